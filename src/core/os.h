@@ -1,0 +1,69 @@
+// The few system services the portable core needs: environment, clock and files. Each has a
+// Windows implementation (os_win.cpp) and a POSIX one (os_posix.cpp); paths are
+// std::filesystem paths, so Windows sees them as UTF-16.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvel::os {
+
+// An environment variable as UTF-8; nothing when it is unset or not valid Unicode.
+std::optional<std::string> env_var(const char* name);
+
+// Sets an environment variable of this process; an empty value removes it. For tests and for
+// the child processes the program starts.
+void set_env_var(const char* name, std::string_view value);
+
+// The system's temporary folder.
+std::filesystem::path temp_dir();
+
+// The precise system time in hundred-nanosecond units since 1601-01-01 UTC (a FILETIME).
+std::int64_t system_time_filetime();
+
+enum class ReadStatus : std::uint8_t {
+  Ok,       // bytes holds the whole file
+  Missing,  // the file does not exist
+  Failed,   // it exists but could not be opened or read
+};
+
+struct FileRead {
+  ReadStatus status = ReadStatus::Missing;
+  std::string bytes;  // the file's contents when status is Ok
+};
+
+// Reads a whole file, sharing it fully with other readers and with a writer's rename.
+FileRead read_file(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes the bytes; false when any step failed.
+bool write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Appends the bytes with one write in append mode, creating the file when missing, so lines
+// from several threads never interleave.
+bool append_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Empties the file, creating it when missing.
+bool truncate_file(const std::filesystem::path& path);
+
+// Renames a file over another, replacing it. Returns 0 or the system error code.
+std::uint32_t rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames a file or folder to a name that does not exist yet; false when it failed.
+bool rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The file's size, nothing when it cannot be read.
+std::optional<std::uint64_t> file_size(const std::filesystem::path& path);
+
+// True when the path's attributes can be read (the file or folder exists).
+bool exists(const std::filesystem::path& path);
+
+// Creates the folder and any missing parents; false when it does not exist afterwards.
+bool create_dirs(const std::filesystem::path& path);
+
+// The system's text for an error code, in plain words.
+std::string error_text(std::uint32_t code);
+
+}  // namespace korvel::os

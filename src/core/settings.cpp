@@ -1,0 +1,164 @@
+#include "core/settings.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/log.h"
+#include "core/os.h"
+#include "core/text.h"
+
+namespace korvel {
+
+std::mutex SETTINGS_LOCK;
+
+namespace {
+
+// A reader with settings.txt open makes the rename fail on Windows; readers are quick, so a
+// short wait is enough before giving up.
+constexpr int RENAME_TRIES = 100;
+constexpr auto RENAME_PAUSE = std::chrono::milliseconds(10);
+
+struct LineSplit {
+  std::string_view text;  // the whole text
+  std::size_t pos = 0;    // where the next line starts
+
+  // The next line without its line end; nothing at the end of the text.
+  std::optional<std::string_view> next() {
+    if (pos >= text.size()) return std::nullopt;
+    const std::size_t lf = text.find('\n', pos);
+    std::string_view line = lf == std::string_view::npos ? text.substr(pos) : text.substr(pos, lf - pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (!line.empty() && line.back() == '\r' && lf != std::string_view::npos) line.remove_suffix(1);
+    return line;
+  }
+};
+
+// The trimmed key of a line, nothing for a line without "=".
+std::optional<std::string_view> line_key(std::string_view line) {
+  const std::string_view t = trim_ws(line);
+  const std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return trim_ws(t.substr(0, eq));
+}
+
+// The kept lines of a text when a key is rewritten: not blank and not of that key.
+std::string kept_lines(std::string_view text, std::string_view key) {
+  std::string out;
+  LineSplit lines{text};
+  while (auto line = lines.next()) {
+    if (trim_ws(*line).empty()) continue;
+    if (const auto k = line_key(*line); k && *k == key) continue;
+    out.append(*line);
+    out += '\n';
+  }
+  return out;
+}
+
+std::filesystem::path temp_settings_path() {
+  std::filesystem::path p = settings_path();
+  p.replace_extension("txt.tmp");
+  return p;
+}
+
+}  // namespace
+
+std::optional<std::string> settings_text_get(std::string_view text, std::string_view key) {
+  LineSplit lines{text};
+  while (auto line = lines.next()) {
+    const std::string_view t = trim_ws(*line);
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (trim_ws(t.substr(0, eq)) == key) return std::string(trim_ws(t.substr(eq + 1)));
+  }
+  return std::nullopt;
+}
+
+std::string settings_text_set(std::string_view text, std::string_view key, std::string_view value) {
+  std::string out = kept_lines(text, key);
+  out.append(key);
+  out += '=';
+  out.append(value);
+  out += '\n';
+  return out;
+}
+
+std::string settings_text_remove(std::string_view text, std::string_view key) { return kept_lines(text, key); }
+
+std::filesystem::path settings_path() { return data_dir() / "settings.txt"; }
+
+std::string settings_read() {
+  os::FileRead r = os::read_file(settings_path());
+  if (r.status != os::ReadStatus::Ok || !utf8_valid(r.bytes)) return {};
+  return std::move(r.bytes);
+}
+
+std::optional<std::string> settings_get(std::string_view key) { return settings_text_get(settings_read(), key); }
+
+bool settings_value_ok(std::string_view key, std::string_view value) {
+  if (value.find_first_of("\r\n") == std::string_view::npos) return true;
+  log_line(fmt::format("settings: refused a value with a line break for {}", key));
+  return false;
+}
+
+std::optional<std::string> settings_read_for_write() {
+  os::FileRead r = os::read_file(settings_path());
+  switch (r.status) {
+    case os::ReadStatus::Missing:
+      return std::string();
+    case os::ReadStatus::Failed:
+      log_line("settings: settings.txt cannot be read, change not saved");
+      return std::nullopt;
+    case os::ReadStatus::Ok:
+      break;
+  }
+  if (!utf8_valid(r.bytes)) {
+    log_line("settings: settings.txt is not UTF-8 text, change not saved");
+    return std::nullopt;
+  }
+  return std::move(r.bytes);
+}
+
+bool settings_write_locked(const std::string& text) {
+  const std::filesystem::path tmp = temp_settings_path();
+  if (!os::write_file(tmp, text)) {
+    log_line("settings: writing settings.txt.tmp failed");
+    return false;
+  }
+  std::uint32_t err = 0;
+  for (int attempt = 0; attempt < RENAME_TRIES; ++attempt) {
+    err = os::rename_replace(tmp, settings_path());
+    if (err == 0) return true;
+    std::this_thread::sleep_for(RENAME_PAUSE);
+  }
+  log_line(fmt::format("settings: replacing settings.txt failed: {} {}", err, os::error_text(err)));
+  return false;
+}
+
+bool settings_edit(const std::function<std::string(const std::string&)>& edit) {
+  std::lock_guard lock(SETTINGS_LOCK);
+  const auto text = settings_read_for_write();
+  if (!text) return false;
+  return settings_write_locked(edit(*text));
+}
+
+bool settings_apply(std::span<const SettingsChange> changes) {
+  for (const SettingsChange& c : changes) {
+    if (c.value && !settings_value_ok(c.key, *c.value)) return false;
+  }
+  return settings_edit([&](const std::string& text) {
+    std::string out = text;
+    for (const SettingsChange& c : changes) {
+      out = c.value ? settings_text_set(out, c.key, *c.value) : settings_text_remove(out, c.key);
+    }
+    return out;
+  });
+}
+
+void settings_set(std::string_view key, std::string_view value) {
+  const SettingsChange change{key, value};
+  settings_apply({&change, 1});
+}
+
+}  // namespace korvel

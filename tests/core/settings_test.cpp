@@ -1,0 +1,156 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/log.h"
+#include "support/scoped_data_dir.h"
+
+namespace korvel {
+namespace {
+
+struct GetCase {
+  const char* text;
+  const char* key;
+  std::optional<std::string> value;
+};
+
+TEST(SettingsTextGet, Cases) {
+  const GetCase cases[] = {
+      {"  snow \t=  fresh  \n", "snow", "fresh"},
+      {"Snow=fresh\n", "snow", std::nullopt},
+      {"city=a=b = c\n", "city", "a=b = c"},
+      {"snow=one\nsnow=two\n", "snow", "one"},
+      {"no equals here\nsnow=x\n", "no equals here", std::nullopt},
+      {"tree_h=0.3\ntree=1\n", "tree", "1"},
+      {"tree_h=0.3\n", "tree", std::nullopt},
+      {"auto=\n", "auto", ""},
+      {"lang=uk\r\nsnow=icy\r\n", "lang", "uk"},
+      {"snow=last", "snow", "last"},
+      {"", "snow", std::nullopt},
+  };
+  for (const GetCase& c : cases) {
+    EXPECT_EQ(settings_text_get(c.text, c.key), c.value) << c.text;
+  }
+}
+
+struct EditCase {
+  const char* text;
+  const char* key;
+  std::optional<const char*> value;  // nothing: remove
+  const char* result;
+};
+
+TEST(SettingsTextEditors, Cases) {
+  const EditCase cases[] = {
+      {"", "snow", "icy", "snow=icy\n"},
+      {"a=1\nsnow=x\nb=2\n", "snow", "icy", "a=1\nb=2\nsnow=icy\n"},
+      {"snow=1\n\n  \nsnow=2\nkeep\n", "snow", "3", "keep\nsnow=3\n"},
+      {"a=1\r\nb=2\r\n", "c", "3", "a=1\nb=2\nc=3\n"},
+      {"  a = 1  \n", "b", "2", "  a = 1  \nb=2\n"},
+      {"tree=1\ntree_h=0.3\n", "tree", "0", "tree_h=0.3\ntree=0\n"},
+      {"x=1", "y", "2", "x=1\ny=2\n"},
+      {"snow=icy\n", "snow", std::nullopt, ""},
+      {"a=1\n\nb=2", "zzz", std::nullopt, "a=1\nb=2\n"},
+      {"a=1\nsnow=x\nsnow=y\n", "snow", std::nullopt, "a=1\n"},
+      {"\n\n", "k", std::nullopt, ""},
+  };
+  for (const EditCase& c : cases) {
+    const std::string out = c.value ? settings_text_set(c.text, c.key, *c.value) : settings_text_remove(c.text, c.key);
+    EXPECT_EQ(out, c.result) << c.text << " / " << c.key;
+  }
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  test::ScopedDataDir dir_;
+  std::filesystem::path file() const { return dir_.base() / "Korvel" / "settings.txt"; }
+};
+
+TEST_F(SettingsFile, SetThenGet) {
+  EXPECT_EQ(settings_get("snow"), std::nullopt);
+  settings_set("snow", "fresh");
+  settings_set("lang", "  uk  ");
+  settings_set("snow", "icy");
+  EXPECT_EQ(test::read_all(file()), "lang=  uk  \nsnow=icy\n");
+  EXPECT_EQ(settings_get("snow"), "icy");
+  EXPECT_EQ(settings_get("lang"), "uk");
+}
+
+TEST_F(SettingsFile, NonUtf8ReadsEmptyAndIsNotReplaced) {
+  const std::string damaged = "snow=icy\n\xFF\xFE\nlang=pl\n";
+  test::write_all(file(), damaged);
+  EXPECT_EQ(settings_get("snow"), std::nullopt);
+  settings_set("intensity", "2");
+  EXPECT_EQ(test::read_all(file()), damaged);
+  const SettingsChange changes[] = {{"a", "1"}, {"b", std::nullopt}};
+  EXPECT_FALSE(settings_apply(changes));
+  EXPECT_EQ(test::read_all(file()), damaged);
+}
+
+TEST_F(SettingsFile, UnreadableFileIsNotReplaced) {
+  // A folder in place of the file: it exists, but cannot be read as a file.
+  std::filesystem::create_directories(file());
+  std::filesystem::create_directories(file() / "inside");
+  settings_set("snow", "icy");
+  EXPECT_TRUE(std::filesystem::is_directory(file() / "inside"));
+  EXPECT_EQ(settings_get("snow"), std::nullopt);
+}
+
+TEST_F(SettingsFile, ValueWithLineBreakIsRefused) {
+  settings_set("city", "Lviv");
+  settings_set("city", "Oslo\nupdates=0");
+  settings_set("city", "Oslo\rupdates=0");
+  const SettingsChange changes[] = {{"place", "city"}, {"city", "x\ny=1"}};
+  EXPECT_FALSE(settings_apply(changes));
+  EXPECT_EQ(test::read_all(file()), "city=Lviv\n");
+  EXPECT_NE(test::read_all(dir_.base() / "Korvel" / "korvel.log").find("settings: refused a value with a line break for city"),
+            std::string::npos);
+}
+
+TEST_F(SettingsFile, ApplySetsAndRemovesInOneWrite) {
+  settings_set("keep", "1");
+  settings_set("gone", "1");
+  const SettingsChange changes[] = {{"snowing", "0"}, {"gone", std::nullopt}, {"intensity", "3"}};
+  EXPECT_TRUE(settings_apply(changes));
+  EXPECT_EQ(test::read_all(file()), "keep=1\nsnowing=0\nintensity=3\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.base() / "Korvel" / "settings.txt.tmp"));
+}
+
+TEST_F(SettingsFile, ConcurrentWritersLoseNoKey) {
+  constexpr int WRITERS = 8;
+  constexpr int KEYS_EACH = 12;
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  // The reader keeps opening the file, which on Windows makes a writer's rename fail for a moment.
+  std::thread reader([&] {
+    while (!done.load()) {
+      (void)settings_get("w0_k0");
+      reads.fetch_add(1);
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < WRITERS; ++w) {
+    writers.emplace_back([w] {
+      for (int k = 0; k < KEYS_EACH; ++k) settings_set(fmt::format("w{}_k{}", w, k), fmt::format("{}", w * 100 + k));
+    });
+  }
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  const std::string text = settings_read();
+  for (int w = 0; w < WRITERS; ++w) {
+    for (int k = 0; k < KEYS_EACH; ++k) {
+      EXPECT_EQ(settings_text_get(text, fmt::format("w{}_k{}", w, k)), fmt::format("{}", w * 100 + k));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvel
