@@ -1,0 +1,48 @@
+// The screen records the shell hands to the simulation, the trees and the drawing, and the one
+// float-to-integer rule they all use.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace korvel {
+
+// Physical pixels of the virtual screen; left and top inclusive, right and bottom exclusive.
+struct Rect {
+  std::int32_t l = 0;
+  std::int32_t t = 0;
+  std::int32_t r = 0;
+  std::int32_t b = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A monitor's full rectangle and its work area (the screen less the taskbar).
+struct Monitor {
+  Rect rect;
+  Rect work;
+  friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+// One top-level window of the desktop scan, in z-order, front first.
+struct DesktopWindow {
+  std::uint64_t hwnd = 0;  // window handle
+  Rect frame;              // extended frame bounds, or the plain window rectangle
+  std::uint8_t top = 0;    // 1: snow may lie on the window's top edge
+  friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
+};
+
+// Float to integer as the whole program does it: toward zero, saturated to the range, NaN as 0.
+template <class Int>
+constexpr Int to_int(double v) {
+  static_assert(std::is_integral_v<Int>);
+  if (!(v == v)) return 0;
+  constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+  constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+  if (v <= lo) return std::numeric_limits<Int>::min();
+  if (v >= hi) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(v);
+}
+
+}  // namespace korvel
