@@ -23,9 +23,8 @@ std::filesystem::path data_dir() {
 }
 
 std::uint64_t unix_seconds_from_filetime(std::int64_t filetime) {
-  constexpr std::int64_t UNIX_EPOCH = 116444736000000000;
-  if (filetime < UNIX_EPOCH) return 0;
-  return static_cast<std::uint64_t>((filetime - UNIX_EPOCH) / 10000000);
+  if (filetime < os::FILETIME_UNIX_EPOCH) return 0;
+  return static_cast<std::uint64_t>((filetime - os::FILETIME_UNIX_EPOCH) / 10000000);
 }
 
 std::string log_line_text(std::uint64_t unix_seconds, std::string_view text) {

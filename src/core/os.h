@@ -21,6 +21,9 @@ void set_env_var(const char* name, std::string_view value);
 // The system's temporary folder.
 std::filesystem::path temp_dir();
 
+// 1970-01-01 in FILETIME units (hundred nanoseconds since 1601-01-01 UTC).
+constexpr std::int64_t FILETIME_UNIX_EPOCH = 116444736000000000;
+
 // The precise system time in hundred-nanosecond units since 1601-01-01 UTC (a FILETIME).
 std::int64_t system_time_filetime();
 

@@ -36,7 +36,7 @@ std::filesystem::path temp_dir() {
 std::int64_t system_time_filetime() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + 116444736000000000;
+  return static_cast<std::int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + FILETIME_UNIX_EPOCH;
 }
 
 FileRead read_file(const std::filesystem::path& path) {

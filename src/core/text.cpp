@@ -161,9 +161,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
 }
 
 std::string iso_date_from_filetime(std::int64_t filetime) {
-  constexpr std::int64_t UNIX_EPOCH = 116444736000000000;
   constexpr std::int64_t DAY = 864000000000;
-  const std::int64_t days = filetime < UNIX_EPOCH ? 0 : (filetime - UNIX_EPOCH) / DAY;
+  const std::int64_t days = filetime < os::FILETIME_UNIX_EPOCH ? 0 : (filetime - os::FILETIME_UNIX_EPOCH) / DAY;
   // Civil date from a day count, by 400-year eras of 146097 days starting on 0000-03-01.
   const std::int64_t z = days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
