@@ -18,6 +18,13 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A point or a direction in physical pixels, y growing downward.
+struct Vec2 {
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Vec2&, const Vec2&) = default;
+};
+
 // A monitor's full rectangle and its work area (the screen less the taskbar).
 struct Monitor {
   Rect rect;
