@@ -15,13 +15,6 @@ namespace korvel {
 inline constexpr float MIN_DRAWN_SIZE = 0.05f;   // radius of a sprite/ellipse, width of a line
 inline constexpr float MIN_DRAWN_ALPHA = 0.004f;
 
-// A point in physical pixels, y growing downward.
-struct Vec2 {
-  float x = 0;
-  float y = 0;
-  friend bool operator==(const Vec2&, const Vec2&) = default;
-};
-
 // Straight (not premultiplied) colour; premultiplied only where a pixel is made.
 struct Color {
   float a = 1;           // opacity, clamped to [0, 1] by every user (NaN reads as 0)
