@@ -1,0 +1,163 @@
+#include "weather/win_weather.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct SettingsCase {
+  const char* text;
+  bool auto_on;
+  bool city;
+  const char* city_text;
+};
+
+TEST(WeatherSettings, KeysAreReadStrictly) {
+  const std::string long_city(100, 'x');
+  const std::string long_line = "city=" + long_city + "\n";
+  const SettingsCase cases[] = {
+      {"", false, false, ""},
+      {"auto=true\n", false, false, ""},
+      {"auto = 1 \n", true, false, ""},
+      {"auto=01\n", false, false, ""},
+      {"place=City\n", false, false, ""},
+      {"place=city\n", false, true, ""},
+      {"city=  L\tv\x7fiv  \n", false, false, "Lviv"},
+      {"city=a\xc2\x85" "b\n", false, false, "ab"},  // U+0085 is a control character
+      {long_line.c_str(), false, false, nullptr},
+  };
+  for (const SettingsCase& c : cases) {
+    const WeatherSettings s = parse_weather_settings(c.text);
+    EXPECT_EQ(s.auto_on, c.auto_on) << c.text;
+    EXPECT_EQ(s.place_is_city, c.city) << c.text;
+    EXPECT_EQ(s.city, c.city_text ? c.city_text : std::string(80, 'x')) << c.text;
+  }
+}
+
+TEST(WeatherSettings, CleanTextCountsCharactersNotBytes) {
+  EXPECT_EQ(clean_text("Львів", 3), "Льв");
+  EXPECT_EQ(clean_text("  ab  ", 3), "a");  // cut to "  a", then trimmed
+  EXPECT_EQ(clean_text("\xff" "a", 80), "\xef\xbf\xbd" "a");
+  EXPECT_EQ(clean_text("a\u00a0", 80), "a");  // no-break space is white space
+}
+
+TEST(WeatherSettings, FoundCityFields) {
+  EXPECT_EQ(parse_found_city("50\t30\ten\tLviv"), std::nullopt);
+  EXPECT_EQ(parse_found_city("91\t30\ten\tLviv\tLviv, UA"), std::nullopt);
+  EXPECT_EQ(parse_found_city("50\t181\ten\tLviv\tLviv, UA"), std::nullopt);
+  EXPECT_EQ(parse_found_city("nan\t30\ten\tLviv\tLviv, UA"), std::nullopt);
+  EXPECT_EQ(parse_found_city("inf\t30\ten\tLviv\tLviv, UA"), std::nullopt);
+  EXPECT_EQ(parse_found_city(" 50\t30\ten\tLviv\tLviv, UA"), std::nullopt);
+  EXPECT_EQ(parse_found_city("0x10\t30\ten\tLviv\tLviv, UA"), std::nullopt);
+
+  const auto c = parse_found_city("+49.84\t-24.03e0\tukrainian\tLviv\tLviv, UA\textra");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->lat, 49.84);
+  EXPECT_EQ(c->lon, -24.03);
+  EXPECT_EQ(c->lang, "ukrai");
+  EXPECT_EQ(c->query, "Lviv");
+  EXPECT_EQ(c->name, "Lviv, UA");
+  EXPECT_EQ(parse_found_city("+-1\t0\ten\tq\tn"), std::nullopt);
+}
+
+TEST(WeatherSettings, CoordinatesAreShortestWithoutExponent) {
+  EXPECT_EQ(format_coordinate(50.5), "50.5");
+  EXPECT_EQ(format_coordinate(12), "12");
+  EXPECT_EQ(format_coordinate(1e-7), "0.0000001");
+  EXPECT_EQ(format_coordinate(-180), "-180");
+  for (double v : {49.8397, -24.0297, 0.1 + 0.2, 1e-7, 89.99999999999999}) {
+    const auto back = parse_coordinate(format_coordinate(v));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(std::memcmp(&*back, &v, sizeof v), 0) << format_coordinate(v);
+  }
+}
+
+// Every test starts from the start values of the shared state and a data folder of its own.
+class WeatherState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WEATHER_ON = false;
+    PLACE_IS_CITY = false;
+    CITY_TEXT.replace("");
+    FOUND_CITY.replace(std::nullopt);
+    WEATHER_NOW.replace(std::nullopt);
+    WEATHER_WAKE.poke = false;
+  }
+  test::ScopedDataDir dir_;
+};
+
+TEST_F(WeatherState, SaveThenReadGivesTheSameState) {
+  test::write_all(settings_path(), "lang=uk\nauto=0\nsnow=icy\n");
+  WEATHER_ON = true;
+  PLACE_IS_CITY = true;
+  CITY_TEXT.replace("Lviv");
+  const FoundCity lviv{"Lviv", "uk", "Львів", 49.8397, 0.1 + 0.2};
+  FOUND_CITY.replace(lviv);
+  weather_save();
+  EXPECT_EQ(test::read_all(settings_path()),
+            "lang=uk\nsnow=icy\nauto=1\nplace=city\ncity=Lviv\n"
+            "city.found=49.8397\t0.30000000000000004\tuk\tLviv\tЛьвів\n");
+
+  SetUp();
+  read_weather_settings();
+  EXPECT_TRUE(WEATHER_ON);
+  EXPECT_TRUE(PLACE_IS_CITY);
+  EXPECT_EQ(city_text(), "Lviv");
+  EXPECT_EQ(FOUND_CITY.copy(), lviv);
+  EXPECT_EQ(test::log_texts().back(), "weather: auto=1 place=city");
+}
+
+TEST_F(WeatherState, NoFoundCityIsAnEmptyValue) {
+  weather_save();
+  EXPECT_EQ(test::read_all(settings_path()), "auto=0\nplace=here\ncity=\ncity.found=\n");
+  read_weather_settings();
+  EXPECT_EQ(FOUND_CITY.copy(), std::nullopt);
+  EXPECT_THAT(test::log_texts(), ElementsAre("weather: auto=0 place=here"));
+}
+
+TEST_F(WeatherState, AutoLogsOnlyChangesButAlwaysSavesAndWakes) {
+  set_weather_auto(true);
+  EXPECT_TRUE(wait_weather_wake(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(wait_weather_wake(std::chrono::milliseconds(0)));  // the poke was taken
+  test::write_all(settings_path(), "other=1\n");
+  set_weather_auto(true);
+  EXPECT_EQ(test::read_all(settings_path()), "other=1\nauto=1\nplace=here\ncity=\ncity.found=\n");
+  EXPECT_TRUE(wait_weather_wake(std::chrono::milliseconds(0)));
+  set_weather_place(true);
+  set_weather_auto(false);
+  EXPECT_THAT(test::log_texts(), ElementsAre("weather: auto on", "weather: place=city", "weather: auto off"));
+}
+
+TEST_F(WeatherState, SnapshotFollowsAutoAndThePublishedWeather) {
+  WeatherNow now;
+  now.snow.amount = 2;
+  now.snow.drift = -40;
+  WEATHER_NOW.replace(now);
+  EXPECT_EQ(weather_snapshot(), std::nullopt);  // Auto off, even with weather in hand
+  WEATHER_ON = true;
+  EXPECT_EQ(weather_snapshot(), now.snow);
+  WEATHER_NOW.replace(std::nullopt);
+  EXPECT_EQ(weather_snapshot(), std::nullopt);
+}
+
+TEST_F(WeatherState, FoundCityCountsOnlyForItsExactQuery) {
+  FOUND_CITY.replace(FoundCity{"Lviv", "en", "Lviv", 49.8, 24});
+  CITY_TEXT.replace("lviv");
+  EXPECT_EQ(found_city(), std::nullopt);
+  CITY_TEXT.replace("Lviv");
+  ASSERT_TRUE(found_city().has_value());
+  EXPECT_EQ(found_city()->name, "Lviv");
+}
+
+}  // namespace
+}  // namespace korvel
