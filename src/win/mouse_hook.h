@@ -1,0 +1,108 @@
+// The mouse hook's side of the snow scene. The overlays let every click through, so a
+// system-wide low-level hook on a thread of its own decides press by press whether a press
+// belongs to the scene (scooping or grabbing with Shift held, dragging a tree or opening its
+// menu in the tree edit mode) or to the window under the cursor. Presses for the scene are
+// swallowed with their releases and queued for the frame step, which in turn publishes the
+// regions where presses are taken. Everything here is shared by the hook thread and the UI
+// thread; each list has a lock of its own and no code holds two of them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/locked.h"
+
+namespace korvel {
+
+// One left press as the hook saw it.
+struct MouseClick {
+  std::int32_t x = 0;  // physical pixels of the virtual screen
+  std::int32_t y = 0;
+  bool shift = false;  // Shift was held
+  bool hit = false;    // Shift was held and the point lay in a Shift-click region
+  friend bool operator==(const MouseClick&, const MouseClick&) = default;
+};
+
+// A press or release of a captured (swallowed) left button.
+struct GrabEvent {
+  std::int32_t x = 0;  // screen pixels
+  std::int32_t y = 0;
+  bool pressed = false;  // true for the press, false for the release
+  friend bool operator==(const GrabEvent&, const GrabEvent&) = default;
+};
+
+// At most this many presses wait in HOOK_CLICKS; a press that finds them is not recorded.
+constexpr std::size_t HOOK_CLICKS_MAX = 64;
+
+extern Locked<std::vector<MouseClick>> HOOK_CLICKS;  // every left press, until the frame takes them
+extern Locked<std::vector<GrabEvent>> HOOK_GRABS;    // swallowed presses and their releases
+extern Locked<std::vector<Rect>> SCENE_REGIONS;      // the trees while the edit mode is on
+extern Locked<std::vector<Rect>> SHIFT_REGIONS;      // where a Shift-press can scoop or grab snow
+
+extern std::atomic<bool> LEFT_CAPTURED;   // a left press was swallowed: swallow the next release
+extern std::atomic<bool> RIGHT_CAPTURED;  // a right press was swallowed: swallow the next release
+extern std::atomic<bool> TREE_MENU_OPEN;  // the tree edit menu is open (set by that menu)
+
+// Left and top edges inside, right and bottom outside; tested in order until the first hit.
+bool rects_contain(std::span<const Rect> rects, std::int32_t x, std::int32_t y);
+
+bool hit_scene_regions(std::int32_t x, std::int32_t y);
+bool hit_shift_regions(std::int32_t x, std::int32_t y);
+
+// Ends the tree edit mode and forgets the tree regions.
+void disarm_mouse_hook();
+
+// Forgets the Shift regions, the left capture and the queued grab events, so that no stale
+// press survives a pause.
+void reset_hook_input();
+
+// What happens to a left press.
+enum class LeftPress : std::uint8_t {
+  Pass,           // the window under the cursor gets it
+  DisarmAndPass,  // the tree edit mode ends, the window gets it
+  Swallow,        // the scene takes it
+};
+
+// over_own_window: one of the program's ordinary (not click-through) windows lies under the
+// point; scene_hit: the point is in a tree region; shift_hit: Shift is held over a Shift region.
+LeftPress decide_left_press(bool edit_mode, bool over_own_window, bool scene_hit, bool shift,
+                            bool shift_hit);
+
+enum class HookButton : std::uint8_t { LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp };
+
+struct HookEvent {
+  HookButton button = HookButton::LeftDown;
+  std::int32_t x = 0;  // the hook's point
+  std::int32_t y = 0;
+};
+
+// The system lookups the hook makes, asked only when the decision needs them and never with
+// a lock held.
+class HookSystem {
+ public:
+  virtual bool shift_held() = 0;
+  // A window of this process without the click-through style lies under the point.
+  virtual bool own_window_at(std::int32_t x, std::int32_t y) = 0;
+  // Posts the open-tree-menu message to the tray window.
+  virtual void post_tree_menu(std::uintptr_t tray_window) = 0;
+
+ protected:
+  ~HookSystem() = default;
+};
+
+// Carries out one button event on the shared state; true when it is swallowed.
+bool mouse_hook_event(const HookEvent& event, HookSystem& system);
+
+// The frame step's side: the queued presses and grab events, in order, leaving empty lists.
+std::vector<MouseClick> take_hook_clicks();
+std::vector<GrabEvent> take_hook_grabs();
+
+// The frame step's side, after each step: the World's snow grab regions, and the trees'
+// rectangles while the edit mode is on (empty otherwise). One lock at a time.
+void publish_hook_regions(std::vector<Rect> shift_regions, std::vector<Rect> scene_regions);
+
+}  // namespace korvel

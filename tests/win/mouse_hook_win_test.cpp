@@ -1,0 +1,98 @@
+#include "win/mouse_hook_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "win/mouse_hook.h"
+#include "win/shell_state.h"
+
+namespace korvel {
+namespace {
+
+template <class F>
+bool wait_until(F&& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A button event at a point of the primary screen, in the 0..65535 units of absolute input.
+void send_left(DWORD flags, int x, int y) {
+  const int w = GetSystemMetrics(SM_CXSCREEN);
+  const int h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (x * 65536 + w - 1) / w;
+  in.mi.dy = (y * 65536 + h - 1) / h;
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+void send_shift(bool down) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = VK_SHIFT;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof in);
+}
+
+bool log_has(const std::string& text) {
+  for (const std::string& line : test::log_texts()) {
+    if (line == text) return true;
+  }
+  return false;
+}
+
+// The hook thread runs for the rest of the test process, as it does in the program.
+TEST(MouseHookThread, InstallsAndQueuesASyntheticPress) {
+  test::ScopedDataDir dir;
+  TREE_EDIT_MODE = false;
+  HOOK_CLICKS.replace({});
+  std::thread(mouse_hook_thread).detach();
+  ASSERT_TRUE(wait_until([] { return log_has("mouse hook installed"); }));
+
+  send_left(MOUSEEVENTF_LEFTDOWN, 321, 234);
+  send_left(MOUSEEVENTF_LEFTUP, 321, 234);
+  std::vector<MouseClick> clicks;
+  ASSERT_TRUE(wait_until([&] {
+    auto more = take_hook_clicks();
+    clicks.insert(clicks.end(), more.begin(), more.end());
+    return !clicks.empty();
+  }));
+  EXPECT_NEAR(clicks.front().x, 321, 1);
+  EXPECT_NEAR(clicks.front().y, 234, 1);
+  EXPECT_FALSE(clicks.front().shift);
+  EXPECT_TRUE(take_hook_grabs().empty());
+
+  // Shift held over snow: the press and its release go to the scene.
+  publish_hook_regions({Rect{300, 200, 400, 300}}, {});
+  HOOK_CLICKS.replace({});
+  send_shift(true);
+  send_left(MOUSEEVENTF_LEFTDOWN, 350, 250);
+  send_left(MOUSEEVENTF_LEFTUP, 360, 250);
+  send_shift(false);
+  std::vector<GrabEvent> grabs;
+  ASSERT_TRUE(wait_until([&] {
+    auto more = take_hook_grabs();
+    grabs.insert(grabs.end(), more.begin(), more.end());
+    return grabs.size() >= 2;
+  }));
+  EXPECT_EQ(grabs[0].pressed, true);
+  EXPECT_EQ(grabs[1].pressed, false);
+  EXPECT_NEAR(grabs[0].x, 350, 1);
+  EXPECT_NEAR(grabs[1].x, 360, 1);
+  EXPECT_TRUE(take_hook_clicks().at(0).hit);
+  reset_hook_input();
+}
+
+}  // namespace
+}  // namespace korvel
