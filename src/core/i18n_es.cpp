@@ -1,0 +1,8 @@
+// Spanish texts: not written yet, so every key shows its English text.
+#include "core/i18n_tables.h"
+
+namespace korvel {
+
+std::span<const SideRow> es_text_rows() { return {}; }
+
+}  // namespace korvel
