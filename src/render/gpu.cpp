@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/log.h"
+#include "render/sprite_atlas.h"
 
 namespace korvel {
 
@@ -13,32 +14,15 @@ std::atomic<bool> GPU_ERASE_FAILURE_LOGGED{false};
 
 namespace {
 
-// The atlas cells: side and left column per size class; the cell of kind k starts at row
-// 1 + 98 k. The ramp strips are 4 columns wide from x = 197 + 6 j; their middle two columns,
-// rows 1 to 65, are what a column is stretched from, so linear filtering never reaches a
-// neighbour.
-constexpr std::uint32_t CELL_SIDE[5] = {6, 12, 24, 48, 96};
-constexpr std::uint32_t CELL_LEFT[5] = {1, 9, 23, 49, 99};
-constexpr std::uint32_t KIND_BAND = 98;
-constexpr std::uint32_t RAMP_MIDDLE_LEFT = 198;
-constexpr std::uint32_t RAMP_STRIDE = 6;
+// A column is stretched from the middle two columns of its ramp strip, rows 1 to 65, so that
+// linear filtering never reaches a neighbour.
 constexpr std::uint32_t RAMP_TOP = 1;
-constexpr std::uint32_t RAMP_BOTTOM = 65;
+constexpr std::uint32_t RAMP_BOTTOM = 1 + RAMP_STEPS;
 
 constexpr GpuMatrix IDENTITY{};
 
-// The atlas size class for a drawn radius.
-int size_class(float radius) {
-  const float r = 0.9f * radius;
-  if (r <= 2) return 0;
-  if (r <= 5) return 1;
-  if (r <= 11) return 2;
-  if (r <= 23) return 3;
-  return 4;
-}
-
 GpuRectU ramp_source(std::uint8_t ramp) {
-  const std::uint32_t left = RAMP_MIDDLE_LEFT + RAMP_STRIDE * ramp;
+  const auto left = static_cast<std::uint32_t>(ATLAS_RAMP_LEFT + 1 + ATLAS_RAMP_STRIDE * ramp);
   return {left, RAMP_TOP, left + 2, RAMP_BOTTOM};
 }
 
@@ -101,10 +85,10 @@ SpriteInstance sprite_instance(const DrawCmd& sprite) {
   const float y = sprite.v[1];
   const float radius = sprite.v[2];
   const float angle = sprite.v[3];
-  const int cls = size_class(radius);
-  const std::uint32_t side = CELL_SIDE[cls];
-  const std::uint32_t left = CELL_LEFT[cls];
-  const std::uint32_t top = 1 + KIND_BAND * sprite.sub;
+  const AtlasCell cell = atlas_cell(sprite.sub, atlas_size_class(radius));
+  const auto side = static_cast<std::uint32_t>(cell.side);
+  const auto left = static_cast<std::uint32_t>(cell.x);
+  const auto top = static_cast<std::uint32_t>(cell.y);
   // The shape's radius in the cell is half the side less one texel; the whole cell covers
   // correspondingly more than the drawn radius.
   const float half = static_cast<float>(side) / 2;
