@@ -1,0 +1,475 @@
+#include "tree/tree_config.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "win/shell_state.h"
+#include "win/tray_post.h"
+
+namespace korvel {
+
+TreesSlot TREES;
+PendingTreesSlot PENDING_TREES;
+
+namespace {
+
+// The words of each choice, in value order.
+constexpr std::array<std::string_view, 3> STYLE_WORDS{"fir", "nordic", "storybook"};
+constexpr std::array<std::string_view, 4> NEEDLES_WORDS{"pine", "spruce", "frosted", "gold"};
+constexpr std::array<std::string_view, 4> LIGHTS_WORDS{"warm", "colorful", "icy", "off"};
+constexpr std::array<std::string_view, 4> PATTERN_WORDS{"steady", "twinkle", "breathe", "chase"};
+constexpr std::array<std::string_view, 4> ORNAMENTS_WORDS{"baubles", "candy", "snowflakes", "none"};
+constexpr std::array<std::string_view, 4> GARLAND_WORDS{"none", "ribbon", "tinsel", "pearls"};
+constexpr std::array<std::string_view, 4> TOPPER_WORDS{"star", "snowflake", "angel", "none"};
+
+template <class E>
+constexpr auto& words_of() {
+  if constexpr (std::is_same_v<E, TreeStyle>) return STYLE_WORDS;
+  else if constexpr (std::is_same_v<E, Needles>) return NEEDLES_WORDS;
+  else if constexpr (std::is_same_v<E, Lights>) return LIGHTS_WORDS;
+  else if constexpr (std::is_same_v<E, LightPattern>) return PATTERN_WORDS;
+  else if constexpr (std::is_same_v<E, Ornaments>) return ORNAMENTS_WORDS;
+  else if constexpr (std::is_same_v<E, Garland>) return GARLAND_WORDS;
+  else return TOPPER_WORDS;
+}
+
+template <class E>
+std::string_view word_of(E v) {
+  const auto& words = words_of<E>();
+  const auto i = static_cast<std::size_t>(v);
+  return i < words.size() ? words[i] : std::string_view();
+}
+
+// Fields of the per-tree keys; "twinkle" is only read.
+constexpr std::array<std::string_view, 10> TREE_FIELDS{"h",         "place",     "style",   "needles", "lights",
+                                                       "pattern",   "ornaments", "garland", "topper",  "twinkle"};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_lower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// The power of ten of the first significant digit of a valid decimal (digits, point, exponent);
+// used only to tell an overflow from an underflow.
+std::int64_t decimal_magnitude(std::string_view mantissa, std::int64_t exponent) {
+  const std::size_t point = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::string_view frac = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+  const std::size_t first = whole.find_first_not_of('0');
+  if (first != std::string_view::npos) return static_cast<std::int64_t>(whole.size() - first) - 1 + exponent;
+  const std::size_t first_frac = frac.find_first_not_of('0');
+  return -static_cast<std::int64_t>(first_frac) - 1 + exponent;
+}
+
+struct ReadContext {
+  std::string_view text;  // the settings text
+
+  std::optional<std::string> get(std::string_view key) const { return settings_text_get(text, key); }
+};
+
+void log_bad_value(std::string_view key, std::string_view value, std::string_view used) {
+  log_line(fmt::format("tree: bad value \"{}\" for {}, using {}", value, key, used));
+}
+
+template <class E>
+E read_choice(const ReadContext& ctx, const std::string& key, E fallback) {
+  const auto value = ctx.get(key);
+  if (!value) return fallback;
+  if (const auto v = tree_value<E>(*value)) return *v;
+  log_bad_value(key, *value, word_of(fallback));
+  return fallback;
+}
+
+float read_height(const ReadContext& ctx, const std::string& key) {
+  constexpr float fallback = TreeSpec{}.h;
+  const auto value = ctx.get(key);
+  if (!value) return fallback;
+  const auto v = parse_tree_float(*value);
+  if (!v || !std::isfinite(*v)) {
+    log_bad_value(key, *value, tree_float_text(fallback));
+    return fallback;
+  }
+  return std::clamp(*v, 0.12f, 0.6f);
+}
+
+TreePlace read_place(const ReadContext& ctx, const std::string& key) {
+  const auto value = ctx.get(key);
+  if (!value) return {};
+  if (*value == "left") return {TreePlaceKind::Left, 0};
+  if (*value == "right") return {TreePlaceKind::Right, 0};
+  const auto v = parse_tree_float(*value);
+  if (v && *v >= 0.0f && *v <= 1.0f) return {TreePlaceKind::At, *v + 0.0f};  // + 0 turns -0 into 0
+  log_bad_value(key, *value, "right");
+  return {};
+}
+
+LightPattern read_pattern(const ReadContext& ctx, std::size_t number) {
+  const std::string key = tree_key(number, "pattern");
+  const auto value = ctx.get(key);
+  if (value) {
+    if (const auto v = tree_value<LightPattern>(*value)) return *v;
+  }
+  // The older key: only an exact "0" meant no twinkling.
+  const auto twinkle = ctx.get(tree_key(number, "twinkle"));
+  const LightPattern fallback = twinkle && *twinkle == "0" ? LightPattern::Steady : LightPattern::Twinkle;
+  if (value) log_bad_value(key, *value, word_of(fallback));
+  return fallback;
+}
+
+std::size_t read_count(const ReadContext& ctx) {
+  const auto value = ctx.get("tree_count");
+  if (!value) return 1;
+  const auto n = parse_tree_unsigned(*value);
+  if (!n || *n == 0) {
+    log_bad_value("tree_count", *value, "1");
+    return 1;
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(*n, MAX_TREES));
+}
+
+std::vector<std::size_t> default_order(std::size_t count) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  return order;
+}
+
+std::vector<std::size_t> read_order(const ReadContext& ctx, std::size_t count) {
+  const auto value = ctx.get("tree_order");
+  if (!value) return default_order(count);
+  auto list = parse_index_list(*value, count);
+  if (list && list->size() == count) {
+    std::vector<bool> seen(count, false);
+    bool repeated = false;
+    for (const std::size_t i : *list) {
+      repeated = repeated || seen[i];
+      seen[i] = true;
+    }
+    if (!repeated) return std::move(*list);
+  }
+  log_bad_value("tree_order", *value, "the default order");
+  return default_order(count);
+}
+
+// The on flag of the first tree as last seen in TREES (-1 before TREES was filled), so that
+// request_tree_menu needs no lock.
+std::atomic<int> TREES_ON{-1};
+
+thread_local bool HOLDS_TREES = false;
+
+}  // namespace
+
+std::string_view tree_word(TreeStyle v) { return word_of(v); }
+std::string_view tree_word(Needles v) { return word_of(v); }
+std::string_view tree_word(Lights v) { return word_of(v); }
+std::string_view tree_word(LightPattern v) { return word_of(v); }
+std::string_view tree_word(Ornaments v) { return word_of(v); }
+std::string_view tree_word(Garland v) { return word_of(v); }
+std::string_view tree_word(Topper v) { return word_of(v); }
+
+template <class E>
+std::optional<E> tree_value(std::string_view word) {
+  const auto& words = words_of<E>();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == word) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+template std::optional<TreeStyle> tree_value<TreeStyle>(std::string_view);
+template std::optional<Needles> tree_value<Needles>(std::string_view);
+template std::optional<Lights> tree_value<Lights>(std::string_view);
+template std::optional<LightPattern> tree_value<LightPattern>(std::string_view);
+template std::optional<Ornaments> tree_value<Ornaments>(std::string_view);
+template std::optional<Garland> tree_value<Garland>(std::string_view);
+template std::optional<Topper> tree_value<Topper>(std::string_view);
+
+std::optional<float> parse_tree_float(std::string_view text) {
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (equals_lower(body, "inf") || equals_lower(body, "infinity")) {
+    return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  }
+  if (equals_lower(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
+
+  // Check the whole grammar first: from_chars alone would stop at the first character it does
+  // not take and accept what comes before.
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < body.size(); ++i) {
+    if (is_digit(body[i])) {
+      ++digits;
+    } else if (body[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  const std::string_view mantissa = body.substr(0, i);
+  std::int64_t exponent = 0;
+  if (i < body.size()) {
+    if (body[i] != 'e' && body[i] != 'E') return std::nullopt;
+    ++i;
+    bool exp_negative = false;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
+      exp_negative = body[i] == '-';
+      ++i;
+    }
+    if (i == body.size()) return std::nullopt;
+    for (; i < body.size(); ++i) {
+      if (!is_digit(body[i])) return std::nullopt;
+      exponent = std::min<std::int64_t>(exponent * 10 + (body[i] - '0'), 1'000'000'000);
+    }
+    if (exp_negative) exponent = -exponent;
+  }
+
+  float value = 0;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large for a float rounds to an infinity, too small to zero.
+    value = decimal_magnitude(mantissa, exponent) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+  } else if (ec != std::errc() || end != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<std::uint64_t> parse_tree_unsigned(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::string tree_float_text(float v) {
+  std::array<char, 64> buf{};
+  const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";
+  return std::string(buf.data(), end);
+}
+
+std::string tree_place_text(const TreePlace& place) {
+  switch (place.kind) {
+    case TreePlaceKind::Left:
+      return "Left";
+    case TreePlaceKind::Right:
+      return "Right";
+    case TreePlaceKind::At:
+      break;
+  }
+  return fmt::format("At({})", place.at);
+}
+
+std::string tree_key(std::size_t number, std::string_view field) {
+  return number <= 1 ? fmt::format("tree_{}", field) : fmt::format("tree{}_{}", number, field);
+}
+
+std::optional<std::vector<std::size_t>> parse_index_list(std::string_view value, std::size_t count) {
+  std::vector<std::size_t> list;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', start);
+    const std::string_view piece =
+        trim_ws(comma == std::string_view::npos ? value.substr(start) : value.substr(start, comma - start));
+    const auto number = parse_tree_unsigned(piece);
+    if (!number || *number < 1 || *number > count) return std::nullopt;
+    list.push_back(static_cast<std::size_t>(*number - 1));
+    if (comma == std::string_view::npos) return list;
+    start = comma + 1;
+  }
+}
+
+TreeConfig parse_tree_text(std::string_view settings_text) {
+  const ReadContext ctx{settings_text};
+  const std::size_t count = read_count(ctx);
+  const auto on_value = ctx.get("tree");
+  const bool on = on_value && *on_value == "1";
+  if (on_value && !on && *on_value != "0") log_bad_value("tree", *on_value, "0");
+
+  TreeConfig config;
+  config.trees.clear();
+  for (std::size_t n = 1; n <= count; ++n) {
+    const TreeSpec d;
+    TreeSpec spec;
+    spec.on = on;
+    spec.h = read_height(ctx, tree_key(n, "h"));
+    spec.place = read_place(ctx, tree_key(n, "place"));
+    spec.style = read_choice(ctx, tree_key(n, "style"), d.style);
+    spec.needles = read_choice(ctx, tree_key(n, "needles"), d.needles);
+    spec.lights = read_choice(ctx, tree_key(n, "lights"), d.lights);
+    spec.pattern = read_pattern(ctx, n);
+    spec.ornaments = read_choice(ctx, tree_key(n, "ornaments"), d.ornaments);
+    spec.garland = read_choice(ctx, tree_key(n, "garland"), d.garland);
+    spec.topper = read_choice(ctx, tree_key(n, "topper"), d.topper);
+    config.trees.push_back(spec);
+  }
+  config.order = read_order(ctx, count);
+  return config;
+}
+
+// One read of the file: every key then comes from the same text.
+TreeConfig parse_trees() { return parse_tree_text(settings_read()); }
+
+std::vector<std::pair<std::string, std::string>> tree_key_values(const TreeSpec& spec) {
+  std::string place;
+  switch (spec.place.kind) {
+    case TreePlaceKind::Left:
+      place = "left";
+      break;
+    case TreePlaceKind::Right:
+      place = "right";
+      break;
+    case TreePlaceKind::At:
+      place = tree_float_text(spec.place.at);
+      break;
+  }
+  return {
+      {"tree", spec.on ? "1" : "0"},
+      {"tree_h", tree_float_text(spec.h)},
+      {"tree_place", std::move(place)},
+      {"tree_style", std::string(word_of(spec.style))},
+      {"tree_needles", std::string(word_of(spec.needles))},
+      {"tree_lights", std::string(word_of(spec.lights))},
+      {"tree_pattern", std::string(word_of(spec.pattern))},
+      {"tree_ornaments", std::string(word_of(spec.ornaments))},
+      {"tree_garland", std::string(word_of(spec.garland))},
+      {"tree_topper", std::string(word_of(spec.topper))},
+  };
+}
+
+std::string skip_tree_keys(std::string_view settings_text) {
+  // Each removal also drops blank lines and keeps the other lines in order.
+  std::string text = settings_text_remove(settings_text, "tree");
+  text = settings_text_remove(text, "tree_count");
+  text = settings_text_remove(text, "tree_order");
+  for (std::size_t n = 1; n <= MAX_TREES; ++n) {
+    for (const std::string_view field : TREE_FIELDS) text = settings_text_remove(text, tree_key(n, field));
+  }
+  return text;
+}
+
+std::string save_trees(std::string_view settings_text, const TreeConfig& config) {
+  std::string out = skip_tree_keys(settings_text);
+  const auto line = [&out](std::string_view key, std::string_view value) {
+    out.append(key);
+    out += '=';
+    out.append(value);
+    out += '\n';
+  };
+  for (std::size_t i = 0; i < config.trees.size(); ++i) {
+    for (const auto& [key, value] : tree_key_values(config.trees[i])) {
+      if (i == 0) {
+        line(key, value);
+      } else if (key != "tree") {
+        line(tree_key(i + 1, std::string_view(key).substr(5)), value);  // after "tree_"
+      }
+    }
+  }
+  if (config.trees.size() >= 2) {
+    line("tree_count", fmt::format("{}", config.trees.size()));
+    std::string order;
+    for (const std::size_t i : config.order) order += fmt::format("{}{}", order.empty() ? "" : ",", i + 1);
+    line("tree_order", order);
+  }
+  return out;
+}
+
+void set_current_tree(TreeConfig& config, const TreeSpec& spec) {
+  const std::size_t current = config.order.back();
+  config.trees[current] = spec;
+  for (TreeSpec& t : config.trees) t.on = spec.on;
+  make_current_tree(config, current);
+}
+
+void make_current_tree(TreeConfig& config, std::size_t index) {
+  std::erase(config.order, index);
+  config.order.push_back(index);
+}
+
+std::optional<std::size_t> add_tree(TreeConfig& config, const TreeSpec& spec) {
+  if (config.trees.size() >= MAX_TREES) return std::nullopt;
+  config.trees.push_back(spec);
+  const std::size_t index = config.trees.size() - 1;
+  config.order.push_back(index);
+  return index;
+}
+
+bool remove_tree(TreeConfig& config, std::size_t index) {
+  if (config.trees.size() <= 1 || index >= config.trees.size()) return false;
+  config.trees.erase(config.trees.begin() + static_cast<std::ptrdiff_t>(index));
+  std::erase(config.order, index);
+  for (std::size_t& i : config.order) {
+    if (i > index) --i;
+  }
+  return true;
+}
+
+TreesGuard::TreesGuard() : lock_(TREES.lock) {
+  HOLDS_TREES = true;
+  if (!TREES.config) TREES.config = parse_trees();
+}
+
+TreesGuard::~TreesGuard() {
+  TREES_ON.store(TREES.config->trees.front().on ? 1 : 0);
+  HOLDS_TREES = false;
+}
+
+void TreesGuard::store(std::optional<std::size_t> grow_in) {
+  const TreeConfig& config = *TREES.config;
+  // settings_edit takes SETTINGS_LOCK and logs what failed; the change then lasts for this run.
+  settings_edit([&](const std::string& text) { return save_trees(text, config); });
+  std::lock_guard pending(PENDING_TREES.lock);
+  PENDING_TREES.value = PendingTrees{config, grow_in};
+}
+
+bool this_thread_holds_trees() { return HOLDS_TREES; }
+
+TreeConfig load_trees() {
+  TreesGuard guard;
+  return guard.config();
+}
+
+std::optional<PendingTrees> take_pending_trees() {
+  std::lock_guard lock(PENDING_TREES.lock);
+  std::optional<PendingTrees> out = std::move(PENDING_TREES.value);
+  PENDING_TREES.value.reset();
+  return out;
+}
+
+void request_tree_menu() {
+  bool on = false;
+  if (HOLDS_TREES) {
+    on = TREES.config->trees.front().on;
+  } else if (const int known = TREES_ON.load(); known >= 0) {
+    on = known == 1;
+  } else {
+    // TREES was never filled: what it would be filled with, read without a lock.
+    on = parse_trees().trees.front().on;
+  }
+  if (!on) return;
+  if (!TREE_EDIT_MODE.exchange(true)) post_to_tray(TRAY_MSG_TREE_MENU);
+}
+
+}  // namespace korvel

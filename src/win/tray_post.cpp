@@ -1,0 +1,16 @@
+#include "win/tray_post.h"
+
+#include "win/shell_state.h"
+
+namespace korvel {
+
+std::atomic<TrayPoster> TRAY_POSTER{platform_tray_poster()};
+
+bool post_to_tray(std::uint32_t message) {
+  const std::uintptr_t window = HOOK_TARGET.load();
+  const TrayPoster post = TRAY_POSTER.load();
+  if (window == 0 || post == nullptr) return false;
+  return post(window, message);
+}
+
+}  // namespace korvel
