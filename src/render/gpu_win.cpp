@@ -295,6 +295,14 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   return result;
 }
 
+GpuAttempt try_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, bool want_gpu, const Rect& virtual_screen) {
+  if (!want_gpu) return {std::nullopt, RendererOrigin::CpuByChoice};
+  GpuSetup setup = create_gpu_renderer(window_class, instance, virtual_screen);
+  if (setup.renderer) return {std::move(setup.renderer), RendererOrigin::Gpu};
+  log_line(fmt::format("gpu init failed, using cpu: {}", setup.error));
+  return {std::nullopt, RendererOrigin::CpuAfterGpuFailure};
+}
+
 GpuError create_target_bitmap(GpuRenderer& gpu) {
   ComPtr<IDXGISurface> surface;
   HRESULT hr = gpu.swap_chain->GetBuffer(0, __uuidof(IDXGISurface), reinterpret_cast<void**>(surface.GetAddressOf()));

@@ -70,6 +70,22 @@ struct GpuSetup {
 // window. On a failure everything made so far is released and the window destroyed.
 GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, const Rect& virtual_screen);
 
+// Where a renderer came from, kept by the shell as its renderer state.
+enum class RendererOrigin : std::uint8_t {
+  Gpu = 0,          // the graphics card draws
+  CpuByChoice = 1,  // the GPU was not asked for
+  CpuAfterGpuFailure = 2,
+};
+
+// The first half of create_gpu_overlay: the GPU renderer when it is asked for and its whole
+// set-up succeeds; otherwise none, with the origin the CPU renderer that replaces it gets. A
+// failed set-up is logged as "gpu init failed, using cpu: {}".
+struct GpuAttempt {
+  std::optional<GpuRenderer> gpu;
+  RendererOrigin origin = RendererOrigin::CpuByChoice;
+};
+GpuAttempt try_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, bool want_gpu, const Rect& virtual_screen);
+
 // Makes the Direct2D target bitmap over the swap chain's buffer 0 and sets it as the target.
 GpuError create_target_bitmap(GpuRenderer& gpu);
 

@@ -64,6 +64,26 @@ TEST(ComErrorText, ThreadErrorInformationComesBeforeTheSystemText) {
   EXPECT_EQ(com_error_text("CreateVisual", E_NOTIMPL), "CreateVisual failed: HRESULT 0x80004001 " + system_text);
 }
 
+TEST(PathGeometry, AClosedFilledFigureThroughThePointsOrNone) {
+  ComPtr<ID2D1Factory1> factory;
+  D2D1_FACTORY_OPTIONS options{D2D1_DEBUG_LEVEL_NONE};
+  ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                              reinterpret_cast<void**>(factory.GetAddressOf())),
+            S_OK);
+  EXPECT_FALSE(path_geometry_from_points(factory.Get(), {}));
+  const Vec2 triangle[] = {{2, 1}, {12, 1}, {7, 9}};
+  ComPtr<ID2D1PathGeometry1> geometry = path_geometry_from_points(factory.Get(), triangle);
+  ASSERT_TRUE(geometry);
+  UINT32 figures = 0;
+  EXPECT_EQ(geometry->GetFigureCount(&figures), S_OK);
+  EXPECT_EQ(figures, 1u);
+  BOOL inside = FALSE;
+  EXPECT_EQ(geometry->FillContainsPoint(D2D1_POINT_2F{7, 4}, nullptr, 0.25f, &inside), S_OK);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(geometry->FillContainsPoint(D2D1_POINT_2F{2, 8}, nullptr, 0.25f, &inside), S_OK);
+  EXPECT_FALSE(inside);
+}
+
 bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 constexpr wchar_t TEST_CLASS[] = L"KorvelGpuTest";
@@ -100,6 +120,29 @@ TEST_F(GpuSetUp, WithoutCompositionTheSetUpFailsAndLeavesNoWindow) {
     EXPECT_NE(setup.error.find(" failed: "), std::string::npos) << setup.error;
   }
   EXPECT_EQ(FindWindowW(TEST_CLASS, nullptr), nullptr);
+}
+
+TEST_F(GpuSetUp, AFailedSetUpIsLoggedAndLeavesTheCpuRenderer) {
+  const GpuAttempt by_choice = try_gpu_renderer(TEST_CLASS, GetModuleHandleW(nullptr), false, Rect{0, 0, 640, 480});
+  EXPECT_FALSE(by_choice.gpu);
+  EXPECT_EQ(by_choice.origin, RendererOrigin::CpuByChoice);
+  EXPECT_EQ(FindWindowW(TEST_CLASS, nullptr), nullptr);
+
+  GpuAttempt attempt = try_gpu_renderer(TEST_CLASS, GetModuleHandleW(nullptr), true, Rect{0, 0, 16385, 1080});
+  EXPECT_FALSE(attempt.gpu);
+  EXPECT_EQ(attempt.origin, RendererOrigin::CpuAfterGpuFailure);
+  const std::string log = test::read_all(dir_.base() / "Korvel" / "korvel.log");
+  EXPECT_NE(log.find("] gpu init failed, using cpu: virtual screen 16385x1080 exceeds the 16384 px texture limit\n"),
+            std::string::npos)
+      << log;
+  if (under_wine()) {
+    attempt = try_gpu_renderer(TEST_CLASS, GetModuleHandleW(nullptr), true, Rect{0, 0, 1920, 1080});
+    EXPECT_EQ(attempt.origin, RendererOrigin::CpuAfterGpuFailure);
+    EXPECT_NE(test::read_all(dir_.base() / "Korvel" / "korvel.log")
+                  .find("] gpu init failed, using cpu: CreateSwapChainForComposition failed: HRESULT 0x80004001 "
+                        "Not implemented.\n"),
+              std::string::npos);
+  }
 }
 
 TEST_F(GpuSetUp, AVirtualScreenBeyondTheTextureLimitFailsBeforeAnyDevice) {
