@@ -254,5 +254,74 @@ TEST(BuiltinTable, UkrainianForEveryKey) {
   }
 }
 
+// Side-table texts that may equal the English one: names and symbols only, each reviewed.
+// Empty today; an entry is a language and a key.
+const std::set<std::pair<Lang, std::string_view>> SAME_AS_ENGLISH_OK = {};
+
+constexpr Lang SIDE_LANGS[] = {Lang::Ja, Lang::Pl, Lang::Es, Lang::Fr};
+
+TEST(BuiltinTable, EverySideTableHasEveryKeyOnce) {
+  const TextTables& t = builtin_text_tables();
+  std::vector<std::string_view> main_keys;
+  for (const TextRow& r : t.main) main_keys.push_back(r.key);
+  for (const Lang lang : SIDE_LANGS) {
+    const auto side = side_table(t, lang);
+    std::vector<std::string_view> keys;
+    for (const SideRow& s : side) keys.push_back(s.key);
+    // Its own order, so a lookup by row number would show the wrong texts.
+    EXPECT_NE(keys, main_keys) << lang_code(lang);
+    std::multiset<std::string_view> have(keys.begin(), keys.end());
+    for (const std::string_view key : main_keys) {
+      EXPECT_EQ(have.count(key), 1u) << key << " in " << lang_code(lang);
+    }
+    for (const std::string_view key : keys) {
+      EXPECT_NE(std::find(main_keys.begin(), main_keys.end(), key), main_keys.end())
+          << lang_code(lang) << " has a key the main table lacks: " << key;
+    }
+  }
+}
+
+TEST(BuiltinTable, EverySideTextIsATranslation) {
+  const TextTables& t = builtin_text_tables();
+  for (const Lang lang : SIDE_LANGS) {
+    std::map<std::string_view, std::string_view> side;
+    for (const SideRow& s : side_table(t, lang)) side.emplace(s.key, s.text);
+    for (const TextRow& r : t.main) {
+      const auto it = side.find(r.key);
+      if (it == side.end()) continue;  // reported by the test above
+      EXPECT_EQ(tr_in(t, lang, r.key), it->second) << r.key;
+      expect_fit_translation(r.key, r.en, it->second, lang);
+      if (!SAME_AS_ENGLISH_OK.contains({lang, r.key})) {
+        EXPECT_NE(it->second, r.en) << r.key << " in " << lang_code(lang) << " copies the English";
+      }
+      EXPECT_NE(it->second, r.uk) << r.key << " in " << lang_code(lang) << " copies the Ukrainian";
+    }
+  }
+}
+
+// Each language keeps its own quotation marks, so a text pasted from another table shows.
+TEST(BuiltinTable, QuotationMarksOfEachLanguage) {
+  const TextTables& t = builtin_text_tables();
+  struct Marks {
+    Lang lang;
+    std::string_view allowed;  // the marks this language quotes with
+  };
+  const Marks marks[] = {
+      {Lang::Uk, "«»"}, {Lang::Ja, "「」"}, {Lang::Pl, "„”"}, {Lang::Es, "«»"}, {Lang::Fr, "«»"},
+  };
+  const std::string_view all_marks[] = {"«", "»", "「", "」", "„", "”", "“"};
+  for (const Marks& m : marks) {
+    for (const TextRow& r : t.main) {
+      const std::string_view text = tr_in(t, m.lang, r.key);
+      for (const std::string_view mark : all_marks) {
+        if (m.allowed.find(mark) == std::string_view::npos) {
+          EXPECT_EQ(text.find(mark), std::string_view::npos)
+              << r.key << " in " << lang_code(m.lang) << " uses " << mark << ": " << text;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvel
