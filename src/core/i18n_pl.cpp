@@ -138,7 +138,7 @@ constexpr SideRow ROWS[] = {
     {"tree.edit_button", "Edytuj choinkę"},
     {"tree.edit", "Edytuj na pulpicie"},
     {"tree.done", "Gotowe"},
-    {"tree.custom", "Własny"},
+    {"tree.custom", "Własne ustawienie"},
     {"tree.count_other",
      "{n} choinki · Kliknij choinkę na pulpicie z klawiszem Shift, aby ją edytować"},
     {"tree.count_one",
