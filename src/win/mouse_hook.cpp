@@ -55,8 +55,7 @@ bool right_down(const HookEvent& e, HookSystem& system) {
   if (!TREE_EDIT_MODE.load() || !hit_scene_regions(e.x, e.y)) return false;
   if (system.own_window_at(e.x, e.y)) return false;
   RIGHT_CAPTURED.store(true);
-  const std::uintptr_t tray = HOOK_TARGET.load();
-  if (!TREE_MENU_OPEN.load() && tray != 0) system.post_tree_menu(tray);
+  if (!TREE_MENU_OPEN.load() && HOOK_TARGET.load() != 0) system.post_tree_menu();
   return true;
 }
 

@@ -87,8 +87,8 @@ class HookSystem {
   virtual bool shift_held() = 0;
   // A window of this process without the click-through style lies under the point.
   virtual bool own_window_at(std::int32_t x, std::int32_t y) = 0;
-  // Posts the open-tree-menu message to the tray window.
-  virtual void post_tree_menu(std::uintptr_t tray_window) = 0;
+  // Posts (never sends) the open-tree-menu message to HOOK_TARGET.
+  virtual void post_tree_menu() = 0;
 
  protected:
   ~HookSystem() = default;

@@ -8,11 +8,10 @@
 
 #include "core/log.h"
 #include "win/mouse_hook.h"
+#include "win/tray_post.h"
 
 namespace korvel {
 namespace {
-
-constexpr UINT MSG_TREE_MENU = WM_APP + 2;
 
 class WindowsHookSystem final : public HookSystem {
  public:
@@ -27,10 +26,8 @@ class WindowsHookSystem final : public HookSystem {
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
   }
 
-  void post_tree_menu(std::uintptr_t tray_window) override {
-    // Posted, never sent: the hook must not wait on the UI thread.
-    PostMessageW(reinterpret_cast<HWND>(tray_window), MSG_TREE_MENU, 0, 0);
-  }
+  // Posted, never sent: the hook must not wait on the UI thread.
+  void post_tree_menu() override { post_to_tray(TRAY_MSG_TREE_MENU); }
 };
 
 WindowsHookSystem SYSTEM;

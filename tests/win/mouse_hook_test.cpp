@@ -23,10 +23,7 @@ struct FakeSystem final : HookSystem {
     ++own_window_lookups;
     return own_window;
   }
-  void post_tree_menu(std::uintptr_t window) override {
-    EXPECT_EQ(window, TRAY);
-    ++posts;
-  }
+  void post_tree_menu() override { ++posts; }
 };
 
 class MouseHook : public ::testing::Test {
