@@ -13,4 +13,17 @@ extern std::atomic<bool> TREE_EDIT_MODE;
 // hook posts WM_APP+2 to it to open the tree edit menu.
 extern std::atomic<std::uintptr_t> HOOK_TARGET;
 
+// The tray window that notice balloons are shown through, 0 until the tray icon was added.
+extern std::atomic<std::uintptr_t> NOTICE_WINDOW;
+
+// The ShyMode byte (0 WhileSharing, 1 HideNow, 2 Off) and whether the snow hides with the
+// snowmen; start-up sets both from the saved snow state, the tray menu changes them.
+extern std::atomic<std::uint8_t> SHY_MODE;
+extern std::atomic<bool> SHY_HIDE_SNOW;
+
+// Keep snowing over full-screen applications and maximised windows (the fullscreen and
+// maximized settings are exactly "snow").
+extern std::atomic<bool> SNOW_OVER_FULLSCREEN;
+extern std::atomic<bool> SNOW_OVER_MAXIMIZED;
+
 }  // namespace korvel

@@ -1,0 +1,177 @@
+#include "win/app_win.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "win/fatal.h"
+#include "win/handles_win.h"
+#include "win/monitors.h"
+#include "win/overlay_win.h"
+#include "win/run_options.h"
+#include "win/saved_state.h"
+#include "win/shell_state.h"
+#include "win/startup.h"
+#include "win/tray_win.h"
+#include "win/ui_flags.h"
+
+namespace korvel {
+namespace {
+
+constexpr const wchar_t* SINGLE_INSTANCE_MUTEX = L"Local\\Korvel.SingleInstance";
+// GUID_CONSOLE_DISPLAY_STATE, which no import library defines.
+constexpr GUID CONSOLE_DISPLAY_STATE = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+
+std::string utf8(const wchar_t* w) {
+  return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(w)));
+}
+
+// Both builds agree on the DPI scale once the process is per-monitor aware.
+float system_scale() { return static_cast<float>(GetDpiForSystem()) / 96.0f; }
+
+std::uint32_t windows_build() {
+  wchar_t buf[32] = {};
+  DWORD size = sizeof(buf);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"CurrentBuildNumber",
+                   RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS) {
+    return 0;
+  }
+  buf[31] = L'\0';
+  return parse_build_number(utf8(buf));
+}
+
+bool measure_power_saving() {
+  SYSTEM_POWER_STATUS status{};
+  if (!GetSystemPowerStatus(&status)) return false;
+  if (status.ACLineStatus == 0) return true;
+  // The headers call the battery-saver byte (SystemStatusFlag) Reserved1.
+  return status.Reserved1 == 1;
+}
+
+void register_notifications(HWND tray) {
+  if (RegisterPowerSettingNotification(tray, &CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE) == nullptr) {
+    log_line(fmt::format("RegisterPowerSettingNotification failed: {}", GetLastError()));
+  }
+  if (!WTSRegisterSessionNotification(tray, NOTIFY_FOR_THIS_SESSION)) {
+    log_line(fmt::format("WTSRegisterSessionNotification failed: {}", GetLastError()));
+  }
+}
+
+bool pump_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> process_arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (argv == nullptr) return args;
+  for (int i = 0; i < count; ++i) args.push_back(utf8(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+int run_app(const std::vector<std::string>& args) {
+  install_fatal_error_hook();
+
+  const RunOptions options = parse_run_options(args);
+
+  SetLastError(0);
+  const UniqueHandle instance_mutex(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return EXIT_ANOTHER_INSTANCE;
+  if (!instance_mutex) log_line(fmt::format("CreateMutexW failed: {}", GetLastError()));
+
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  timeBeginPeriod(1);
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  register_window_classes(instance);
+  UiFlags& flags = ui_flags();
+  flags.taskbar_created_msg = RegisterWindowMessageW(L"TaskbarCreated");
+
+  std::vector<Monitor> monitors = list_monitors();
+  const Rect virtual_rect = virtual_screen(monitors);
+
+  const HWND tray = create_tray_window(instance);
+  if (tray == nullptr) {
+    log_line(fmt::format("CreateWindowExW (tray) failed: {}", GetLastError()));
+    return EXIT_START_FAILED;
+  }
+  NOTIFYICONDATAW tray_icon = tray_icon_data(tray, draw_tray_icon());
+  Shell_NotifyIconW(NIM_ADD, &tray_icon);
+  NOTICE_WINDOW = reinterpret_cast<std::uintptr_t>(tray);
+  HOOK_TARGET = reinterpret_cast<std::uintptr_t>(tray);
+  register_notifications(tray);
+
+  const Saved saved = parse_saved_state(settings_read());
+  flags.snowing = saved.snowing;
+  flags.intensity = saved.intensity;
+  flags.snow_kind = saved.snow;
+  SHY_MODE = static_cast<std::uint8_t>(saved.shy);
+  SHY_HIDE_SNOW = saved.shy_snow;
+  log_line(fmt::format("settings: {}", debug_text(saved)));
+
+  const float scale = system_scale();
+  const bool prefer_gpu = settings_get("renderer") != "cpu" && !options.cpu;
+  SNOW_OVER_FULLSCREEN = settings_get("fullscreen") == "snow";
+  SNOW_OVER_MAXIMIZED = settings_get("maximized") == "snow";
+
+  StartInfo info;
+  info.scale = scale;
+  info.virtual_rect = virtual_rect;
+  info.monitors = monitors;
+  info.prefer_gpu = prefer_gpu;
+  info.fullscreen_snow = SNOW_OVER_FULLSCREEN;
+  info.maximized_snow = SNOW_OVER_MAXIMIZED;
+  info.force_cpu = options.cpu;
+  info.exit_after = options.exit_after;
+  info.intensity = options.intensity;
+  log_line(start_line(info));
+
+  const std::uint32_t build = windows_build();
+  log_line(corner_radius_line(build, window_corner_radius(build, scale)));
+
+  auto overlay = std::make_unique<Overlay>();
+  const Clock::time_point built = Clock::now();
+  overlay->deadline = built;
+  overlay->last_frame_at = built;
+  overlay->stats_started_at = built;
+  overlay->overlay_class = OVERLAY_CLASS;
+  overlay->instance = instance;
+  overlay->tray_icon = tray_icon;
+  overlay->tray_window = tray;
+  overlay->virtual_rect = virtual_rect;
+  overlay->monitors = std::move(monitors);
+  overlay->scale = scale;
+  overlay->power_saving = measure_power_saving();
+  overlay->ignore_away = options.ignore_away;
+  overlay->intensity_override = options.intensity;
+  frame_driver().frame = BoxedFrame(std::move(overlay));
+
+  MainLoop loop;
+  loop.pump_messages = pump_messages;
+  loop.now = [] { return Clock::now(); };
+  loop.exit_after = options.exit_after;
+  loop.started = built;
+  run_main_loop(loop);
+
+  shutdown_frame();
+  log_line("quit");
+  return 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,21 @@
+// The program's start-up, main loop and shutdown on the thread that entered main.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+// The exit code when another instance holds the single-instance mutex; the updater counts it
+// as a successful start.
+constexpr int EXIT_ANOTHER_INSTANCE = 77;
+// Start-up could not make the tray window, so the program cannot run.
+constexpr int EXIT_START_FAILED = 1;
+
+// The process's arguments as UTF-8, the program path first.
+std::vector<std::string> process_arguments();
+
+// Start-up, main loop and shutdown; the process's exit code.
+int run_app(const std::vector<std::string>& args);
+
+}  // namespace korvel

@@ -1,0 +1,24 @@
+// Fatal internal errors: the process-wide hook writes "panic: {}" with the error's place and
+// message to the log, then the error takes its course (the process ends).
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// The text of the log line: "panic: {file}:{line}: {message}".
+std::string fatal_error_text(std::string_view message, const std::source_location& where);
+
+// Writes the line; installed first at start-up, so every later fatal error is logged.
+void log_fatal_error(std::string_view text);
+
+// Makes uncaught exceptions and std::terminate go through log_fatal_error.
+void install_fatal_error_hook();
+
+// A state the program cannot go on from: logged as a fatal error, then the process aborts.
+[[noreturn]] void fatal_error(std::string_view message,
+                              const std::source_location& where = std::source_location::current());
+
+}  // namespace korvel

@@ -1,0 +1,31 @@
+#include "win/monitors.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace korvel {
+
+std::vector<Monitor> order_monitors(std::vector<MonitorEntry> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const MonitorEntry& a, const MonitorEntry& b) {
+    return std::tuple(!a.primary, a.monitor.rect.l, a.monitor.rect.t) <
+           std::tuple(!b.primary, b.monitor.rect.l, b.monitor.rect.t);
+  });
+  std::vector<Monitor> out;
+  out.reserve(entries.size());
+  for (const MonitorEntry& e : entries) out.push_back(e.monitor);
+  return out;
+}
+
+Rect virtual_screen(std::span<const Monitor> monitors) {
+  if (monitors.empty()) return Rect{0, 0, 1920, 1080};
+  Rect v = monitors.front().rect;
+  for (const Monitor& m : monitors) {
+    v.l = std::min(v.l, m.rect.l);
+    v.t = std::min(v.t, m.rect.t);
+    v.r = std::max(v.r, m.rect.r);
+    v.b = std::max(v.b, m.rect.b);
+  }
+  return v;
+}
+
+}  // namespace korvel

@@ -1,0 +1,52 @@
+#include "win/saved_state.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/settings.h"
+#include "win/run_options.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::array<std::string_view, 5> SNOW_KIND_NAMES = {"dry_powder", "fresh", "settled", "wet_sticky", "icy"};
+
+}  // namespace
+
+Saved parse_saved_state(std::string_view text) {
+  Saved s;
+  s.snowing = settings_text_get(text, "snowing") != "0";
+  s.shy_snow = settings_text_get(text, "shy_snow") != "0";
+  if (auto v = settings_text_get(text, "intensity")) {
+    if (auto n = parse_unsigned(*v); n && *n < 4) s.intensity = static_cast<std::uint8_t>(*n);
+  }
+  if (auto v = settings_text_get(text, "snow")) {
+    for (std::size_t i = 0; i < SNOW_KIND_NAMES.size(); ++i) {
+      if (*v == SNOW_KIND_NAMES[i]) s.snow = static_cast<std::uint8_t>(i);
+    }
+  }
+  const auto shy = settings_text_get(text, "shy");
+  if (shy == "hide") {
+    s.shy = ShyMode::HideNow;
+  } else if (shy == "off") {
+    s.shy = ShyMode::Off;
+  }
+  return s;
+}
+
+const char* shy_mode_name(ShyMode m) {
+  switch (m) {
+    case ShyMode::HideNow: return "HideNow";
+    case ShyMode::Off: return "Off";
+    case ShyMode::WhileSharing: break;
+  }
+  return "WhileSharing";
+}
+
+std::string debug_text(const Saved& s) {
+  return fmt::format("Saved {{ snowing: {}, intensity: {}, snow: {}, shy: {}, shy_snow: {} }}", s.snowing,
+                     s.intensity, s.snow, shy_mode_name(s.shy), s.shy_snow);
+}
+
+}  // namespace korvel

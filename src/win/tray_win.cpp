@@ -1,0 +1,97 @@
+#include "win/tray_win.h"
+
+#include <wtsapi32.h>
+
+#include <cstring>
+
+#include "win/frame_driver.h"
+#include "win/ui_flags.h"
+
+namespace korvel {
+namespace {
+
+// GUID_CONSOLE_DISPLAY_STATE is declared by the headers but defined in no import library.
+constexpr GUID CONSOLE_DISPLAY_STATE = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+
+LRESULT on_power_broadcast(HWND window, WPARAM wparam, LPARAM lparam) {
+  if (wparam != PBT_POWERSETTINGCHANGE || lparam == 0) {
+    return DefWindowProcW(window, WM_POWERBROADCAST, wparam, lparam);
+  }
+  const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lparam);
+  if (IsEqualGUID(setting->PowerSetting, CONSOLE_DISPLAY_STATE) && setting->DataLength >= 4) {
+    DWORD state = 0;
+    std::memcpy(&state, setting->Data, sizeof(state));
+    on_display_state(state);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void register_window_classes(HINSTANCE instance) {
+  for (const wchar_t* name : {OVERLAY_CLASS, TRAY_CLASS}) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = wnd_proc;
+    wc.hInstance = instance;
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+  }
+}
+
+HWND create_tray_window(HINSTANCE instance) {
+  return CreateWindowExW(0, TRAY_CLASS, WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+}
+
+LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  UiFlags& flags = ui_flags();
+  switch (message) {
+    case WM_CLOSE:
+      // The window stays: the shutdown frame destroys it.
+      flags.quit = true;
+      return 0;
+    case WM_DISPLAYCHANGE:
+      flags.displays_changed = true;
+      break;
+    case WM_TIMER:
+      if (wparam == NEWS_DIALOG_TIMER || wparam == TREE_MENU_TIMER) {
+        pump_frame();
+        return 0;
+      }
+      break;
+    case WM_POWERBROADCAST:
+      return on_power_broadcast(window, wparam, lparam);
+    case WM_WTSSESSION_CHANGE:
+      if (wparam == WTS_SESSION_LOCK) flags.session_locked = true;
+      if (wparam == WTS_SESSION_UNLOCK) flags.session_locked = false;
+      return 0;
+    case WM_DPICHANGED:
+      // The overlay keeps its size and place: it is laid out in physical pixels.
+      return 0;
+    case WM_TRAY_ICON:
+    case WM_OPEN_TREE_MENU:
+      // The tray menu, the balloon links and the tree edit menu answer these once they exist.
+      return 0;
+    default:
+      if (flags.taskbar_created_msg != 0 && message == flags.taskbar_created_msg) flags.taskbar_recreated = true;
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HICON draw_tray_icon() { return LoadIconW(nullptr, IDI_APPLICATION); }
+
+NOTIFYICONDATAW tray_icon_data(HWND tray_window, HICON icon) {
+  NOTIFYICONDATAW nid;
+  std::memset(&nid, 0, sizeof(nid));
+  nid.cbSize = sizeof(nid);
+  nid.hWnd = tray_window;
+  nid.uID = TRAY_ICON_ID;
+  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  nid.uCallbackMessage = WM_TRAY_ICON;
+  nid.hIcon = icon;
+  std::wcsncpy(nid.szTip, WINDOW_TITLE, sizeof(nid.szTip) / sizeof(nid.szTip[0]) - 1);
+  static_assert(sizeof(NOTIFYICONDATAW) == 976);
+  return nid;
+}
+
+}  // namespace korvel

@@ -1,0 +1,38 @@
+// The shell's own windows other than the settings window, the wizard and the intro: the
+// window classes, the hidden tray window with its notification-area icon, and the one window
+// procedure they share with the overlay windows, which turns messages into UiFlags.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace korvel {
+
+constexpr const wchar_t* OVERLAY_CLASS = L"KorvelOverlay";
+constexpr const wchar_t* TRAY_CLASS = L"KorvelTray";
+constexpr const wchar_t* WINDOW_TITLE = L"Korvel";
+
+constexpr UINT WM_TRAY_ICON = WM_APP + 1;       // the notification icon's callback
+constexpr UINT WM_OPEN_TREE_MENU = WM_APP + 2;  // posted by the mouse hook and the settings window
+constexpr UINT_PTR NEWS_DIALOG_TIMER = 21;      // set by the news dialog, every 10 ms
+constexpr UINT_PTR TREE_MENU_TIMER = 22;        // set by the tree edit menu, every 10 ms
+constexpr UINT TRAY_ICON_ID = 1;
+
+// Registers KorvelOverlay and KorvelTray with wnd_proc; results are not checked (a class that
+// failed shows as a failed window creation).
+void register_window_classes(HINSTANCE instance);
+
+// The hidden tray window: no style, 0 x 0 at 0, 0, never shown; null on failure.
+HWND create_tray_window(HINSTANCE instance);
+
+LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The snowflake icon drawn at run time, or the standard application icon when drawing fails.
+// The handle lives until the process ends.
+HICON draw_tray_icon();
+
+// The icon's NOTIFYICONDATAW as it is added: the tray window, id 1, message, icon and tip, the
+// version-0 notification behaviour.
+NOTIFYICONDATAW tray_icon_data(HWND tray_window, HICON icon);
+
+}  // namespace korvel

@@ -1,0 +1,31 @@
+// UiFlags: the user-interface thread's small record of requests and states, written by the
+// window procedure, the tray menu and the settings window and read by the frame step. Only
+// that thread touches it; a reader that takes a one-shot request resets it.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel {
+
+struct UiFlags {
+  std::uint32_t taskbar_created_msg = 0;     // the registered "TaskbarCreated" id, 0 until registered
+  bool snowing = true;                        // snow falls
+  std::uint8_t intensity = 1;                 // 0 light, 1 medium, 2 heavy, 3 blizzard
+  bool clear_requested = false;               // one-shot: clear all snow
+  bool quit = false;                          // end the main loop; stays set
+  bool displays_changed = false;              // one-shot: check the environment and monitors at once
+  bool taskbar_recreated = false;             // one-shot: add the tray icon again
+  bool renderer_toggle_requested = false;     // one-shot: switch GPU and CPU renderer
+  std::uint8_t renderer_state = 0;            // 0 GPU, 1 CPU by choice, 2 CPU after a GPU failure
+  std::uint8_t snow_kind = 1;                 // snow kind index 0..4 (1 fresh)
+  bool display_off = false;                   // the console display sleeps
+  bool session_locked = false;                // the session is locked
+};
+
+// The calling thread's UiFlags, created with the first values on first use.
+UiFlags& ui_flags();
+
+// The console display state notification: 0 off, 1 on, 2 dimmed (which counts as on).
+void on_display_state(std::uint32_t state);
+
+}  // namespace korvel

@@ -1,0 +1,137 @@
+// Runs korvel.exe itself, as a user would start it, with the data folder in a test folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/scoped_data_dir.h"
+#include "win/handles_win.h"
+#include "win/monitors.h"
+#include "win/startup.h"
+
+namespace korvel {
+namespace {
+
+std::filesystem::path korvel_exe() {
+  wchar_t buf[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  return std::filesystem::path(std::wstring(buf, n)).parent_path() / L"korvel.exe";
+}
+
+// Starts korvel.exe with the arguments (none needs quoting); the process handle.
+UniqueHandle start_korvel(const std::wstring& args) {
+  const std::filesystem::path exe = korvel_exe();
+  std::wstring command = L"\"" + exe.wstring() + L"\" " + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return UniqueHandle();
+  }
+  CloseHandle(pi.hThread);
+  return UniqueHandle(pi.hProcess);
+}
+
+// The exit code, or nothing when the process is still running after the bound.
+std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms) {
+  if (WaitForSingleObject(process.get(), bound_ms) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  return code;
+}
+
+struct LogLine {
+  long long time;     // the Unix seconds in the brackets
+  std::string text;   // the message
+};
+
+std::vector<LogLine> read_log(const std::filesystem::path& path) {
+  std::vector<LogLine> lines;
+  std::istringstream in(test::read_all(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto close = line.find("] ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos) {
+      lines.push_back({-1, line});
+      continue;
+    }
+    lines.push_back({std::stoll(line.substr(1, close - 1)), line.substr(close + 2)});
+  }
+  return lines;
+}
+
+std::size_t count_starting(const std::vector<LogLine>& lines, std::string_view prefix) {
+  std::size_t n = 0;
+  for (const LogLine& l : lines) n += l.text.starts_with(prefix) ? 1 : 0;
+  return n;
+}
+
+class KorvelRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(std::filesystem::exists(korvel_exe())) << korvel_exe(); }
+  std::filesystem::path log_path() const { return dir_.base() / "Korvel" / "korvel.log"; }
+  test::ScopedDataDir dir_;
+};
+
+TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
+  const UniqueHandle p = start_korvel(L"--cpu --exit-after 3");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(wait_exit(p, 60000), std::optional<DWORD>(0));
+
+  const std::vector<LogLine> log = read_log(log_path());
+  ASSERT_GE(log.size(), 4u);
+  const std::vector<Monitor> monitors = list_monitors();
+  StartInfo info;
+  info.scale = static_cast<float>(GetDpiForSystem()) / 96.0f;
+  info.virtual_rect = virtual_screen(monitors);
+  info.monitors = monitors;
+  info.prefer_gpu = false;
+  info.force_cpu = true;
+  info.exit_after = std::chrono::seconds(3);
+  const auto start = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text.starts_with("start "); });
+  ASSERT_NE(start, log.end());
+  EXPECT_EQ(start->text, start_line(info));
+  EXPECT_EQ(log.front().text, "settings: Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
+
+  EXPECT_EQ(log[log.size() - 2].text, "exit-after elapsed");
+  EXPECT_EQ(log.back().text, "quit");
+  // Three seconds after the end of start-up, in whole seconds of the log's clock.
+  const long long waited = log[log.size() - 2].time - start->time;
+  EXPECT_GE(waited, 2);
+  EXPECT_LE(waited, 5);
+}
+
+TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
+  const UniqueHandle first = start_korvel(L"--cpu --exit-after 8");
+  ASSERT_TRUE(first);
+  // Wait for the first instance's last start-up line.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (count_starting(read_log(log_path()), "windows build ") == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string before = test::read_all(log_path());
+  ASSERT_NE(before.find("windows build "), std::string::npos);
+
+  const UniqueHandle second = start_korvel(L"--cpu --exit-after 1");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(wait_exit(second, 30000), std::optional<DWORD>(77));
+  const std::string after = test::read_all(log_path());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_EQ(after.find("settings: ", before.size()), std::string::npos);
+  EXPECT_EQ(after.find("start ", before.size()), std::string::npos);
+
+  EXPECT_EQ(wait_exit(first, 60000), std::optional<DWORD>(0));
+  const std::vector<LogLine> log = read_log(log_path());
+  EXPECT_EQ(count_starting(log, "start v1.2.4 "), 1u);
+  EXPECT_EQ(log.back().text, "quit");
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "win/run_options.h"
+#include "win/saved_state.h"
+#include "win/startup.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+RunOptions parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "korvel.exe");
+  return parse_run_options(args);
+}
+
+TEST(RunOptionsTest, ValueOptionsTakeTheFirstOccurrenceAndNeedANumber) {
+  EXPECT_EQ(parse({"--exit-after", "5"}).exit_after, std::optional(std::chrono::nanoseconds(5s)));
+  EXPECT_EQ(parse({"--exit-after", "1.5"}).exit_after, std::optional(std::chrono::nanoseconds(1500ms)));
+  EXPECT_EQ(parse({"--exit-after", "0"}).exit_after, std::optional(std::chrono::nanoseconds(0)));
+  // Only the first occurrence counts, also when it has no usable value.
+  EXPECT_EQ(parse({"--exit-after", "x", "--exit-after", "3"}).exit_after, std::nullopt);
+  EXPECT_EQ(parse({"--exit-after"}).exit_after, std::nullopt);
+  // Values that are no duration count as not given.
+  for (const char* bad : {"-1", "inf", "nan", "1e30", ""}) {
+    EXPECT_EQ(parse({"--exit-after", bad}).exit_after, std::nullopt) << bad;
+  }
+  EXPECT_EQ(parse({"--intensity", "2"}).intensity, std::optional(2.0f));
+  EXPECT_EQ(parse({"--intensity", "+0.5"}).intensity, std::optional(0.5f));
+  EXPECT_EQ(parse({"--intensity", "-3"}).intensity, std::optional(-3.0f));  // not range-checked
+  EXPECT_EQ(parse({"--intensity", "word"}).intensity, std::nullopt);
+  EXPECT_EQ(parse({"--intensity"}).intensity, std::nullopt);
+  EXPECT_EQ(parse({"--intensity", "0x10"}).intensity, std::nullopt);
+}
+
+TEST(RunOptionsTest, SnowScan) {
+  EXPECT_EQ(parse({"--snow", "icy"}).snow, std::optional<std::string>("icy"));
+  EXPECT_EQ(parse({"--snow=icy"}).snow, std::optional<std::string>("icy"));
+  EXPECT_EQ(parse({"--snowy", "icy"}).snow, std::nullopt);
+  EXPECT_EQ(parse({"--snowy=fresh", "--snow=icy"}).snow, std::optional<std::string>("icy"));
+  EXPECT_EQ(parse({"--snow"}).snow, std::nullopt);
+  EXPECT_EQ(parse({"--snow="}).snow, std::optional<std::string>(""));
+  EXPECT_EQ(parse({"--snow=Icy", "--snow", "fresh"}).snow, std::optional<std::string>("Icy"));
+}
+
+TEST(RunOptionsTest, FlagsAreWholeArguments) {
+  const RunOptions o = parse({"--cpu", "--ignore-away"});
+  EXPECT_TRUE(o.cpu);
+  EXPECT_TRUE(o.ignore_away);
+  EXPECT_FALSE(o.no_intro);
+  EXPECT_FALSE(parse({"--cpu=1", "--CPU"}).cpu);
+}
+
+TEST(SavedStateTest, KeysAndDefaults) {
+  EXPECT_EQ(debug_text(parse_saved_state("")),
+            "Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
+  const Saved s = parse_saved_state("snowing=0\nintensity=+3\nsnow=icy\nshy=hide\nshy_snow=0\n");
+  EXPECT_EQ(debug_text(s), "Saved { snowing: false, intensity: 3, snow: 4, shy: HideNow, shy_snow: false }");
+  // Anything but exactly "0" keeps a switch on; unknown values fall back.
+  const Saved t = parse_saved_state("snowing=false\nintensity=4\nsnow=Icy\nshy=off\n");
+  EXPECT_TRUE(t.snowing);
+  EXPECT_EQ(t.intensity, 1);
+  EXPECT_EQ(t.snow, 1);
+  EXPECT_EQ(t.shy, ShyMode::Off);
+  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").intensity, 1);
+  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").snow, 0);
+}
+
+TEST(StartLineTest, ValuesInTheirForms) {
+  const std::vector<Monitor> monitors = {Monitor{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}};
+  StartInfo s;
+  s.scale = 1.0f;
+  s.virtual_rect = Rect{0, 0, 1920, 1080};
+  s.monitors = monitors;
+  s.prefer_gpu = false;
+  s.force_cpu = true;
+  s.exit_after = std::chrono::nanoseconds(5s);
+  s.intensity = 2.0f;
+  EXPECT_EQ(start_line(s),
+            "start v1.2.4 scale=1 virtual=Rect { l: 0, t: 0, r: 1920, b: 1080 } (1920x1080) "
+            "monitors=[Monitor { rect: Rect { l: 0, t: 0, r: 1920, b: 1080 }, work: Rect { l: 0, t: 0, r: 1920, "
+            "b: 1080 } }] prefer=cpu fullscreen_snow=false maximized_snow=false force_cpu=true exit_after=Some(5s) "
+            "intensity=Some(2.0)");
+  s.scale = 1.25f;
+  s.prefer_gpu = true;
+  s.exit_after.reset();
+  s.intensity.reset();
+  const std::string line = start_line(s);
+  EXPECT_NE(line.find("scale=1.25 "), std::string::npos);
+  EXPECT_NE(line.find("prefer=gpu "), std::string::npos);
+  EXPECT_NE(line.find("exit_after=None intensity=None"), std::string::npos);
+}
+
+TEST(StartLineTest, DurationAndNumberForms) {
+  EXPECT_EQ(debug_text(std::optional(std::chrono::nanoseconds(1500ms))), "Some(1.5s)");
+  EXPECT_EQ(debug_text(std::optional(std::chrono::nanoseconds(250ms))), "Some(250ms)");
+  EXPECT_EQ(debug_text(std::optional(std::chrono::nanoseconds(0))), "Some(0ns)");
+  EXPECT_EQ(debug_text(std::optional(0.5f)), "Some(0.5)");
+  EXPECT_EQ(debug_text(std::optional(3.2f)), "Some(3.2)");
+}
+
+TEST(CornerRadiusTest, BuildNumberAndRadius) {
+  EXPECT_EQ(parse_build_number(" 22631 "), 22631u);
+  EXPECT_EQ(parse_build_number("+7601"), 7601u);
+  for (const char* bad : {"", "abc", "19045.1", "-22000", "99999999999"}) {
+    EXPECT_EQ(parse_build_number(bad), 0u) << bad;
+  }
+  EXPECT_EQ(corner_radius_line(7601, window_corner_radius(7601, 1.5f)), "windows build 7601, window corner radius 0 px");
+  EXPECT_EQ(corner_radius_line(22000, window_corner_radius(22000, 1.5f)),
+            "windows build 22000, window corner radius 12 px");
+  // The raw scale counts: 0.25 gives 2 px, not the 0.5 floor of the World's scale.
+  EXPECT_EQ(window_corner_radius(22621, 0.25f), 2.0f);
+}
+
+TEST(WorldSeedTest, NanosecondsSinceTheEpochPlusOne) {
+  constexpr std::int64_t epoch = 116444736000000000;
+  EXPECT_EQ(world_seed(epoch), 1u);
+  EXPECT_EQ(world_seed(epoch + 7), 701u);
+  EXPECT_EQ(world_seed(epoch - 1), 0x9e3779b97f4a7c15ull);
+}
+
+}  // namespace
+}  // namespace korvel
