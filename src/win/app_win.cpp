@@ -5,6 +5,9 @@
 #include <shellapi.h>
 #include <wtsapi32.h>
 
+#include <system_error>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -13,6 +16,7 @@
 #include "win/fatal.h"
 #include "win/handles_win.h"
 #include "win/monitors.h"
+#include "win/mouse_hook_win.h"
 #include "win/overlay_win.h"
 #include "win/run_options.h"
 #include "win/saved_state.h"
@@ -60,6 +64,15 @@ void register_notifications(HWND tray) {
   }
   if (!WTSRegisterSessionNotification(tray, NOTIFY_FOR_THIS_SESSION)) {
     log_line(fmt::format("WTSRegisterSessionNotification failed: {}", GetLastError()));
+  }
+}
+
+// A worker that runs until the process ends; a thread that cannot start is a fatal error.
+void start_worker(void (*body)(), std::string_view failure) {
+  try {
+    std::thread(body).detach();
+  } catch (const std::system_error& e) {
+    fatal_error(fmt::format("{}: {}", failure, e.what()));
   }
 }
 
@@ -141,6 +154,8 @@ int run_app(const std::vector<std::string>& args) {
   info.exit_after = options.exit_after;
   info.intensity = options.intensity;
   log_line(start_line(info));
+
+  start_worker(mouse_hook_thread, "failed to spawn thread");
 
   const std::uint32_t build = windows_build();
   log_line(corner_radius_line(build, window_corner_radius(build, scale)));
