@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -426,7 +427,7 @@ bool remove_tree(TreeConfig& config, std::size_t index) {
   return true;
 }
 
-TreesGuard::TreesGuard() : lock_(TREES.lock) {
+TreesGuard::TreesGuard() : lock_((assert(!HOLDS_TREES && "TREES taken twice by one thread"), TREES.lock)) {
   HOLDS_TREES = true;
   if (!TREES.config) TREES.config = parse_trees();
 }
@@ -456,6 +457,28 @@ std::optional<PendingTrees> take_pending_trees() {
   std::optional<PendingTrees> out = std::move(PENDING_TREES.value);
   PENDING_TREES.value.reset();
   return out;
+}
+
+void edit_picked_tree(std::size_t index) {
+  {
+    TreesGuard g;
+    if (index >= g.config().trees.size()) return;
+    make_current_tree(g.config(), index);
+    g.store(std::nullopt);
+  }
+  request_tree_menu();
+}
+
+void store_dropped_tree(std::size_t index, const TreeSpec& spec) {
+  {
+    TreesGuard g;
+    if (index >= g.config().trees.size()) return;
+    TreeSpec& tree = g.config().trees[index];
+    tree.place = spec.place;
+    tree.h = spec.h;
+    g.store(std::nullopt);
+  }
+  request_tree_menu();
 }
 
 void request_tree_menu() {

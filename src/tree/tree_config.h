@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -108,7 +107,7 @@ extern PendingTreesSlot PENDING_TREES;
 // configuration: lock, change config(), store(), let the guard go.
 class TreesGuard {
  public:
-  TreesGuard();
+  TreesGuard();  // not re-entrant: a thread holding TREES must not take it again
   ~TreesGuard();
   TreesGuard(const TreesGuard&) = delete;
   TreesGuard& operator=(const TreesGuard&) = delete;
@@ -133,6 +132,12 @@ TreeConfig load_trees();
 
 // Takes the value waiting in PENDING_TREES, leaving the slot empty.
 std::optional<PendingTrees> take_pending_trees();
+
+// The frame step's two writers. A tree picked on the desktop becomes the current tree; a tree let
+// go after a drag or resize keeps its new place and size. Each saves, fills PENDING_TREES and
+// then asks for the tree edit menu. An index the configuration no longer has changes nothing.
+void edit_picked_tree(std::size_t index);
+void store_dropped_tree(std::size_t index, const TreeSpec& spec);
 
 // Starts the tree edit mode and asks the tray window to open the tree edit menu, when trees are
 // on and the mode was off. Takes no lock, so any caller may call it, also one holding TREES.

@@ -373,6 +373,38 @@ TEST_F(SharedTrees, RequestTreeMenuPostsOncePerEditMode) {
   EXPECT_EQ(POSTS, 2);
 }
 
+TEST_F(SharedTrees, PickedAndDroppedTreesAreStored) {
+  HOOK_TARGET = 77;
+  TreeConfig c;
+  c.trees.assign(3, TreeSpec{});
+  for (TreeSpec& t : c.trees) t.on = true;
+  c.order = {0, 1, 2};
+  set_config(c);
+
+  edit_picked_tree(0);
+  EXPECT_EQ(load_trees().order, (std::vector<std::size_t>{1, 2, 0}));
+  EXPECT_EQ(parse_trees().order, (std::vector<std::size_t>{1, 2, 0}));
+  ASSERT_TRUE(take_pending_trees());
+  EXPECT_EQ(POSTS, 1);
+
+  TreeSpec dropped = c.trees[1];
+  dropped.place = {TreePlaceKind::At, 0.3f};
+  dropped.h = 0.4f;
+  dropped.style = TreeStyle::Nordic;  // only the place and the size are the drop's
+  store_dropped_tree(1, dropped);
+  const TreeSpec stored = load_trees().trees[1];
+  EXPECT_EQ(stored.place, dropped.place);
+  EXPECT_EQ(stored.h, 0.4f);
+  EXPECT_EQ(stored.style, TreeStyle::Fir);
+  EXPECT_EQ(parse_trees().trees[1], stored);
+  ASSERT_TRUE(take_pending_trees());
+
+  // An index the configuration no longer has changes nothing.
+  store_dropped_tree(3, dropped);
+  edit_picked_tree(5);
+  EXPECT_FALSE(take_pending_trees());
+}
+
 TEST_F(SharedTrees, TwoThreadsEditingAndReadingKeepTheLockOrder) {
   constexpr int ROUNDS = 150;
   HOOK_TARGET = 77;
