@@ -1,0 +1,78 @@
+#include "sim/sim.h"
+
+#include <algorithm>
+
+#include "sim/rng.h"
+#include "sim/snowfall.h"
+#include "sim/wind.h"
+
+namespace korvel {
+
+namespace {
+
+// The longest frame the simulation advances by: a stalled frame must not throw the snow far.
+constexpr float MAX_FRAME_SECONDS = 0.05f;
+// The blizzard strength moves by at most this per second, so it takes 3 s from 0 to 1.
+constexpr float STORM_EASE_PER_SECOND = 1.0f / 3.0f;
+
+// Frame timing, the clock, the storm, parity, Shift and the paused monitors. False, with nothing
+// changed, when there is no time to advance.
+bool advance_clock(World& world, const FrameInput& input) {
+  const float dt = std::min(MAX_FRAME_SECONDS, std::max(0.0f, input.dt));
+  if (!(dt > 0)) return false;
+  world.time += dt;
+  world.dt = dt;
+  const float target = world.blizzard ? 1.0f : 0.0f;
+  const float ease = dt * STORM_EASE_PER_SECOND;
+  world.storm += std::clamp(target - world.storm, -ease, ease);
+  world.parity = !world.parity;
+  world.shift = input.shift;
+  if (input.paused != world.paused) world.paused = input.paused;
+  return true;
+}
+
+}  // namespace
+
+World new_world(std::uint64_t seed, float scale) {
+  World world;
+  world.rng = seed;
+  world.scale = scale >= 0.5f ? scale : 0.5f;
+  world.particles.reserve(INITIAL_PARTICLE_ROOM);
+  world.particle_spare.reserve(INITIAL_PARTICLE_ROOM);
+  world.draw_list = new_draw_list();
+  const float u = uniform(world.rng);
+  world.gust_next = 15 + 30 * u;
+  return world;
+}
+
+// Each phase is one call, in the order the snow needs: the window and pile phases run before
+// the pile runs are laid out, the particles after the snowfall, the pile upkeep after the
+// particles have landed. Phases not listed here come with the code that owns them, in the place
+// their comment marks.
+void step(World& world, const FrameInput& input) {
+  if (!advance_clock(world, input)) return;
+  sync_ground(world, input.monitors);
+  seed_snow(world, input);
+  update_gusts(world);
+  // Windows copied from the input; surfaces and their depths.
+  // Window piles found, created, resized and followed; window motion and its events.
+  // Pile corners; piles of vanished windows.
+  lay_out_pile_runs(world, input.windows);
+  // Cursor velocity, trail ageing and the wake.
+  snowfall(world, input);
+  // The cursor and the trail push the falling flakes.
+  // Figure circles gathered for the particle phase.
+  update_particles(world);
+  // The held figure; figure groups placed; loose figures.
+  // The cursor sweeps the piles.
+  blow_off_piles(world);
+  // Relaxation of window piles.
+  // Relaxation of ground piles; clumps of spilled snow; melting.
+  // Window pile upkeep and icicles.
+  age_splats(world);
+  // Faces; the shy walk.
+  // Figure groups placed again.
+  // Grab regions rebuilt and filtered.
+}
+
+}  // namespace korvel

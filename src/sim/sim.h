@@ -1,0 +1,113 @@
+// The World, the whole state of the snow simulation, and the step that advances it by one frame
+// from what the shell saw of the desktop (FrameInput). The World lives on the user-interface
+// thread alone; only `step` advances it, the shell writes the few fields it owns each frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/geometry.h"
+#include "render/draw.h"
+#include "sim/figure.h"
+#include "sim/ground.h"
+#include "sim/held.h"
+#include "sim/particle.h"
+#include "sim/pile.h"
+#include "sim/pile_run.h"
+#include "sim/rng.h"
+#include "sim/snowphys.h"
+#include "sim/trail.h"
+#include "tree/tree.h"
+
+namespace korvel {
+
+// What the shell hands to `step` each frame; the step only reads it.
+struct FrameInput {
+  std::vector<DesktopWindow> windows;  // top-level windows in z-order, front first
+  std::vector<Monitor> monitors;       // primary first
+  std::vector<Rect> paused;            // full rectangles of the monitors where the snow is paused
+  float dt = 0;                        // s since the previous frame
+  float rate = 0;                      // snowfall: 0.5, 1, 2.2, 3.2 by amount (or fixed); 0 off
+  std::int32_t cursor_valid = 0;       // 1 when the cursor position could be read
+  Vec2 cursor;                         // px
+  bool shift = false;                  // Shift is held
+};
+
+// The fields are those of the simulation's record, in its order; the lists are the hot data,
+// the scalars after them are read by nearly every phase. s below is `scale`.
+struct World {
+  std::optional<std::uint64_t> picked_tree;   // tree brought to the front by pick_tree; shell takes it
+  std::vector<Particle> particles;            // flakes, clumps, puffs, spray, drops, icicles
+  std::vector<GroundPile> ground_piles;       // one per monitor
+  std::vector<Monitor> monitors;              // the monitor list last seen
+  std::vector<PileRun> pile_runs;             // visible stretches of pile line, laid out each step
+  std::vector<WindowRect> windows;            // the frame's windows, front first
+  std::vector<Splat> splats;                  // marks where snow hit, at most MAX_SPLATS
+  std::vector<Figure> figures;                // snowman parts and snowballs
+  std::vector<FigureGroup> figure_groups;     // snowmen and resting balls
+  std::vector<Rect> grab_regions;             // where a Shift-press is taken by the program
+  std::vector<Rect> paused;                   // monitors on which the snow is paused
+  std::vector<Surface> surfaces;              // visible window tops with their depths
+  DrawList draw_list;                         // the frame's drawing commands
+  std::vector<float> scene_scratch;           // working buffer of the scene builder
+  std::vector<Tree> trees;                    // decorated trees, front-most last
+  std::optional<HeldFigure> held;             // the figure the cursor carries
+  TreeDrop tree_drop;                         // a tree let go, waiting to be stored
+  std::array<TrailRecord, TRAIL_RECORDS> trail{};  // the cursor's wake, a circular buffer
+  std::uint64_t rng = FALLBACK_SEED;          // the one random generator's state
+  std::map<std::uint64_t, Pile> piles;        // window piles by handle, walked in handle order
+  Rect screen;                                // bounding rectangle of the monitors
+  Vec2 cursor_vel;                            // smoothed cursor velocity, px/s
+  std::uint64_t trail_next = 0;               // trail record written next, 0..15
+  CursorSample cursor;                        // the cursor of this frame
+  CursorSample prev_cursor;                   // the cursor of the previous frame
+  std::optional<Rect> foreground;             // the foreground window's frame, when in the input
+  HeldTree held_tree;                         // a tree being dragged or resized
+  float scale = 1;                            // DPI scale s: system DPI / 96, at least 0.5
+  double time = 0;                            // s; 64-bit so it keeps advancing after days of uptime
+  float wake_carry = 0;                       // scale-free px moved since the last wake record
+  float wake_side = 1;                        // sign of the next wake record's strength
+  float spawn_acc = 0;                        // snowfall accumulator, flakes
+  double gust_start = -100;                   // s, when the current gust began
+  float gust_duration = 0;                    // s, length of the current gust
+  float gust_strength = 0;                    // px/s, signed peak (already times s)
+  double gust_next = 0;                       // s, earliest time of the next gust
+  float gust = 0;                             // px/s, current gust added to the wind
+  std::uint32_t next_figure_id = 1;           // identity counter of figures and groups
+  float corner_radius = 0;                    // px, radius of every window's top corners
+  float dt = 0;                               // s, the clamped frame time of this step
+  float storm = 0;                            // 0..1, blizzard strength eased toward `blizzard`
+  float drift = 1;                            // +1 or -1, direction of the blizzard wind
+  float weather_drift = 0;                    // steady wind from the weather
+  float gustiness = 0;                        // extra turbulence from the weather
+  SnowPhysics physics = fresh_snow();         // the current snow kind
+  bool shift = false;                         // Shift is held this frame
+  bool seeded = false;                        // the first-frame seeding has run
+  bool parity = false;                        // flips every step, for alternating passes
+  bool hide_snowmen = false;                  // dressed snowmen walk off and hide
+  bool hurry_snowmen = false;                 // hiding snowmen walk four times as fast
+  bool blizzard = false;                      // snow falls at the blizzard amount
+  bool melt = false;                          // above freezing: piles melt
+  bool trees_synced = false;                  // the trees have been built once
+  bool animations_off = false;                // the system's client-area animations are off
+  bool tree_edit_mode = false;                // tree edit mode is on
+
+  // Working lists of the step, kept so that warm frames allocate nothing.
+  std::vector<FigureCircle> figure_circles;   // figures as circles, gathered before the particles
+  std::vector<Particle> particle_spare;       // the other half of the particle phase's double list
+  ParticleScratch particle_scratch;           // per-particle wind and sway of the particle phase
+  std::vector<RunSpan> run_spans;             // the uncovered stretches of one window's top line
+};
+
+// A World with every first value: the generator seeded with `seed` and then advanced once by
+// the draw that sets the first gust time, room for INITIAL_PARTICLE_ROOM particles, a new draw
+// list. The shell then adds the trees, the snow kind, the corner radius and animations_off.
+World new_world(std::uint64_t seed, float scale);
+
+// Advances the world by one frame; does nothing when the clamped frame time is not positive.
+void step(World& world, const FrameInput& input);
+
+}  // namespace korvel

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "sim/rng.h"
+#include "sim/sim.h"
+#include "support/sim_frames.h"
+
+namespace korvel {
+namespace {
+
+using test::test_world;
+
+// A world on one 1920 x 1080 monitor, between frames of 0.05 s, with the given windows (front
+// first) as the window phase would leave them: surfaces with the given depths, empty piles and
+// the pile runs of this frame.
+struct Scene {
+  World w = test_world(3);
+  explicit Scene(std::vector<std::pair<DesktopWindow, float>> windows = {}) {
+    sync_ground(w, {test::monitor({0, 0, 1920, 1080})});
+    w.dt = 0.05f;
+    w.time = 10;
+    std::vector<DesktopWindow> list;
+    for (const auto& [d, depth] : windows) {
+      list.push_back(d);
+      w.surfaces.push_back({d.frame, d.hwnd, depth});
+      Pile p;
+      p.rect = d.frame;
+      p.prev_top = static_cast<float>(d.frame.t);
+      p.prev_left = static_cast<float>(d.frame.l);
+      p.heights.assign(static_cast<std::size_t>((d.frame.r - d.frame.l) / 2), 0.0f);
+      w.piles[d.hwnd] = p;
+    }
+    lay_out_pile_runs(w, list);
+  }
+  // Puts one particle in the world, runs the particle phase and tells whether it survived.
+  bool survives(const Particle& p) {
+    w.particles = {p};
+    update_particles(w);
+    return w.particles.size() == 1;
+  }
+};
+
+Particle flake(float x, float y, float depth, float fall = 60) {
+  Particle p;
+  p.kind = ParticleKind::Flake;
+  p.x = x;
+  p.y = y;
+  p.vy = fall;
+  p.fall_speed = fall;
+  p.depth = depth;
+  p.response = 0.5f;
+  p.radius = 1.5f;
+  p.amount = 2;
+  p.life = -1;
+  return p;
+}
+
+Particle clump(float x, float y, float vx, float vy) {
+  Particle p;
+  p.kind = ParticleKind::Clump;
+  p.x = x;
+  p.y = y;
+  p.vx = vx;
+  p.vy = vy;
+  p.depth = 0.5f;
+  p.response = 1;
+  p.amount = 6;
+  p.radius = 2;
+  p.life = -1;
+  return p;
+}
+
+Particle puff(float x, float y, float life) {
+  Particle p;
+  p.kind = ParticleKind::Puff;
+  p.x = x;
+  p.y = y;
+  p.life = life;
+  p.depth = 0.5f;
+  return p;
+}
+
+TEST(Spawning, ParticleLimitBoundary) {
+  World w = test_world();
+  w.particles.assign(MAX_PARTICLES - 1, Particle{});
+  spawn_clump(w, 10, 10, 0, 0, 5);
+  EXPECT_EQ(w.particles.size(), MAX_PARTICLES);
+  const std::uint64_t rng = w.rng;
+  spawn_clump(w, 10, 10, 0, 0, 5);
+  spawn_spray(w, 10, 10, 0, 0, 1);
+  spawn_puff(w, 10, 10, 0, 0);
+  EXPECT_EQ(w.particles.size(), MAX_PARTICLES);
+  EXPECT_EQ(w.rng, rng);  // a refused spawn takes no draw
+
+  w.particles.resize(MAX_PARTICLES - 1);
+  spawn_spray(w, 10, 10, 0, 0, 1);
+  EXPECT_EQ(w.particles.back().kind, ParticleKind::Spray);
+  w.particles.resize(MAX_PARTICLES - 1);
+  spawn_puff(w, 10, 10, 0, 0);
+  EXPECT_EQ(w.particles.back().kind, ParticleKind::Puff);
+}
+
+TEST(Spawning, ClumpSizeDepthAndDraws) {
+  World w = test_world(1, 2);
+  w.surfaces = {{{0, 0, 100, 100}, 1, 0.801f}, {{50, 50, 200, 200}, 2, 0.551f}};
+  spawn_clump(w, 10, 10, 0, 0, 0);
+  spawn_clump(w, 10, 10, 0, 0, -1);
+  EXPECT_TRUE(w.particles.empty());  // no snow, no clump
+
+  std::uint64_t r = w.rng;
+  const float u = uniform(r);
+  spawn_clump(w, 60, 60, 3, 4, 0.1f);     // tiny: radius clamped up to 0.9 s
+  spawn_clump(w, 150, 150, 0, 0, 1000);   // huge: clamped down to 3.4 s
+  spawn_clump(w, 500, 500, 0, 0, 20);     // on no window
+  ASSERT_EQ(w.particles.size(), 3u);
+  EXPECT_FLOAT_EQ(w.particles[0].radius, 1.8f);
+  EXPECT_FLOAT_EQ(w.particles[1].radius, 6.8f);
+  EXPECT_FLOAT_EQ(w.particles[2].radius, std::sqrt(40 / 3.14159265f));
+  EXPECT_FLOAT_EQ(w.particles[0].depth, 0.802f);  // just in front of the front-most window there
+  EXPECT_FLOAT_EQ(w.particles[1].depth, 0.552f);
+  EXPECT_FLOAT_EQ(w.particles[2].depth, 0.5f);
+  EXPECT_FLOAT_EQ(w.particles[0].response, 0.85f + 0.3f * u);
+  EXPECT_EQ(w.particles[0].life, -1);
+  EXPECT_EQ(w.particles[0].vx, 3);
+}
+
+TEST(Particles, PuffAndSprayExpireInTheFrameTheirLifeRunsOut) {
+  Scene s;
+  EXPECT_FALSE(s.survives(puff(500, 500, 0.05f)));
+  EXPECT_TRUE(s.survives(puff(500, 500, 0.06f)));
+  Particle spray = puff(500, 500, 0.05f);
+  spray.kind = ParticleKind::Spray;
+  EXPECT_FALSE(s.survives(spray));
+}
+
+TEST(Particles, FrozenOnAPausedMonitor) {
+  Scene s;
+  s.w.paused = {{0, 0, 1920, 1080}};
+  const Particle p = puff(500, 500, -0.5f);  // even an expired puff stays as it is
+  s.w.particles = {p, clump(10, 10, 100, 100)};
+  const std::uint64_t rng = s.w.rng;
+  update_particles(s.w);
+  ASSERT_EQ(s.w.particles.size(), 2u);
+  EXPECT_EQ(std::memcmp(&s.w.particles[0], &p, sizeof p), 0);
+  EXPECT_EQ(s.w.particles[1].x, 10);
+  EXPECT_EQ(s.w.rng, rng);
+}
+
+TEST(Particles, RemovalBySwapKeepsTheSurvivorsInItsOrder) {
+  Scene s;
+  s.w.particles = {puff(100, 100, 0.01f), puff(200, 100, 1), puff(300, 100, 2), puff(400, 100, 0.02f), puff(500, 100, 3)};
+  update_particles(s.w);
+  ASSERT_EQ(s.w.particles.size(), 3u);
+  EXPECT_FLOAT_EQ(s.w.particles[0].life, 2.95f);  // the last took the first's slot
+  EXPECT_FLOAT_EQ(s.w.particles[1].life, 0.95f);
+  EXPECT_FLOAT_EQ(s.w.particles[2].life, 1.95f);
+}
+
+TEST(Particles, FrontFlakesPassOverEveryWindowAndLeaveOnlyAtTheBounds) {
+  Scene s({{{1, {100, 300, 900, 800}, 1}, 0.801f}});
+  s.w.foreground = Rect{100, 300, 900, 800};
+  EXPECT_TRUE(s.survives(flake(400, 299, 0.9f, 150)));
+  EXPECT_TRUE(s.survives(flake(400, 500, 0.9f, 150)));
+
+  struct Bound {
+    float x, y, vx, vy;
+    bool survives;
+  };
+  const Bound bounds[] = {{-299, 500, -40, 0, false}, {-200, 500, -40, 0, true}, {2219, 500, 40, 0, false},
+                          {500, -2999, 0, -100, false}, {500, 1109, 0, 60, false}, {500, 1100, 0, 60, true}};
+  for (const Bound& b : bounds) {
+    Particle p = flake(b.x, b.y, 0.9f, b.vy);
+    p.vx = b.vx;
+    p.response = 0;
+    p.sway_amp = 0;
+    EXPECT_EQ(s.survives(p), b.survives) << b.x << "," << b.y;
+  }
+  s.w.paused = {{0, 0, 960, 1080}};
+  Particle into_pause = flake(961, 500, 0.9f, 0);
+  into_pause.vx = -100;
+  into_pause.response = 0;
+  into_pause.sway_amp = 0;
+  EXPECT_FALSE(s.survives(into_pause));
+}
+
+TEST(Particles, MiddleFlakeLandsOnTheTopmostWindowAndGoesBehindIt) {
+  Scene s({{{1, {100, 500, 900, 900}, 1}, 0.801f}});
+  // Crossing the pile line of a window in front of it: it lands (and leaves the air).
+  EXPECT_FALSE(s.survives(flake(300, 498, 0.6f)));
+  // Already inside that window without landing: it went behind it.
+  EXPECT_FALSE(s.survives(flake(300, 600, 0.6f)));
+  // Beside the window it falls on.
+  EXPECT_TRUE(s.survives(flake(950, 600, 0.6f)));
+  // Moving upwards never lands.
+  Particle rising = flake(300, 600, 0.6f, -200);
+  EXPECT_FALSE(s.survives(rising));  // but inside the window it is behind it
+}
+
+TEST(Particles, MiddleFlakePassesInFrontOfAWindowBehindIt) {
+  // Window 2 in front overlaps window 1, whose depth is therefore 0.551.
+  Scene s({{{2, {200, 700, 800, 1000}, 1}, 0.801f}, {{1, {100, 500, 900, 900}, 1}, 0.551f}});
+  // Over window 1 it cannot land, and with window 2's pile line below it within window 1 it
+  // goes on falling in front of window 1.
+  EXPECT_TRUE(s.survives(flake(300, 498, 0.6f)));
+  EXPECT_TRUE(s.survives(flake(300, 650, 0.6f)));
+  // Where no pile line lies below it within window 1, it is gone.
+  EXPECT_FALSE(s.survives(flake(150, 650, 0.6f)));
+}
+
+TEST(Particles, BackFlakesVanishOnlyInTheForegroundWindow) {
+  Scene s({{{1, {100, 500, 900, 900}, 1}, 0.801f}, {{2, {1000, 200, 1800, 900}, 1}, 0.801f}});
+  EXPECT_TRUE(s.survives(flake(1200, 600, 0.2f, 20)));  // behind a window: passes
+  s.w.foreground = Rect{1000, 200, 1800, 900};
+  EXPECT_FALSE(s.survives(flake(1200, 600, 0.2f, 20)));
+  EXPECT_TRUE(s.survives(flake(300, 600, 0.2f, 20)));
+  EXPECT_FALSE(s.survives(flake(1200, 199.5f, 0.2f, 20)));  // crossing its pile line: lands
+}
+
+TEST(Particles, ClumpHittingAWindowSideClingsAndSlidesDown) {
+  for (const char* kind : {"fresh", "wet_sticky"}) {
+    SCOPED_TRACE(kind);
+    Scene s({{{1, {500, 300, 900, 700}, 1}, 0.801f}});
+    s.w.physics = *snow_kind_preset(kind);
+    s.w.particles = {clump(495, 400, 300, 0)};
+    std::uint64_t r = s.w.rng;
+    const float u = uniform(r);
+    update_particles(s.w);
+    ASSERT_EQ(s.w.particles.size(), 1u);
+    const Particle p = s.w.particles[0];
+    EXPECT_EQ(p.x, 495);
+    EXPECT_EQ(p.vx, 0);
+    EXPECT_EQ(p.vy, 0);
+    EXPECT_FLOAT_EQ(p.cling, std::min((u + 0.5f) * s.w.physics.cohesion / 100 + 0.3f, 4.0f));
+    update_particles(s.w);
+    ASSERT_EQ(s.w.particles.size(), 1u);
+    EXPECT_FLOAT_EQ(s.w.particles[0].y, p.y + 22 * 0.05f);
+    EXPECT_EQ(s.w.particles[0].x, 495);
+    EXPECT_FLOAT_EQ(s.w.particles[0].cling, p.cling - 0.05f);
+  }
+}
+
+TEST(Particles, ClumpFallsWithDragTowardItsTerminalSpeed) {
+  Scene s;
+  s.w.particles = {clump(500, -2000, 0, 0)};
+  for (int i = 0; i < 30; ++i) update_particles(s.w);
+  ASSERT_EQ(s.w.particles.size(), 1u);
+  const float e = std::sqrt(2 * 6 / 3.14159265f);
+  const float vt = 150 * std::sqrt(e / 150 * 8 * 250 * 9.81f / 3.6f);
+  EXPECT_GT(s.w.particles[0].vy, 0.85f * vt);
+  EXPECT_LT(s.w.particles[0].vy, vt);
+}
+
+TEST(Particles, CursorPushesClumpsButNotFlakes) {
+  Scene s;
+  s.w.cursor = {1, 500, 500};
+  Particle c = clump(540, 500, 0, 0);
+  Particle f = flake(540, 500, 0.9f, 0);
+  f.response = 0;
+  f.sway_amp = 0;
+  s.w.particles = {c, f};
+  update_particles(s.w);
+  ASSERT_EQ(s.w.particles.size(), 2u);
+  EXPECT_GT(s.w.particles[0].vx, 1);  // pushed away from the cursor
+  EXPECT_EQ(s.w.particles[1].vx, 0);
+
+  s.w.held = HeldFigure{};  // holding something switches the push off
+  s.w.particles = {c};
+  update_particles(s.w);
+  EXPECT_EQ(s.w.particles[0].vx, 0);
+}
+
+TEST(Particles, SpeedCapForFlakesAndSpray) {
+  Scene s;
+  Particle spray = puff(500, 500, 5);
+  spray.kind = ParticleKind::Spray;
+  spray.vx = 3000;
+  s.w.particles = {spray};
+  update_particles(s.w);
+  ASSERT_EQ(s.w.particles.size(), 1u);
+  EXPECT_LE(std::hypot(s.w.particles[0].vx, s.w.particles[0].vy), 900.01f);
+}
+
+TEST(Particles, SprayEnteringTheForegroundFromAboveSlidesToTheNearerEnd) {
+  Scene s;
+  s.w.foreground = Rect{500, 300, 900, 700};
+  Particle spray = puff(560, 299, 5);
+  spray.kind = ParticleKind::Spray;
+  spray.vy = 100;
+  s.w.particles = {spray};
+  update_particles(s.w);
+  ASSERT_EQ(s.w.particles.size(), 1u);
+  EXPECT_EQ(s.w.particles[0].y, 299.5f);
+  EXPECT_EQ(s.w.particles[0].vy, 0);
+  EXPECT_LE(s.w.particles[0].vx, -50);  // toward the left end, at least 50 s px/s
+}
+
+TEST(Splats, AgedAndRemovedWhenTheirLifeRunsOut) {
+  World w = test_world();
+  w.dt = 0.05f;
+  EXPECT_TRUE(add_splat(w, {10, 10, 0, 0.28f, 2, 0}));
+  int frames = 0;
+  while (!w.splats.empty()) {
+    age_splats(w);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 6);  // gone when its age reaches 0.30
+
+  for (std::size_t i = 0; i < MAX_SPLATS; ++i) EXPECT_TRUE(add_splat(w, {0, 0, 0, 1, 1, 0}));
+  EXPECT_FALSE(add_splat(w, {0, 0, 0, 1, 1, 0}));
+  EXPECT_EQ(w.splats.size(), MAX_SPLATS);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sim/fast_sin.h"
+#include "sim/rng.h"
+#include "sim/sim.h"
+#include "sim/snowfall.h"
+#include "sim/wind.h"
+#include "support/sim_frames.h"
+
+namespace korvel {
+namespace {
+
+using test::Frames;
+using test::test_world;
+
+TEST(Step, FrameTimeIsClampedAndANonPositiveFrameChangesNothing) {
+  World w = test_world();
+  step(w, Frames().dt(0.2f));
+  EXPECT_FLOAT_EQ(static_cast<float>(w.time), 0.05f);
+  EXPECT_EQ(w.dt, 0.05f);
+  EXPECT_TRUE(w.parity);
+
+  for (float dt : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(dt);
+    const std::uint64_t rng = w.rng;
+    const double time = w.time;
+    const std::size_t count = w.particles.size();
+    const bool parity = w.parity;
+    step(w, Frames().dt(dt).rate(3.2f).shift(true).pause({0, 0, 10, 10}));
+    EXPECT_EQ(w.rng, rng);
+    EXPECT_EQ(w.time, time);
+    EXPECT_EQ(w.particles.size(), count);
+    EXPECT_EQ(w.parity, parity);
+    EXPECT_FALSE(w.shift);
+    EXPECT_TRUE(w.paused.empty());
+  }
+}
+
+TEST(Step, FirstFrameSeedsTheScreenOnce) {
+  World w = test_world();
+  step(w, Frames());  // 1920 x 1080, work area to 1040, medium snow
+  EXPECT_TRUE(w.seeded);
+  // trunc(1080 x 36.36 / 45) flakes, from the top of the monitor to 4 px above the taskbar,
+  // plus the few of the first frame's snowfall, which start above the monitor.
+  std::size_t seeded = 0;
+  for (const Particle& p : w.particles) {
+    if (p.y >= 0) {
+      ++seeded;
+      EXPECT_LT(p.y, 1036.0f + 2);  // moved by one frame at most
+    }
+  }
+  EXPECT_EQ(seeded, 872u);
+
+  World quiet = test_world();
+  step(quiet, Frames().rate(0));
+  EXPECT_TRUE(quiet.seeded);
+  EXPECT_TRUE(quiet.particles.empty());
+  EXPECT_EQ(quiet.spawn_acc, 0);
+  step(quiet, Frames().rate(1));
+  for (const Particle& p : quiet.particles) EXPECT_LT(p.y, 0.0f);  // only the snowfall, no seeding
+
+  World blind = test_world();
+  step(blind, Frames().no_monitors());
+  EXPECT_FALSE(blind.seeded);  // waits for the first frame that sees a monitor
+}
+
+// Runs the snowfall alone for `seconds` at 60 frames a second and counts the flakes it made.
+std::size_t flakes_made(World& w, const FrameInput& input, float seconds) {
+  w.dt = 1.0f / 60;
+  const int frames = static_cast<int>(std::lround(seconds * 60));
+  for (int i = 0; i < frames; ++i) snowfall(w, input);
+  return w.particles.size();
+}
+
+TEST(Snowfall, FlakesPerSecondForEachAmount) {
+  struct Row {
+    float rate;
+    bool blizzard;
+    float per_second;  // on one 1920-px monitor at scale 1
+  };
+  // rate x 22 / 0.605 flakes a second, four times that in a full blizzard.
+  const Row rows[] = {{0.5f, false, 18.18f}, {1, false, 36.36f}, {2.2f, false, 80.0f}, {3.2f, true, 465.45f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rate);
+    World w = test_world();
+    sync_ground(w, Frames().input().monitors);
+    w.storm = row.blizzard ? 1 : 0;
+    const std::size_t n = flakes_made(w, Frames().rate(row.rate), 10);
+    EXPECT_NEAR(static_cast<float>(n), row.per_second * 10, 1.0f);
+  }
+  // Twice the width, twice the snow; twice the scale, half the flakes.
+  World wide = test_world();
+  const FrameInput two = Frames().add_monitor({1920, 0, 3840, 1080});
+  sync_ground(wide, two.monitors);
+  EXPECT_NEAR(static_cast<float>(flakes_made(wide, two, 10)), 727.3f, 1.0f);
+  World big = test_world(1, 2);
+  sync_ground(big, Frames().input().monitors);
+  EXPECT_NEAR(static_cast<float>(flakes_made(big, Frames(), 10)), 181.8f, 1.0f);
+}
+
+TEST(Snowfall, NothingAtTheParticleLimitOrWithoutSnow) {
+  World w = test_world();
+  sync_ground(w, Frames().input().monitors);
+  w.particles.assign(MAX_PARTICLES, Particle{});
+  w.dt = 0.05f;
+  snowfall(w, Frames());
+  EXPECT_EQ(w.particles.size(), MAX_PARTICLES);
+  EXPECT_EQ(w.spawn_acc, 0);
+
+  w.particles.resize(MAX_PARTICLES - 1);
+  w.spawn_acc = 0.99f;
+  snowfall(w, Frames());
+  EXPECT_EQ(w.particles.size(), MAX_PARTICLES);  // 15999 still takes one
+
+  w.spawn_acc = 5;
+  snowfall(w, Frames().rate(0));
+  EXPECT_EQ(w.spawn_acc, 0);
+  EXPECT_EQ(w.particles.size(), MAX_PARTICLES);
+}
+
+TEST(Snowfall, PausedMonitorTakesOnlyThePickDraw) {
+  World w = test_world();
+  sync_ground(w, Frames().input().monitors);
+  w.paused = {{0, 0, 1920, 1080}};
+  w.dt = 1.0f / 60;
+  w.spawn_acc = 0.9f;  // this frame makes exactly one flake
+  std::uint64_t expected = w.rng;
+  next_u64(expected);
+  snowfall(w, Frames());
+  EXPECT_TRUE(w.particles.empty());
+  EXPECT_EQ(w.rng, expected);
+}
+
+TEST(Snowfall, SideEntriesOnlyAtTheOuterEdgesOfTheDesktop) {
+  for (float drift : {1.0f, -1.0f}) {
+    SCOPED_TRACE(drift);
+    World w = test_world(7);
+    const FrameInput three = Frames().add_monitor({1920, 0, 3840, 1080}).add_monitor({3840, 200, 5760, 1280});
+    sync_ground(w, three.monitors);
+    w.storm = 1;
+    w.drift = drift;
+    flakes_made(w, three, 5);
+    int side = 0;
+    for (const Particle& p : w.particles) {
+      const bool from_top = p.y < static_cast<float>(w.screen.t) || (p.y < 200 && p.x > 3840);
+      if (from_top && p.vx == 0) continue;
+      ++side;
+      EXPECT_EQ(p.x, drift > 0 ? -8.0f : 5768.0f);  // never at 1912 or 3832, inside a neighbour
+    }
+    EXPECT_GT(side, 100);
+  }
+}
+
+TEST(Snowfall, NoSideEntriesAndNoDriftWithoutABlizzard) {
+  World w = test_world(3);
+  sync_ground(w, Frames().input().monitors);
+  flakes_made(w, Frames().rate(2.2f), 5);
+  EXPECT_EQ(w.storm, 0);
+  for (const Particle& p : w.particles) EXPECT_LT(p.y, 0.0f);  // all from the top
+
+  w.drift = 1;
+  const Vec2 right = wind_at(w, 500, 500);
+  w.drift = -1;
+  const Vec2 left = wind_at(w, 500, 500);
+  EXPECT_EQ(right, left);
+}
+
+TEST(Step, StormEasesOverThreeSeconds) {
+  World w = test_world();
+  w.blizzard = true;
+  const FrameInput f = Frames().rate(0).dt(0.05f);
+  test::run_frames(w, f, 59);
+  EXPECT_LT(w.storm, 1);
+  EXPECT_GT(w.storm, 0.95f);
+  test::run_frames(w, f, 2);
+  EXPECT_FLOAT_EQ(w.storm, 1);
+  w.blizzard = false;
+  test::run_frames(w, f, 30);
+  EXPECT_NEAR(w.storm, 0.5f, 1e-4f);
+}
+
+TEST(Gusts, EnvelopeRisesHoldsAndFalls) {
+  World w = test_world();
+  w.gust_start = 100;
+  w.gust_duration = 6;
+  w.gust_strength = 100;
+  w.gust_next = 1000;
+  const struct {
+    double t;
+    float gust;
+  } rows[] = {{99.9, 0}, {100, 0}, {101.5, 50}, {103, 100}, {104.5, 50}, {106, 0}, {106.01, 0}};
+  for (const auto& row : rows) {
+    w.time = row.t;
+    update_gusts(w);
+    EXPECT_NEAR(w.gust, row.gust, 1e-3f) << row.t;
+  }
+}
+
+TEST(Gusts, NewGustDrawsDurationSignStrengthAndNextTime) {
+  for (std::uint64_t seed = 1; seed < 40; ++seed) {
+    World w = test_world(seed, 1.5f);
+    w.time = w.gust_next;
+    const std::uint64_t before = w.rng;
+    update_gusts(w);
+    std::uint64_t four = before;
+    for (int i = 0; i < 4; ++i) next_u64(four);
+    ASSERT_EQ(w.rng, four);
+    EXPECT_EQ(w.gust_start, w.time);
+    EXPECT_GE(w.gust_duration, 6);
+    EXPECT_LT(w.gust_duration, 9);
+    EXPECT_GE(std::fabs(w.gust_strength), 70 * 1.5f);
+    EXPECT_LT(std::fabs(w.gust_strength), 170 * 1.5f);
+    EXPECT_GE(w.gust_next, w.time + w.gust_duration + 20);
+    EXPECT_LE(w.gust_next, w.time + w.gust_duration + 60);
+    EXPECT_EQ(w.gust, 0);  // it starts from calm
+    // No second gust while this one lasts, even when the next time is already due.
+    w.gust_next = w.time;
+    w.time += 1;
+    const std::uint64_t during = w.rng;
+    update_gusts(w);
+    EXPECT_EQ(w.rng, during);
+  }
+}
+
+TEST(Gusts, FirstGustComesFifteenToFortyFiveSecondsAfterStart) {
+  for (std::uint64_t seed = 1; seed < 200; ++seed) {
+    const World w = test_world(seed * 0x9E3779B9u);
+    EXPECT_GE(w.gust_next, 15);
+    EXPECT_LT(w.gust_next, 45);
+  }
+}
+
+TEST(Flakes, ThreeDepthLayers) {
+  World w = test_world(11);
+  int back = 0, middle = 0, front = 0;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    const Particle p = spawn_flake(w, 100, 100);
+    ASSERT_EQ(p.kind, ParticleKind::Flake);
+    EXPECT_EQ(p.life, -1);
+    EXPECT_EQ(p.vy, p.fall_speed);
+    EXPECT_EQ(p.vx, 0);
+    if (p.depth < 0.3f) {
+      ++back;
+      EXPECT_LE(p.depth, 0.294f);
+      EXPECT_EQ(p.amount, 0);
+      EXPECT_EQ(p.crystal, 0);
+    } else if (p.depth <= 0.8f) {
+      ++middle;
+      EXPECT_GE(p.depth, 0.301f);
+      EXPECT_LE(p.depth, 0.799f);
+      EXPECT_GT(p.amount, 0);  // only the middle layer carries snow
+      if (p.crystal) {
+        EXPECT_GT(p.radius, 2);
+      }
+    } else {
+      ++front;
+      EXPECT_GE(p.depth, 0.802f);
+      EXPECT_EQ(p.amount, 0);
+      EXPECT_GE(p.fall_speed, 105);
+    }
+  }
+  EXPECT_NEAR(back / double(n), 0.365, 0.015);
+  EXPECT_NEAR(middle / double(n), 0.605, 0.015);
+  EXPECT_NEAR(front / double(n), 0.03, 0.005);
+}
+
+TEST(Flakes, DrawOrderOfOneMiddleFlake) {
+  // u1 picks the layer, u2 the size; u7 the depth; u8 alpha; u9 the fall speed.
+  World w = test_world();
+  float u[10];
+  for (;; uniform(w.rng)) {
+    std::uint64_t r = w.rng;
+    for (float& v : u) v = uniform(r);
+    if (u[0] >= 0.365f && u[0] < 0.97f) break;
+  }
+  const Particle p = spawn_flake(w, 5, 6);
+  const float g = 0.85f + 0.6f * (p.depth - 0.3f);
+  EXPECT_FLOAT_EQ(p.depth, 0.301f + 0.498f * u[6]);
+  EXPECT_FLOAT_EQ(p.radius, (0.7f + 1.9f * u[1] * u[1]) * g);
+  EXPECT_FLOAT_EQ(p.alpha, 0.55f + 0.45f * u[7]);
+  EXPECT_FLOAT_EQ(p.sway_freq, 0.5f + 1.1f * u[3]);
+  EXPECT_FLOAT_EQ(p.spin, 0.7f * (2 * u[5] - 1));
+}
+
+TEST(Wind, BlizzardDriftBlowsTheWayOfTheDrift) {
+  World w = test_world();
+  w.storm = 1;
+  for (float drift : {1.0f, -1.0f}) {
+    w.drift = drift;
+    for (int i = 0; i < 50; ++i) {
+      w.time = i * 1.7;
+      EXPECT_GT(wind_at(w, 40.0f * i, 20.0f * i).x * drift, 0) << i;
+    }
+  }
+  // The gust is added as it stands; the field scales with s.
+  World calm = test_world(1, 2);
+  const Vec2 a = wind_at(calm, 300, 300);
+  calm.gust = 40;
+  EXPECT_FLOAT_EQ(wind_at(calm, 300, 300).x, a.x + 40);
+}
+
+TEST(BlowOff, StrongGustLiftsSprayFromTheUpwindEnd) {
+  World w = test_world(5);
+  sync_ground(w, {test::monitor({0, 0, 1000, 800})});
+  for (float& h : w.ground_piles[0].heights) h = 10;
+  lay_out_pile_runs(w, {});
+  w.dt = 0.05f;
+  w.gust = 170;
+  for (int i = 0; i < 40; ++i) blow_off_piles(w);
+  float removed = 0, left = 0, right = 0;
+  const std::vector<float>& h = w.ground_piles[0].heights;
+  for (std::size_t c = 0; c < h.size(); ++c) {
+    removed += 10 - h[c];
+    (c < h.size() / 2 ? left : right) += 10 - h[c];
+  }
+  float carried = 0;
+  for (const Particle& p : w.particles) {
+    EXPECT_EQ(p.kind, ParticleKind::Spray);
+    EXPECT_LE(p.amount, 0.35f);
+    EXPECT_LT(p.vy, 0);
+    carried += p.amount;
+  }
+  ASSERT_FALSE(w.particles.empty());
+  EXPECT_NEAR(removed, carried, 1e-3f);
+  EXPECT_GT(left, 2 * right);  // blowing to the right takes most from the left end
+
+  const std::uint64_t rng = w.rng;
+  const std::size_t n = w.particles.size();
+  w.gust = -55;
+  blow_off_piles(w);
+  EXPECT_EQ(w.rng, rng);  // gusts of 55 s px/s or less take no draw and lift nothing
+  EXPECT_EQ(w.particles.size(), n);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(Wind, FastSineMatchesTheSine) {
+  double worst = 0;
+  for (int i = -400000; i <= 400000; ++i) {
+    const float x = static_cast<float>(i) * 0.0005f;  // -200 to 200 rad
+    worst = std::max(worst, std::fabs(static_cast<double>(sin_f32(x)) - std::sin(static_cast<double>(x))));
+  }
+  EXPECT_LT(worst, 4e-7);
+  EXPECT_EQ(sin_f32(0), 0);
+}
+
+}  // namespace
+}  // namespace korvel
