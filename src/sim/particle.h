@@ -44,6 +44,17 @@ struct Particle {
   friend bool operator==(const Particle&, const Particle&) = default;
 };
 
+// A particle of `kind` at (x, y) moving at (vx, vy); every other field 0.
+inline Particle particle_at(ParticleKind kind, float x, float y, float vx, float vy) {
+  Particle p;
+  p.kind = kind;
+  p.x = x;
+  p.y = y;
+  p.vx = vx;
+  p.vy = vy;
+  return p;
+}
+
 // No spawning operation adds a particle while the list holds this many.
 constexpr std::size_t MAX_PARTICLES = 16000;
 // The room the list is made with, so the first frames do not grow it.

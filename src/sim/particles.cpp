@@ -402,11 +402,7 @@ float front_depth_at(const World& world, float x, float y) {
 void spawn_clump(World& world, float x, float y, float vx, float vy, float amount) {
   if (world.particles.size() >= MAX_PARTICLES || !(amount > 0)) return;
   const float s = world.scale;
-  Particle p;
-  p.x = x;
-  p.y = y;
-  p.vx = vx;
-  p.vy = vy;
+  Particle p = particle_at(ParticleKind::Clump, x, y, vx, vy);
   p.radius = std::clamp(std::sqrt(2 * amount / PI), 0.9f * s, 3.4f * s);
   p.depth = front_depth_at(world, x, y);
   const float u = uniform(world.rng);
@@ -414,17 +410,12 @@ void spawn_clump(World& world, float x, float y, float vx, float vy, float amoun
   p.alpha = 1;
   p.amount = amount;
   p.life = -1;
-  p.kind = ParticleKind::Clump;
   world.particles.push_back(p);
 }
 
 void spawn_spray(World& world, float x, float y, float vx, float vy, float life) {
   if (world.particles.size() >= MAX_PARTICLES) return;
-  Particle p;
-  p.x = x;
-  p.y = y;
-  p.vx = vx;
-  p.vy = vy;
+  Particle p = particle_at(ParticleKind::Spray, x, y, vx, vy);
   const float u1 = uniform(world.rng);
   p.radius = (0.6f + 0.7f * u1) * world.scale;
   p.depth = front_depth_at(world, x, y);
@@ -432,17 +423,12 @@ void spawn_spray(World& world, float x, float y, float vx, float vy, float life)
   p.alpha = 0.5f + 0.3f * u2;
   p.response = 1;
   p.life = life;
-  p.kind = ParticleKind::Spray;
   world.particles.push_back(p);
 }
 
 void spawn_puff(World& world, float x, float y, float vx, float vy) {
   if (world.particles.size() >= MAX_PARTICLES) return;
-  Particle p;
-  p.x = x;
-  p.y = y;
-  p.vx = vx;
-  p.vy = vy;
+  Particle p = particle_at(ParticleKind::Puff, x, y, vx, vy);
   const float u1 = uniform(world.rng);
   p.radius = (0.8f + 0.9f * u1) * world.scale;
   p.depth = front_depth_at(world, x, y);
@@ -450,7 +436,6 @@ void spawn_puff(World& world, float x, float y, float vx, float vy) {
   p.life = 0.25f + 0.35f * u2;
   p.alpha = 0.8f;
   p.response = 1;
-  p.kind = ParticleKind::Puff;
   world.particles.push_back(p);
 }
 

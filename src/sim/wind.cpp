@@ -136,18 +136,14 @@ void blow_off_piles(World& world) {
       const float dc = uniform(world.rng);
       const float dd = uniform(world.rng);
       const float de = uniform(world.rng);
-      Particle p;
-      p.x = static_cast<float>(pos);
-      p.y = y;
-      p.vx = 0.6f * gust + 20 * (2 * db - 1) * s;
-      p.vy = -(25 + 75 * dc) * s;
+      Particle p = particle_at(ParticleKind::Spray, static_cast<float>(pos), y, 0.6f * gust + 20 * (2 * db - 1) * s,
+                               -(25 + 75 * dc) * s);
       p.radius = s * (0.6f + 0.7f * da);
       p.alpha = 0.55f + 0.3f * de;
       p.depth = 0.5f;
       p.response = 1;
       p.amount = take;
       p.life = 5 + 4 * dd;
-      p.kind = ParticleKind::Spray;
       world.particles.push_back(p);
     }
   }

@@ -43,11 +43,7 @@ struct Scene {
 };
 
 Particle flake(float x, float y, float depth, float fall = 60) {
-  Particle p;
-  p.kind = ParticleKind::Flake;
-  p.x = x;
-  p.y = y;
-  p.vy = fall;
+  Particle p = particle_at(ParticleKind::Flake, x, y, 0, fall);
   p.fall_speed = fall;
   p.depth = depth;
   p.response = 0.5f;
@@ -58,12 +54,7 @@ Particle flake(float x, float y, float depth, float fall = 60) {
 }
 
 Particle clump(float x, float y, float vx, float vy) {
-  Particle p;
-  p.kind = ParticleKind::Clump;
-  p.x = x;
-  p.y = y;
-  p.vx = vx;
-  p.vy = vy;
+  Particle p = particle_at(ParticleKind::Clump, x, y, vx, vy);
   p.depth = 0.5f;
   p.response = 1;
   p.amount = 6;
@@ -73,10 +64,7 @@ Particle clump(float x, float y, float vx, float vy) {
 }
 
 Particle puff(float x, float y, float life) {
-  Particle p;
-  p.kind = ParticleKind::Puff;
-  p.x = x;
-  p.y = y;
+  Particle p = particle_at(ParticleKind::Puff, x, y, 0, 0);
   p.life = life;
   p.depth = 0.5f;
   return p;
