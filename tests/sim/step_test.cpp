@@ -354,3 +354,70 @@ TEST(Wind, FastSineMatchesTheSine) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(Snowfall, FrontFlakesDoNotFallAcrossTheForegroundWindow) {
+  // Seeding the screen: front-layer flakes whose fall would cross the foreground window are
+  // dropped; the other layers are kept.
+  auto seed_with = [](std::optional<Rect> foreground) {
+    World w = test::test_world(21);
+    w.foreground = foreground;
+    sync_ground(w, Frames().input().monitors);
+    seed_snow(w, Frames());
+    int front = 0;
+    for (const Particle& p : w.particles) front += p.depth > 0.8f;
+    return std::pair{w.particles.size(), front};
+  };
+  const auto [all, front_all] = seed_with(std::nullopt);
+  const auto [covered, front_covered] = seed_with(Rect{0, 0, 1920, 1080});
+  EXPECT_EQ(all, 872u);
+  EXPECT_GT(front_all, 10);
+  EXPECT_EQ(front_covered, 0);
+  EXPECT_EQ(covered, all - static_cast<std::size_t>(front_all));
+
+  // A small window low on the screen keeps most front flakes: only those above and over it go.
+  const auto [some, front_some] = seed_with(Rect{800, 700, 1100, 900});
+  EXPECT_LT(front_some, front_all);
+  EXPECT_GT(front_some, front_all / 2);
+  EXPECT_EQ(some, all - static_cast<std::size_t>(front_all - front_some));
+}
+
+TEST(BlowOff, SkipsPausedMonitorsAndSnowHiddenBelowRoundedCorners) {
+  World w = test::test_world(9);
+  sync_ground(w, {test::monitor({0, 0, 1000, 800})});
+  const std::vector<DesktopWindow> windows = {{5, {100, 300, 140, 500}, 1}};
+  Pile pile;
+  pile.rect = windows[0].frame;
+  pile.heights.assign(20, 3.0f);
+  w.piles[5] = pile;
+  for (float& h : w.ground_piles[0].heights) h = 10;
+  lay_out_pile_runs(w, windows);
+  w.dt = 0.05f;
+  w.gust = 170;
+  w.paused = {{0, 0, 1000, 800}};
+  for (int i = 0; i < 20; ++i) blow_off_piles(w);
+  EXPECT_TRUE(w.particles.empty());  // both runs lie on the paused monitor
+
+  w.paused.clear();
+  w.corner_radius = 8;
+  w.particles.reserve(20000);
+  for (int i = 0; i < 3000; ++i) {
+    blow_off_piles(w);
+    w.particles.clear();
+  }
+  const std::vector<float>& h = w.piles[5].heights;
+  // At the two outermost columns of each end a 3-px layer lies below the corner's curve and
+  // stays; further in it is blown off until less than 1.5 px is left.
+  for (std::size_t c : {0u, 1u, 18u, 19u}) EXPECT_EQ(h[c], 3.0f) << c;
+  float middle = 0;
+  for (std::size_t c = 4; c < 16; ++c) {
+    middle += h[c];
+    EXPECT_GE(h[c], 1.5f - 0.35f);
+  }
+  EXPECT_LT(middle, 12 * 3.0f - 1);
+}
+
+}  // namespace
+}  // namespace korvel
