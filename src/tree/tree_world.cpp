@@ -132,6 +132,11 @@ std::optional<PendingTrees> sync_pending_trees(World& world) {
   return pending;
 }
 
+void set_animations_off(World& world, bool off) {
+  world.animations_off = off;
+  for (Tree& t : world.trees) t.reduce_motion = off;
+}
+
 void keep_tree_appearance(World& world, float dt) {
   const float frame = std::clamp(dt, 0.0f, MAX_FRAME_SECONDS);
   for (Tree& t : world.trees) {

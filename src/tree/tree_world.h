@@ -30,6 +30,9 @@ void start_trees(World& world);
 // value, for the frame step's further handling, or nothing when none was waiting.
 std::optional<PendingTrees> sync_pending_trees(World& world);
 
+// The system's client-area animations setting: into the World and every tree's reduce_motion.
+void set_animations_off(World& world, bool off);
+
 // Grow-in over 0.7 s and shrink-out (0.2 s with reduced motion); drops removed trees that have
 // shrunk away. dt is the frame time in s.
 void keep_tree_appearance(World& world, float dt);

@@ -173,7 +173,8 @@ TEST_F(TreeWorld, AppearanceTiming) {
 
   // Reduced motion: 0.2 s; a removed tree shrinks and is dropped at 0.
   w.trees[0].progress = 1.0f;
-  w.trees[0].reduce_motion = true;
+  set_animations_off(w, true);
+  EXPECT_TRUE(w.trees[0].reduce_motion);
   w.trees[0].removed = true;
   for (int i = 0; i < 3; ++i) keep_tree_appearance(w, 0.05f);
   ASSERT_EQ(w.trees.size(), 1u);
