@@ -1,0 +1,75 @@
+// The tray menu: the user's main control over the snow. Its contents are built anew from the
+// current state at every opening (tray_menu_items); the Windows side tracks it and then hands
+// the chosen id to carry_out_tray_command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/ui_flags.h"
+
+namespace korvel {
+
+// The item ids of the tray menu.
+enum class TrayCommand : std::uint16_t {
+  Snowing = 1,
+  Light = 10,
+  Medium = 11,
+  Heavy = 12,
+  Blizzard = 13,
+  Auto = 14,
+  Clear = 20,
+  Settings = 30,
+  ShyShare = 40,
+  ShyHide = 41,
+  ShyOff = 42,
+  ShySnow = 43,
+  Update = 60,
+  News = 61,
+  Quit = 99,
+};
+
+// What the menu shows, gathered when it opens.
+struct TrayMenuState {
+  bool snowing = true;
+  std::uint8_t intensity = 1;     // 0 light .. 3 blizzard
+  bool auto_on = false;           // the amount follows the weather
+  std::uint8_t shy_mode = 0;      // the ShyMode byte; 2 and above is off
+  bool shy_hide_snow = true;
+  std::optional<std::string> update_text;  // the update entry's text, when an update is offered
+  std::optional<std::string> news_title;   // the news entry's text, when a news item waits
+};
+
+enum class MenuItemKind : std::uint8_t { Item, Separator, Submenu };
+
+struct MenuItem {
+  MenuItemKind kind = MenuItemKind::Item;
+  std::uint16_t id = 0;   // the TrayCommand; 0 for separators and the submenu
+  std::string text;       // in the UI language
+  bool checked = false;
+  std::vector<MenuItem> submenu;  // the items of a Submenu
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+// The state of this thread's UiFlags and the process-wide switches. The update and news
+// entries stay empty until the self-update publishes something to offer.
+TrayMenuState tray_menu_state(const UiFlags& flags);
+
+// The menu's items in their order; no item is ever greyed.
+std::vector<MenuItem> tray_menu_items(const TrayMenuState& state);
+
+// What is left for the Windows side after a command was carried out.
+enum class TrayFollowUp : std::uint8_t { None, OpenSettings, UpdateEntry, NewsDialog };
+
+// Carries out a chosen id on the flags and the shared switches, saves and logs as each command
+// asks; 0 (dismissed) and unknown ids do nothing.
+TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags);
+
+// True for the links the program hands to the shell: https:// only, so a link from a feed or
+// a notice can never start a local program or another scheme's handler.
+bool url_openable(std::string_view url);
+
+}  // namespace korvel

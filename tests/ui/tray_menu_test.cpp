@@ -1,0 +1,213 @@
+#include "ui/tray_menu.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/i18n.h"
+#include "core/settings.h"
+#include "ui/snow_state.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "weather/win_weather.h"
+#include "win/shell_state.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+MenuItem item(std::uint16_t id, std::string_view key, bool checked = false) {
+  return {MenuItemKind::Item, id, std::string(tr(key)), checked, {}};
+}
+const MenuItem SEP{MenuItemKind::Separator, 0, {}, false, {}};
+
+// The ids in order, 0 for separators and the submenu, and the ids that carry a check mark.
+std::vector<int> ids(const std::vector<MenuItem>& items) {
+  std::vector<int> out;
+  for (const MenuItem& it : items) out.push_back(it.id);
+  return out;
+}
+std::vector<int> checked(const std::vector<MenuItem>& items) {
+  std::vector<int> out;
+  for (const MenuItem& it : items) {
+    if (it.checked) out.push_back(it.id);
+    for (const MenuItem& sub : it.submenu) {
+      if (sub.checked) out.push_back(sub.id);
+    }
+  }
+  return out;
+}
+
+TEST(TrayMenuItems, TheWholeMenuForTheStartState) {
+  const std::vector<MenuItem> items = tray_menu_items(TrayMenuState{});
+  MenuItem shy{MenuItemKind::Submenu, 0, std::string(tr("menu.shy")), false, {}};
+  shy.submenu = {item(40, "menu.shy_share", true), item(41, "menu.shy_hide"), item(42, "menu.shy_off"), SEP,
+                 item(43, "menu.shy_snow", true)};
+  const std::vector<MenuItem> wanted = {
+      item(1, "menu.snowing", true), SEP,
+      item(10, "menu.light"), item(11, "menu.medium", true), item(12, "menu.heavy"), item(13, "menu.blizzard"),
+      item(14, "menu.auto"), SEP,
+      shy, item(20, "menu.clear"), item(30, "menu.settings"), SEP, item(99, "menu.quit"),
+  };
+  EXPECT_EQ(items, wanted);
+}
+
+struct ItemsCase {
+  const char* what;
+  TrayMenuState state;
+  std::vector<int> leading_ids;  // the first items
+  std::vector<int> checked;
+};
+
+TEST(TrayMenuItems, ChecksAndOptionalEntries) {
+  const auto state = [](auto change) {
+    TrayMenuState s;
+    change(s);
+    return s;
+  };
+  const ItemsCase cases[] = {
+      {"snowing off, light", state([](TrayMenuState& s) { s.snowing = false; s.intensity = 0; }), {1, 0, 10}, {10, 40, 43}},
+      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = 3; s.shy_mode = 1; }), {1}, {1, 13, 41, 43}},
+      {"auto checks no amount", state([](TrayMenuState& s) { s.auto_on = true; s.intensity = 2; }), {1}, {1, 14, 40, 43}},
+      {"any shy byte above 1 is off", state([](TrayMenuState& s) { s.shy_mode = 7; s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
+      {"update only", state([](TrayMenuState& s) { s.update_text = "Restart to update to 1.3.0"; }), {60, 0, 1}, {1, 11, 40, 43}},
+      {"news only", state([](TrayMenuState& s) { s.news_title = "Snow news"; }), {61, 0, 1}, {1, 11, 40, 43}},
+      {"update and news", state([](TrayMenuState& s) { s.update_text = "u"; s.news_title = "n"; }), {60, 61, 0, 1}, {1, 11, 40, 43}},
+  };
+  for (const ItemsCase& c : cases) {
+    const auto items = tray_menu_items(c.state);
+    const auto all = ids(items);
+    EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + c.leading_ids.size()), c.leading_ids) << c.what;
+    EXPECT_EQ(checked(items), c.checked) << c.what;
+  }
+  const auto with_update = tray_menu_items(state([](TrayMenuState& s) { s.update_text = "Restart to update to 1.3.0"; }));
+  EXPECT_EQ(with_update.front().text, "Restart to update to 1.3.0");
+}
+
+class TrayCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WEATHER_ON = false;
+    PLACE_IS_CITY = false;
+    CITY_TEXT.replace("");
+    FOUND_CITY.replace(std::nullopt);
+    SHY_MODE = 0;
+    SHY_HIDE_SNOW = true;
+    test::write_all(settings_path(), "lang=en\n");
+  }
+  std::string settings() const { return test::read_all(settings_path()); }
+  test::ScopedDataDir dir_;
+  UiFlags flags_;
+};
+
+constexpr const char* WEATHER_KEYS_OFF = "auto=0\nplace=here\ncity=\ncity.found=\n";
+
+struct CommandCase {
+  std::uint16_t id;
+  bool auto_before;
+  const char* settings_after;  // after "lang=en\n"
+  std::vector<std::string> log;
+  TrayFollowUp follow_up;
+};
+
+TEST_F(TrayCommands, EachCommandWritesItsKeysAndLines) {
+  const std::string five_medium = "snowing=1\nintensity=1\nsnow=fresh\nshy=share\nshy_snow=1\n";
+  const CommandCase cases[] = {
+      {1, false, "snowing=0\nintensity=1\nsnow=fresh\nshy=share\nshy_snow=1\n", {}, TrayFollowUp::None},
+      {10, true, "auto=0\nplace=here\ncity=\ncity.found=\nsnowing=1\nintensity=0\nsnow=fresh\nshy=share\nshy_snow=1\n",
+       {"weather: auto off"}, TrayFollowUp::None},
+      {13, false, "auto=0\nplace=here\ncity=\ncity.found=\nsnowing=1\nintensity=3\nsnow=fresh\nshy=share\nshy_snow=1\n",
+       {}, TrayFollowUp::None},
+      {14, false, "auto=1\nplace=here\ncity=\ncity.found=\n", {"weather: auto on"}, TrayFollowUp::None},
+      {14, true, "auto=1\nplace=here\ncity=\ncity.found=\n", {}, TrayFollowUp::None},
+      {20, false, "", {}, TrayFollowUp::None},
+      {30, false, "", {}, TrayFollowUp::OpenSettings},
+      {40, false, five_medium.c_str(), {"menu: shy=share shy_snow=true"}, TrayFollowUp::None},
+      {41, false, "snowing=1\nintensity=1\nsnow=fresh\nshy=hide\nshy_snow=1\n", {"menu: shy=hide shy_snow=true"},
+       TrayFollowUp::None},
+      {42, false, "snowing=1\nintensity=1\nsnow=fresh\nshy=off\nshy_snow=1\n", {"menu: shy=off shy_snow=true"},
+       TrayFollowUp::None},
+      {43, false, "snowing=1\nintensity=1\nsnow=fresh\nshy=share\nshy_snow=0\n", {"menu: shy=share shy_snow=false"},
+       TrayFollowUp::None},
+      {60, false, "", {}, TrayFollowUp::UpdateEntry},
+      {61, false, "", {}, TrayFollowUp::NewsDialog},
+      {99, false, "", {}, TrayFollowUp::None},
+      {0, false, "", {}, TrayFollowUp::None},
+      {77, false, "", {}, TrayFollowUp::None},
+  };
+  for (const CommandCase& c : cases) {
+    test::ScopedDataDir own;
+    SetUp();
+    flags_ = UiFlags{};
+    WEATHER_ON = c.auto_before;
+    EXPECT_EQ(carry_out_tray_command(c.id, flags_), c.follow_up) << c.id;
+    EXPECT_EQ(settings(), std::string("lang=en\n") + c.settings_after) << c.id;
+    EXPECT_EQ(test::log_texts(), c.log) << c.id;
+  }
+}
+
+TEST_F(TrayCommands, FlagsAndSwitches) {
+  carry_out_tray_command(1, flags_);
+  EXPECT_FALSE(flags_.snowing);
+  carry_out_tray_command(1, flags_);
+  EXPECT_TRUE(flags_.snowing);
+
+  WEATHER_ON = true;
+  flags_.intensity = 3;
+  carry_out_tray_command(14, flags_);
+  EXPECT_EQ(flags_.intensity, 3);  // Auto leaves the chosen amount alone
+  carry_out_tray_command(12, flags_);
+  EXPECT_FALSE(WEATHER_ON);
+  EXPECT_EQ(flags_.intensity, 2);
+  EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_))), (std::vector<int>{1, 12, 40, 43}));
+
+  carry_out_tray_command(42, flags_);
+  EXPECT_EQ(SHY_MODE, 2);
+  carry_out_tray_command(43, flags_);
+  EXPECT_FALSE(SHY_HIDE_SNOW);
+  carry_out_tray_command(20, flags_);
+  EXPECT_TRUE(flags_.clear_requested);
+  EXPECT_FALSE(flags_.quit);
+  carry_out_tray_command(99, flags_);
+  EXPECT_TRUE(flags_.quit);
+}
+
+TEST_F(TrayCommands, SavedStateKeepsOtherKeysAndWritesOutOfRangeValuesSafely) {
+  test::write_all(settings_path(), "snow=icy\nlang=en\nshy=hide\ntree=1\n");
+  Saved s;
+  s.snowing = false;
+  s.intensity = 2;
+  s.snow = 9;
+  s.shy = static_cast<ShyMode>(7);
+  s.shy_snow = false;
+  ASSERT_TRUE(write_snow_state(s));
+  EXPECT_EQ(settings(), "lang=en\ntree=1\nsnowing=0\nintensity=2\nsnow=icy\nshy=off\nshy_snow=0\n");
+  const Saved back = parse_saved_state(settings());
+  EXPECT_EQ(back.snow, 4);
+  EXPECT_EQ(back.shy, ShyMode::Off);
+  EXPECT_FALSE(back.snowing);
+  EXPECT_EQ(back.intensity, 2);
+}
+
+TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {
+  test::write_all(settings_path(), "lang=en\ncity=\xff\n");  // not UTF-8
+  carry_out_tray_command(1, flags_);
+  EXPECT_EQ(settings(), "lang=en\ncity=\xff\n");
+  EXPECT_FALSE(flags_.snowing);  // the choice stays in force for this run
+}
+
+TEST(OpenUrl, OnlyHttpsLinks) {
+  EXPECT_TRUE(url_openable("https://korvel.app/news/12"));
+  EXPECT_FALSE(url_openable("https://"));
+  EXPECT_FALSE(url_openable("http://korvel.app/"));
+  EXPECT_FALSE(url_openable("HTTPS://korvel.app/"));
+  EXPECT_FALSE(url_openable("file:///C:/Windows/System32/calc.exe"));
+  EXPECT_FALSE(url_openable("C:\\Windows\\System32\\calc.exe"));
+  EXPECT_FALSE(url_openable("https://korvel.app/ x"));
+  EXPECT_FALSE(url_openable("https://korvel.app/\n"));
+  EXPECT_FALSE(url_openable(""));
+}
+
+}  // namespace
+}  // namespace korvel

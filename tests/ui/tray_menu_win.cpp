@@ -1,0 +1,94 @@
+#include "ui/tray_menu_win.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "ui/tray_menu.h"
+#include "weather/win_weather.h"
+#include "win/shell_state.h"
+#include "win/ui_flags.h"
+
+namespace korvel {
+namespace {
+
+LRESULT CALLBACK plain_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+HWND make_owner_window() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = plain_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"KorvelTrayMenuTest";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"Korvel", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+void send_key(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// Plays the user: waits for the menu to show, then presses the keys.
+std::thread user_presses(std::vector<WORD> keys) {
+  return std::thread([keys] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      const HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr && IsWindowVisible(menu)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (WORD k : keys) send_key(k);
+  });
+}
+
+void choose(HWND owner, std::vector<WORD> keys) {
+  std::thread user = user_presses(std::move(keys));
+  tray_menu(owner);
+  user.join();
+}
+
+// The whole road: the real menu tracked at the cursor, chosen with the keyboard.
+TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
+  test::ScopedDataDir dir;
+  WEATHER_ON = false;
+  SHY_MODE = 0;
+  SHY_HIDE_SNOW = true;
+  const HWND owner = make_owner_window();
+  ASSERT_NE(owner, nullptr);
+  UiFlags& flags = ui_flags();
+  flags = UiFlags{};
+
+  choose(owner, {VK_DOWN, VK_RETURN});  // Snowing
+  EXPECT_FALSE(flags.snowing);
+  EXPECT_EQ(settings_get("snowing"), "0");
+
+  choose(owner, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // Heavy snow
+  EXPECT_EQ(flags.intensity, 2);
+  EXPECT_EQ(settings_get("intensity"), "2");
+
+  choose(owner, {VK_ESCAPE});  // dismissed: nothing changes
+  EXPECT_EQ(flags.intensity, 2);
+  EXPECT_FALSE(flags.quit);
+
+  choose(owner, {VK_UP, VK_RETURN});  // the last item: Quit
+  EXPECT_TRUE(flags.quit);
+  DestroyWindow(owner);
+}
+
+TEST(TrayMenuWin, OpenUrlRefusesOtherSchemes) {
+  test::ScopedDataDir dir;
+  open_url("file:///C:/Windows/System32/calc.exe");
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{"refused to open a link that is not https://"});
+}
+
+}  // namespace
+}  // namespace korvel
