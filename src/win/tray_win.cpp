@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ui/tray_menu_win.h"
 #include "win/frame_driver.h"
 #include "win/ui_flags.h"
 
@@ -68,8 +69,12 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       // The overlay keeps its size and place: it is laid out in physical pixels.
       return 0;
     case WM_TRAY_ICON:
+      // Version-0 icon behaviour: the low word is the mouse message. The menu opens on the
+      // release, not the press. Balloon links answer this once notices exist.
+      if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) tray_menu(window);
+      return 0;
     case WM_OPEN_TREE_MENU:
-      // The tray menu, the balloon links and the tree edit menu answer these once they exist.
+      // The tree edit menu answers this once it exists.
       return 0;
     default:
       if (flags.taskbar_created_msg != 0 && message == flags.taskbar_created_msg) flags.taskbar_recreated = true;
