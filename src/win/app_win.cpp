@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "weather/win_weather.h"
 #include "win/fatal.h"
 #include "win/handles_win.h"
 #include "win/monitors.h"
@@ -137,6 +138,8 @@ int run_app(const std::vector<std::string>& args) {
   SHY_MODE = static_cast<std::uint8_t>(saved.shy);
   SHY_HIDE_SNOW = saved.shy_snow;
   log_line(fmt::format("settings: {}", debug_text(saved)));
+  // Also starts the weather thread, once.
+  load_weather_settings();
 
   const float scale = system_scale();
   const bool prefer_gpu = settings_get("renderer") != "cpu" && !options.cpu;
