@@ -1,5 +1,7 @@
 #include <thread>
 
+#include "weather/win_weather.h"
+#include "win/mouse_hook.h"
 #include "win/overlay_win.h"
 #include "win/ui_flags.h"
 
@@ -28,6 +30,9 @@ bool frame(Overlay& o, FrameMode mode) {
 
   const Clock::time_point start = Clock::now();
   o.last_frame_at = start;
+
+  drain_hook_clicks();
+  SNOWING_FOR_WEATHER = flags.snowing;
 
   // The deadline counts from the frame start, so a slow frame is followed at once by the next.
   o.deadline = start + CPU_FRAME_PERIOD;

@@ -1,5 +1,8 @@
 #include "win/mouse_hook.h"
 
+#include <fmt/format.h>
+
+#include "core/log.h"
 #include "win/shell_state.h"
 
 namespace korvel {
@@ -112,6 +115,12 @@ bool mouse_hook_event(const HookEvent& e, HookSystem& system) {
 }
 
 std::vector<MouseClick> take_hook_clicks() { return HOOK_CLICKS.take(); }
+
+void drain_hook_clicks() {
+  for (const MouseClick& c : take_hook_clicks()) {
+    if (c.shift) log_line(fmt::format("hook: shift+press at ({},{}) over snow={}", c.x, c.y, c.hit));
+  }
+}
 
 std::vector<GrabEvent> take_hook_grabs() { return HOOK_GRABS.take(); }
 

@@ -101,6 +101,10 @@ bool mouse_hook_event(const HookEvent& event, HookSystem& system);
 std::vector<MouseClick> take_hook_clicks();
 std::vector<GrabEvent> take_hook_grabs();
 
+// The frame step's first act on the hook's input: takes the queued presses and logs those
+// made with Shift; the others only leave the queue.
+void drain_hook_clicks();
+
 // The frame step's side, after each step: the World's snow grab regions, and the trees'
 // rectangles while the edit mode is on (empty otherwise). One lock at a time.
 void publish_hook_regions(std::vector<Rect> shift_regions, std::vector<Rect> scene_regions);

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
 #include "win/shell_state.h"
 
 namespace korvel {
@@ -173,6 +175,18 @@ TEST_F(MouseHook, RightPressOnATreeOpensTheMenuOnce) {
   EXPECT_EQ(sys_.posts, 1);
   EXPECT_TRUE(take_hook_clicks().empty());
   EXPECT_TRUE(take_hook_grabs().empty());
+}
+
+TEST_F(MouseHook, TheFrameLogsOnlyShiftPresses) {
+  test::ScopedDataDir dir;
+  press(HookButton::LeftDown, 150, 150);
+  sys_.shift = true;
+  press(HookButton::LeftDown, 150, 150);
+  press(HookButton::LeftDown, -5, 250);
+  drain_hook_clicks();
+  EXPECT_TRUE(take_hook_clicks().empty());
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"hook: shift+press at (150,150) over snow=true",
+                                                         "hook: shift+press at (-5,250) over snow=false"}));
 }
 
 TEST(MouseHookRegions, EmptyListHoldsNoPoint) {
