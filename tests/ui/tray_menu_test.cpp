@@ -8,6 +8,7 @@
 #include "ui/snow_state.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "support/weather_state.h"
 #include "weather/win_weather.h"
 #include "win/shell_state.h"
 
@@ -88,10 +89,7 @@ TEST(TrayMenuItems, ChecksAndOptionalEntries) {
 class TrayCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    WEATHER_ON = false;
-    PLACE_IS_CITY = false;
-    CITY_TEXT.replace("");
-    FOUND_CITY.replace(std::nullopt);
+    test::reset_weather_state();
     SHY_MODE = 0;
     SHY_HIDE_SNOW = true;
     test::write_all(settings_path(), "lang=en\n");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/tray_menu.h"
@@ -28,25 +29,15 @@ HWND make_owner_window() {
   return CreateWindowExW(0, wc.lpszClassName, L"Korvel", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-void send_key(WORD vk) {
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, in, sizeof(INPUT));
-}
-
 // Plays the user: waits for the menu to show, then presses the keys.
 std::thread user_presses(std::vector<WORD> keys) {
   return std::thread([keys] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
+    test::wait_until([] {
       const HWND menu = FindWindowW(L"#32768", nullptr);
-      if (menu != nullptr && IsWindowVisible(menu)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return menu != nullptr && IsWindowVisible(menu);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (WORD k : keys) send_key(k);
+    for (WORD k : keys) test::send_key(k);
   });
 }
 

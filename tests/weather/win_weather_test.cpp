@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "support/weather_state.h"
 
 namespace korvel {
 namespace {
@@ -85,14 +86,7 @@ TEST(WeatherSettings, CoordinatesAreShortestWithoutExponent) {
 // Every test starts from the start values of the shared state and a data folder of its own.
 class WeatherState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WEATHER_ON = false;
-    PLACE_IS_CITY = false;
-    CITY_TEXT.replace("");
-    FOUND_CITY.replace(std::nullopt);
-    WEATHER_NOW.replace(std::nullopt);
-    WEATHER_WAKE.poke = false;
-  }
+  void SetUp() override { test::reset_weather_state(); }
   test::ScopedDataDir dir_;
 };
 

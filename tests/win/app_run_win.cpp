@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/korvel_app_win.h"
 #include "support/scoped_data_dir.h"
 #include "win/handles_win.h"
 #include "win/monitors.h"
@@ -19,33 +20,9 @@
 namespace korvel {
 namespace {
 
-std::filesystem::path korvel_exe() {
-  wchar_t buf[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  return std::filesystem::path(std::wstring(buf, n)).parent_path() / L"korvel.exe";
-}
-
-// Starts korvel.exe with the arguments (none needs quoting); the process handle.
-UniqueHandle start_korvel(const std::wstring& args) {
-  const std::filesystem::path exe = korvel_exe();
-  std::wstring command = L"\"" + exe.wstring() + L"\" " + args;
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    return UniqueHandle();
-  }
-  CloseHandle(pi.hThread);
-  return UniqueHandle(pi.hProcess);
-}
-
-// The exit code, or nothing when the process is still running after the bound.
-std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms) {
-  if (WaitForSingleObject(process.get(), bound_ms) != WAIT_OBJECT_0) return std::nullopt;
-  DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
-  return code;
-}
+using test::korvel_exe;
+using test::start_korvel;
+using test::wait_exit;
 
 struct LogLine {
   long long time;     // the Unix seconds in the brackets

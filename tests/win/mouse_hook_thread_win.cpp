@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "win/mouse_hook.h"
@@ -14,16 +15,6 @@
 
 namespace korvel {
 namespace {
-
-template <class F>
-bool wait_until(F&& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // A button event at a point of the primary screen, in the 0..65535 units of absolute input.
 void send_left(DWORD flags, int x, int y) {
@@ -58,12 +49,12 @@ TEST(MouseHookThread, InstallsAndQueuesASyntheticPress) {
   TREE_EDIT_MODE = false;
   HOOK_CLICKS.replace({});
   std::thread(mouse_hook_thread).detach();
-  ASSERT_TRUE(wait_until([] { return log_has("mouse hook installed"); }));
+  ASSERT_TRUE(test::wait_until([] { return log_has("mouse hook installed"); }));
 
   send_left(MOUSEEVENTF_LEFTDOWN, 321, 234);
   send_left(MOUSEEVENTF_LEFTUP, 321, 234);
   std::vector<MouseClick> clicks;
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(test::wait_until([&] {
     auto more = take_hook_clicks();
     clicks.insert(clicks.end(), more.begin(), more.end());
     return !clicks.empty();
@@ -81,7 +72,7 @@ TEST(MouseHookThread, InstallsAndQueuesASyntheticPress) {
   send_left(MOUSEEVENTF_LEFTUP, 360, 250);
   send_shift(false);
   std::vector<GrabEvent> grabs;
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(test::wait_until([&] {
     auto more = take_hook_grabs();
     grabs.insert(grabs.end(), more.begin(), more.end());
     return grabs.size() >= 2;

@@ -1,0 +1,26 @@
+// Playing the user in Windows tests: keys pressed through the system's input queue, and a
+// bounded wait for what the program under test does in answer.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+namespace korvel::test {
+
+// Presses and releases a key; it goes to the foreground window's thread.
+void send_key(WORD vk);
+
+// Polls until done() holds; false when the bound passed first.
+template <class F>
+bool wait_until(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace korvel::test

@@ -1,0 +1,17 @@
+#include "support/weather_state.h"
+
+#include "weather/win_weather.h"
+
+namespace korvel::test {
+
+void reset_weather_state() {
+  WEATHER_ON = false;
+  PLACE_IS_CITY = false;
+  CITY_TEXT.replace("");
+  FOUND_CITY.replace(std::nullopt);
+  WEATHER_NOW.replace(std::nullopt);
+  std::lock_guard lock(WEATHER_WAKE.mutex);
+  WEATHER_WAKE.poke = false;
+}
+
+}  // namespace korvel::test
