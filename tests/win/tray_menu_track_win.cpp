@@ -47,7 +47,8 @@ void choose(HWND owner, std::vector<WORD> keys) {
   user.join();
 }
 
-// The whole road: the real menu tracked at the cursor, chosen with the keyboard.
+// The whole road: the real menu tracked at the cursor, chosen with the keyboard. It lives with
+// the other tests that press keys, so no two suites type into one desktop at once.
 TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
   test::ScopedDataDir dir;
   WEATHER_ON = false;
