@@ -3,22 +3,13 @@
 #include <fmt/format.h>
 
 #include <string>
-#include <string_view>
 
 #include "core/settings.h"
+#include "sim/snowphys.h"
 #include "win/shell_state.h"
 #include "win/ui_flags.h"
 
 namespace korvel {
-namespace {
-
-// The snow kinds by index; an index above 4 is written as icy.
-std::string_view snow_kind_word(std::uint8_t index) {
-  constexpr std::string_view NAMES[] = {"dry_powder", "fresh", "settled", "wet_sticky", "icy"};
-  return NAMES[index < 4 ? index : 4];
-}
-
-}  // namespace
 
 const char* shy_word(std::uint8_t mode) {
   switch (mode) {
@@ -44,7 +35,7 @@ bool write_snow_state(const Saved& s) {
   const SettingsChange changes[] = {
       {"snowing", s.snowing ? "1" : "0"},
       {"intensity", intensity},
-      {"snow", snow_kind_word(s.snow)},
+      {"snow", snow_kind_name(s.snow)},
       {"shy", shy_word(static_cast<std::uint8_t>(s.shy))},
       {"shy_snow", s.shy_snow ? "1" : "0"},
   };
