@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "sim/cursor.h"
+#include "sim/figures.h"
+#include "sim/regions.h"
 #include "sim/rng.h"
 #include "sim/snowfall.h"
 #include "sim/wind.h"
@@ -58,21 +61,24 @@ void step(World& world, const FrameInput& input) {
   // Window piles found, created, resized and followed; window motion and its events.
   // Pile corners; piles of vanished windows.
   lay_out_pile_runs(world, input.windows);
-  // Cursor velocity, trail ageing and the wake.
+  update_cursor_trail(world, input);
   snowfall(world, input);
-  // The cursor and the trail push the falling flakes.
-  // Figure circles gathered for the particle phase.
+  push_flakes(world);
+  gather_figure_circles(world);
   update_particles(world);
-  // The held figure; figure groups placed; loose figures.
+  update_held_figure(world);
+  update_figure_groups(world);
+  // Loose figures fly, land, stack, knock and shatter.
   // The cursor sweeps the piles.
   blow_off_piles(world);
   // Relaxation of window piles.
   // Relaxation of ground piles; clumps of spilled snow; melting.
   // Window pile upkeep and icicles.
   age_splats(world);
-  // Faces; the shy walk.
-  // Figure groups placed again.
-  // Grab regions rebuilt and filtered.
+  update_faces(world);
+  // The shy walk.
+  update_figure_groups(world);
+  rebuild_grab_regions(world);
 }
 
 }  // namespace korvel
