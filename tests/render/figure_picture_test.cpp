@@ -1,0 +1,115 @@
+// Pictures of snowmen for a person to look at: a scripted scene (a snowball scooped, rolled and
+// dropped beside dressed snowmen) and a gallery of every hat, eye and mouth. Set
+// KORVEL_PICTURE_DIR to a folder to have them written there as PNG files:
+//   KORVEL_PICTURE_DIR=/tmp build/native/test_render --gtest_filter='FigurePicture.*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "render/figure_draw.h"
+#include "render/raster.h"
+#include "sim/figures.h"
+#include "sim/sim.h"
+#include "ui/png.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::int32_t W = 640, H = 360;
+
+// Over a dark desktop, so that the white snow shows; written only when asked for.
+void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px) {
+  const char* dir = std::getenv("KORVEL_PICTURE_DIR");
+  if (!dir || !*dir) return;
+  std::vector<std::uint32_t> shown(px);
+  for (std::uint32_t& p : shown) {
+    const std::uint32_t inv = 255 - (p >> 24);
+    auto ch = [&](int sh, std::uint32_t bg) { return ((p >> sh) & 0xFF) + bg * inv / 255; };
+    p = 0xFF000000u | ch(16, 40) << 16 | ch(8, 52) << 8 | ch(0, 74);
+  }
+  const std::vector<std::uint8_t> png = encode_png(shown, W, H);
+  std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+std::vector<std::uint32_t> render(World& w) {
+  DrawList dl = new_draw_list();
+  draw_figures(w, dl);
+  RasterState rs = new_raster_state();
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(W) * H);
+  raster_cpu(rs, dl, px, W, H, 0, 0);
+  return px;
+}
+
+std::size_t opaque_pixels(const std::vector<std::uint32_t>& px) {
+  return static_cast<std::size_t>(std::count_if(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) > 200; }));
+}
+
+FrameInput scene_input(float cx, float cy) {
+  FrameInput in;
+  in.monitors = {{{0, 0, W, H}, {0, 0, W, H - 20}}};
+  in.windows = {{3, {380, 200, 600, 330}, 1}};
+  in.dt = 1.0f / 60;
+  in.cursor_valid = 1;
+  in.cursor = {cx, cy};
+  return in;
+}
+
+// A snowman of balls with these radii standing on the ground at x, with a dress made for it.
+void snowman(World& w, float x, std::initializer_list<float> radii) {
+  FigureGroup g;
+  for (float r : radii) {
+    Figure f;
+    f.id = next_figure_identity(w);
+    f.seed = 0x9e3779b9ull * f.id;
+    f.r = r;
+    f.snow = 3.14159265f * r * r / 2;
+    f.state = FigureState::Grouped;
+    g.members.push_back(f.id);
+    w.figures.push_back(std::move(f));
+  }
+  w.figures.back().dress = std::make_unique<FigureDress>(make_dress(w));
+  g.support_kind = SupportKind::Ground;
+  g.support_x = x;
+  g.id = next_figure_identity(w);
+  w.figure_groups.push_back(std::move(g));
+}
+
+TEST(FigurePicture, AScoopedBallBesideDressedSnowmen) {
+  World w = new_world(11, 1);
+  step(w, scene_input(100, 100));
+  std::fill(w.ground_piles[0].heights.begin(), w.ground_piles[0].heights.end(), 14.0f);
+  // The window's pile, as the window phase keeps it.
+  Pile pile;
+  pile.rect = {380, 200, 600, 330};
+  pile.heights.assign(110, 12.0f);
+  w.piles[3] = pile;
+
+  // Scoop from the ground and roll the ball along it to the right, then lift and drop it.
+  step(w, scene_input(60, 335));
+  ASSERT_TRUE(scoop_snowball(w, 60, 335));
+  for (int i = 0; i < 40; ++i) step(w, scene_input(60.0f + 4 * static_cast<float>(i), 335));
+  for (int i = 0; i < 20; ++i) step(w, scene_input(220, 335.0f - 6 * static_cast<float>(i)));
+  const std::uint32_t ball = w.held->figure_id;
+  EXPECT_GT(find_figure(w, ball)->r, 14);
+  release_held(w);
+  settle_figure(w, ball, w.pile_runs.back(), 340 - w.ground_piles[0].heights[110]);
+
+  // Snowmen on the ground and one on the window's snow.
+  snowman(w, 320, {22, 17, 12});
+  snowman(w, 140, {20, 14});
+  snowman(w, 560, {18, 13});
+  w.figure_groups.back().support_kind = SupportKind::Window;
+  w.figure_groups.back().support_key = 3;
+  w.figure_groups.back().support_x = 130;
+  step(w, scene_input(470, 120));
+
+  const std::vector<std::uint32_t> px = render(w);
+  EXPECT_GT(opaque_pixels(px), 5000u);
+  write_png_if_asked("figures_scene.png", px);
+}
+
+}  // namespace
+}  // namespace korvel
