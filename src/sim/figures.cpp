@@ -155,6 +155,15 @@ Color dress_color(World& w) { return DRESS_COLORS[std::min<std::size_t>(to_int<s
 
 }  // namespace
 
+float scoop_share(std::int64_t j, float reach) {
+  const float k = static_cast<float>(j) / reach;
+  return 0.75f * std::max(1 - k * k, 0.0f);
+}
+
+float scoop_need(float scale) { return PI * (3.5f * scale) * (3.5f * scale) / 2; }
+
+float ball_radius(float snow) { return std::sqrt(2 * std::max(snow, 0.0f) / PI); }
+
 std::uint32_t next_figure_identity(World& w) { return ++w.next_figure_id; }
 
 Figure* find_figure(World& w, std::uint32_t id) {

@@ -30,6 +30,15 @@ inline constexpr std::array<Color, 8> DRESS_COLORS{{
 // A scoop is refused once this many figures exist.
 constexpr std::size_t MAX_FIGURES = 40;
 
+// A scoop gathers the snow of the columns within SCOOP_REACH x s of the press, column j away
+// giving scoop_share(j, reach) of its height, and needs half a disc of radius 3.5 s of snow.
+constexpr float SCOOP_REACH = 5.5f;
+float scoop_share(std::int64_t j, float reach);
+float scoop_need(float scale);
+
+// The radius of a ball holding `snow` px^2: sqrt(2 snow / pi).
+float ball_radius(float snow);
+
 // ---- Lookups by identity (linear: figures are few) ----
 
 // The next identity from the World's one counter of figures and groups.

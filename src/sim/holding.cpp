@@ -2,7 +2,6 @@
 // rolling it, and letting it go.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "sim/figures.h"
 #include "sim/particle.h"
@@ -13,13 +12,8 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 // A press counts for a figure within this distance of its edge, px at scale 1.
 constexpr float GRAB_REACH = 4;
-// The scoop gathers snow this far either side of the press, px at scale 1, and needs half a
-// disc of radius SCOOP_MIN_RADIUS.
-constexpr float SCOOP_REACH = 5.5f;
-constexpr float SCOOP_MIN_RADIUS = 3.5f;
 // A rolled ball grows up to this radius, px at scale 1.
 constexpr float MAX_ROLLED_RADIUS = 60;
 // The path of the held ball that gives the throw, s.
@@ -133,12 +127,11 @@ bool scoop_snowball(World& w, float x, float y) {
   auto take_at = [&](std::int64_t j) -> float {
     const std::int64_t c = cc + j;
     if (c < first || c >= end || c < 0 || static_cast<std::uint64_t>(c) >= h.size()) return -1;
-    const float k = static_cast<float>(j) / reach;
-    return 0.75f * h[static_cast<std::size_t>(c)] * std::max(1 - k * k, 0.0f);
+    return h[static_cast<std::size_t>(c)] * scoop_share(j, reach);
   };
   float total = 0;
   for (std::int64_t j = -m; j <= m; ++j) total += std::max(take_at(j), 0.0f);
-  if (total < PI * (SCOOP_MIN_RADIUS * s) * (SCOOP_MIN_RADIUS * s) / 2) return false;
+  if (total < scoop_need(s)) return false;
   for (std::int64_t j = -m; j <= m; ++j) {
     const float take = take_at(j);
     if (take >= 0) h[static_cast<std::size_t>(cc + j)] -= take;
@@ -149,7 +142,7 @@ bool scoop_snowball(World& w, float x, float y) {
   f.seed = draw_seed(w);
   f.id = next_figure_identity(w);
   f.x = x;
-  f.r = std::sqrt(2 * total / PI);
+  f.r = ball_radius(total);
   f.snow = total;
   f.y = surface + 0.12f * f.r - f.r;
   f.state = FigureState::Held;
@@ -225,7 +218,7 @@ void update_held_figure(World& w) {
             hc -= taken * 0.9f * hc / total;
           }
           f->snow += taken;
-          f->r = std::min(std::sqrt(2 * std::max(f->snow, 0.0f) / PI), MAX_ROLLED_RADIUS * s);
+          f->r = std::min(ball_radius(f->snow), MAX_ROLLED_RADIUS * s);
         }
       }
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "sim/figures.h"
 #include "sim/point_in.h"
@@ -13,11 +12,8 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
-// Snow counts as scoopable where a ball of this radius (px at scale 1) could be gathered within
-// SCOOP_REACH columns, under a surface higher than MIN_SNOW_TOP.
-constexpr float SCOOP_REACH = 5.5f;
-constexpr float SCOOP_MIN_RADIUS = 3.5f;
+// Snow counts as scoopable where a scoop would gather enough, under a surface higher than
+// MIN_SNOW_TOP (px at scale 1).
 constexpr float MIN_SNOW_TOP = 1.5f;
 // A figure's region reaches this far beyond its edge, px at scale 1.
 constexpr float FIGURE_MARGIN = 4;
@@ -67,7 +63,7 @@ void add_snow_regions(const World& w, const PileRun& run, std::vector<Rect>& out
   const float s = w.scale;
   const float reach = SCOOP_REACH * s;
   const std::int64_t span = static_cast<std::int64_t>(std::ceil(reach));
-  const float need = 0.5f * PI * (SCOOP_MIN_RADIUS * s) * (SCOOP_MIN_RADIUS * s);
+  const float need = scoop_need(s);
   const std::int64_t a = (static_cast<std::int64_t>(run.x0) - run.origin) / 2;
   const std::int64_t b = (static_cast<std::int64_t>(run.x1) - run.origin) / 2;
   const std::int64_t n = static_cast<std::int64_t>(h.size());
@@ -83,8 +79,7 @@ void add_snow_regions(const World& w, const PileRun& run, std::vector<Rect>& out
         const std::int64_t j = c + k;
         if (j < 0 || j < a || j >= b || j >= n) continue;
         const float hj = h[static_cast<std::size_t>(j)];
-        const float q = static_cast<float>(k) / reach;
-        total += 0.75f * hj * std::max(0.0f, 1 - q * q);
+        total += hj * scoop_share(k, reach);
         top = std::max(top, hj);
       }
     }

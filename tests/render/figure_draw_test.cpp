@@ -7,6 +7,7 @@
 #include "render/hash.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
+#include "support/figure_fixture.h"
 
 namespace korvel {
 namespace {
@@ -20,37 +21,18 @@ World figure_world() {
 }
 
 std::uint32_t add_ball(World& w, float x, float r, FigureState state = FigureState::Grouped) {
-  Figure f;
-  f.id = next_figure_identity(w);
-  f.seed = 0x123456789ull * f.id;
-  f.x = x;
-  f.y = 900;
-  f.r = r;
-  f.state = state;
-  w.figures.push_back(std::move(f));
-  return w.figures.back().id;
+  return test::add_ball(w, x, 900, r, state);
 }
 
+// A group on the ground under its first ball (or carried by it), placed for the frame.
 FigureGroup& add_group(World& w, std::vector<std::uint32_t> members, SupportKind kind = SupportKind::Ground) {
-  FigureGroup g;
-  g.members = std::move(members);
-  g.support_kind = kind;
-  g.support_x = w.figures.empty() ? 0 : find_figure(w, g.members.front())->x;
-  g.id = next_figure_identity(w);
-  w.figure_groups.push_back(std::move(g));
+  const float x = find_figure(w, members.front())->x;
+  FigureGroup& g = test::add_group(w, std::move(members), kind, x);
   update_figure_groups(w);
-  return w.figure_groups.back();
+  return g;
 }
 
-FigureDress& dress(World& w, std::uint32_t id) {
-  Figure* f = find_figure(w, id);
-  f->dress = std::make_unique<FigureDress>();
-  f->dress->hat_color = DRESS_COLORS[0];
-  f->dress->accent_color = DRESS_COLORS[1];
-  f->dress->scarf_color = DRESS_COLORS[2];
-  f->dress->blink_at = -10;
-  return *f->dress;
-}
+using test::dress;
 
 std::size_t count(const DrawList& dl, DrawTag tag, Color c) {
   return static_cast<std::size_t>(

@@ -6,11 +6,14 @@
 
 #include "sim/figures.h"
 #include "sim/sim.h"
+#include "support/figure_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
 namespace {
 
+using test::add_ball;
+using test::add_group;
 using test::Frames;
 using test::test_world;
 
@@ -20,30 +23,6 @@ World ground_world() {
   sync_ground(w, {{{0, 0, 1920, 1080}, {0, 0, 1920, 500}}});
   lay_out_pile_runs(w, {});
   return w;
-}
-
-std::uint32_t add_ball(World& w, float x, float y, float r, FigureState state = FigureState::Grouped) {
-  Figure f;
-  f.id = next_figure_identity(w);
-  f.x = x;
-  f.y = y;
-  f.r = r;
-  f.snow = 3.14159265f * r * r / 2;
-  f.state = state;
-  w.figures.push_back(std::move(f));
-  return w.figures.back().id;
-}
-
-FigureGroup& add_group(World& w, std::vector<std::uint32_t> members, SupportKind kind, float support_x,
-                       std::uint64_t key = 0) {
-  FigureGroup g;
-  g.members = std::move(members);
-  g.support_kind = kind;
-  g.support_x = support_x;
-  g.support_key = key;
-  g.id = next_figure_identity(w);
-  w.figure_groups.push_back(std::move(g));
-  return w.figure_groups.back();
 }
 
 TEST(FigureGroups, StackOnTheGroundSinksIntoSnowAndIntoEachOther) {

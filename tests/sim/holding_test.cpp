@@ -6,11 +6,13 @@
 
 #include "sim/figures.h"
 #include "sim/sim.h"
+#include "support/figure_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
 namespace {
 
+using test::add_ball;
 using test::Frames;
 using test::test_world;
 
@@ -29,17 +31,6 @@ World snowy_world(float depth, float scale = 1) {
 float ground_snow(const World& w) {
   const std::vector<float>& h = w.ground_piles[0].heights;
   return std::accumulate(h.begin(), h.end(), 0.0f);
-}
-
-std::uint32_t add_ball(World& w, float x, float y, float r) {
-  Figure f;
-  f.id = next_figure_identity(w);
-  f.x = x;
-  f.y = y;
-  f.r = r;
-  f.state = FigureState::Grouped;
-  w.figures.push_back(std::move(f));
-  return w.figures.back().id;
 }
 
 TEST(Grab, TakesTheNearestFigureWithinFourScaledPixelsOfItsEdge) {

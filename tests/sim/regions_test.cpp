@@ -6,6 +6,7 @@
 #include "sim/figures.h"
 #include "sim/regions.h"
 #include "sim/sim.h"
+#include "support/figure_fixture.h"
 #include "support/sim_frames.h"
 #include "tree/tree_place.h"
 
@@ -77,22 +78,9 @@ TEST(GrabRegions, SnowThatCouldGiveABall) {
 
 TEST(GrabRegions, FiguresExceptHiddenOnes) {
   World w = regions_world(0);
-  Figure f;
-  f.id = next_figure_identity(w);
-  f.x = 500.5f;
-  f.y = 700.5f;
-  f.r = 10;
-  w.figures.push_back(std::move(f));
-  Figure g;
-  g.id = next_figure_identity(w);
-  g.x = 900;
-  g.y = 700;
-  g.r = 10;
-  w.figures.push_back(std::move(g));
-  FigureGroup hidden;
-  hidden.members = {w.figures[1].id};
-  hidden.state = GroupState::Hidden;
-  w.figure_groups.push_back(hidden);
+  test::add_ball(w, 500.5f, 700.5f, 10);
+  const std::uint32_t hidden = test::add_ball(w, 900, 700, 10);
+  test::add_group(w, {hidden}, SupportKind::Ground, 900).state = GroupState::Hidden;
   rebuild_grab_regions(w);
   EXPECT_EQ(w.grab_regions, std::vector<Rect>{Rect(486, 686, 514, 714)});
 }
@@ -205,15 +193,7 @@ World sweep_cursor(float dx, int frames, bool hold = false) {
   World w = test_world();
   FrameInput in = Frames().rate(0).cursor(100, 300);
   step(w, in);
-  if (hold) {
-    Figure f;
-    f.id = next_figure_identity(w);
-    f.x = 100;
-    f.y = 300;
-    f.r = 5;
-    w.figures.push_back(std::move(f));
-    w.held = HeldFigure{{}, {}, w.figures[0].id};
-  }
+  if (hold) w.held = HeldFigure{{}, {}, test::add_ball(w, 100, 300, 5)};
   for (int i = 1; i <= frames; ++i) {
     in = Frames().rate(0).cursor(100 + dx * static_cast<float>(i), 300);
     step(w, in);
