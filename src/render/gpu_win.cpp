@@ -55,14 +55,6 @@ class WindowGuard {
   HWND window_;
 };
 
-// A failed call, or one that reported success without handing back its object (which counts
-// as failed with E_POINTER, so the log never calls a failure "completed successfully").
-GpuError check(HRESULT hr, const void* object, std::string_view step) {
-  if (FAILED(hr)) return com_error_text(step, hr);
-  if (object == nullptr) return com_error_text(step, E_POINTER);
-  return std::nullopt;
-}
-
 std::string adapter_name(IDXGIDevice* device) {
   ComPtr<IDXGIAdapter> adapter;
   DXGI_ADAPTER_DESC desc{};
@@ -179,6 +171,14 @@ std::string com_error_text(std::string_view step, HRESULT hr) {
   return com_error_format(step, static_cast<std::uint32_t>(hr), message);
 }
 
+GpuError com_step_error(HRESULT hr, const void* object, std::string_view step) {
+  if (FAILED(hr)) return com_error_text(step, hr);
+  // E_POINTER rather than the call's own S_OK, so the log never calls a failure "completed
+  // successfully".
+  if (object == nullptr) return com_error_text(step, E_POINTER);
+  return std::nullopt;
+}
+
 GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, const Rect& virtual_screen) {
   GpuSetup result;
   const auto fail = [&result](std::string text) {
@@ -211,13 +211,13 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   if (!gpu.device) return fail("D3D11CreateDevice returned no device");
   ComPtr<IDXGIDevice> dxgi_device;
   hr = gpu.device.As(&dxgi_device);
-  if (GpuError e = check(hr, dxgi_device.Get(), "IDXGIDevice cast")) return fail(*e);
+  if (GpuError e = com_step_error(hr, dxgi_device.Get(), "IDXGIDevice cast")) return fail(*e);
   gpu.adapter = adapter_name(dxgi_device.Get());
 
   // 7-8: the swap chain for composition.
   ComPtr<IDXGIFactory2> dxgi_factory;
   hr = CreateDXGIFactory2(0, __uuidof(IDXGIFactory2), reinterpret_cast<void**>(dxgi_factory.GetAddressOf()));
-  if (GpuError e = check(hr, dxgi_factory.Get(), "CreateDXGIFactory2")) return fail(*e);
+  if (GpuError e = com_step_error(hr, dxgi_factory.Get(), "CreateDXGIFactory2")) return fail(*e);
   DXGI_SWAP_CHAIN_DESC1 chain{};
   chain.Width = gpu.width;
   chain.Height = gpu.height;
@@ -231,32 +231,32 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   chain.AlphaMode = DXGI_ALPHA_MODE_PREMULTIPLIED;
   chain.Flags = 0;
   hr = dxgi_factory->CreateSwapChainForComposition(gpu.device.Get(), &chain, nullptr, &gpu.swap_chain);
-  if (GpuError e = check(hr, gpu.swap_chain.Get(), "CreateSwapChainForComposition")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.swap_chain.Get(), "CreateSwapChainForComposition")) return fail(*e);
 
   // 9-13: Direct2D over the same device; one unit is one pixel.
   D2D1_FACTORY_OPTIONS options{D2D1_DEBUG_LEVEL_NONE};
   hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
                          reinterpret_cast<void**>(gpu.factory.GetAddressOf()));
-  if (GpuError e = check(hr, gpu.factory.Get(), "D2D1CreateFactory")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.factory.Get(), "D2D1CreateFactory")) return fail(*e);
   ComPtr<ID2D1Device> d2d_device;
   hr = gpu.factory->CreateDevice(dxgi_device.Get(), &d2d_device);
-  if (GpuError e = check(hr, d2d_device.Get(), "ID2D1Factory1::CreateDevice")) return fail(*e);
+  if (GpuError e = com_step_error(hr, d2d_device.Get(), "ID2D1Factory1::CreateDevice")) return fail(*e);
   ComPtr<ID2D1DeviceContext> plain_context;
   hr = d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &plain_context);
-  if (GpuError e = check(hr, plain_context.Get(), "CreateDeviceContext")) return fail(*e);
+  if (GpuError e = com_step_error(hr, plain_context.Get(), "CreateDeviceContext")) return fail(*e);
   hr = plain_context.As(&gpu.context);
-  if (GpuError e = check(hr, gpu.context.Get(), "ID2D1DeviceContext3 cast (needs Windows 10 1703+)")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.context.Get(), "ID2D1DeviceContext3 cast (needs Windows 10 1703+)")) return fail(*e);
   gpu.context->SetDpi(PIXEL_DPI, PIXEL_DPI);
   gpu.context->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
 
   // 14-19: the composition tree, committed once; a frame only presents the swap chain.
   hr = DCompositionCreateDevice(dxgi_device.Get(), __uuidof(IDCompositionDevice),
                                 reinterpret_cast<void**>(gpu.composition.GetAddressOf()));
-  if (GpuError e = check(hr, gpu.composition.Get(), "DCompositionCreateDevice")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.composition.Get(), "DCompositionCreateDevice")) return fail(*e);
   hr = gpu.composition->CreateTargetForHwnd(window, TRUE, &gpu.target);
-  if (GpuError e = check(hr, gpu.target.Get(), "CreateTargetForHwnd")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.target.Get(), "CreateTargetForHwnd")) return fail(*e);
   hr = gpu.composition->CreateVisual(&gpu.visual);
-  if (GpuError e = check(hr, gpu.visual.Get(), "CreateVisual")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.visual.Get(), "CreateVisual")) return fail(*e);
   hr = gpu.visual->SetContent(gpu.swap_chain.Get());
   if (FAILED(hr)) return fail(com_error_text("SetContent", hr));
   hr = gpu.target->SetRoot(gpu.visual.Get());
@@ -271,17 +271,17 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   hr = gpu.context->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(atlas.width), static_cast<UINT32>(atlas.height)},
                                  atlas.pixels.data(), static_cast<UINT32>(atlas.width * sizeof(std::uint32_t)),
                                  &atlas_props, &gpu.atlas);
-  if (GpuError e = check(hr, gpu.atlas.Get(), "CreateBitmap(atlas)")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.atlas.Get(), "CreateBitmap(atlas)")) return fail(*e);
   hr = gpu.context->CreateSpriteBatch(&gpu.batch);
-  if (GpuError e = check(hr, gpu.batch.Get(), "CreateSpriteBatch")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.batch.Get(), "CreateSpriteBatch")) return fail(*e);
   hr = gpu.context->CreateSolidColorBrush(&OPAQUE_WHITE, nullptr, &gpu.brush);
-  if (GpuError e = check(hr, gpu.brush.Get(), "CreateSolidColorBrush")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.brush.Get(), "CreateSolidColorBrush")) return fail(*e);
   const D2D1_STROKE_STYLE_PROPERTIES round{D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
                                            D2D1_LINE_JOIN_ROUND, ROUND_STROKE_MITER_LIMIT, D2D1_DASH_STYLE_SOLID, 0};
   // ID2D1Factory1 hides the plain stroke style's overload behind its own.
   ID2D1Factory* plain_factory = gpu.factory.Get();
   hr = plain_factory->CreateStrokeStyle(&round, nullptr, 0, &gpu.stroke);
-  if (GpuError e = check(hr, gpu.stroke.Get(), "CreateStrokeStyle")) return fail(*e);
+  if (GpuError e = com_step_error(hr, gpu.stroke.Get(), "CreateStrokeStyle")) return fail(*e);
 
   // 24-25: the staging lists and the target bitmap.
   gpu.sprites = new_sprite_staging();
@@ -306,12 +306,12 @@ GpuAttempt try_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, boo
 GpuError create_target_bitmap(GpuRenderer& gpu) {
   ComPtr<IDXGISurface> surface;
   HRESULT hr = gpu.swap_chain->GetBuffer(0, __uuidof(IDXGISurface), reinterpret_cast<void**>(surface.GetAddressOf()));
-  if (GpuError e = check(hr, surface.Get(), "GetBuffer")) return e;
+  if (GpuError e = com_step_error(hr, surface.Get(), "GetBuffer")) return e;
   const D2D1_BITMAP_PROPERTIES1 props{{PIXEL_FORMAT, D2D1_ALPHA_MODE_PREMULTIPLIED}, PIXEL_DPI, PIXEL_DPI,
                                       D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, nullptr};
   ComPtr<ID2D1Bitmap1> bitmap;
   hr = gpu.context->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bitmap);
-  if (GpuError e = check(hr, bitmap.Get(), "CreateBitmapFromDxgiSurface")) return e;
+  if (GpuError e = com_step_error(hr, bitmap.Get(), "CreateBitmapFromDxgiSurface")) return e;
   gpu.context->SetTarget(bitmap.Get());
   gpu.target_bitmap = std::move(bitmap);
   return std::nullopt;

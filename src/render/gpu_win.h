@@ -59,6 +59,10 @@ struct GpuRenderer {
 // DXGI, Direct2D and DirectComposition call is reported with it.
 std::string com_error_text(std::string_view step, HRESULT hr);
 
+// The error of a set-up call: its com_error_text when it failed, and when it reported success
+// but handed back no object, that of E_POINTER; none when it made its object.
+GpuError com_step_error(HRESULT hr, const void* object, std::string_view step);
+
 // The GPU renderer, or the text of the set-up step that failed.
 struct GpuSetup {
   std::optional<GpuRenderer> renderer;

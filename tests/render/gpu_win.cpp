@@ -84,6 +84,17 @@ TEST(PathGeometry, AClosedFilledFigureThroughThePointsOrNone) {
   EXPECT_FALSE(inside);
 }
 
+TEST(ComErrorText, ASuccessWithoutItsObjectIsAFailedPointer) {
+  int object = 0;
+  EXPECT_EQ(com_step_error(S_OK, &object, "CreateVisual"), std::nullopt);
+  EXPECT_EQ(com_step_error(S_OK, nullptr, "CreateVisual"), com_error_text("CreateVisual", E_POINTER));
+  EXPECT_EQ(com_step_error(S_FALSE, nullptr, "IDXGIDevice cast")->substr(0, 43),
+            "IDXGIDevice cast failed: HRESULT 0x80004003");
+  EXPECT_EQ(com_step_error(E_NOINTERFACE, nullptr, "ID2D1DeviceContext3 cast (needs Windows 10 1703+)"),
+            com_error_format("ID2D1DeviceContext3 cast (needs Windows 10 1703+)", 0x80004002,
+                             os::error_text(0x80004002)));
+}
+
 bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 constexpr wchar_t TEST_CLASS[] = L"KorvelGpuTest";
