@@ -6,7 +6,9 @@
 #include "sim/figures.h"
 #include "sim/regions.h"
 #include "sim/rng.h"
+#include "sim/shy.h"
 #include "sim/snowfall.h"
+#include "sim/sweep.h"
 #include "sim/wind.h"
 
 namespace korvel {
@@ -69,14 +71,14 @@ void step(World& world, const FrameInput& input) {
   update_held_figure(world);
   update_figure_groups(world);
   // Loose figures fly, land, stack, knock and shatter.
-  // The cursor sweeps the piles.
+  sweep_piles(world);
   blow_off_piles(world);
   // Relaxation of window piles.
   // Relaxation of ground piles; clumps of spilled snow; melting.
   // Window pile upkeep and icicles.
   age_splats(world);
   update_faces(world);
-  // The shy walk.
+  update_shy_groups(world);
   update_figure_groups(world);
   rebuild_grab_regions(world);
 }

@@ -1,0 +1,12 @@
+// A fast cursor ploughs through the piles: it cuts a round groove along its path, pushes part
+// of the snow aside and throws the rest up as clumps.
+#pragma once
+
+namespace korvel {
+
+struct World;
+
+// The sweep phase of the step: only without Shift, holding nothing, at 250 s px/s or faster.
+void sweep_piles(World& world);
+
+}  // namespace korvel

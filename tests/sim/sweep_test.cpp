@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "sim/figures.h"
+#include "sim/sim.h"
+#include "sim/sweep.h"
+#include "support/figure_fixture.h"
+#include "support/sim_frames.h"
+
+namespace korvel {
+namespace {
+
+using test::Frames;
+using test::test_world;
+
+// Ground snow 10 deep on one monitor (ground line 1040), the cursor moving from prev to cur
+// with the given smoothed velocity.
+World stroke(float px, float py, float cx, float cy, float vx, float vy = 0, float depth = 10) {
+  World w = test_world();
+  sync_ground(w, Frames().input().monitors);
+  std::fill(w.ground_piles[0].heights.begin(), w.ground_piles[0].heights.end(), depth);
+  lay_out_pile_runs(w, {});
+  w.prev_cursor = {1, px, py};
+  w.cursor = {1, cx, cy};
+  w.cursor_vel = {vx, vy};
+  return w;
+}
+
+float snow_everywhere(const World& w) {
+  const std::vector<float>& h = w.ground_piles[0].heights;
+  float total = std::accumulate(h.begin(), h.end(), 0.0f);
+  for (const Particle& p : w.particles) total += p.amount;
+  return total;
+}
+
+TEST(Sweep, OnlyAFastFreeCursorAtTheSnowCuts) {
+  struct Case {
+    const char* what;
+    float vx;
+    float y;
+    bool shift, holds;
+    bool cuts;
+  };
+  const Case cases[] = {
+      {"249 px/s", 249, 1035, false, false, false}, {"250 px/s", 250, 1035, false, false, true},
+      {"with Shift", 900, 1035, true, false, false}, {"carrying a ball", 900, 1035, false, true, false},
+      {"1.5 px above the snow", 900, 1028.4f, false, false, false}, {"1 px into the snow", 900, 1031, false, false, true},
+      {"2 px below the base", 900, 1042, false, false, true}, {"further below", 900, 1042.1f, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = stroke(400, c.y, 401, c.y, c.vx);
+    w.shift = c.shift;
+    if (c.holds) w.held = HeldFigure{{}, {}, test::add_ball(w, 401, c.y, 5)};
+    const std::vector<float> before = w.ground_piles[0].heights;
+    sweep_piles(w);
+    EXPECT_EQ(w.ground_piles[0].heights != before, c.cuts);
+  }
+}
+
+TEST(Sweep, TheBladeCutsARoundGrooveAndPushesTheSnowAhead) {
+  World w = stroke(400, 1035, 401, 1035, 900);  // one sub-step at x 401, the centre of column 200
+  const float total = snow_everywhere(w);
+  sweep_piles(w);
+  const std::vector<float>& h = w.ground_piles[0].heights;
+  // Under the cursor the blade's lowest point (5 px above the base) plus 20 % of the snow above it.
+  EXPECT_FLOAT_EQ(h[200], 6);
+  // Beside it the blade rises: k = 1/3 keeps 5 + (1 - sqrt(8/9)) x 4.8 plus 20 % of the rest.
+  const float a = 5 + (1 - std::sqrt(1 - 1.0f / 9)) * 4.8f;
+  EXPECT_NEAR(h[199], a + 0.2f * (10 - a), 1e-4f);
+  EXPECT_NEAR(h[201], h[199], 1e-4f);
+  EXPECT_EQ(h[197], 10);
+  EXPECT_EQ(h[203], 10);
+  // 55 % of the cut is pushed: 70 % of it 5 columns ahead (half there, a quarter beside), 30 % behind.
+  float cut = 0;
+  for (int j = 198; j <= 202; ++j) cut += 10 - h[static_cast<std::size_t>(j)];
+  const float pushed = 0.55f * cut;
+  EXPECT_NEAR(h[205] - 10, 0.5f * 0.7f * pushed, 1e-3f);
+  EXPECT_NEAR(h[206] - 10, 0.25f * 0.7f * pushed, 1e-3f);
+  EXPECT_NEAR(h[195] - 10, 0.5f * 0.3f * pushed, 1e-3f);
+  EXPECT_NEAR(h[194] - 10, 0.25f * 0.3f * pushed, 1e-3f);
+  // The other 45 % flies off as clumps; nothing is lost.
+  EXPECT_FALSE(w.particles.empty());
+  EXPECT_NEAR(snow_everywhere(w), total, 1e-2f);
+}
+
+TEST(Sweep, AColumnAtTheCapThrowsThePushedSnowInstead) {
+  World w = stroke(400, 1035, 401, 1035, 900);
+  for (int j = 193; j <= 207; ++j) {
+    if (j < 197 || j > 203) w.ground_piles[0].heights[static_cast<std::size_t>(j)] = 26;
+  }
+  const float total = snow_everywhere(w);
+  sweep_piles(w);
+  EXPECT_EQ(w.ground_piles[0].heights[205], 26);
+  EXPECT_EQ(w.ground_piles[0].heights[195], 26);
+  EXPECT_NEAR(snow_everywhere(w), total, 1e-2f);
+}
+
+TEST(Sweep, ALongJumpIsSweptAlongItsWholePath) {
+  World w = stroke(200, 1035, 1200, 1035, 3000);
+  sweep_piles(w);
+  const std::vector<float>& h = w.ground_piles[0].heights;
+  for (int j = 102; j < 600; ++j) EXPECT_LT(h[static_cast<std::size_t>(j)], 10) << j;
+  EXPECT_EQ(h[90], 10);
+}
+
+}  // namespace
+}  // namespace korvel
