@@ -111,5 +111,76 @@ TEST(FigurePicture, AScoopedBallBesideDressedSnowmen) {
   write_png_if_asked("figures_scene.png", px);
 }
 
+std::uint64_t fnv1a(const std::vector<std::uint32_t>& px) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint32_t p : px)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
+  return h;
+}
+
+// Every hat in the top row; in the bottom row the other faces: googly eyes, sunglasses, a
+// moustache, a startled look, a closed eye, the eyelashes and the chest decorations.
+TEST(FigurePicture, HatGallery) {
+  World w = new_world(3, 1);
+  FrameInput in;
+  in.monitors = {{{0, 0, W, H}, {0, 0, W, H}}};
+  in.dt = 1.0f / 60;
+  step(w, in);
+  w.time = 3.25;
+  for (int i = 0; i < 16; ++i) {
+    const int row = i / 8, col = i % 8;
+    FigureGroup g;
+    for (float r : {24.0f, 17.0f}) {
+      Figure f;
+      f.id = next_figure_identity(w);
+      f.seed = 77ull * f.id;
+      f.r = r;
+      f.state = FigureState::Grouped;
+      g.members.push_back(f.id);
+      w.figures.push_back(std::move(f));
+    }
+    FigureDress d;
+    d.hat = static_cast<std::uint8_t>(row == 0 ? col : (col + 3) % 8);
+    d.hat_color = DRESS_COLORS[static_cast<std::size_t>(col)];
+    d.accent_color = DRESS_COLORS[static_cast<std::size_t>(col + 3) % 8];
+    d.scarf = 1;
+    d.scarf_color = DRESS_COLORS[static_cast<std::size_t>(col + 5) % 8];
+    d.arms = 1;
+    d.nose = col % 3 == 0 ? 0 : 0.7f;
+    d.tilt = 0.1f * static_cast<float>(col % 3 - 1);
+    d.blink_at = 100;
+    if (row == 1) {
+      d.eyes = static_cast<std::uint8_t>(col % 3);
+      d.mouth = static_cast<std::uint8_t>(col % 3);
+      d.style = static_cast<std::uint8_t>(col % 2);
+      d.cheeks = d.style;
+      d.head_bow = d.style && d.hat != 4 && d.hat != 5;
+      d.chest = static_cast<std::uint8_t>(col % 4);
+      if (col == 5) d.startled_until = 10;
+      if (col == 6) d.blink_at = 3.2;
+    }
+    w.figures.back().dress = std::make_unique<FigureDress>(d);
+    g.support_kind = SupportKind::Ground;
+    g.support_x = 40 + 80 * static_cast<float>(col);
+    g.base_y = 0;
+    g.id = next_figure_identity(w);
+    w.figure_groups.push_back(std::move(g));
+  }
+  // The top row stands on a line of its own: place the bottom row on the ground, then lift.
+  update_figure_groups(w);
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i / 8 == 0) {
+      w.figure_groups[i].base_y -= 180;
+      for (std::uint32_t id : w.figure_groups[i].members) find_figure(w, id)->y -= 180;
+    }
+  }
+  const std::vector<std::uint32_t> px = render(w);
+  write_png_if_asked("figures_hats.png", px);
+  // Pinned for both builds; their maths libraries may round a sine differently some day, and
+  // then each build gets its own value here.
+  constexpr std::uint64_t want = 0xeb229e3966643739ULL;
+  EXPECT_EQ(fnv1a(px), want) << std::hex << fnv1a(px);
+}
+
 }  // namespace
 }  // namespace korvel
