@@ -115,8 +115,10 @@ void clear_draw_list(DrawList& list);
 // rectangle and goes when none stays visible.
 void cull_commands(DrawList& list, std::span<const Rect> rects);
 
-// Alpha clamped to [0, 1], NaN as 0.
-constexpr float clamp_alpha(float a) { return a > 0 ? (a < 1 ? a : 1) : 0; }
+// A value clamped to [0, 1], NaN as 0.
+constexpr float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+// Every user of a colour's alpha clamps it first.
+constexpr float clamp_alpha(float a) { return clamp01(a); }
 
 // The CPU pixel word of a straight colour: alpha in bits 24-31, then red, green, blue,
 // each channel premultiplied as (c * a8 + 127) / 255.

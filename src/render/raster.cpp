@@ -14,11 +14,10 @@ constexpr int PROFILE_ENTRIES = 257;
 constexpr std::uint32_t MERGE_SLACK = 48;  // pixels a merged dirty rectangle may waste
 constexpr std::uint32_t MAX_POLYGON_POINTS = 16;
 
-float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 float smoothstep(float c) { return c * c * (3 - 2 * c); }
 
-// Coverage 0..1 as the 0..256 weight of the pixel write.
-std::uint32_t weight(float c) { return to_int<std::uint32_t>(c * 256); }
+// Coverage 0..1 (never NaN) as the 0..256 weight of the pixel write.
+inline std::uint32_t weight(float c) { return static_cast<std::uint32_t>(c * 256); }
 
 // The two radial coverage tables of the soft sprites, indexed by the squared normalised distance.
 struct DiscProfiles {
@@ -97,7 +96,7 @@ struct Target {
 
 // Rows [y0, y1) of a disc-like shape: the column range of the row at distance dy from the
 // centre within radius squared r2, clipped to the box; false when the row is empty.
-bool disc_row(const IBox& b, float cx, float dy, float r2, std::int32_t& c0, std::int32_t& c1) {
+inline bool disc_row(const IBox& b, float cx, float dy, float r2, std::int32_t& c0, std::int32_t& c1) {
   const float rest = r2 - dy * dy;
   if (!(rest > 0)) return false;
   const float w = std::sqrt(rest) + 0.5f;
@@ -128,8 +127,8 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const std::array<std
     if (!disc_row(b, cx, dy, r2, c0, c1)) continue;
     for (std::int32_t x = c0; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
-      const std::uint32_t index = to_int<std::uint32_t>((dx * dx + dy * dy) * inv);
-      if (index < 256) blend_pixel(tg.at(x, y), src, prof[index]);
+      const float index = (dx * dx + dy * dy) * inv;
+      if (index < 256) blend_pixel(tg.at(x, y), src, prof[static_cast<std::uint32_t>(index)]);
     }
   }
   tg.record(b);
@@ -268,7 +267,8 @@ void draw_spans(const Target& tg, const DrawCmd& cmd) {
       const bool inside = fy >= top && fy + 1 <= bottom;
       const std::uint32_t k = inside ? full : weight(row_overlap(top, bottom, y) * a);
       const float at = std::min(bottom, std::max(top, fy + 0.5f));
-      const std::uint32_t step = std::min<std::uint32_t>(63, to_int<std::uint32_t>(span64 * (at - top)));
+      // at - top lies in [0, bottom - top], so the product is in [0, 64].
+      const std::uint32_t step = std::min<std::uint32_t>(63, static_cast<std::uint32_t>(span64 * (at - top)));
       blend_pixel(tg.at(static_cast<std::int32_t>(col), y), ramp[step], k);
     }
   }
@@ -290,13 +290,29 @@ void draw_line(const Target& tg, const DrawCmd& cmd) {
   const std::uint32_t src = premultiplied_word(color);
   const float dx = x2 - x1, dy = y2 - y1;
   const float len2 = dx * dx + dy * dy;
+  const float len = std::sqrt(len2);
+  // Shortcuts that cannot change a pixel: beyond these squared distances the coverage is surely
+  // 0, within them surely 1, whatever the rounding of the square root.
+  const float far2 = e * e * 1.0001f + 1e-6f;
+  const float near2 = e > 1 ? (e - 1) * (e - 1) * 0.9999f : -1.0f;
+  // Columns of a row that can be within e + 1 of the segment's line, when the line is not flat.
+  const bool narrow = std::fabs(dy) > 0.01f * len;
+  const float band = (e + 1) * len;
   for (std::int32_t y = b.y0; y < b.y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f - y1;
-    for (std::int32_t x = b.x0; x < b.x1; ++x) {
+    std::int32_t c0 = b.x0, c1 = b.x1;
+    if (narrow) {
+      const float xa = (dx * py - band) / dy, xb = (dx * py + band) / dy;
+      c0 = std::max(c0, floor_i(std::min(xa, xb) + x1 - 0.5f) - 1);
+      c1 = std::min(c1, ceil_i(std::max(xa, xb) + x1 - 0.5f) + 2);
+    }
+    for (std::int32_t x = c0; x < c1; ++x) {
       const float px = static_cast<float>(x) + 0.5f - x1;
       const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0.0f;
       const float ex = px - t * dx, ey = py - t * dy;
-      blend_pixel(tg.at(x, y), src, weight(clamp01(e - std::sqrt(ex * ex + ey * ey))));
+      const float d2 = ex * ex + ey * ey;
+      if (!(d2 < far2)) continue;
+      blend_pixel(tg.at(x, y), src, d2 <= near2 ? 256 : weight(clamp01(e - std::sqrt(d2))));
     }
   }
   tg.record(b);

@@ -12,7 +12,6 @@ namespace korvel {
 
 namespace {
 
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 float smoothstep(float c) { return c * c * (3 - 2 * c); }
 
 // A one-texel soft edge at distance w of a quantity q, both in normalised units.

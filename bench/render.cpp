@@ -1,0 +1,152 @@
+// Drawing a blizzard at the particle limit with full piles on a 2560 x 1440 screen: the scene
+// build, a full frame of the CPU rasteriser, and frames in which nothing moved. Each reports the
+// heap allocations it made per iteration once warm ("allocs").
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "render/raster.h"
+#include "render/scene.h"
+#include "sim/sim.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocs{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace korvel {
+namespace {
+
+constexpr std::int32_t SW = 2560, SH = 1440;
+
+struct Xorshift {
+  std::uint64_t s;
+  float next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<float>(s >> 40) / 16777216.0f;
+  }
+};
+
+// Five overlapping windows and the ground, every pile deep, and 16000 particles in the air.
+World blizzard_world(bool with_particles) {
+  World w = new_world(99, 1);
+  w.time = 100;
+  const Rect rects[] = {{200, 300, 1100, 1000}, {900, 200, 1900, 900}, {1700, 400, 2400, 1200},
+                        {100, 800, 800, 1350}, {1300, 700, 2100, 1300}};
+  std::uint64_t hwnd = 0x100;
+  for (const Rect& rc : rects) {
+    w.windows.push_back(WindowRect{hwnd, rc});
+    w.surfaces.push_back(Surface{rc, hwnd, 0.5f});
+    Pile pile;
+    pile.rect = rc;
+    for (int i = 0; i < (rc.r - rc.l) / 2; ++i) pile.heights.push_back(14 + 6 * std::sin(static_cast<float>(i) * 0.07f));
+    pile.icicles = {Icicle{60, 18, 20, 5, 2, 0.3f}, Icicle{300, 12, 16, 4, -1, 2}};
+    w.piles.emplace(hwnd, pile);
+    w.pile_runs.push_back(PileRun{RunKind::Window, hwnd, rc.t, rc.l, rc.r, rc.l, 0, 0});
+    hwnd += 0x10;
+  }
+  w.corner_radius = 8;
+  w.ground_piles = {GroundPile{std::vector<float>(SW / 2, 40), 0, SH - 40}};
+  w.pile_runs.push_back(PileRun{RunKind::Ground, 0, SH - 40, 0, SW, 0, 0, 0});
+  for (int i = 0; i < 40; ++i)
+    w.splats.push_back(Splat{static_cast<float>(60 * i), 300, 0.1f, 0.5f, 6, 0});
+  if (!with_particles) return w;
+  Xorshift rng{0x1234567};
+  for (std::size_t i = 0; i < MAX_PARTICLES; ++i) {
+    Particle p;
+    p.x = rng.next() * SW;
+    p.y = rng.next() * SH;
+    p.depth = rng.next();
+    p.radius = 0.6f + 2.2f * rng.next();
+    p.alpha = 0.5f + 0.5f * rng.next();
+    p.vx = 300 * rng.next();
+    p.vy = 80 + 250 * rng.next();
+    p.crystal = rng.next() < 0.3f;
+    const float kind = rng.next();
+    p.kind = kind < 0.9f ? ParticleKind::Flake : kind < 0.95f ? ParticleKind::Clump : ParticleKind::Spray;
+    p.life = 1;
+    w.particles.push_back(p);
+  }
+  return w;
+}
+
+void report_allocs(benchmark::State& state, std::uint64_t before) {
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocs.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
+void BM_BuildScene(benchmark::State& state) {
+  World w = blizzard_world(true);
+  build_scene(w);  // warm: the lists reach their working size
+  const std::uint64_t before = g_allocs.load();
+  for (auto _ : state) benchmark::DoNotOptimize(build_scene(w).cmds.data());
+  report_allocs(state, before);
+  state.counters["cmds"] = static_cast<double>(w.draw_list.cmds.size());
+}
+BENCHMARK(BM_BuildScene)->Unit(benchmark::kMicrosecond);
+
+// A full frame: clear what the last frame drew, draw everything again.
+void BM_RasterFullFrame(benchmark::State& state) {
+  World w = blizzard_world(true);
+  const DrawList& dl = build_scene(w);
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
+  RasterState st = new_raster_state();
+  raster_cpu(st, dl, px, SW, SH, 0, 0);
+  const std::uint64_t before = g_allocs.load();
+  for (auto _ : state) {
+    raster_cpu(st, dl, px, SW, SH, 0, 0);
+    benchmark::DoNotOptimize(px.data());
+  }
+  report_allocs(state, before);
+  state.counters["dirty_rects"] = static_cast<double>(st.dirty.size());
+}
+BENCHMARK(BM_RasterFullFrame)->Unit(benchmark::kMicrosecond);
+
+// Nothing on the screen and nothing to draw: the overlay reports no change.
+void BM_RasterQuietFrame(benchmark::State& state) {
+  const DrawList dl = new_draw_list();
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
+  RasterState st = new_raster_state();
+  raster_cpu(st, dl, px, SW, SH, 0, 0);
+  const std::uint64_t before = g_allocs.load();
+  for (auto _ : state) {
+    raster_cpu(st, dl, px, SW, SH, 0, 0);
+    benchmark::DoNotOptimize(st.update_rect);
+  }
+  report_allocs(state, before);
+}
+BENCHMARK(BM_RasterQuietFrame)->Unit(benchmark::kMicrosecond);
+
+// The snow has stopped: only the full piles are drawn, the same as last frame.
+void BM_SceneAndRasterStillPiles(benchmark::State& state) {
+  World w = blizzard_world(false);
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
+  RasterState st = new_raster_state();
+  raster_cpu(st, build_scene(w), px, SW, SH, 0, 0);
+  const std::uint64_t before = g_allocs.load();
+  for (auto _ : state) {
+    raster_cpu(st, build_scene(w), px, SW, SH, 0, 0);
+    benchmark::DoNotOptimize(px.data());
+  }
+  report_allocs(state, before);
+}
+BENCHMARK(BM_SceneAndRasterStillPiles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvel
+
+BENCHMARK_MAIN();
