@@ -1,6 +1,10 @@
 // Drawing a blizzard at the particle limit with full piles on a 2560 x 1440 screen: the scene
 // build, a full frame of the CPU rasteriser, and frames in which nothing moved. Each reports the
 // heap allocations it made per iteration once warm ("allocs").
+// The counting operator new below hands out malloc's memory and its delete frees it; GCC cannot
+// see that the pair matches once the replacement is inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -105,7 +109,8 @@ void BM_RasterFullFrame(benchmark::State& state) {
   const DrawList& dl = build_scene(w);
   std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
   RasterState st = new_raster_state();
-  raster_cpu(st, dl, px, SW, SH, 0, 0);
+  // Warm: both rectangle lists (they swap every call) and the bins reach their working size.
+  for (int i = 0; i < 3; ++i) raster_cpu(st, dl, px, SW, SH, 0, 0);
   const std::uint64_t before = g_allocs.load();
   for (auto _ : state) {
     raster_cpu(st, dl, px, SW, SH, 0, 0);
@@ -136,7 +141,7 @@ void BM_SceneAndRasterStillPiles(benchmark::State& state) {
   World w = blizzard_world(false);
   std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
   RasterState st = new_raster_state();
-  raster_cpu(st, build_scene(w), px, SW, SH, 0, 0);
+  for (int i = 0; i < 3; ++i) raster_cpu(st, build_scene(w), px, SW, SH, 0, 0);
   const std::uint64_t before = g_allocs.load();
   for (auto _ : state) {
     raster_cpu(st, build_scene(w), px, SW, SH, 0, 0);

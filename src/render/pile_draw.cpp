@@ -102,11 +102,11 @@ float pile_noise(double m, std::uint64_t seed, bool ground) {
 }
 
 // The run's windows in front of it, with the snow height each leaves visible.
-void gather_occluders(const World& world, const PileRun& run, std::optional<std::size_t> rank, float margin,
-                      Occluders& out) {
+// A ground run counts as behind every window; a window run sees the windows before its own
+// (`rank`: its window's place in the list, 0 when it is not there).
+void gather_occluders(const World& world, const PileRun& run, std::size_t rank, float margin, Occluders& out) {
   out.clear();
   const bool ground = run.kind == RunKind::Ground;
-  if (!ground && !rank) return;
   const float s = world.scale;
   for (const Surface& sf : world.surfaces) {
     const Rect& rc = sf.rect;
@@ -115,7 +115,7 @@ void gather_occluders(const World& world, const PileRun& run, std::optional<std:
       continue;
     }
     const std::optional<std::size_t> r = window_rank(world, sf.window);
-    if (!r || (!ground && *r >= *rank)) continue;
+    if (!r || (!ground && *r >= rank)) continue;
     out.push_back({rc.l, rc.r, static_cast<float>(run.base - rc.b - 1),
                    std::min(world.corner_radius, static_cast<float>(rc.r - rc.l) / 2)});
   }
@@ -277,7 +277,7 @@ void draw_piles(const World& world, DrawList& list, std::vector<float>& scratch)
     const std::optional<RunPile> pile = find_pile(world, run);
     if (!pile) continue;
     const bool ground = run.kind == RunKind::Ground;
-    const std::optional<std::size_t> rank = ground ? std::nullopt : std::optional(window_rank(world, run.key).value_or(0));
+    const std::size_t rank = ground ? 0 : window_rank(world, run.key).value_or(0);
     const float margin = (ground ? 26 : 16) * world.scale;
     gather_occluders(world, run, rank, margin, occluders);
     if (visible_heights(world, run, *pile, occluders, scratch) < MIN_PILE_HEIGHT) continue;

@@ -13,6 +13,9 @@ namespace {
 constexpr int PROFILE_ENTRIES = 257;
 constexpr std::uint32_t MERGE_SLACK = 48;  // pixels a merged dirty rectangle may waste
 constexpr std::uint32_t MAX_POLYGON_POINTS = 16;
+// A tile of 128 x 64 words is 32 KiB: it stays in the cache while its commands draw.
+constexpr std::int32_t TILE_W = 128;
+constexpr std::int32_t TILE_H = 64;
 
 float smoothstep(float c) { return c * c * (3 - 2 * c); }
 
@@ -43,14 +46,29 @@ const DiscProfiles& disc_profiles() {
   return profiles;
 }
 
-// An integer box in buffer pixels: first column and row inclusive, last exclusive.
-struct IBox {
-  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
+bool empty(const PixelBox& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
 
-std::int32_t floor_i(float v) { return to_int<std::int32_t>(std::floor(v)); }
-std::int32_t ceil_i(float v) { return to_int<std::int32_t>(std::ceil(v)); }
+PixelBox intersect(const PixelBox& a, const PixelBox& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// floor and ceil to an integer, saturated, NaN as 0. Inline for the usual range: without SSE4.1
+// the library's floor is a call, and the shapes take two per row.
+constexpr float INLINE_ROUNDING_LIMIT = 2.0e9f;
+inline std::int32_t floor_i(float v) {
+  if (v > -INLINE_ROUNDING_LIMIT && v < INLINE_ROUNDING_LIMIT) {
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return i - (static_cast<float>(i) > v ? 1 : 0);
+  }
+  return to_int<std::int32_t>(std::floor(v));
+}
+inline std::int32_t ceil_i(float v) {
+  if (v > -INLINE_ROUNDING_LIMIT && v < INLINE_ROUNDING_LIMIT) {
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return i + (static_cast<float>(i) < v ? 1 : 0);
+  }
+  return to_int<std::int32_t>(std::ceil(v));
+}
 
 std::uint64_t area(const Rect& r) {
   const std::int64_t w = std::max<std::int64_t>(0, std::int64_t{r.r} - r.l);
@@ -62,58 +80,117 @@ Rect unite(const Rect& a, const Rect& b) {
   return {std::min(a.l, b.l), std::min(a.t, b.t), std::max(a.r, b.r), std::max(a.b, b.b)};
 }
 
-// The buffer being drawn, its origin on the screen, and the rectangles drawn so far.
+// The buffer being drawn and its origin on the screen.
 struct Target {
   std::uint32_t* px;
   std::int32_t w, h;
   std::int32_t ox, oy;
-  RasterState& state;
+  const RasterState& state;
   const DrawList& list;
 
-  std::uint32_t& at(std::int32_t x, std::int32_t y) const {
-    return px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
-  }
+  std::uint32_t* row(std::int32_t y) const { return px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); }
 
   // Floors and ceils a float box given in buffer coordinates and clamps it to the buffer.
-  IBox box(float l, float t, float r, float b) const {
+  PixelBox box(float l, float t, float r, float b) const {
     return {std::clamp(floor_i(l), 0, w), std::clamp(floor_i(t), 0, h), std::clamp(ceil_i(r), 0, w),
             std::clamp(ceil_i(b), 0, h)};
   }
-
-  void record(const IBox& b) const {
-    const Rect rc{b.x0 + ox, b.y0 + oy, b.x1 + ox, b.y1 + oy};
-    std::vector<Rect>& drawn = state.drawn;
-    if (!drawn.empty()) {
-      const Rect u = unite(drawn.back(), rc);
-      if (area(drawn.back()) + area(rc) + MERGE_SLACK >= area(u)) {
-        drawn.back() = u;
-        return;
-      }
-    }
-    drawn.push_back(rc);
-  }
+  float bx(float screen_x) const { return screen_x - static_cast<float>(ox); }
+  float by(float screen_y) const { return screen_y - static_cast<float>(oy); }
 };
 
-// Rows [y0, y1) of a disc-like shape: the column range of the row at distance dy from the
-// centre within radius squared r2, clipped to the box; false when the row is empty.
-inline bool disc_row(const IBox& b, float cx, float dy, float r2, std::int32_t& c0, std::int32_t& c1) {
+bool span_visible(const Span& sp) { return sp.top < sp.bottom && sp.alpha > MIN_DRAWN_ALPHA; }
+
+bool in_range(std::size_t size, std::uint32_t first, std::uint32_t count) {
+  return first <= size && count <= size - first;
+}
+
+// Twice the signed area of a polygon; too small a value draws nothing.
+float polygon_area2(const Vec2* p, std::uint32_t count) {
+  float a = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Vec2& prev = p[i == 0 ? count - 1 : i - 1];
+    a += prev.x * p[i].y - prev.y * p[i].x;
+  }
+  return a;
+}
+
+// The box a command draws into, clamped to the buffer; none when it draws nothing and records
+// nothing (unknown kinds, references out of range, degenerate shapes, nothing visible).
+std::optional<PixelBox> command_box(const Target& tg, const DrawCmd& cmd) {
+  const float* v = cmd.v;
+  switch (cmd.tag) {
+    case DrawTag::Sprite: {
+      if (cmd.sub >= SPRITE_KINDS) return std::nullopt;
+      const float cx = tg.bx(v[0]), cy = tg.by(v[1]), e = v[2] + 1;
+      return tg.box(cx - e, cy - e, cx + e, cy + e);
+    }
+    case DrawTag::Column:
+      if (cmd.sub >= RAMPS || v[3] < v[2]) return std::nullopt;
+      return tg.box(tg.bx(v[0]), tg.by(v[2]), tg.bx(v[0]) + std::max(v[1], 1.0f), tg.by(v[3]));
+    case DrawTag::Spans: {
+      const std::vector<Span>& spans = tg.list.spans;
+      if (cmd.sub >= RAMPS || !in_range(spans.size(), cmd.first, cmd.count)) return std::nullopt;
+      const Span* sp = spans.data() + cmd.first;
+      float lo = 0, hi = 0;
+      bool any = false;
+      for (std::uint32_t i = 0; i < cmd.count; ++i) {
+        if (!span_visible(sp[i])) continue;
+        lo = any ? std::min(lo, sp[i].top) : sp[i].top;
+        hi = any ? std::max(hi, sp[i].bottom) : sp[i].bottom;
+        any = true;
+      }
+      if (!any) return std::nullopt;
+      return tg.box(tg.bx(v[0]), tg.by(lo), tg.bx(v[0]) + static_cast<float>(cmd.count), tg.by(hi));
+    }
+    case DrawTag::Polygon:
+    case DrawTag::ErasePolygon: {
+      const std::vector<Vec2>& points = tg.list.points;
+      if (cmd.count == 0 || !in_range(points.size(), cmd.first, cmd.count)) return std::nullopt;
+      const Vec2* p = points.data() + cmd.first;
+      if (!(std::fabs(polygon_area2(p, cmd.count)) >= 0.0001f)) return std::nullopt;
+      float l = p[0].x, t = p[0].y, r = p[0].x, b = p[0].y;
+      for (std::uint32_t i = 1; i < cmd.count; ++i) {
+        l = std::min(l, p[i].x), t = std::min(t, p[i].y), r = std::max(r, p[i].x), b = std::max(b, p[i].y);
+      }
+      return tg.box(tg.bx(l) - 1, tg.by(t) - 1, tg.bx(r) + 1, tg.by(b) + 1);
+    }
+    case DrawTag::Line: {
+      const float h = v[4] / 2;
+      return tg.box(tg.bx(std::min(v[0], v[2])) - h - 1, tg.by(std::min(v[1], v[3])) - h - 1,
+                    tg.bx(std::max(v[0], v[2])) + h + 1, tg.by(std::max(v[1], v[3])) + h + 1);
+    }
+    case DrawTag::Ellipse: {
+      const float cx = tg.bx(v[0]), cy = tg.by(v[1]);
+      return tg.box(cx - (v[2] + 1), cy - (v[3] + 1), cx + v[2] + 1, cy + v[3] + 1);
+    }
+    case DrawTag::FillRect:
+      return tg.box(tg.bx(v[0]), tg.by(v[1]), tg.bx(v[2]), tg.by(v[3]));
+  }
+  return std::nullopt;
+}
+
+// Below, every draw function writes only inside `clip`: the command's box cut to one tile.
+// What a pixel gets depends on the pixel and the command alone, never on the clip.
+
+// The columns of a row of a disc-like shape at distance dy from the centre within radius
+// squared r2, cut to the clip; false when the row is empty.
+inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, std::int32_t& c0, std::int32_t& c1) {
   const float rest = r2 - dy * dy;
   if (!(rest > 0)) return false;
   const float w = std::sqrt(rest) + 0.5f;
-  c0 = std::max(b.x0, floor_i(cx - w));
-  c1 = std::min(b.x1, ceil_i(cx + w));
+  c0 = std::max(c.x0, floor_i(cx - w));
+  c1 = std::min(c.x1, ceil_i(cx + w));
   return c0 < c1;
 }
 
-void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const std::array<std::uint32_t, PROFILE_ENTRIES>& prof) {
-  const float cx = cmd.v[0] - static_cast<float>(tg.ox);
-  const float cy = cmd.v[1] - static_cast<float>(tg.oy);
+void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip,
+                      const std::array<std::uint32_t, PROFILE_ENTRIES>& prof) {
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
-  const IBox b = tg.box(cx - (radius + 1), cy - (radius + 1), cx + radius + 1, cy + radius + 1);
-  if (b.empty()) return;
   const std::uint32_t src = premultiplied_word(cmd.color);
   const std::uint32_t a8 = src >> 24;
-  // The profile falls with the index: beyond the first `hi` entries the weighted source rounds to 0.
+  // The profile falls with the index: beyond the first `lo` entries the weighted source rounds to 0.
   std::uint32_t lo = 0, hi = PROFILE_ENTRIES;
   while (lo < hi) {
     const std::uint32_t mid = (lo + hi) / 2;
@@ -121,49 +198,43 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const std::array<std
   }
   const float r2 = static_cast<float>(lo) / 256 * radius * radius;
   const float inv = 256 / (radius * radius);
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
-    if (!disc_row(b, cx, dy, r2, c0, c1)) continue;
+    if (!disc_row(clip, cx, dy, r2, c0, c1)) continue;
+    std::uint32_t* row = tg.row(y);
     for (std::int32_t x = c0; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
       const float index = (dx * dx + dy * dy) * inv;
-      if (index < 256) blend_pixel(tg.at(x, y), src, prof[static_cast<std::uint32_t>(index)]);
+      if (index < 256) blend_pixel(row[x], src, prof[static_cast<std::uint32_t>(index)]);
     }
   }
-  tg.record(b);
 }
 
-void draw_dot(const Target& tg, const DrawCmd& cmd) {
-  const float cx = cmd.v[0] - static_cast<float>(tg.ox);
-  const float cy = cmd.v[1] - static_cast<float>(tg.oy);
+void draw_dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
-  const IBox b = tg.box(cx - (radius + 1), cy - (radius + 1), cx + radius + 1, cy + radius + 1);
-  if (b.empty()) return;
   const std::uint32_t src = premultiplied_word(cmd.color);
   const float outer = (radius + 0.5f) * (radius + 0.5f);
   const float inner = radius > 0.5f ? (radius - 0.5f) * (radius - 0.5f) : -1.0f;
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
-    if (!disc_row(b, cx, dy, outer, c0, c1)) continue;
+    if (!disc_row(clip, cx, dy, outer, c0, c1)) continue;
+    std::uint32_t* row = tg.row(y);
     for (std::int32_t x = c0; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
       const float d2 = dx * dx + dy * dy;
       if (d2 >= outer) continue;
-      blend_pixel(tg.at(x, y), src, d2 <= inner ? 256 : weight(clamp01(radius + 0.5f - std::sqrt(d2))));
+      blend_pixel(row[x], src, d2 <= inner ? 256 : weight(clamp01(radius + 0.5f - std::sqrt(d2))));
     }
   }
-  tg.record(b);
 }
 
 // Crystal and sparkle: the atlas cell's alpha, turned and scaled to the sprite.
-void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd) {
-  const float cx = cmd.v[0] - static_cast<float>(tg.ox);
-  const float cy = cmd.v[1] - static_cast<float>(tg.oy);
+void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
-  const IBox b = tg.box(cx - (radius + 1), cy - (radius + 1), cx + radius + 1, cy + radius + 1);
-  if (b.empty()) return;
   const SpriteAtlas& atlas = sprite_atlas();
   const AtlasCell cell = atlas_cell(cmd.sub, atlas_size_class(radius));
   const float s = static_cast<float>(cell.side);
@@ -174,10 +245,11 @@ void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd) {
   const float sa = std::sin(cmd.v[3]);
   const float scale = (s / 2 - 1) / radius;
   const float mid = (s - 1) / 2;
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
-    if (!disc_row(b, cx, dy, r2, c0, c1)) continue;
+    if (!disc_row(clip, cx, dy, r2, c0, c1)) continue;
+    std::uint32_t* out = tg.row(y);
     for (std::int32_t x = c0; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
       if (dx * dx + dy * dy > lim) continue;
@@ -188,105 +260,77 @@ void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd) {
       const int iv = static_cast<int>(v);
       const float fu = u - static_cast<float>(iu);
       const float fv = v - static_cast<float>(iv);
-      const std::uint32_t* row = &atlas.pixels[static_cast<std::size_t>(cell.y + iv) * ATLAS_WIDTH + cell.x + iu];
-      const float a00 = static_cast<float>(row[0] >> 24);
-      const float a10 = static_cast<float>(row[1] >> 24);
-      const float a01 = static_cast<float>(row[ATLAS_WIDTH] >> 24);
-      const float a11 = static_cast<float>(row[ATLAS_WIDTH + 1] >> 24);
+      const std::uint32_t* texel = &atlas.pixels[static_cast<std::size_t>(cell.y + iv) * ATLAS_WIDTH + cell.x + iu];
+      const float a00 = static_cast<float>(texel[0] >> 24);
+      const float a10 = static_cast<float>(texel[1] >> 24);
+      const float a01 = static_cast<float>(texel[ATLAS_WIDTH] >> 24);
+      const float a11 = static_cast<float>(texel[ATLAS_WIDTH + 1] >> 24);
       const float top = a00 + (a10 - a00) * fu;
       const float bottom = a01 + (a11 - a01) * fu;
-      blend_pixel(tg.at(x, y), src, weight((top + (bottom - top) * fv) / 255));
+      blend_pixel(out[x], src, weight((top + (bottom - top) * fv) / 255));
     }
   }
-  tg.record(b);
 }
 
-// The ramp step of buffer row y in a strip from top to bottom.
-std::uint32_t ramp_step(float top, float bottom, std::int32_t y) {
+// The ramp step of buffer row y in a strip from top to bottom (top < bottom).
+inline std::uint32_t ramp_step(float span64, float top, float bottom, std::int32_t y) {
   const float at = std::min(bottom, std::max(top, static_cast<float>(y) + 0.5f));
-  return std::min<std::uint32_t>(63, to_int<std::uint32_t>(64 / (bottom - top) * (at - top)));
+  const float q = span64 * (at - top);  // in [0, 64]; NaN for a strip too thin to divide by
+  return q >= 63 ? 63 : q > 0 ? static_cast<std::uint32_t>(q) : 0;
 }
 
-float row_overlap(float top, float bottom, std::int32_t y) {
+inline float row_overlap(float top, float bottom, std::int32_t y) {
   return clamp01(std::min(bottom, static_cast<float>(y) + 1) - std::max(top, static_cast<float>(y)));
 }
 
-void draw_column(const Target& tg, const DrawCmd& cmd) {
-  if (cmd.sub >= RAMPS) return;
-  const float x = cmd.v[0] - static_cast<float>(tg.ox);
-  const float top = cmd.v[2] - static_cast<float>(tg.oy);
-  const float bottom = cmd.v[3] - static_cast<float>(tg.oy);
-  if (bottom < top) return;
-  const IBox b = tg.box(x, top, x + std::max(cmd.v[1], 1.0f), bottom);
-  if (b.empty()) return;
+void draw_column(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float top = tg.by(cmd.v[2]);
+  const float bottom = tg.by(cmd.v[3]);
   const auto& ramp = tg.state.ramps[cmd.sub];
   const float alpha = clamp_alpha(cmd.v[4]);
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
+  const float span64 = 64 / (bottom - top);
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const std::uint32_t k = weight(row_overlap(top, bottom, y) * alpha);
     if (k == 0) continue;
-    const std::uint32_t src = ramp[ramp_step(top, bottom, y)];
-    std::uint32_t* row = &tg.at(0, y);
-    for (std::int32_t px = b.x0; px < b.x1; ++px) blend_pixel(row[px], src, k);
+    const std::uint32_t src = ramp[ramp_step(span64, top, bottom, y)];
+    std::uint32_t* row = tg.row(y);
+    for (std::int32_t px = clip.x0; px < clip.x1; ++px) blend_pixel(row[px], src, k);
   }
-  tg.record(b);
 }
 
-bool span_visible(const Span& sp) { return sp.top < sp.bottom && sp.alpha > MIN_DRAWN_ALPHA; }
-
-void draw_spans(const Target& tg, const DrawCmd& cmd) {
-  const std::vector<Span>& spans = tg.list.spans;
-  if (cmd.sub >= RAMPS || cmd.first > spans.size() || cmd.count > spans.size() - cmd.first) return;
-  const Span* sp = spans.data() + cmd.first;
-  float lo = 0, hi = 0;
-  bool any = false;
-  for (std::uint32_t i = 0; i < cmd.count; ++i) {
-    if (!span_visible(sp[i])) continue;
-    lo = any ? std::min(lo, sp[i].top) : sp[i].top;
-    hi = any ? std::max(hi, sp[i].bottom) : sp[i].bottom;
-    any = true;
-  }
-  if (!any) return;
-  const float x = cmd.v[0] - static_cast<float>(tg.ox);
-  const float oy = static_cast<float>(tg.oy);
-  const IBox b = tg.box(x, lo - oy, x + static_cast<float>(cmd.count), hi - oy);
-  if (b.empty()) return;
+void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const Span* sp = tg.list.spans.data() + cmd.first;
   const auto& ramp = tg.state.ramps[cmd.sub];
-  const std::int64_t col0 = floor_i(x);
-  for (std::uint32_t i = 0; i < cmd.count; ++i) {
-    const std::int64_t col = col0 + i;
-    if (col < 0 || col >= tg.w || !span_visible(sp[i])) continue;
-    const float top = sp[i].top - oy;
-    const float bottom = sp[i].bottom - oy;
-    const float a = std::min(sp[i].alpha, 1.0f);
+  const std::int64_t col0 = floor_i(tg.bx(cmd.v[0]));
+  const std::int64_t i0 = std::max<std::int64_t>(0, clip.x0 - col0);
+  const std::int64_t i1 = std::min<std::int64_t>(cmd.count, clip.x1 - col0);
+  for (std::int64_t i = i0; i < i1; ++i) {
+    const Span& span = sp[i];
+    if (!span_visible(span)) continue;
+    const std::int32_t x = static_cast<std::int32_t>(col0 + i);
+    const float top = tg.by(span.top);
+    const float bottom = tg.by(span.bottom);
+    const float a = std::min(span.alpha, 1.0f);
     const std::uint32_t full = weight(a);
-    const std::int32_t y0 = std::max(0, floor_i(top));
-    const std::int32_t y1 = std::min(tg.h, ceil_i(bottom));
+    const std::int32_t y0 = std::max(clip.y0, floor_i(top));
+    const std::int32_t y1 = std::min(clip.y1, ceil_i(bottom));
     const float span64 = 64 / (bottom - top);
     for (std::int32_t y = y0; y < y1; ++y) {
       const float fy = static_cast<float>(y);
       const bool inside = fy >= top && fy + 1 <= bottom;
       const std::uint32_t k = inside ? full : weight(row_overlap(top, bottom, y) * a);
-      const float at = std::min(bottom, std::max(top, fy + 0.5f));
-      // at - top lies in [0, bottom - top], so the product is in [0, 64].
-      const std::uint32_t step = std::min<std::uint32_t>(63, static_cast<std::uint32_t>(span64 * (at - top)));
-      blend_pixel(tg.at(static_cast<std::int32_t>(col), y), ramp[step], k);
+      blend_pixel(tg.row(y)[x], ramp[ramp_step(span64, top, bottom, y)], k);
     }
   }
-  tg.record(b);
 }
 
-void draw_line(const Target& tg, const DrawCmd& cmd) {
-  const float ox = static_cast<float>(tg.ox);
-  const float oy = static_cast<float>(tg.oy);
-  const float x1 = cmd.v[0] - ox, y1 = cmd.v[1] - oy, x2 = cmd.v[2] - ox, y2 = cmd.v[3] - oy;
+void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float x1 = tg.bx(cmd.v[0]), y1 = tg.by(cmd.v[1]), x2 = tg.bx(cmd.v[2]), y2 = tg.by(cmd.v[3]);
   const float width = cmd.v[4];
   const float h = width / 2;
   Color color = cmd.color;
   if (h < 0.5f) color.a = clamp_alpha(color.a) * width;  // thin: one pixel wide and fainter
   const float e = h < 0.5f ? 1.0f : h + 0.5f;
-  const IBox b = tg.box(std::min(x1, x2) - h - 1, std::min(y1, y2) - h - 1, std::max(x1, x2) + h + 1,
-                        std::max(y1, y2) + h + 1);
-  if (b.empty()) return;
   const std::uint32_t src = premultiplied_word(color);
   const float dx = x2 - x1, dy = y2 - y1;
   const float len2 = dx * dx + dy * dy;
@@ -298,109 +342,90 @@ void draw_line(const Target& tg, const DrawCmd& cmd) {
   // Columns of a row that can be within e + 1 of the segment's line, when the line is not flat.
   const bool narrow = std::fabs(dy) > 0.01f * len;
   const float band = (e + 1) * len;
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f - y1;
-    std::int32_t c0 = b.x0, c1 = b.x1;
+    std::int32_t c0 = clip.x0, c1 = clip.x1;
     if (narrow) {
       const float xa = (dx * py - band) / dy, xb = (dx * py + band) / dy;
       c0 = std::max(c0, floor_i(std::min(xa, xb) + x1 - 0.5f) - 1);
       c1 = std::min(c1, ceil_i(std::max(xa, xb) + x1 - 0.5f) + 2);
     }
+    std::uint32_t* row = tg.row(y);
     for (std::int32_t x = c0; x < c1; ++x) {
       const float px = static_cast<float>(x) + 0.5f - x1;
       const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0.0f;
       const float ex = px - t * dx, ey = py - t * dy;
       const float d2 = ex * ex + ey * ey;
       if (!(d2 < far2)) continue;
-      blend_pixel(tg.at(x, y), src, d2 <= near2 ? 256 : weight(clamp01(e - std::sqrt(d2))));
+      blend_pixel(row[x], src, d2 <= near2 ? 256 : weight(clamp01(e - std::sqrt(d2))));
     }
   }
-  tg.record(b);
 }
 
-void draw_ellipse(const Target& tg, const DrawCmd& cmd) {
-  const float cx = cmd.v[0] - static_cast<float>(tg.ox);
-  const float cy = cmd.v[1] - static_cast<float>(tg.oy);
+void draw_ellipse(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float rx = cmd.v[2], ry = cmd.v[3];
-  const IBox b = tg.box(cx - (rx + 1), cy - (ry + 1), cx + rx + 1, cy + ry + 1);
-  if (b.empty()) return;
   const float m = std::min(rx, ry);
-  if (m > 0) {
-    const float in = std::max((m - 0.5f) / m, 0.0f);
-    const float inner = in * in;
-    const float outer = ((m + 0.5f) / m) * ((m + 0.5f) / m);
-    const std::uint32_t src = premultiplied_word(cmd.color);
-    for (std::int32_t y = b.y0; y < b.y1; ++y) {
-      const float qy = (static_cast<float>(y) + 0.5f - cy) / ry;
-      for (std::int32_t x = b.x0; x < b.x1; ++x) {
-        const float qx = (static_cast<float>(x) + 0.5f - cx) / rx;
-        const float q = qx * qx + qy * qy;
-        if (q >= outer) continue;
-        blend_pixel(tg.at(x, y), src, q <= inner ? 256 : weight(clamp01((1 - std::sqrt(q)) * m + 0.5f)));
-      }
+  if (!(m > 0)) return;
+  const float in = std::max((m - 0.5f) / m, 0.0f);
+  const float inner = in * in;
+  const float outer = ((m + 0.5f) / m) * ((m + 0.5f) / m);
+  const std::uint32_t src = premultiplied_word(cmd.color);
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float qy = (static_cast<float>(y) + 0.5f - cy) / ry;
+    std::uint32_t* row = tg.row(y);
+    for (std::int32_t x = clip.x0; x < clip.x1; ++x) {
+      const float qx = (static_cast<float>(x) + 0.5f - cx) / rx;
+      const float q = qx * qx + qy * qy;
+      if (q >= outer) continue;
+      blend_pixel(row[x], src, q <= inner ? 256 : weight(clamp01((1 - std::sqrt(q)) * m + 0.5f)));
     }
   }
-  tg.record(b);
 }
 
-void draw_fill_rect(const Target& tg, const DrawCmd& cmd) {
-  const float l = cmd.v[0] - static_cast<float>(tg.ox), r = cmd.v[2] - static_cast<float>(tg.ox);
-  const float t = cmd.v[1] - static_cast<float>(tg.oy), bt = cmd.v[3] - static_cast<float>(tg.oy);
-  const IBox b = tg.box(l, t, r, bt);
-  if (b.empty()) return;
+void draw_fill_rect(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float l = tg.bx(cmd.v[0]), r = tg.bx(cmd.v[2]);
+  const float t = tg.by(cmd.v[1]), b = tg.by(cmd.v[3]);
   const std::uint32_t src = premultiplied_word(cmd.color);
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
-    const float cy = row_overlap(t, bt, y);
-    for (std::int32_t x = b.x0; x < b.x1; ++x) {
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float cy = row_overlap(t, b, y);
+    std::uint32_t* row = tg.row(y);
+    for (std::int32_t x = clip.x0; x < clip.x1; ++x) {
       const float cx = clamp01(std::min(r, static_cast<float>(x) + 1) - std::max(l, static_cast<float>(x)));
-      blend_pixel(tg.at(x, y), src, weight(cx * cy));
+      blend_pixel(row[x], src, weight(cx * cy));
     }
   }
-  tg.record(b);
 }
 
 // A convex polygon as the intersection of its edges' half-planes; the coverage of a pixel is its
 // centre's smallest signed distance from an edge, plus a half.
-void draw_polygon(const Target& tg, const DrawCmd& cmd, bool erase) {
-  const std::vector<Vec2>& points = tg.list.points;
-  if (cmd.count == 0 || cmd.first > points.size() || cmd.count > points.size() - cmd.first) return;
-  const Vec2* p = points.data() + cmd.first;
-  const float ox = static_cast<float>(tg.ox), oy = static_cast<float>(tg.oy);
-  float area2 = 0;
-  float l = p[0].x, t = p[0].y, r = p[0].x, bt = p[0].y;
-  for (std::uint32_t i = 0; i < cmd.count; ++i) {
-    const Vec2& prev = p[i == 0 ? cmd.count - 1 : i - 1];
-    area2 += prev.x * p[i].y - prev.y * p[i].x;
-    l = std::min(l, p[i].x), t = std::min(t, p[i].y), r = std::max(r, p[i].x), bt = std::max(bt, p[i].y);
-  }
-  if (!(std::fabs(area2) >= 0.0001f)) return;
-  const IBox b = tg.box(l - ox - 1, t - oy - 1, r - ox + 1, bt - oy + 1);
-  if (b.empty()) return;
-
+void draw_polygon(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, bool erase) {
+  const Vec2* p = tg.list.points.data() + cmd.first;
+  const float sign = polygon_area2(p, cmd.count) > 0 ? 1.0f : -1.0f;
   struct Edge {
     float nx, ny, c;  // signed distance of (x, y) = nx x + ny y + c, positive inside
   };
   std::array<Edge, MAX_POLYGON_POINTS> edges;
   const std::uint32_t n = std::min(cmd.count, MAX_POLYGON_POINTS);
-  const float sign = area2 > 0 ? 1.0f : -1.0f;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const Vec2 a{p[i == 0 ? n - 1 : i - 1].x - ox, p[i == 0 ? n - 1 : i - 1].y - oy};
-    const Vec2 c{p[i].x - ox, p[i].y - oy};
-    const float dx = c.x - a.x, dy = c.y - a.y;
+    const Vec2& from = p[i == 0 ? n - 1 : i - 1];
+    const float ax = tg.bx(from.x), ay = tg.by(from.y);
+    const float dx = tg.bx(p[i].x) - ax, dy = tg.by(p[i].y) - ay;
     const float len = std::max(std::sqrt(dx * dx + dy * dy), 0.000001f);
     const float nx = -dy / len * sign, ny = dx / len * sign;
-    edges[i] = {nx, ny, -(nx * a.x + ny * a.y)};
+    edges[i] = {nx, ny, -(nx * ax + ny * ay)};
   }
   const std::uint32_t src = erase ? 0 : premultiplied_word(cmd.color);
-  for (std::int32_t y = b.y0; y < b.y1; ++y) {
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float fy = static_cast<float>(y) + 0.5f;
-    for (std::int32_t x = b.x0; x < b.x1; ++x) {
+    std::uint32_t* row = tg.row(y);
+    for (std::int32_t x = clip.x0; x < clip.x1; ++x) {
       const float fx = static_cast<float>(x) + 0.5f;
       float v = edges[0].nx * fx + edges[0].ny * fy + edges[0].c;
       for (std::uint32_t i = 1; i < n && v >= -0.5f; ++i) v = std::min(v, edges[i].nx * fx + edges[i].ny * fy + edges[i].c);
       const float cov = clamp01(v + 0.5f);
       if (!(cov > 0)) continue;
-      std::uint32_t& px = tg.at(x, y);
+      std::uint32_t& px = row[x];
       const std::uint32_t k = weight(cov);
       if (!erase) {
         blend_pixel(px, src, k);
@@ -412,28 +437,60 @@ void draw_polygon(const Target& tg, const DrawCmd& cmd, bool erase) {
       }
     }
   }
-  tg.record(b);
 }
 
-void draw_command(const Target& tg, const DrawCmd& cmd) {
+void draw_command(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   switch (cmd.tag) {
     case DrawTag::Sprite:
       switch (static_cast<SpriteKind>(cmd.sub)) {
-        case SpriteKind::SoftDisc: draw_soft_sprite(tg, cmd, disc_profiles().soft); break;
-        case SpriteKind::Glow: draw_soft_sprite(tg, cmd, disc_profiles().glow); break;
-        case SpriteKind::Dot: draw_dot(tg, cmd); break;
+        case SpriteKind::SoftDisc: draw_soft_sprite(tg, cmd, clip, disc_profiles().soft); break;
+        case SpriteKind::Glow: draw_soft_sprite(tg, cmd, clip, disc_profiles().glow); break;
+        case SpriteKind::Dot: draw_dot(tg, cmd, clip); break;
         case SpriteKind::Crystal:
-        case SpriteKind::Sparkle: draw_atlas_sprite(tg, cmd); break;
+        case SpriteKind::Sparkle: draw_atlas_sprite(tg, cmd, clip); break;
       }
       break;
-    case DrawTag::Column: draw_column(tg, cmd); break;
-    case DrawTag::Spans: draw_spans(tg, cmd); break;
-    case DrawTag::Polygon: draw_polygon(tg, cmd, false); break;
-    case DrawTag::ErasePolygon: draw_polygon(tg, cmd, true); break;
-    case DrawTag::Line: draw_line(tg, cmd); break;
-    case DrawTag::Ellipse: draw_ellipse(tg, cmd); break;
-    case DrawTag::FillRect: draw_fill_rect(tg, cmd); break;
+    case DrawTag::Column: draw_column(tg, cmd, clip); break;
+    case DrawTag::Spans: draw_spans(tg, cmd, clip); break;
+    case DrawTag::Polygon: draw_polygon(tg, cmd, clip, false); break;
+    case DrawTag::ErasePolygon: draw_polygon(tg, cmd, clip, true); break;
+    case DrawTag::Line: draw_line(tg, cmd, clip); break;
+    case DrawTag::Ellipse: draw_ellipse(tg, cmd, clip); break;
+    case DrawTag::FillRect: draw_fill_rect(tg, cmd, clip); break;
   }
+}
+
+// Appends a drawn box to the call's rectangles, merged into the last one when the union wastes
+// at most MERGE_SLACK pixels.
+void record(std::vector<Rect>& drawn, const Rect& rc) {
+  if (!drawn.empty()) {
+    const Rect u = unite(drawn.back(), rc);
+    if (area(drawn.back()) + area(rc) + MERGE_SLACK >= area(u)) {
+      drawn.back() = u;
+      return;
+    }
+  }
+  drawn.push_back(rc);
+}
+
+// Sorts boxes into the tiles they touch, keeping their order within each tile (a counting sort
+// into `start` and `items`).
+void bin_boxes(const std::vector<PixelBox>& boxes, std::int32_t tiles_x, std::int32_t tiles_y,
+               std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items) {
+  const std::size_t tiles = static_cast<std::size_t>(tiles_x) * static_cast<std::size_t>(tiles_y);
+  start.assign(tiles + 1, 0);
+  auto each_tile = [&](const PixelBox& b, auto f) {
+    for (std::int32_t ty = b.y0 / TILE_H; ty <= (b.y1 - 1) / TILE_H; ++ty)
+      for (std::int32_t tx = b.x0 / TILE_W; tx <= (b.x1 - 1) / TILE_W; ++tx)
+        f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx));
+  };
+  for (const PixelBox& b : boxes) each_tile(b, [&](std::size_t t) { ++start[t + 1]; });
+  for (std::size_t t = 0; t < tiles; ++t) start[t + 1] += start[t];
+  items.resize(start[tiles]);
+  // `start[t]` runs ahead while filling and is put back afterwards.
+  for (std::uint32_t i = 0; i < boxes.size(); ++i) each_tile(boxes[i], [&](std::size_t t) { items[start[t]++] = i; });
+  for (std::size_t t = tiles; t > 0; --t) start[t] = start[t - 1];
+  start[0] = 0;
 }
 
 std::uint32_t ramp_word(std::uint8_t r, std::uint8_t g, std::uint8_t b, float opacity) {
@@ -464,22 +521,55 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
       pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return;
   }
+  RasterBins& bins = state.bins;
+  const Target tg{pixels.data(), width, height, origin_x, origin_y, state, list};
+
+  // What the last call drew is cleared; its union is part of this call's change.
   std::optional<Rect> changed;
+  bins.clear.clear();
   for (const Rect& rc : state.dirty) {
-    const std::int32_t x0 = std::clamp(rc.l - origin_x, 0, width), x1 = std::clamp(rc.r - origin_x, 0, width);
-    const std::int32_t y0 = std::clamp(rc.t - origin_y, 0, height), y1 = std::clamp(rc.b - origin_y, 0, height);
-    if (x0 >= x1 || y0 >= y1) continue;
-    for (std::int32_t y = y0; y < y1; ++y)
-      std::memset(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0], 0,
-                  static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
-    const Rect cleared{x0 + origin_x, y0 + origin_y, x1 + origin_x, y1 + origin_y};
+    const PixelBox b{std::clamp(rc.l - origin_x, 0, width), std::clamp(rc.t - origin_y, 0, height),
+                     std::clamp(rc.r - origin_x, 0, width), std::clamp(rc.b - origin_y, 0, height)};
+    if (empty(b)) continue;
+    bins.clear.push_back(b);
+    const Rect cleared{b.x0 + origin_x, b.y0 + origin_y, b.x1 + origin_x, b.y1 + origin_y};
     changed = changed ? unite(*changed, cleared) : cleared;
   }
   state.dirty.clear();
   state.drawn.clear();
 
-  const Target tg{pixels.data(), width, height, origin_x, origin_y, state, list};
-  for (const DrawCmd& cmd : list.cmds) draw_command(tg, cmd);
+  // Every command's box, in list order: the rectangles of this call.
+  bins.cmd.clear();
+  bins.box.clear();
+  for (std::uint32_t i = 0; i < list.cmds.size(); ++i) {
+    const std::optional<PixelBox> b = command_box(tg, list.cmds[i]);
+    if (!b || empty(*b)) continue;
+    bins.cmd.push_back(i);
+    bins.box.push_back(*b);
+    record(state.drawn, Rect{b->x0 + origin_x, b->y0 + origin_y, b->x1 + origin_x, b->y1 + origin_y});
+  }
+
+  // Tile by tile: clear, then draw the tile's commands in list order.
+  if (!bins.clear.empty() || !bins.box.empty()) {
+    const std::int32_t tiles_x = (width + TILE_W - 1) / TILE_W, tiles_y = (height + TILE_H - 1) / TILE_H;
+    bin_boxes(bins.clear, tiles_x, tiles_y, bins.clear_start, bins.clear_items);
+    bin_boxes(bins.box, tiles_x, tiles_y, bins.start, bins.items);
+    for (std::int32_t ty = 0; ty < tiles_y; ++ty) {
+      for (std::int32_t tx = 0; tx < tiles_x; ++tx) {
+        const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx);
+        const PixelBox tile{tx * TILE_W, ty * TILE_H, std::min(width, (tx + 1) * TILE_W), std::min(height, (ty + 1) * TILE_H)};
+        for (std::uint32_t k = bins.clear_start[t]; k < bins.clear_start[t + 1]; ++k) {
+          const PixelBox c = intersect(bins.clear[bins.clear_items[k]], tile);
+          for (std::int32_t y = c.y0; y < c.y1; ++y)
+            std::memset(tg.row(y) + c.x0, 0, static_cast<std::size_t>(c.x1 - c.x0) * sizeof(std::uint32_t));
+        }
+        for (std::uint32_t k = bins.start[t]; k < bins.start[t + 1]; ++k) {
+          const std::uint32_t e = bins.items[k];
+          draw_command(tg, list.cmds[bins.cmd[e]], intersect(bins.box[e], tile));
+        }
+      }
+    }
+  }
 
   for (const Rect& rc : state.drawn) changed = changed ? unite(*changed, rc) : rc;
   state.update_rect = changed;

@@ -15,12 +15,30 @@
 
 namespace korvel {
 
+// A command's box in buffer pixels: first column and row inclusive, last exclusive.
+struct PixelBox {
+  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Working memory of one call, kept so that a warm frame allocates nothing. The buffer is drawn
+// tile by tile so that each tile's pixels stay in the cache while all of its commands draw.
+struct RasterBins {
+  std::vector<std::uint32_t> cmd;        // index of each command that draws, in list order
+  std::vector<PixelBox> box;             // its box, clamped to the buffer
+  std::vector<PixelBox> clear;           // last call's rectangles in buffer pixels
+  std::vector<std::uint32_t> start;      // per tile: first entry in `items`; one more at the end
+  std::vector<std::uint32_t> items;      // per tile, in list order: entries of cmd/box
+  std::vector<std::uint32_t> clear_start;
+  std::vector<std::uint32_t> clear_items;  // per tile: entries of `clear`
+};
+
 // The rasteriser's state for one pixel buffer, for the buffer's whole life.
 struct RasterState {
   std::vector<Rect> dirty;  // screen rectangles drawn into by the previous call; cleared by the next
   std::vector<Rect> drawn;  // rectangles drawn into by the current call; swapped with dirty at its end
   std::array<std::array<std::uint32_t, RAMP_STEPS>, RAMPS> ramps{};  // premultiplied BGRA, [ramp][step]
   std::optional<Rect> update_rect;  // screen rectangle the last call changed; absent when it changed nothing
+  RasterBins bins;                  // working memory of a call
 };
 
 // Empty lists, the four colour ramps, no update rectangle.
@@ -32,19 +50,18 @@ RasterState new_raster_state();
 void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_t> pixels, std::int32_t width,
                 std::int32_t height, std::int32_t origin_x, std::int32_t origin_y);
 
-// Source-over of a premultiplied word at coverage k (0..256) onto a pixel, in 8-bit fixed point;
-// an opaque source at full coverage is stored as it is.
+// Source-over of a premultiplied word at coverage k (0..256) onto a pixel, in 8-bit fixed point:
+// the source scaled by k >> 8, plus the pixel scaled by (256 - the scaled alpha) >> 8, one
+// multiplication per channel pair. Without branches, and exact in every case: k = 0 leaves the
+// pixel, k = 256 keeps the source as it is, and an opaque source at full coverage is stored
+// (the pixel's share is (c * 1) >> 8 = 0).
+inline std::uint32_t scale_word(std::uint32_t w, std::uint32_t k) {
+  return (((w & 0x00FF00FFu) * k >> 8) & 0x00FF00FFu) | (((w >> 8) & 0x00FF00FFu) * k & 0xFF00FF00u);
+}
+
 inline void blend_pixel(std::uint32_t& dst, std::uint32_t src, std::uint32_t k) {
-  if (k == 0) return;
-  if (k < 256) {
-    src = (((src & 0x00FF00FFu) * k >> 8) & 0x00FF00FFu) | (((src >> 8) & 0x00FF00FFu) * k & 0xFF00FF00u);
-  } else if ((src >> 24) == 255) {
-    dst = src;
-    return;
-  }
-  if (src == 0) return;
-  const std::uint32_t inv = 256 - (src >> 24);
-  dst = src + ((((dst & 0x00FF00FFu) * inv >> 8) & 0x00FF00FFu) | (((dst >> 8) & 0x00FF00FFu) * inv & 0xFF00FF00u));
+  const std::uint32_t s = scale_word(src, k < 256 ? k : 256);
+  dst = s + scale_word(dst, 256 - (s >> 24));
 }
 
 }  // namespace korvel
