@@ -107,7 +107,7 @@ TEST(SnowPicture, SeededSceneMatchesItsPinnedImage) {
   // Pinned per build: the two builds' maths libraries round differently. A deliberate change in
   // the drawing updates these after a look at the picture.
 #ifdef _WIN32
-  constexpr std::uint64_t PINNED = 0;
+  constexpr std::uint64_t PINNED = 0x3df847ef8633573fULL;
 #else
   constexpr std::uint64_t PINNED = 0x3df847ef8633573fULL;
 #endif
