@@ -15,6 +15,7 @@
 #include "render/raster.h"
 #include "render/scene.h"
 #include "sim/sim.h"
+#include "../tests/support/scattered_snow.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ namespace korvel {
 namespace {
 
 constexpr std::int32_t SW = 2560, SH = 1440;
-
-struct Xorshift {
-  std::uint64_t s;
-  float next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<float>(s >> 40) / 16777216.0f;
-  }
-};
 
 // Five overlapping windows and the ground, every pile deep, and 16000 particles in the air.
 World blizzard_world(bool with_particles) {
@@ -69,22 +60,7 @@ World blizzard_world(bool with_particles) {
   for (int i = 0; i < 40; ++i)
     w.splats.push_back(Splat{static_cast<float>(60 * i), 300, 0.1f, 0.5f, 6, 0});
   if (!with_particles) return w;
-  Xorshift rng{0x1234567};
-  for (std::size_t i = 0; i < MAX_PARTICLES; ++i) {
-    Particle p;
-    p.x = rng.next() * SW;
-    p.y = rng.next() * SH;
-    p.depth = rng.next();
-    p.radius = 0.6f + 2.2f * rng.next();
-    p.alpha = 0.5f + 0.5f * rng.next();
-    p.vx = 300 * rng.next();
-    p.vy = 80 + 250 * rng.next();
-    p.crystal = rng.next() < 0.3f;
-    const float kind = rng.next();
-    p.kind = kind < 0.9f ? ParticleKind::Flake : kind < 0.95f ? ParticleKind::Clump : ParticleKind::Spray;
-    p.life = 1;
-    w.particles.push_back(p);
-  }
+  test::scatter_snow(w, MAX_PARTICLES, SW, SH, 0x1234567);
   return w;
 }
 

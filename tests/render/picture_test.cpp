@@ -12,6 +12,7 @@
 #include "render/raster.h"
 #include "render/scene.h"
 #include "sim/sim.h"
+#include "support/scattered_snow.h"
 #include "ui/png.h"
 
 namespace korvel {
@@ -42,17 +43,6 @@ void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px, 
   std::printf("wrote %s\n", path.string().c_str());
 }
 
-// A small generator of the test's own, so the scene does not depend on the simulation's draws.
-struct Xorshift {
-  std::uint64_t s;
-  float next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<float>(s >> 40) / 16777216.0f;
-  }
-};
-
 // Two overlapping windows with snow on their tops, icicles, the ground pile of one monitor,
 // flakes in all three layers, clumps, puffs and a splat.
 World seeded_scene() {
@@ -78,23 +68,7 @@ World seeded_scene() {
                  PileRun{RunKind::Window, 0x20, b.t, b.l, b.r, b.l, 1, 1},
                  PileRun{RunKind::Ground, 0, 340, 0, W, 0, 0, 0}};
   w.splats = {Splat{150, 130, 0.15f, 0.5f, 7, 0.3f}};
-  Xorshift rng{0x9e3779b97f4a7c15ULL};
-  for (int i = 0; i < 700; ++i) {
-    Particle p;
-    p.x = rng.next() * W;
-    p.y = rng.next() * H;
-    p.depth = rng.next();
-    p.radius = 0.6f + 2.2f * rng.next();
-    p.alpha = 0.5f + 0.5f * rng.next();
-    p.angle = rng.next() * 6.283f;
-    p.vx = 40 * rng.next() - 20;
-    p.vy = 30 + 400 * rng.next();
-    p.crystal = rng.next() < 0.3f;
-    const float kind = rng.next();
-    p.kind = kind < 0.94f ? ParticleKind::Flake : kind < 0.97f ? ParticleKind::Clump : ParticleKind::Puff;
-    p.life = 0.3f;
-    w.particles.push_back(p);
-  }
+  test::scatter_snow(w, 700, W, H, 0x9e3779b97f4a7c15ULL);
   return w;
 }
 

@@ -201,13 +201,19 @@ TEST(BuildScene, IciclesHideBehindWindowsInFrontAndNeedNoGround) {
   EXPECT_EQ(icicle_polygons(build_scene(w)), 0);
 }
 
-TEST(BuildScene, TreeEditFrameShowsTheHandleUnderTheCursor) {
+// One switched-on, fully grown tree standing at (100, 200)-(300, 500).
+World world_with_a_tree() {
   World w = new_world(3, 1);
   Tree tree;
   tree.spec.on = true;
   tree.progress = 1;
   tree.placement = TreePlacement{{}, Rect{100, 200, 300, 500}, Rect{}};
   w.trees = {tree};
+  return w;
+}
+
+TEST(BuildScene, TreeEditFrameShowsTheHandleUnderTheCursor) {
+  World w = world_with_a_tree();
   w.tree_edit_mode = true;
   w.cursor = CursorSample{1, 305, 205};
   const DrawList& dl = build_scene(w);
@@ -227,12 +233,7 @@ TEST(BuildScene, TreeEditFrameShowsTheHandleUnderTheCursor) {
 }
 
 TEST(BuildScene, WindowsOverTreesCutOutWithRoundedCorners) {
-  World w = new_world(3, 1);
-  Tree tree;
-  tree.spec.on = true;
-  tree.progress = 1;
-  tree.placement = TreePlacement{{}, Rect{100, 200, 300, 500}, Rect{}};
-  w.trees = {tree};
+  World w = world_with_a_tree();
   w.windows = {WindowRect{9, Rect{250, 100, 600, 400}}};
   w.corner_radius = 8;
   const DrawList& dl = build_scene(w);
