@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/sprite_atlas.h"
 
 namespace korvel {
@@ -184,6 +188,55 @@ inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, std::int32
   return c0 < c1;
 }
 
+// Four pixels at a time where SSE2 is there (every x86-64 target): the same arithmetic as the
+// scalar pixel write and coverage rules, lane by lane, so the pixels are identical; the last
+// pixels of a row that do not fill four lanes go through the scalar code.
+#if defined(__SSE2__)
+
+// Weights 0..256 in 32-bit lanes, as 16-bit lanes for pixels 0-1 and 2-3.
+inline void spread_weights(__m128i k, __m128i& lo, __m128i& hi) {
+  const __m128i pairs = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+  lo = _mm_unpacklo_epi32(pairs, pairs);
+  hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// scale_word for four words, each by its own weight.
+inline __m128i scale_words(__m128i w, __m128i k) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i klo, khi;
+  spread_weights(k, klo, khi);
+  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(w, zero), klo), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(w, zero), khi), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// blend_pixel for four pixels with weights k.
+inline void blend_four(std::uint32_t* dst, __m128i src, __m128i k) {
+  const __m128i s = scale_words(src, _mm_min_epi16(k, _mm_set1_epi32(256)));
+  const __m128i inv = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi32(s, scale_words(d, inv)));
+}
+
+// Centres of pixels x .. x + 3 less c.
+inline __m128 lane_offsets(std::int32_t x, float c) {
+  const __m128 xs = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)));
+  return _mm_sub_ps(_mm_add_ps(xs, _mm_set1_ps(0.5f)), _mm_set1_ps(c));
+}
+
+// clamp01 for four lanes: MAXPS gives its second operand for a NaN, so NaN becomes 0.
+inline __m128 clamp01_four(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1)); }
+
+inline __m128i weight_four(__m128 c) { return _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(256))); }
+
+// All ones in the lanes of pixels x .. x + 3 that lie before `end`. A row's last group may run
+// past its end while it stays inside the buffer: those lanes get weight 0, which writes back the
+// pixel as it was.
+inline __m128i lanes_before(std::int32_t x, std::int32_t end) {
+  return _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(end));
+}
+#endif
+
 void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip,
                       const std::array<std::uint32_t, PROFILE_ENTRIES>& prof) {
   const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
@@ -203,7 +256,24 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip
     std::int32_t c0, c1;
     if (!disc_row(clip, cx, dy, r2, c0, c1)) continue;
     std::uint32_t* row = tg.row(y);
-    for (std::int32_t x = c0; x < c1; ++x) {
+    std::int32_t x = c0;
+#if defined(__SSE2__)
+    const __m128 dy2 = _mm_set1_ps(dy * dy);
+    for (; x < c1 && x + 4 <= tg.w; x += 4) {
+      const __m128 dx = lane_offsets(x, cx);
+      const __m128 index = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2), _mm_set1_ps(inv));
+      const __m128i inside =
+          _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(index, _mm_set1_ps(256))), lanes_before(x, c1));
+      alignas(16) std::int32_t at[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(_mm_cvttps_epi32(index), inside));
+      const __m128i k = _mm_set_epi32(static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[3])]),
+                                      static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[2])]),
+                                      static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[1])]),
+                                      static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[0])]));
+      blend_four(row + x, _mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_and_si128(k, inside));
+    }
+#endif
+    for (; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
       const float index = (dx * dx + dy * dy) * inv;
       if (index < 256) blend_pixel(row[x], src, prof[static_cast<std::uint32_t>(index)]);
@@ -222,7 +292,23 @@ void draw_dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     std::int32_t c0, c1;
     if (!disc_row(clip, cx, dy, outer, c0, c1)) continue;
     std::uint32_t* row = tg.row(y);
-    for (std::int32_t x = c0; x < c1; ++x) {
+    std::int32_t x = c0;
+#if defined(__SSE2__)
+    const __m128 dy2 = _mm_set1_ps(dy * dy);
+    for (; x < c1 && x + 4 <= tg.w; x += 4) {
+      const __m128 dx = lane_offsets(x, cx);
+      const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
+      const __m128i edge =
+          weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(radius + 0.5f), _mm_sqrt_ps(d2))));
+      const __m128i full = _mm_castps_si128(_mm_cmple_ps(d2, _mm_set1_ps(inner)));
+      const __m128i out = _mm_castps_si128(_mm_cmpge_ps(d2, _mm_set1_ps(outer)));
+      const __m128i k = _mm_and_si128(
+          lanes_before(x, c1),
+          _mm_andnot_si128(out, _mm_or_si128(_mm_and_si128(full, _mm_set1_epi32(256)), _mm_andnot_si128(full, edge))));
+      blend_four(row + x, _mm_set1_epi32(static_cast<std::int32_t>(src)), k);
+    }
+#endif
+    for (; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
       const float d2 = dx * dx + dy * dy;
       if (d2 >= outer) continue;
@@ -351,7 +437,22 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
       c1 = std::min(c1, ceil_i(std::max(xa, xb) + x1 - 0.5f) + 2);
     }
     std::uint32_t* row = tg.row(y);
-    for (std::int32_t x = c0; x < c1; ++x) {
+    std::int32_t x = c0;
+#if defined(__SSE2__)
+    if (len2 > 0) {
+      const __m128 pyv = _mm_set1_ps(py), dxv = _mm_set1_ps(dx), dyv = _mm_set1_ps(dy);
+      for (; x < c1 && x + 4 <= tg.w; x += 4) {
+        const __m128 px = lane_offsets(x, x1);
+        const __m128 t =
+            clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), _mm_mul_ps(pyv, dyv)), _mm_set1_ps(len2)));
+        const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dxv)), ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dyv));
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        blend_four(row + x, _mm_set1_epi32(static_cast<std::int32_t>(src)),
+                   _mm_and_si128(lanes_before(x, c1), weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(e), d)))));
+      }
+    }
+#endif
+    for (; x < c1; ++x) {
       const float px = static_cast<float>(x) + 0.5f - x1;
       const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0.0f;
       const float ex = px - t * dx, ey = py - t * dy;
