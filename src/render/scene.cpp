@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "render/figure_draw.h"
 #include "render/pile_draw.h"
 #include "sim/sim.h"
 
@@ -298,7 +299,7 @@ const DrawList& build_scene(World& world) {
   cut_out_windows(w, list);
   draw_icicles(w, list);
   draw_particles(w, list, Layer::Middle);
-  // Snowmen and snowballs come with the figure drawing.
+  draw_figures(w, list);
   draw_edit_frame(w, list);
   draw_particles(w, list, Layer::Front);
   if (!world.paused.empty()) cull_commands(list, world.paused);

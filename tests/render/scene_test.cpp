@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/figure_draw.h"
+#include "sim/figures.h"
 #include "sim/sim.h"
+#include "support/figure_fixture.h"
 
 namespace korvel {
 namespace {
@@ -152,6 +155,22 @@ TEST(BuildScene, DrawsBackToFront) {
   for (const DrawCmd& c : dl.cmds)
     if (c.tag == DrawTag::Spans && (c.v[0] == 0 || c.v[0] == 100)) ramps.push_back(c.sub);
   EXPECT_EQ(ramps, (std::vector<int>{2, 0, 1, 3, 2, 0, 1}));
+}
+
+TEST(BuildScene, SnowballsStandBetweenTheMiddleAndTheNearFlakes) {
+  World w = new_world(5, 1);
+  sync_ground(w, {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+  lay_out_pile_runs(w, {});
+  const std::uint32_t ball = test::add_ball(w, 300, 900, 20, FigureState::Loose);
+  w.particles = {flake(50, 50, 0.9f), flake(60, 60, 0.5f)};
+  const DrawList& dl = build_scene(w);
+  ASSERT_GT(dl.cmds.size(), 3u);
+  EXPECT_EQ(dl.cmds.front().sub, static_cast<std::uint8_t>(SpriteKind::Glow));       // middle flake first
+  EXPECT_EQ(dl.cmds.back().sub, static_cast<std::uint8_t>(SpriteKind::SoftDisc));    // near flake last
+  DrawList figures = new_draw_list();
+  draw_figures(w, figures);
+  ASSERT_FALSE(figures.cmds.empty()) << ball;
+  EXPECT_EQ(std::vector<DrawCmd>(dl.cmds.begin() + 1, dl.cmds.end() - 1), figures.cmds);
 }
 
 TEST(BuildScene, DrawingTwiceGivesTheSameCommandsAndLeavesTheWorldAlone) {
