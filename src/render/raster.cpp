@@ -91,6 +91,7 @@ struct Target {
   std::int32_t ox, oy;
   const RasterState& state;
   const DrawList& list;
+  mutable const SpriteAtlas* atlas;  // taken once per call, at its first crystal or sparkle
 
   std::uint32_t* row(std::int32_t y) const { return px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); }
 
@@ -321,7 +322,8 @@ void draw_dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
 void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
-  const SpriteAtlas& atlas = sprite_atlas();
+  if (!tg.atlas) tg.atlas = &sprite_atlas();
+  const SpriteAtlas& atlas = *tg.atlas;
   const AtlasCell cell = atlas_cell(cmd.sub, atlas_size_class(radius));
   const float s = static_cast<float>(cell.side);
   const std::uint32_t src = premultiplied_word(cmd.color);
@@ -623,7 +625,7 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
     return;
   }
   RasterBins& bins = state.bins;
-  const Target tg{pixels.data(), width, height, origin_x, origin_y, state, list};
+  const Target tg{pixels.data(), width, height, origin_x, origin_y, state, list, nullptr};
 
   // What the last call drew is cleared; its union is part of this call's change.
   std::optional<Rect> changed;
