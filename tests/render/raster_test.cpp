@@ -273,6 +273,39 @@ TEST(RasterCpu, AtlasSpritesSampleTheCellOfTheirSize) {
   }
 }
 
+// Rows are drawn four pixels at a time where the group fits in the buffer, one by one otherwise:
+// a buffer three pixels wide takes no group, so its pixels must equal the same columns of a wide
+// buffer.
+TEST(RasterCpu, FourPixelRowsMatchTheOneByOneRule) {
+  const struct {
+    const char* name;
+    void (*push)(DrawList&, float x, float y);
+  } shapes[] = {
+      {"dot", [](DrawList& dl, float x, float y) { push_sprite(dl, SpriteKind::Dot, x, y, 2.2f, 0, rgba(250, 200, 100, 0.9f)); }},
+      {"soft disc", [](DrawList& dl, float x, float y) { push_sprite(dl, SpriteKind::SoftDisc, x, y, 2.4f, 0, rgba(200, 220, 255, 0.8f)); }},
+      {"glow", [](DrawList& dl, float x, float y) { push_sprite(dl, SpriteKind::Glow, x, y, 2.5f, 0, WHITE); }},
+      {"line", [](DrawList& dl, float x, float y) { push_line(dl, x - 1.4f, y - 6, x + 1.3f, y + 5, 1.3f, rgba(255, 255, 255, 0.7f)); }},
+  };
+  for (const auto& shape : shapes) {
+    for (const std::int32_t left : {7, 8, 9, 10}) {
+      Canvas wide(64, 30), narrow(3, 30, left, 0);
+      wide.px.assign(wide.px.size(), 0x40102030u);  // something underneath to blend over
+      narrow.px.assign(narrow.px.size(), 0x40102030u);
+      DrawList dl = new_draw_list();
+      shape.push(dl, 9.37f, 15.2f);
+      wide.draw(dl);
+      narrow.draw(dl);
+      int painted = 0;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 3; ++x) {
+          EXPECT_EQ(narrow.at(x, y), wide.at(left + x, y)) << shape.name << " " << left + x << "," << y;
+          painted += narrow.at(x, y) != 0x40102030u;
+        }
+      EXPECT_GT(painted, 3) << shape.name << " " << left;
+    }
+  }
+}
+
 TEST(RasterCpu, HeavyListsAreDrawnWhole) {
   Canvas c(200, 200);
   DrawList dl = new_draw_list();
