@@ -403,11 +403,18 @@ void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     const std::int32_t y0 = std::max(clip.y0, floor_i(top));
     const std::int32_t y1 = std::min(clip.y1, ceil_i(bottom));
     const float span64 = 64 / (bottom - top);
-    for (std::int32_t y = y0; y < y1; ++y) {
+    const std::size_t stride = static_cast<std::size_t>(tg.w);
+    std::uint32_t* p = tg.row(y0) + x;
+    for (std::int32_t y = y0; y < y1; ++y, p += stride) {
       const float fy = static_cast<float>(y);
-      const bool inside = fy >= top && fy + 1 <= bottom;
-      const std::uint32_t k = inside ? full : weight(row_overlap(top, bottom, y) * a);
-      blend_pixel(tg.row(y)[x], ramp[ramp_step(span64, top, bottom, y)], k);
+      const std::uint32_t src = ramp[ramp_step(span64, top, bottom, y)];
+      if (fy >= top && fy + 1 <= bottom) {
+        // A whole pixel of the span: an opaque ramp at full alpha (a pile's body) is stored.
+        if (full >= 256 && (src >> 24) == 255) *p = src;
+        else blend_pixel(*p, src, full);
+      } else {
+        blend_pixel(*p, src, weight(row_overlap(top, bottom, y) * a));
+      }
     }
   }
 }
@@ -427,16 +434,18 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   // 0, within them surely 1, whatever the rounding of the square root.
   const float far2 = e * e * 1.0001f + 1e-6f;
   const float near2 = e > 1 ? (e - 1) * (e - 1) * 0.9999f : -1.0f;
-  // Columns of a row that can be within e + 1 of the segment's line, when the line is not flat.
+  // Columns of a row that can be within e + 1 of the segment's line, when the line is not flat:
+  // the extra pixel of distance keeps the range wide of every pixel the line covers.
   const bool narrow = std::fabs(dy) > 0.01f * len;
   const float band = (e + 1) * len;
+  const float inv_dy = narrow ? 1 / dy : 0.0f;
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f - y1;
     std::int32_t c0 = clip.x0, c1 = clip.x1;
     if (narrow) {
-      const float xa = (dx * py - band) / dy, xb = (dx * py + band) / dy;
-      c0 = std::max(c0, floor_i(std::min(xa, xb) + x1 - 0.5f) - 1);
-      c1 = std::min(c1, ceil_i(std::max(xa, xb) + x1 - 0.5f) + 2);
+      const float xa = (dx * py - band) * inv_dy, xb = (dx * py + band) * inv_dy;
+      c0 = std::max(c0, floor_i(std::min(xa, xb) + x1 - 0.5f));
+      c1 = std::min(c1, ceil_i(std::max(xa, xb) + x1 - 0.5f) + 1);
     }
     std::uint32_t* row = tg.row(y);
     std::int32_t x = c0;
