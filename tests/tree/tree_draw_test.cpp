@@ -100,8 +100,9 @@ TEST(TreeDraw, SameTreeTwiceGivesTheSameCommands) {
   EXPECT_EQ(a.points, b.points);
 }
 
-// A few representative trees, pinned per build: a changed colour, order or formula moves the hash.
-// A deliberate change of the drawing updates them after a look at the gallery.
+// A few representative trees, pinned per build (the two builds' maths libraries may round
+// differently; today they agree): a changed colour, order or formula moves the hash. A deliberate
+// change of the drawing updates them after a look at the gallery.
 TEST(TreeDraw, RepresentativeTreesMatchTheirPinnedHashes) {
   struct Case {
     TreeSpec spec;
@@ -124,19 +125,19 @@ TEST(TreeDraw, RepresentativeTreesMatchTheirPinnedHashes) {
   const Case cases[] = {
       {spec(TreeStyle::Fir, Needles::Pine, Lights::Warm, LightPattern::Twinkle, Ornaments::Baubles, Garland::Ribbon,
             Topper::Star),
-       1, false, 0x2dd03e245c26891dULL, 0},
+       1, false, 0x2dd03e245c26891dULL, 0x2dd03e245c26891dULL},
       {spec(TreeStyle::Nordic, Needles::Gold, Lights::Colorful, LightPattern::Chase, Ornaments::Baubles, Garland::Pearls,
             Topper::Star),
-       1, false, 0xdac5b0bd900cc186ULL, 0},
+       1, false, 0xdac5b0bd900cc186ULL, 0xdac5b0bd900cc186ULL},
       {spec(TreeStyle::Storybook, Needles::Frosted, Lights::Icy, LightPattern::Breathe, Ornaments::Candy,
             Garland::Tinsel, Topper::Angel),
-       1, false, 0x1014a9fe3c641ad6ULL, 0},
+       1, false, 0x1014a9fe3c641ad6ULL, 0x1014a9fe3c641ad6ULL},
       {spec(TreeStyle::Storybook, Needles::Spruce, Lights::Warm, LightPattern::Steady, Ornaments::Snowflakes,
             Garland::Ribbon, Topper::None),
-       0.62f, false, 0xb4571176e73a54dcULL, 0},
+       0.62f, false, 0xb4571176e73a54dcULL, 0xb4571176e73a54dcULL},
       {spec(TreeStyle::Fir, Needles::Spruce, Lights::Colorful, LightPattern::Twinkle, Ornaments::Snowflakes,
             Garland::Tinsel, Topper::Snowflake),
-       0.5f, true, 0x8404db78269d09f3ULL, 0},
+       0.5f, true, 0x8404db78269d09f3ULL, 0x8404db78269d09f3ULL},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Tree t = tree_of(cases[i].spec, cases[i].progress, cases[i].reduce_motion);
