@@ -9,6 +9,7 @@
 #include "render/figure_draw.h"
 #include "render/pile_draw.h"
 #include "sim/sim.h"
+#include "tree/tree_draw.h"
 
 namespace korvel {
 
@@ -295,7 +296,8 @@ const DrawList& build_scene(World& world) {
   draw_particles(w, list, Layer::Back);
   draw_piles(w, list, scratch);
   draw_splats(w, list);
-  // The trees themselves are drawn by the tree drawing, which is not part of the scene yet.
+  for (const Tree& t : w.trees)
+    if (tree_drawable(t)) draw_tree(list, *t.placement, t.spec, w.time, w.scale, t);
   cut_out_windows(w, list);
   draw_icicles(w, list);
   draw_particles(w, list, Layer::Middle);
