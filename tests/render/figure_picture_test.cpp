@@ -12,26 +12,15 @@
 #include "render/raster.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
-#include "ui/png.h"
+#include "support/picture_dir.h"
 
 namespace korvel {
 namespace {
 
 constexpr std::int32_t W = 640, H = 360;
 
-// Over a dark desktop, so that the white snow shows; written only when asked for.
 void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px) {
-  const char* dir = std::getenv("KORVEL_PICTURE_DIR");
-  if (!dir || !*dir) return;
-  std::vector<std::uint32_t> shown(px);
-  for (std::uint32_t& p : shown) {
-    const std::uint32_t inv = 255 - (p >> 24);
-    auto ch = [&](int sh, std::uint32_t bg) { return ((p >> sh) & 0xFF) + bg * inv / 255; };
-    p = 0xFF000000u | ch(16, 40) << 16 | ch(8, 52) << 8 | ch(0, 74);
-  }
-  const std::vector<std::uint8_t> png = encode_png(shown, W, H);
-  std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  test::write_picture_if_asked(name, px, W, H);
 }
 
 std::vector<std::uint32_t> render(World& w) {

@@ -13,7 +13,7 @@
 #include "render/scene.h"
 #include "sim/sim.h"
 #include "support/scattered_snow.h"
-#include "ui/png.h"
+#include "support/picture_dir.h"
 
 namespace korvel {
 namespace {
@@ -28,19 +28,7 @@ std::uint64_t fnv1a(const std::vector<std::uint32_t>& px) {
 }
 
 void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px, std::int32_t w, std::int32_t h) {
-  const char* dir = std::getenv("KORVEL_PICTURE_DIR");
-  if (!dir || !*dir) return;
-  // Over a dark desktop, so that white snow shows.
-  std::vector<std::uint32_t> shown(px);
-  for (std::uint32_t& p : shown) {
-    const std::uint32_t inv = 255 - (p >> 24);
-    auto ch = [&](int sh, std::uint32_t bg) { return ((p >> sh) & 0xFF) + bg * inv / 255; };
-    p = 0xFF000000u | ch(16, 40) << 16 | ch(8, 52) << 8 | ch(0, 74);
-  }
-  const std::vector<std::uint8_t> png = encode_png(shown, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-  const std::filesystem::path path = std::filesystem::path(dir) / name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  std::printf("wrote %s\n", path.string().c_str());
+  test::write_picture_if_asked(name, px, w, h);
 }
 
 // Two overlapping windows with snow on their tops, icicles, the ground pile of one monitor,

@@ -4,17 +4,13 @@
 //   KORVEL_PICTURE_DIR=/tmp/trees build/native/test_tree --gtest_filter='TreeGallery.*'
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "render/raster.h"
 #include "tree/tree_draw.h"
 #include "tree/tree_place.h"
-#include "ui/png.h"
+#include "support/picture_dir.h"
 
 namespace korvel {
 namespace {
@@ -38,22 +34,6 @@ TreeSpec decorated(TreeStyle style) {
   s.place = {TreePlaceKind::At, 0.5f};
   s.h = 0.85f;
   return s;
-}
-
-void write_sheet(const std::string& name, const std::vector<std::uint32_t>& px, std::int32_t w, std::int32_t h) {
-  const char* dir = std::getenv("KORVEL_PICTURE_DIR");
-  if (!dir || !*dir) return;
-  // Over a dark desktop, so that frosted needles and white decorations show.
-  std::vector<std::uint32_t> shown(px);
-  for (std::uint32_t& p : shown) {
-    const std::uint32_t inv = 255 - (p >> 24);
-    auto ch = [&](int sh, std::uint32_t bg) { return ((p >> sh) & 0xFF) + bg * inv / 255; };
-    p = 0xFF000000u | ch(16, 40) << 16 | ch(8, 52) << 8 | ch(0, 74);
-  }
-  const std::vector<std::uint8_t> png = encode_png(shown, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-  const std::filesystem::path path = std::filesystem::path(dir) / name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  std::printf("wrote %s\n", path.string().c_str());
 }
 
 // Draws rows x cols trees, one per cell, checks that each drew something on its own cell, and
@@ -91,7 +71,7 @@ void render_sheet(const std::string& name, std::size_t rows, std::size_t cols,
       EXPECT_GT(drawn, 1000u) << name << " row " << r << " column " << c;
     }
   }
-  write_sheet(name, px, w, h);
+  test::write_picture_if_asked(name, px, w, h);
 }
 
 constexpr TreeStyle STYLES[] = {TreeStyle::Fir, TreeStyle::Nordic, TreeStyle::Storybook};
