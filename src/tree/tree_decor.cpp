@@ -56,11 +56,6 @@ Vec2 dir(float degrees) {
   return {std::cos(a), std::sin(a)};
 }
 
-void triangle(DrawList& dl, Vec2 a, Vec2 b, Vec2 c, Color colour) {
-  const std::array<Vec2, 3> pts{a, b, c};
-  emit_polygon(dl, pts, colour);
-}
-
 float swag_length(const Swag& s) {
   const float dx = s.x1 - s.x0, dy = s.y1 - s.y0;
   return std::sqrt(dx * dx + dy * dy);
@@ -264,7 +259,7 @@ void band_strip(DrawList& dl, std::span<const Vec2> points, float w, float o, Co
 
 void draw_bow(DrawList& dl, float x, float y, float c) {
   for (const float side : {-1.0f, 1.0f}) {
-    triangle(dl, {x, y}, {x + side * 1.4f * c, y - 0.6f * c}, {x + side * 1.4f * c, y + 0.55f * c}, RED);
+    emit_triangle(dl, {x, y}, {x + side * 1.4f * c, y - 0.6f * c}, {x + side * 1.4f * c, y + 0.55f * c}, RED);
     const std::array<Vec2, 4> tail{Vec2{x + side * 0.15f * c, y + 0.2f * c}, Vec2{x + side * 0.35f * c, y + 0.25f * c},
                                    Vec2{x + side * 0.75f * c, y + c}, Vec2{x + side * 0.45f * c, y + 1.1f * c}};
     emit_polygon(dl, tail, BOW_DARK);
@@ -372,8 +367,8 @@ void draw_ornaments(DrawList& dl, const TreeDecor& d) {
           const Vec2 top = add(c, times(Vec2{sw.s, -sw.c}, r));
           const Vec2 bottom = add(c, times(Vec2{-sw.s, sw.c}, r));
           const Vec2 side = times(Vec2{sw.c, sw.s}, 0.7f * r);
-          triangle(dl, top, add(c, side), bottom, STRAW_DARK);
-          triangle(dl, top, bottom, sub(c, side), STRAW_LIGHT);
+          emit_triangle(dl, top, add(c, side), bottom, STRAW_DARK);
+          emit_triangle(dl, top, bottom, sub(c, side), STRAW_LIGHT);
         } else {
           const Color metal = d.spec.needles == Needles::Gold ? SILVER : GOLD;
           const std::array<Color, 3> colours{RED, metal, FROST_BLUE};
@@ -392,7 +387,7 @@ void draw_ornaments(DrawList& dl, const TreeDecor& d) {
         const float a = 2 * PI * mix24(key, SALT_U1);
         for (int k = 0; k < 3; ++k) {
           const float ak = a + static_cast<float>(k) * 2 * PI / 3;
-          triangle(dl, c, add(c, times(Vec2{std::cos(ak), std::sin(ak)}, 0.92f * r)),
+          emit_triangle(dl, c, add(c, times(Vec2{std::cos(ak), std::sin(ak)}, 0.92f * r)),
                    add(c, times(Vec2{std::cos(ak + 0.6f), std::sin(ak + 0.6f)}, 0.92f * r)), RED);
         }
         break;
@@ -424,7 +419,7 @@ void draw_topper(DrawList& dl, const TreeDecor& d) {
         emit_polygon(dl, octagon, NORDIC_STAR);
         for (int k = 0; k < 8; ++k) {
           const float fk = static_cast<float>(k);
-          triangle(dl, add(a, times(dir((2 * fk - 1) * 22.5f - 90), 0.32f * S)), add(a, times(dir(fk * 45 - 90), S)),
+          emit_triangle(dl, add(a, times(dir((2 * fk - 1) * 22.5f - 90), 0.32f * S)), add(a, times(dir(fk * 45 - 90), S)),
                    add(a, times(dir((2 * fk + 1) * 22.5f - 90), 0.32f * S)), NORDIC_STAR);
         }
         emit_ellipse(dl, a.x, a.y, 0.2f * S, 0.2f * S, WHITE);
@@ -435,7 +430,7 @@ void draw_topper(DrawList& dl, const TreeDecor& d) {
         emit_polygon(dl, pentagon, GOLD);
         for (int k = 0; k < 5; ++k) {
           const float fk = static_cast<float>(k);
-          triangle(dl, add(a, times(dir((2 * fk - 1) * 36 - 90), 0.42f * S)), add(a, times(dir(2 * fk * 36 - 90), S)),
+          emit_triangle(dl, add(a, times(dir((2 * fk - 1) * 36 - 90), 0.42f * S)), add(a, times(dir(2 * fk * 36 - 90), S)),
                    add(a, times(dir((2 * fk + 1) * 36 - 90), 0.42f * S)), GOLD);
         }
         emit_sprite(dl, SpriteKind::Sparkle, a.x, a.y, 2 * S, 0, with_alpha(WHITE, 0.55f));
@@ -446,7 +441,7 @@ void draw_topper(DrawList& dl, const TreeDecor& d) {
       break;
     case Topper::Angel:
       for (const float side : {-1.0f, 1.0f}) emit_ellipse(dl, a.x + side * 0.45f * S, a.y - 0.1f * S, 0.45f * S, 0.25f * S, WING);
-      triangle(dl, {a.x, a.y - 0.4f * S}, {a.x + 0.5f * S, a.y + 0.8f * S}, {a.x - 0.5f * S, a.y + 0.8f * S}, WHITE);
+      emit_triangle(dl, {a.x, a.y - 0.4f * S}, {a.x + 0.5f * S, a.y + 0.8f * S}, {a.x - 0.5f * S, a.y + 0.8f * S}, WHITE);
       emit_ellipse(dl, a.x, a.y - 0.55f * S, 0.26f * S, 0.26f * S, SKIN);
       emit_ellipse(dl, a.x, a.y - 0.9f * S, 0.3f * S, 0.09f * S, GOLD);  // the halo
       break;

@@ -30,11 +30,6 @@ constexpr std::array<float, 8> NORDIC_SHADES{1, 0.85f, 0.72f, 0.6f, 0.5f, 0.42f,
 
 Vec2 moved(Vec2 p, float ox, float oy) { return {p.x + ox, p.y + oy}; }
 
-void triangle(DrawList& dl, Vec2 a, Vec2 b, Vec2 c, Color colour) {
-  const std::array<Vec2, 3> pts{a, b, c};
-  emit_polygon(dl, pts, colour);
-}
-
 void transform(Vec2& p, float ox, float oy, float s) { p = {p.x * s + ox, p.y * s + oy}; }
 
 void scale_about_ground(DrawList& dl, DrawMark mark, const TreeGrowth& g, std::size_t lowest, float cx, float b) {
@@ -78,16 +73,16 @@ void draw_nordic_tier(DrawList& dl, const TreePlacement& pl, const TreeSpec& spe
   q[segments] = {rb.x, lb.y};
   const float drop = 0.025f * tree_h;
   for (std::size_t j = 0; j < segments; ++j) {
-    triangle(dl, moved(a, sway, drop), moved(q[j], sway, drop), moved(q[j + 1], sway, drop), NORDIC_SHADOW);
+    emit_triangle(dl, moved(a, sway, drop), moved(q[j], sway, drop), moved(q[j + 1], sway, drop), NORDIC_SHADOW);
   }
   const float inner_y = a.y + 0.55f * (lb.y - a.y);
   for (std::size_t j = 0; j < segments; ++j) {
     const std::size_t c = static_cast<std::size_t>(
         std::lround(7.0f * static_cast<float>(j) / static_cast<float>(segments - 1)));
     const Vec2 qj = moved(q[j], sway, 0), qk = moved(q[j + 1], sway, 0);
-    triangle(dl, moved(a, sway, 0), qj, qk, palette[c]);
+    emit_triangle(dl, moved(a, sway, 0), qj, qk, palette[c]);
     const Vec2 inner{cx + 0.175f * ((q[j].x + q[j + 1].x) * 0.5f - cx) + sway, inner_y};
-    triangle(dl, inner, qj, qk, palette[std::min<std::size_t>(c, 6) + 1]);
+    emit_triangle(dl, inner, qj, qk, palette[std::min<std::size_t>(c, 6) + 1]);
   }
 }
 
@@ -140,6 +135,11 @@ void draw_pot(DrawList& dl, const TreePlacement& pl) {
 }
 
 }  // namespace
+
+void emit_triangle(DrawList& dl, Vec2 a, Vec2 b, Vec2 c, Color colour) {
+  const std::array<Vec2, 3> pts{a, b, c};
+  emit_polygon(dl, pts, colour);
+}
 
 float ease_out_back(float x) {
   const float u = x - 1;
@@ -269,7 +269,7 @@ void tier_body(DrawList& dl, std::span<const Vec2, 3> points, int teeth, bool ba
   const float y = a.y + 0.89f * (lc.y - a.y);
   const Vec2 body_l{a.x + 0.89f * (lc.x - a.x), y};
   const Vec2 body_r{a.x + 0.89f * (rc.x - a.x), y};
-  triangle(dl, at(a.x, a.y), at(body_r.x, body_r.y), at(body_l.x, body_l.y), colour);
+  emit_triangle(dl, at(a.x, a.y), at(body_r.x, body_r.y), at(body_l.x, body_l.y), colour);
   if (barbs) {
     constexpr std::array<std::array<float, 2>, 3> steps{{{0.28f, 0.37f}, {0.52f, 0.61f}, {0.74f, 0.83f}}};
     for (const Vec2 corner : {lc, rc}) {
@@ -277,7 +277,7 @@ void tier_body(DrawList& dl, std::span<const Vec2, 3> points, int teeth, bool ba
       const Vec2 nb{0.122f * d.x, 0.106f * d.y};
       for (const auto& [f, g] : steps) {
         const Vec2 p{a.x + f * d.x, a.y + f * d.y};
-        triangle(dl, at(p.x, p.y), at(p.x + nb.x, p.y + nb.y), at(a.x + g * d.x, a.y + g * d.y), colour);
+        emit_triangle(dl, at(p.x, p.y), at(p.x + nb.x, p.y + nb.y), at(a.x + g * d.x, a.y + g * d.y), colour);
       }
     }
   }
@@ -285,14 +285,14 @@ void tier_body(DrawList& dl, std::span<const Vec2, 3> points, int teeth, bool ba
   const float w = rc.x - lc.x;
   const float k = static_cast<float>(teeth);
   const auto base_x = [&](float steps) { return lc.x + steps * w / k; };
-  triangle(dl, at(body_l.x, body_l.y), at(lc.x, lc.y), at(base_x(0.5f), y), colour);
+  emit_triangle(dl, at(body_l.x, body_l.y), at(lc.x, lc.y), at(base_x(0.5f), y), colour);
   for (int j = 1; j < teeth; ++j) {
     const float fj = static_cast<float>(j);
     const float u = mix24(HASH_PHI * (16 * seed + static_cast<std::uint64_t>(j)), TOOTH_SALT);
-    triangle(dl, at(base_x(fj - 0.5f), y), at(base_x(fj), lc.y - u * 0.03f * (lc.y - a.y)), at(base_x(fj + 0.5f), y),
+    emit_triangle(dl, at(base_x(fj - 0.5f), y), at(base_x(fj), lc.y - u * 0.03f * (lc.y - a.y)), at(base_x(fj + 0.5f), y),
              colour);
   }
-  triangle(dl, at(base_x(k - 0.5f), y), at(rc.x, rc.y), at(body_r.x, body_r.y), colour);
+  emit_triangle(dl, at(base_x(k - 0.5f), y), at(rc.x, rc.y), at(body_r.x, body_r.y), colour);
 }
 
 void draw_tree(DrawList& dl, const TreePlacement& placement, const TreeSpec& spec, double time, float scale,

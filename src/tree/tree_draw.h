@@ -39,6 +39,9 @@ struct TreeGrowth {
   std::array<TierGrowth, MAX_TIERS> tiers{};  // 0 = top tier
 };
 
+// A 3-point polygon, when its colour shows.
+void emit_triangle(DrawList& dl, Vec2 a, Vec2 b, Vec2 c, Color colour);
+
 // 1 + 2.70158 (x - 1)^3 + 1.70158 (x - 1)^2 for x in 0..1: 0 at 0, 1 at 1, above 1 near 0.6.
 float ease_out_back(float x);
 
