@@ -79,10 +79,9 @@ void BM_BuildScene(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildScene)->Unit(benchmark::kMicrosecond);
 
-// A full frame: clear what the last frame drew, draw everything again.
-void BM_RasterFullFrame(benchmark::State& state) {
-  World w = blizzard_world(true);
-  const DrawList& dl = build_scene(w);
+// Draws the same list into a 2560 x 1440 buffer every iteration: each call clears what the one
+// before drew and draws everything again.
+void raster_repeatedly(benchmark::State& state, const DrawList& dl) {
   std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
   RasterState st = new_raster_state();
   // Warm: both rectangle lists (they swap every call) and the bins reach their working size.
@@ -95,24 +94,26 @@ void BM_RasterFullFrame(benchmark::State& state) {
   report_allocs(state, before);
   state.counters["dirty_rects"] = static_cast<double>(st.dirty.size());
 }
+
+// A full blizzard frame.
+void BM_RasterFullFrame(benchmark::State& state) {
+  World w = blizzard_world(true);
+  raster_repeatedly(state, build_scene(w));
+}
 BENCHMARK(BM_RasterFullFrame)->Unit(benchmark::kMicrosecond);
 
 // Nothing on the screen and nothing to draw: the overlay reports no change.
-void BM_RasterQuietFrame(benchmark::State& state) {
-  const DrawList dl = new_draw_list();
-  std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
-  RasterState st = new_raster_state();
-  raster_cpu(st, dl, px, SW, SH, 0, 0);
-  const std::uint64_t before = g_allocs.load();
-  for (auto _ : state) {
-    raster_cpu(st, dl, px, SW, SH, 0, 0);
-    benchmark::DoNotOptimize(st.update_rect);
-  }
-  report_allocs(state, before);
-}
+void BM_RasterQuietFrame(benchmark::State& state) { raster_repeatedly(state, new_draw_list()); }
 BENCHMARK(BM_RasterQuietFrame)->Unit(benchmark::kMicrosecond);
 
 // The snow has stopped: only the full piles are drawn, the same as last frame.
+void BM_RasterStillPiles(benchmark::State& state) {
+  World w = blizzard_world(false);
+  raster_repeatedly(state, build_scene(w));
+}
+BENCHMARK(BM_RasterStillPiles)->Unit(benchmark::kMicrosecond);
+
+// The same with the scene built each frame.
 void BM_SceneAndRasterStillPiles(benchmark::State& state) {
   World w = blizzard_world(false);
   std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
