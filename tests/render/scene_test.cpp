@@ -236,32 +236,39 @@ TEST(BuildScene, TreeEditFrameShowsTheHandleUnderTheCursor) {
   w.tree_edit_mode = true;
   w.cursor = CursorSample{1, 305, 205};
   const DrawList& dl = build_scene(w);
+  // With no flakes the frame is the last thing drawn: 8 lines, then 4 ellipses.
+  ASSERT_GE(dl.cmds.size(), 12u);
+  const std::vector<DrawCmd> frame(dl.cmds.end() - 12, dl.cmds.end());
   std::vector<DrawTag> expect(8, DrawTag::Line);
   expect.insert(expect.end(), 4, DrawTag::Ellipse);
   std::vector<DrawTag> got;
-  for (const DrawCmd& c : dl.cmds)
-    if (c.tag == DrawTag::Line || c.tag == DrawTag::Ellipse) got.push_back(c.tag);
+  for (const DrawCmd& c : frame) got.push_back(c.tag);
   ASSERT_EQ(got, expect);
-  const std::size_t e0 = dl.cmds.size() - 4;
-  EXPECT_EQ(dl.cmds[e0].v[2], 7);              // top-left inactive: blue 7
-  EXPECT_EQ(dl.cmds[e0 + 2].v[2], 9);          // top-right active: white 9, then blue 7
-  EXPECT_EQ(dl.cmds[e0 + 2].color, WHITE);
-  EXPECT_EQ(dl.cmds[e0 + 3].color, rgba(10, 122, 255, 1));
-  EXPECT_EQ(dl.cmds[0].color, with_alpha(BLACK, 0.35f));
-  EXPECT_EQ(dl.cmds[4].v[4], 1.5f);
+  EXPECT_EQ(frame[8].v[2], 7);               // top-left inactive: blue 7
+  EXPECT_EQ(frame[10].v[2], 9);              // top-right active: white 9, then blue 7
+  EXPECT_EQ(frame[10].color, WHITE);
+  EXPECT_EQ(frame[11].color, rgba(10, 122, 255, 1));
+  EXPECT_EQ(frame[0].color, with_alpha(BLACK, 0.35f));
+  EXPECT_EQ(frame[4].v[4], 1.5f);
 }
 
 TEST(BuildScene, WindowsOverTreesCutOutWithRoundedCorners) {
   World w = world_with_a_tree();
   w.windows = {WindowRect{9, Rect{250, 100, 600, 400}}};
   w.corner_radius = 8;
+  auto cut_outs = [](const DrawList& dl) {
+    std::vector<DrawCmd> out;
+    for (const DrawCmd& c : dl.cmds)
+      if (c.tag == DrawTag::ErasePolygon) out.push_back(c);
+    return out;
+  };
   const DrawList& dl = build_scene(w);
   // Two bands and the bottom-left corner: the other corners lie outside the tree box.
-  ASSERT_EQ(dl.cmds.size(), 3u);
-  for (const DrawCmd& c : dl.cmds) EXPECT_EQ(c.tag, DrawTag::ErasePolygon);
-  EXPECT_EQ(dl.cmds[2].count, 10u);
-  EXPECT_EQ(dl.points[dl.cmds[0].first].x, 250);
-  EXPECT_EQ(dl.points[dl.cmds[0].first + 1].x, 330);  // tree box grown by ceil(300 / 10)
+  const std::vector<DrawCmd> erase = cut_outs(dl);
+  ASSERT_EQ(erase.size(), 3u);
+  EXPECT_EQ(erase[2].count, 10u);
+  EXPECT_EQ(dl.points[erase[0].first].x, 250);
+  EXPECT_EQ(dl.points[erase[0].first + 1].x, 330);  // tree box grown by ceil(300 / 10)
   // A switched-off tree is neither drawn nor cut out.
   w.trees[0].spec.on = false;
   EXPECT_TRUE(build_scene(w).cmds.empty());
