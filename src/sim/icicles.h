@@ -1,0 +1,18 @@
+// Icicles under the bottom edges of windows that carried thick snow for a while: they grow,
+// drip in thaw weather and fall as a whole when their window is shaken, narrowed or gone.
+#pragma once
+
+#include <vector>
+
+#include "core/geometry.h"
+#include "sim/pile.h"
+
+namespace korvel {
+
+struct World;
+
+// Makes every icicle of the list fall from under a window with the given left and bottom
+// edges, carried along by the window's velocity; short ones just vanish. Empties the list.
+void drop_icicles(World& world, float left, float bottom, std::vector<Icicle>& icicles, Vec2 velocity);
+
+}  // namespace korvel

@@ -1,0 +1,34 @@
+// Snow leaving a window pile as clumps: a share of every column thrown off (a shaken or flung
+// window, or all of it when the window vanishes). The clumps start on the snow's surface over the
+// window's rounded corners, the same shape the drawing gives the pile.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/geometry.h"
+
+namespace korvel {
+
+struct World;
+
+// How a shed throws its snow.
+struct ShedThrow {
+  float fraction = 1;   // share of every column taken, 0..1
+  Vec2 velocity;        // px/s
+  float spread = 0;     // E, px/s
+  bool falling = false; // the snow just falls (a vanished window): no upward lift
+};
+
+// Lowers every height by the fraction and throws that snow off as clumps, one to eight per pair
+// of columns. With a source window the clumps start just behind it and neither hit it nor land
+// back on it for a moment, and those over a rounded corner start beside the window.
+void shed_pile(World& world, std::optional<std::uint64_t> source, const Rect& rect, float r,
+               std::vector<float>& heights, const ShedThrow& how);
+
+// Moves the particles appended since index `first` back by their own velocity times the frame
+// time, so that the particle phase of this step brings them to where they were placed.
+void move_back_new_particles(World& world, std::size_t first);
+
+}  // namespace korvel

@@ -1,0 +1,113 @@
+#include "sim/window_piles.h"
+
+#include <cmath>
+
+#include "sim/icicles.h"
+#include "sim/shedding.h"
+#include "sim/sim.h"
+
+namespace korvel {
+
+namespace {
+
+// Windows narrower than this carry no snow.
+constexpr std::int32_t NARROWEST_PILE = 4;
+// Icicles closer than this to the right edge of a narrowed window fall.
+constexpr float ICICLE_EDGE_ROOM = 3;
+
+// Touching edges do not overlap.
+bool overlap(const Rect& a, const Rect& w) { return a.l < w.r && w.l < a.r && a.t < w.b && w.t < a.b; }
+
+// Stretching repeats columns, shrinking drops them: new[i] takes the nearest old column at or
+// left of the same relative position.
+void resample(std::vector<float>& heights, std::size_t n) {
+  const std::size_t old = heights.size();
+  std::vector<float> fresh(n, 0.0f);
+  if (old > 0) {
+    for (std::size_t i = 0; i < n; ++i) fresh[i] = heights[i * old / n];
+  }
+  heights = std::move(fresh);
+}
+
+}  // namespace
+
+float surface_depth_for(int n) {
+  const float half_power = std::ldexp(1.0f, -n);  // 0.5^n, exact
+  return (0.5f * half_power + 0.3f) + 0.001f;
+}
+
+void update_surfaces(World& world, const FrameInput& input) {
+  const std::vector<DesktopWindow>& windows = input.windows;
+  world.windows.clear();
+  for (const DesktopWindow& w : windows) world.windows.push_back({w.hwnd, w.frame});
+
+  world.surfaces.clear();
+  for (std::size_t k = 0; k < windows.size(); ++k) {
+    const DesktopWindow& w = windows[k];
+    if (!w.top || w.frame.t <= world.screen.t + 2) continue;
+    // A window without the top flag in front (a maximised one) hides the whole window top;
+    // every overlapping window in front pushes it one layer back.
+    bool hidden = false;
+    int n = 0;
+    for (std::size_t j = 0; j < k && !hidden; ++j) {
+      if (!overlap(windows[j].frame, w.frame)) continue;
+      if (!windows[j].top) hidden = true;
+      ++n;
+    }
+    if (!hidden) world.surfaces.push_back({w.frame, w.hwnd, surface_depth_for(n)});
+  }
+}
+
+void update_window_piles(World& world, const FrameInput& input) {
+  for (auto& [hwnd, pile] : world.piles) pile.seen = 0;
+  for (const DesktopWindow& w : input.windows) {
+    const Rect& r = w.frame;
+    if (!w.top || static_cast<std::int64_t>(r.r) - r.l < NARROWEST_PILE) continue;
+    const std::size_t n = static_cast<std::size_t>((static_cast<std::int64_t>(r.r) - r.l) / 2);
+    auto [it, made] = world.piles.try_emplace(w.hwnd);
+    Pile& pile = it->second;
+    if (made) {
+      pile.heights.assign(n, 0.0f);
+      pile.rect = r;
+    }
+    pile.seen = 1;
+    const bool resized = pile.heights.size() != n;
+    if (resized) resample(pile.heights, n);
+    pile.prev_top = static_cast<float>(pile.rect.t);
+    pile.prev_left = static_cast<float>(pile.rect.l);
+    pile.rect = r;
+    if (resized) {
+      // Icicles no longer under a narrowed window fall; the others keep their order. Nothing
+      // before this in the phase draws a number, so falling here or after every window is met
+      // comes to the same.
+      const float limit = static_cast<float>(r.r - r.l) - ICICLE_EDGE_ROOM;
+      std::vector<Icicle> cut;
+      std::erase_if(pile.icicles, [&](const Icicle& ice) {
+        if (!(ice.root_x > limit)) return false;
+        cut.push_back(ice);
+        return true;
+      });
+      if (!cut.empty()) drop_icicles(world, static_cast<float>(r.l), static_cast<float>(r.b), cut, {0, 0});
+    }
+  }
+}
+
+void drop_vanished_piles(World& world) {
+  const float s = world.scale;
+  for (auto it = world.piles.begin(); it != world.piles.end();) {
+    if (it->second.seen != 0) {
+      ++it;
+      continue;
+    }
+    const std::uint64_t hwnd = it->first;
+    Pile pile = std::move(it->second);
+    it = world.piles.erase(it);
+    shed_pile(world, std::nullopt, pile.rect, world.corner_radius, pile.heights, {1, {0, 20 * s}, 18 * s, true});
+    drop_icicles(world, static_cast<float>(pile.rect.l), static_cast<float>(pile.rect.b), pile.icicles, {0, 30 * s});
+    // Its snowmen tumble down with the snow: dissolve_window_groups(world, hwnd, {0, 20 s},
+    // spread 70 s) once the figures provide it.
+    (void)hwnd;
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,36 @@
+// The window phase of the step: the frame's windows, the visible window tops with their depths,
+// and the pile of every window that carries snow, made when the window shows up, following its
+// position and width, and falling down when the window is gone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry.h"
+
+namespace korvel {
+
+struct World;
+struct FrameInput;
+
+// Working lists of the pile phases, kept in the World so that warm frames allocate nothing.
+struct PileScratch {
+  std::vector<std::uint8_t> cover;  // per ground column: a window stands on it (no relaxation)
+};
+
+// The depth of a window surface with n overlapping windows in front of it: 0.801 for the
+// frontmost, halving toward 0.301 behind more windows.
+float surface_depth_for(int n);
+
+// Copies the frame's windows and rebuilds the surfaces with their depths.
+void update_surfaces(World& world, const FrameInput& input);
+
+// Finds, makes, resizes and follows the pile of every window that may carry snow, and lets the
+// icicles beyond a narrowed window's edge fall.
+void update_window_piles(World& world, const FrameInput& input);
+
+// Piles whose window was not in this frame (or lost its top flag) fall down as clumps, in
+// ascending handle order, with their icicles.
+void drop_vanished_piles(World& world);
+
+}  // namespace korvel
