@@ -4,6 +4,7 @@
 
 #include "sim/particle.h"
 #include "sim/fast_sin.h"
+#include "sim/landing.h"
 #include "sim/point_in.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
@@ -21,24 +22,9 @@ constexpr float PUSH_REACH = 80;
 // Particles this far beyond the screen are gone; the margins are not scaled.
 constexpr float BOUND_SIDE = 300, BOUND_ABOVE = 3000, BOUND_BELOW = 30;
 
-// What reaching a pile hands over: the winning run, the column, the surface line there, and the
-// particle as it arrived. `direct` asks only for `amount` to be added around the column; otherwise
-// the particle lands by its kind (snow added, splats, break-up of clumps).
-struct Landing {
-  const PileRun* run = nullptr;
-  std::int32_t ix = 0;
-  float surface = 0;
-  Particle particle;
-  float amount = 0;
-  bool direct = false;
-};
-
 // The one place where a particle reaches the snow of a pile: what becomes of it and of the pile
 // is the landing code's. The particle phase removes the particle afterwards in every case.
-void hand_to_landing(World& world, const Landing& landing) {
-  (void)world;
-  (void)landing;
-}
+void hand_to_landing(World& world, const Landing& landing) { land_particle(world, landing); }
 
 bool strictly_inside(const Rect& f, float x, float y) {
   return static_cast<float>(f.l) < x && x < static_cast<float>(f.r) && static_cast<float>(f.t) < y &&

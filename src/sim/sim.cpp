@@ -5,6 +5,7 @@
 #include "sim/cursor.h"
 #include "sim/figures.h"
 #include "sim/regions.h"
+#include "sim/relax.h"
 #include "sim/rng.h"
 #include "sim/shy.h"
 #include "sim/snowfall.h"
@@ -59,9 +60,9 @@ void step(World& world, const FrameInput& input) {
   sync_ground(world, input.monitors);
   seed_snow(world, input);
   update_gusts(world);
-  // Windows copied from the input; surfaces and their depths.
-  // Window piles found, created, resized and followed; window motion and its events.
-  // Pile corners; piles of vanished windows.
+  update_surfaces(world, input);
+  update_window_piles(world, input);
+  drop_vanished_piles(world);
   lay_out_pile_runs(world, input.windows);
   update_cursor_trail(world, input);
   snowfall(world, input);
@@ -74,7 +75,9 @@ void step(World& world, const FrameInput& input) {
   sweep_piles(world);
   blow_off_piles(world);
   // Relaxation of window piles.
-  // Relaxation of ground piles; clumps of spilled snow; melting.
+  relax_ground_piles(world);
+  // Clumps of the snow spilled by the window piles.
+  melt_piles(world);
   // Window pile upkeep and icicles.
   age_splats(world);
   update_faces(world);

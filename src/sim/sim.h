@@ -20,6 +20,7 @@
 #include "sim/rng.h"
 #include "sim/snowphys.h"
 #include "sim/trail.h"
+#include "sim/window_piles.h"
 #include "tree/tree.h"
 
 namespace korvel {
@@ -100,6 +101,7 @@ struct World {
   std::vector<Particle> particle_spare;       // the other half of the particle phase's double list
   ParticleScratch particle_scratch;           // per-particle wind and sway of the particle phase
   std::vector<RunSpan> run_spans;             // the uncovered stretches of one window's top line
+  PileScratch pile_scratch;                   // working lists of the pile phases
 };
 
 // A World with every first value: the generator seeded with `seed` and then advanced once by
