@@ -1,5 +1,6 @@
 // One step of a blizzard with the particle list at its limit, over two 2560 x 1440 monitors
-// with 20 windows. Reports the time per step and the heap allocations per step once warm.
+// with 20 windows, their piles as they come or full. Reports the time per step and the heap
+// allocations per step once warm.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -87,6 +88,36 @@ void BM_StepBlizzardAtTheLimit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StepBlizzardAtTheLimit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same blizzard with every window pile and both ground piles full to their caps, so that
+// every landing spreads outward and every impact meets deep snow.
+void BM_StepBlizzardFullPiles(benchmark::State& state) {
+  const FrameInput in = blizzard_input();
+  World world = new_world(0x5eed, 1);
+  world.blizzard = true;
+  world.storm = 1;
+  add_window_state(world, in);
+  const auto fill = [&world] {
+    for (auto& [hwnd, pile] : world.piles) pile.heights.assign(pile.heights.size(), 16.0f);
+    for (GroundPile& g : world.ground_piles) g.heights.assign(g.heights.size(), 26.0f);
+  };
+  while (world.particles.size() < MAX_PARTICLES - 200) step(world, in);
+  fill();
+  for (int i = 0; i < 600; ++i) step(world, in);
+  fill();
+
+  const std::size_t before = allocations.load();
+  std::size_t particles = 0;
+  for (auto _ : state) {
+    step(world, in);
+    particles += world.particles.size();
+  }
+  const double steps = static_cast<double>(state.iterations());
+  state.counters["allocs_per_step"] = static_cast<double>(allocations.load() - before) / steps;
+  state.counters["particles"] = static_cast<double>(particles) / steps;
+}
+
+BENCHMARK(BM_StepBlizzardFullPiles)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace korvel
