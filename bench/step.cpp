@@ -67,15 +67,8 @@ void add_window_state(World& world, const FrameInput& in) {
   }
 }
 
-void BM_StepBlizzardAtTheLimit(benchmark::State& state) {
-  const FrameInput in = blizzard_input();
-  World world = new_world(0x5eed, 1);
-  world.blizzard = true;
-  world.storm = 1;
-  add_window_state(world, in);
-  while (world.particles.size() < MAX_PARTICLES - 200) step(world, in);
-  for (int i = 0; i < 600; ++i) step(world, in);  // warm: every list has grown to its size
-
+// Steps the warm world once per iteration, counting the allocations and the particles.
+void measure_steps(benchmark::State& state, World& world, const FrameInput& in) {
   const std::size_t before = allocations.load();
   std::size_t particles = 0;
   for (auto _ : state) {
@@ -85,6 +78,18 @@ void BM_StepBlizzardAtTheLimit(benchmark::State& state) {
   const double steps = static_cast<double>(state.iterations());
   state.counters["allocs_per_step"] = static_cast<double>(allocations.load() - before) / steps;
   state.counters["particles"] = static_cast<double>(particles) / steps;
+}
+
+void BM_StepBlizzardAtTheLimit(benchmark::State& state) {
+  const FrameInput in = blizzard_input();
+  World world = new_world(0x5eed, 1);
+  world.blizzard = true;
+  world.storm = 1;
+  add_window_state(world, in);
+  while (world.particles.size() < MAX_PARTICLES - 200) step(world, in);
+  for (int i = 0; i < 600; ++i) step(world, in);  // warm: every list has grown to its size
+
+  measure_steps(state, world, in);
 }
 
 BENCHMARK(BM_StepBlizzardAtTheLimit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -106,15 +111,7 @@ void BM_StepBlizzardFullPiles(benchmark::State& state) {
   for (int i = 0; i < 600; ++i) step(world, in);
   fill();
 
-  const std::size_t before = allocations.load();
-  std::size_t particles = 0;
-  for (auto _ : state) {
-    step(world, in);
-    particles += world.particles.size();
-  }
-  const double steps = static_cast<double>(state.iterations());
-  state.counters["allocs_per_step"] = static_cast<double>(allocations.load() - before) / steps;
-  state.counters["particles"] = static_cast<double>(particles) / steps;
+  measure_steps(state, world, in);
 }
 
 BENCHMARK(BM_StepBlizzardFullPiles)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
