@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/figures.h"
 #include "sim/icicles.h"
 #include "sim/shedding.h"
 #include "sim/sim.h"
@@ -104,9 +105,7 @@ void drop_vanished_piles(World& world) {
     it = world.piles.erase(it);
     shed_pile(world, std::nullopt, pile.rect, world.corner_radius, pile.heights, {1, {0, 20 * s}, 18 * s, true});
     drop_icicles(world, static_cast<float>(pile.rect.l), static_cast<float>(pile.rect.b), pile.icicles, {0, 30 * s});
-    // Its snowmen tumble down with the snow: dissolve_window_groups(world, hwnd, {0, 20 s},
-    // spread 70 s) once the figures provide it.
-    (void)hwnd;
+    dissolve_window_groups(world, hwnd, 0, 20 * s, 70 * s);  // its snowmen tumble down with it
   }
 }
 

@@ -160,8 +160,9 @@ TEST(ClearSnow, EmptiesTheSnowAndTheHands) {
   pile.heights.assign(10, 3.0f);
   pile.icicles.push_back({});
   pile.laden_time = 4;
+  pile.rect = {1000, 500, 1020, 700};
   w.piles[5] = pile;
-  step(w, Frames().rate(3.2f));
+  step(w, Frames().rate(3.2f).add_window(5, pile.rect));  // the window keeps its pile
   ASSERT_TRUE(scoop_snowball(w, 801, 1035));
   w.trail[3].alive = true;
   w.trail[3].swirl = 5;

@@ -7,6 +7,7 @@
 #include "sim/shedding.h"
 #include "sim/sim.h"
 #include "sim/window_piles.h"
+#include "support/figure_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
@@ -132,6 +133,8 @@ TEST(WindowPiles, AClosedWindowsSnowFallsAsClumps) {
   w.piles[9].heights.assign(50, 4.0f);
   w.piles[9].heights[49] = 0.5f;  // the last pair: 4.5 px of snow
   w.piles[9].icicles = {{30, 12, 20, 3, 0, 1}};
+  const std::uint32_t ball = test::add_ball(w, 450, 290, 8);
+  test::add_group(w, {ball}, SupportKind::Window, 50, 9);
   const float held = total(w.piles[9].heights);
 
   step(w, quiet());  // closed, minimised or cloaked: missing from the frame
@@ -153,6 +156,8 @@ TEST(WindowPiles, AClosedWindowsSnowFallsAsClumps) {
   EXPECT_EQ(count, 24 * 2 + 1);
   EXPECT_NEAR(clumps, held, 1e-3);
   EXPECT_EQ(icicles, 1);
+  EXPECT_TRUE(w.figure_groups.empty());  // its snowman tumbles down with the snow
+  EXPECT_EQ(w.figures.at(0).state, FigureState::Loose);
 
   // The clumps come down on the ground pile: the snow is there, less what impacts lose.
   run_frames(w, quiet(), 600);
