@@ -19,15 +19,19 @@ constexpr Rect WINDOW{1301, 600, 1700, 900};  // 399 px wide: the last pixel has
 
 FrameInput shy_input() { return Frames().rate(0).add_window(7, WINDOW); }
 
-World shy_world() {
+// A World stepped once with the input, window 7 carrying a pile of `depth` px in each of its
+// floor(width / 2) columns, as the window phase keeps it.
+World world_with_pile(const FrameInput& in, Rect window, float depth) {
   World w = test_world();
   Pile pile;
-  pile.rect = WINDOW;
-  pile.heights.assign(199, 4.0f);
+  pile.rect = window;
+  pile.heights.assign(static_cast<std::size_t>((window.r - window.l) / 2), depth);
   w.piles[7] = pile;
-  step(w, shy_input());
+  step(w, in);
   return w;
 }
+
+World shy_world() { return world_with_pile(shy_input(), WINDOW, 4); }
 
 // A dressed two-ball snowman on the given support.
 std::uint32_t snowman(World& w, SupportKind kind, float support_x, std::uint64_t key, bool dressed = true) {
@@ -154,18 +158,52 @@ TEST(ShySnowmen, ThoseThatLeftByOneEdgeComeBackApartAndSnowballsStay) {
 }
 
 TEST(ShySnowmen, OnAWindowOverTwoMonitorsTheNearerOneCounts) {
-  World w = test_world();
-  Pile pile;
-  pile.rect = {1800, 600, 2100, 900};
-  pile.heights.assign(150, 0.0f);
-  w.piles[7] = pile;
-  FrameInput in = Frames().rate(0).add_monitor({1920, 0, 3840, 1080}).add_window(7, pile.rect);
-  step(w, in);
+  const FrameInput in = Frames().rate(0).add_monitor({1920, 0, 3840, 1080}).add_window(7, {1800, 600, 2100, 900});
+  World w = world_with_pile(in, {1800, 600, 2100, 900}, 0);
   const std::uint32_t id = snowman(w, SupportKind::Window, 250, 7);  // x 2050: on the second monitor
   step(w, in);
   set_hide_snowmen(w, true);
   step(w, in);
   EXPECT_EQ(find_group(w, id)->dir, -1);  // the second monitor's left edge is nearer
+}
+
+TEST(ShySnowmen, ComingBackNeverHurriesAndHidingAgainTurnsThemBack) {
+  // While the screen is shared they leave four times as fast, but come back and peek at the
+  // plain speeds; hiding again turns a peeking or returning snowman round.
+  for (const GroupState state : {GroupState::Peeking, GroupState::Returning}) {
+    World w = shy_world();
+    const std::uint32_t id = snowman(w, SupportKind::Ground, 1934, 0);
+    FigureGroup& g = *find_group(w, id);
+    g.state = state;
+    g.dir = 1;
+    g.home_kind = 1;
+    g.home_anchor = 100;
+    w.hurry_snowmen = true;
+    step(w, shy_input());
+    EXPECT_NEAR(1934 - find_group(w, id)->support_x, state == GroupState::Peeking ? 4 : 16, 1e-3f);
+    set_hide_snowmen(w, true);
+    step(w, shy_input());
+    EXPECT_EQ(find_group(w, id)->state, GroupState::Leaving);
+  }
+}
+
+TEST(ShySnowmen, AHomeAnchorPastTheEdgeIsClampedInsideTheMonitor) {
+  // The window reaches the monitor's right edge; the snowman stood 6 px from it, closer than
+  // its largest radius (14), so without its window it comes back to 1920 - 14.
+  const FrameInput in = Frames().rate(0).add_window(7, {1601, 600, 1920, 900});
+  World w = world_with_pile(in, {1601, 600, 1920, 900}, 4);
+  const std::uint32_t id = snowman(w, SupportKind::Window, 313, 7);
+  step(w, in);
+  set_hide_snowmen(w, true);
+  for (int i = 0; i < 600 && find_group(w, id)->state != GroupState::Hidden; ++i) step(w, in);
+  ASSERT_EQ(find_group(w, id)->state, GroupState::Hidden);
+  EXPECT_FLOAT_EQ(find_group(w, id)->home_anchor, 1914);
+  w.piles.erase(7);
+  set_hide_snowmen(w, false);
+  const FrameInput bare = Frames().rate(0);
+  for (int i = 0; i < 600 && find_group(w, id)->state != GroupState::Idle; ++i) step(w, bare);
+  EXPECT_EQ(find_group(w, id)->state, GroupState::Idle);
+  EXPECT_EQ(find_group(w, id)->support_x, 1906);
 }
 
 }  // namespace

@@ -105,5 +105,51 @@ TEST(Sweep, ALongJumpIsSweptAlongItsWholePath) {
   EXPECT_EQ(h[90], 10);
 }
 
+TEST(Sweep, NoSweepWithATreeHeldANewCursorOrOnAPausedMonitor) {
+  struct Case {
+    const char* what;
+    void (*set)(World&);
+  };
+  const Case cases[] = {
+      {"a tree held", [](World& w) { w.held_tree.held_tree_item = 0; }},
+      {"the cursor gone", [](World& w) { w.cursor.present = 0; }},
+      {"the cursor new this frame", [](World& w) { w.prev_cursor.present = 0; }},
+      {"the cursor on a paused monitor", [](World& w) { w.paused = {{0, 0, 1920, 1080}}; }},
+      {"coming from a paused monitor", [](World& w) { w.paused = {{0, 1034, 1920, 1036}}; w.cursor.y = 1036; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = stroke(400, 1035, 401, 1035, 900);
+    c.set(w);
+    const std::vector<float> before = w.ground_piles[0].heights;
+    sweep_piles(w);
+    EXPECT_EQ(w.ground_piles[0].heights, before);
+    EXPECT_TRUE(w.particles.empty());
+  }
+}
+
+TEST(Sweep, SnowThrownOffAWindowFliesJustInFrontOfIt) {
+  World w = stroke(600, 495, 601, 495, 900, 0, 0);
+  Pile pile;
+  pile.rect = {400, 500, 800, 900};
+  pile.heights.assign(200, 10.0f);
+  w.piles[9] = pile;
+  w.surfaces = {{pile.rect, 9, 0.551f}};
+  lay_out_pile_runs(w, {{9, pile.rect, 1}});
+  sweep_piles(w);
+  ASSERT_FALSE(w.particles.empty());
+  for (const Particle& p : w.particles) EXPECT_FLOAT_EQ(p.depth, 0.549f);
+}
+
+TEST(Sweep, ACursorDraggedFastThroughTheSnowInTheStepCutsIt) {
+  World w = test_world();
+  Frames in = Frames().rate(0);
+  step(w, in.cursor(300, 1034));
+  std::fill(w.ground_piles[0].heights.begin(), w.ground_piles[0].heights.end(), 12.0f);
+  for (int i = 1; i <= 20; ++i) step(w, in.cursor(300.0f + 20 * static_cast<float>(i), 1034));
+  EXPECT_LT(w.ground_piles[0].heights[300], 8);
+  EXPECT_EQ(w.ground_piles[0].heights[100], 12);
+}
+
 }  // namespace
 }  // namespace korvel
