@@ -4,6 +4,7 @@
 
 #include "sim/cursor.h"
 #include "sim/figures.h"
+#include "sim/loose_figures.h"
 #include "sim/regions.h"
 #include "sim/relax.h"
 #include "sim/rng.h"
@@ -71,7 +72,7 @@ void step(World& world, const FrameInput& input) {
   update_particles(world);
   update_held_figure(world);
   update_figure_groups(world);
-  // Loose figures fly, land, stack, knock and shatter.
+  apply_figure_events(world, update_loose_figures(world));
   sweep_piles(world);
   blow_off_piles(world);
   // Relaxation of window piles.

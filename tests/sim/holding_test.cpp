@@ -237,9 +237,12 @@ TEST(Carry, GrowsUpToSixtyPixelsAndDropsWhenTheCursorLeaves) {
   for (int i = 0; i < 5; ++i) step(w, Frames().rate(0).cursor(620.0f + 8 * static_cast<float>(i), 1000));
   EXPECT_EQ(find_figure(w, id)->snow, snow);  // rolls on without taking snow
 
+  // Let go as by a release; resting on the snow, it settles there in the same step.
   step(w, Frames().rate(0).no_cursor());
   EXPECT_FALSE(w.held);
-  EXPECT_EQ(find_figure(w, id)->state, FigureState::Loose);
+  EXPECT_EQ(find_figure(w, id)->state, FigureState::Grouped);
+  ASSERT_EQ(w.figure_groups.size(), 1u);
+  EXPECT_EQ(w.figure_groups[0].support_kind, SupportKind::Ground);
 }
 
 }  // namespace
