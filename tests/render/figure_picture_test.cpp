@@ -10,6 +10,7 @@
 
 #include "render/figure_draw.h"
 #include "render/raster.h"
+#include "render/scene.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/picture_dir.h"
@@ -26,6 +27,15 @@ void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px) 
 std::vector<std::uint32_t> render(World& w) {
   DrawList dl = new_draw_list();
   draw_figures(w, dl);
+  RasterState rs = new_raster_state();
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(W) * H);
+  raster_cpu(rs, dl, px, W, H, 0, 0);
+  return px;
+}
+
+// The whole scene as the frame draws it: snow, piles and figures.
+std::vector<std::uint32_t> render_scene(World& w) {
+  const DrawList& dl = build_scene(w);
   RasterState rs = new_raster_state();
   std::vector<std::uint32_t> px(static_cast<std::size_t>(W) * H);
   raster_cpu(rs, dl, px, W, H, 0, 0);
@@ -95,7 +105,7 @@ TEST(FigurePicture, AScoopedBallBesideDressedSnowmen) {
   w.figure_groups.back().support_x = 130;
   step(w, scene_input(470, 120));
 
-  const std::vector<std::uint32_t> px = render(w);
+  const std::vector<std::uint32_t> px = render_scene(w);
   EXPECT_GT(opaque_pixels(px), 5000u);
   write_png_if_asked("figures_scene.png", px);
 }
