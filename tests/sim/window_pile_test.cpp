@@ -5,6 +5,7 @@
 
 #include "sim/icicles.h"
 #include "sim/shedding.h"
+#include "sim/figures.h"
 #include "sim/sim.h"
 #include "sim/window_piles.h"
 #include "support/figure_fixture.h"
@@ -164,9 +165,13 @@ TEST(WindowPiles, AClosedWindowsSnowFallsAsClumps) {
   float air = 0;
   for (const Particle& p : w.particles) air += p.amount;
   EXPECT_EQ(air, 0);
+  // The snowball lands hard beside it and chips snow of its own onto the ground.
+  const float ball_snow = 3.14159265f * 8 * 8 / 2;
+  const Figure* landed = find_figure(w, ball);
+  const float chipped = ball_snow - (landed ? landed->snow : 0.0f);
   const float ground = total(w.ground_piles[0].heights);
   EXPECT_GT(ground, 0.97f * held);
-  EXPECT_LE(ground, held + 0.05f);
+  EXPECT_LE(ground, held + chipped + 0.05f);
 
   // When it comes back it starts with an empty pile.
   step(w, quiet().add_window(9, frame));
