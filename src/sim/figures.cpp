@@ -164,6 +164,14 @@ float scoop_need(float scale) { return PI * (3.5f * scale) * (3.5f * scale) / 2;
 
 float ball_radius(float snow) { return std::sqrt(2 * std::max(snow, 0.0f) / PI); }
 
+void knock_loose(World& w, Figure& f, float vx, float vy) {
+  f.state = FigureState::Loose;
+  f.pass_until = w.time + PASS_SECONDS;
+  f.vx = vx;
+  f.vy = vy;
+  startle(f, w.time + STARTLED_SECONDS);
+}
+
 std::uint32_t next_figure_identity(World& w) { return ++w.next_figure_id; }
 
 Figure* find_figure(World& w, std::uint32_t id) {
@@ -295,11 +303,7 @@ void scatter_carried(World& w, std::uint32_t id) {
     const float u2 = uniform(w.rng);
     Figure* f = find_figure(w, members[j]);
     if (!f) continue;
-    f->state = FigureState::Loose;
-    f->pass_until = w.time + PASS_SECONDS;
-    f->vx = 0.8f * bvx + 70 * s * u1;
-    f->vy = 0.8f * bvy - 80 * s * u2 - 40 * s * static_cast<float>(j);
-    startle(*f, w.time + STARTLED_SECONDS);
+    knock_loose(w, *f, 0.8f * bvx + 70 * s * u1, 0.8f * bvy - 80 * s * u2 - 40 * s * static_cast<float>(j));
   }
 }
 
@@ -318,11 +322,7 @@ void dissolve_window_groups(World& w, std::uint64_t window, float vx, float vy, 
       const float u2 = uniform(w.rng);
       Figure* f = find_figure(w, members[m]);
       if (!f) continue;
-      f->state = FigureState::Loose;
-      f->pass_until = w.time + PASS_SECONDS;
-      f->vx = vx + spread * (2 * u1 - 1);
-      f->vy = vy - 0.5f * spread * u2 - 80 * s * static_cast<float>(m);
-      startle(*f, w.time + STARTLED_SECONDS);
+      knock_loose(w, *f, vx + spread * (2 * u1 - 1), vy - 0.5f * spread * u2 - 80 * s * static_cast<float>(m));
     }
   }
 }

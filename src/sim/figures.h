@@ -66,6 +66,10 @@ void scatter_carried(World& world, std::uint32_t id);
 // Throws every resting group off the window, with the velocity and a random spread.
 void dissolve_window_groups(World& world, std::uint64_t window, float vx, float vy, float spread);
 
+// Throws a ball off a snowman: loose with the velocity, passing through standing balls for a
+// moment, its face startled.
+void knock_loose(World& world, Figure& figure, float vx, float vy);
+
 // A new random dress for the top ball of a new snowman.
 FigureDress make_dress(World& world);
 

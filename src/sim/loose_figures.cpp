@@ -22,8 +22,6 @@ constexpr int MAX_SUBSTEPS = 8;
 constexpr float KNOCK_SPEED = 560;     // px/s at scale 1: faster hits knock balls off a snowman
 constexpr float STACK_RATIO = 1.08f;   // a ball stacks onto one at least this much bigger
 constexpr float CONTACT_SHARE = 0.97f; // of the standing ball's radius that a loose ball meets
-constexpr double PASS_SECONDS = 0.4;
-constexpr double STARTLED_SECONDS = 1.6;
 constexpr double KNOCKED_TOP_STARTLED = 1.8;
 constexpr float STACK_SETTLE = 1.8f;
 constexpr float OFF_BOTTOM = 50, OFF_SIDE = 300;  // px beyond the screen (not scaled)
@@ -188,19 +186,12 @@ void knock(World& w, const FigureEvent& e) {
       const float u2 = uniform(w.rng);
       Figure* f = find_figure(w, off[j]);
       if (!f) continue;
-      f->state = FigureState::Loose;
-      f->pass_until = w.time + PASS_SECONDS;
       if (j == 0) {
-        f->vx = 0.55f * hx;
-        f->vy = 0.3f * hy - 260 * s;
+        knock_loose(w, *f, 0.55f * hx, 0.3f * hy - 260 * s);
       } else {
-        f->vx = 0.4f * hx + 70 * s * (2 * u1 - 1);
-        f->vy = -200 * s - 80 * s * u2 - 40 * s * static_cast<float>(j);
+        knock_loose(w, *f, 0.4f * hx + 70 * s * (2 * u1 - 1), -200 * s - 80 * s * u2 - 40 * s * static_cast<float>(j));
       }
-      if (f->dress) {
-        f->dress->startled_until = w.time + STARTLED_SECONDS;
-        last_dress = f->dress.get();
-      }
+      if (f->dress) last_dress = f->dress.get();
     }
     FigureGroup* g = find_group(w, group_id);
     if (g->members.empty()) {
