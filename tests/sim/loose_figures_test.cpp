@@ -233,5 +233,80 @@ TEST(LooseFigures, ScoopedThrownAndStackedThroughTheStep) {
   EXPECT_NE(find_figure(w, small)->dress, nullptr);
 }
 
+TEST(LooseFigures, AStackKeepsOneDressOnTheNewTop) {
+  struct Case {
+    const char* what;
+    bool ball_dressed, top_dressed;
+    std::uint8_t want_hat;  // 0: a new dress from make_dress
+  };
+  const Case cases[] = {
+      {"the ball's own dress wins", true, true, 3},
+      {"the top gives up its dress", false, true, 1},
+      {"a new dress when none is found", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w = flight_world(1.0f / 60);
+    const std::uint32_t g = standing_snowman(w, 11);
+    const std::uint32_t top_id = find_group(w, g)->members.back();
+    if (c.top_dressed) test::dress(w, top_id).hat = 1;
+    const Figure& top = *find_figure(w, top_id);
+    const std::uint32_t ball = add_ball(w, 503, top.y - top.r - 11, 10, FigureState::Loose);
+    if (c.ball_dressed) {
+      FigureDress& d = test::dress(w, ball);
+      d.hat = 3;
+      d.startled_until = 50;
+    }
+    find_figure(w, ball)->vy = 100;
+    apply_figure_events(w, update_loose_figures(w));
+    ASSERT_EQ(find_group(w, g)->members.back(), ball);
+    EXPECT_EQ(find_figure(w, top_id)->dress, nullptr);
+    const FigureDress* d = find_figure(w, ball)->dress.get();
+    ASSERT_NE(d, nullptr);
+    if (c.want_hat != 0) {
+      EXPECT_EQ(d->hat, c.want_hat);
+    }
+    EXPECT_EQ(d->startled_until, 0);
+  }
+}
+
+TEST(LooseFigures, AKnockedHeadTakesItsHatAndStartlesWhatIsLeft) {
+  World w = flight_world(0.001f);
+  const std::uint32_t g = standing_snowman(w, 10);
+  const std::uint32_t head = find_group(w, g)->members[1];
+  const std::uint32_t body = find_group(w, g)->members[0];
+  FigureDress& d = test::dress(w, head);
+  d.hat = 2;
+  const Figure& h = *find_figure(w, head);
+  const std::uint32_t ball = add_ball(w, h.x - 8 - 0.97f * h.r - 0.3f, h.y, 8, FigureState::Loose);
+  find_figure(w, ball)->vx = 900;
+  find_figure(w, ball)->vy = -1.3f;
+  apply_figure_events(w, update_loose_figures(w));
+  ASSERT_EQ(find_group(w, g)->members, (std::vector<std::uint32_t>{body}));
+  const Figure& knocked = *find_figure(w, head);
+  EXPECT_EQ(knocked.state, FigureState::Loose);
+  EXPECT_EQ(knocked.pass_until, w.time + 0.4);
+  ASSERT_NE(knocked.dress, nullptr);
+  EXPECT_EQ(knocked.dress->hat, 2);
+  EXPECT_EQ(knocked.dress->startled_until, w.time + 1.6);
+  const FigureDress* left = find_figure(w, body)->dress.get();
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->hat, 0);
+  EXPECT_EQ(left->hat_color, d.hat_color);
+  EXPECT_EQ(left->startled_until, w.time + 1.8);
+}
+
+TEST(LooseFigures, AHeldBallThatShattersIsLetGo) {
+  World w = flight_world();
+  const std::uint32_t id = add_ball(w, 500, 500, 8, FigureState::Loose);
+  w.held = HeldFigure{{}, {}, id};
+  FigureEvent e;
+  e.kind = FigureEventKind::Shatter;
+  e.figure = id;
+  apply_figure_events(w, {e});
+  EXPECT_EQ(find_figure(w, id), nullptr);
+  EXPECT_FALSE(w.held.has_value());
+}
+
 }  // namespace
 }  // namespace korvel
