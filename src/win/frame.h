@@ -202,6 +202,17 @@ float snowfall_rate(bool snowing, std::optional<std::uint8_t> level, std::option
 // direction of its wind.
 void set_blizzard(World& world, bool blizzard);
 
+// ---- Presses the mouse hook captured ----
+
+// A captured press at (x, y): the cursor keeps what it holds, or grabs a figure, takes the
+// edited tree by a handle or its body, scoops a snowball or picks a tree, in that order; in the
+// tree edit mode a press outside the edited tree only picks, and only with Shift. True when the
+// cursor holds something or a tree was picked.
+bool press_at(World& world, float x, float y);
+
+// "shift press at ({},{}): {}"
+std::string press_line(std::int32_t x, std::int32_t y, bool success);
+
 // ---- Statistics ----
 
 struct FrameStats {
