@@ -65,6 +65,18 @@ bool is_shell_class(std::string_view c) {
   return c == "Progman" || c == "WorkerW" || c == "Shell_TrayWnd" || c == "Shell_SecondaryTrayWnd";
 }
 
+namespace {
+
+// The desktop window itself: the foreground window when nothing else is, and of the size of its
+// monitor without a caption, but never an application.
+constexpr std::string_view DESKTOP_WINDOW_CLASS = "#32769";
+
+bool counts_as_application(const std::optional<std::string>& class_name) {
+  return class_name && !is_shell_class(*class_name) && *class_name != DESKTOP_WINDOW_CLASS;
+}
+
+}  // namespace
+
 std::vector<ScreenPause> screen_pause_list(const ScreenFacts& facts) {
   std::vector<ScreenPause> list;
   const ForegroundFacts& f = facts.foreground;
@@ -73,8 +85,8 @@ std::vector<ScreenPause> screen_pause_list(const ScreenFacts& facts) {
   const auto add = [&](const Rect& monitor, std::string reason) {
     if (!holds_monitor(list, monitor)) list.push_back({monitor, std::move(reason)});
   };
-  if (!facts.snow_over_maximized && f.exists && f.zoomed && !f.iconic && f.visible && f.class_name &&
-      !is_shell_class(*f.class_name) && f.monitor) {
+  if (!facts.snow_over_maximized && f.exists && f.zoomed && !f.iconic && f.visible &&
+      counts_as_application(f.class_name) && f.monitor) {
     add(*f.monitor, fmt::format("maximized window class={}", *f.class_name));
   }
   if (facts.snow_over_fullscreen) return list;
@@ -83,7 +95,7 @@ std::vector<ScreenPause> screen_pause_list(const ScreenFacts& facts) {
     const std::optional<Rect> monitor = f.exists ? f.monitor : facts.primary_monitor;
     if (monitor) add(*monitor, fmt::format("notification state {}", *facts.notification_state));
   }
-  if (f.exists && f.class_name && !is_shell_class(*f.class_name) && !f.zoomed &&
+  if (f.exists && counts_as_application(f.class_name) && !f.zoomed &&
       (f.style & CAPTION_BITS) != CAPTION_BITS && f.rect && f.monitor && covers(*f.rect, *f.monitor)) {
     add(*f.monitor, fmt::format("full-screen window class={} rect={}", *f.class_name, debug_text(*f.rect)));
   }

@@ -132,7 +132,8 @@ TEST(ScreenPauseList, FollowsTheForegroundWindowAndTheSettings) {
       {"fullscreen setting hides the shell state", d3d_allowed, {}},
       {"fullscreen setting keeps the maximised rule", max_and_fullscreen_setting, {{MON2, notepad}}},
   };
-  for (const char* shell : {"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd"}) {
+  // The desktop window (class #32769) is the foreground window when no other is.
+  for (const char* shell : {"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd", "#32769"}) {
     ScreenFacts maxed{.foreground = maximised(shell, MON1)};
     cases.push_back({shell, maxed, {}});
     ScreenFacts full{.foreground = borderless(MON1, 0)};
