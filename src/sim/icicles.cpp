@@ -1,5 +1,9 @@
 #include "sim/icicles.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "sim/point_in.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
 
@@ -9,6 +13,71 @@ namespace {
 
 // Icicles shorter than this (times s) melt away as they come loose.
 constexpr float SHORTEST_FALLING = 2;
+// Snow deeper on average than this (times s), for longer than LADEN_SECONDS, grows icicles, at
+// ICICLES_PER_SECOND, one per ICICLE_SPACING (times s) of the edge, at most MAX_ICICLES; none
+// under windows up to NARROWEST_ICICLE_WINDOW (times s) wide.
+constexpr float LADEN_DEPTH = 2.5f, LADEN_SECONDS = 40, ICICLES_PER_SECOND = 0.07f;
+constexpr float ICICLE_SPACING = 55, NARROWEST_ICICLE_WINDOW = 30;
+constexpr std::int64_t MAX_ICICLES = 14;
+// Only icicles longer than this (times s) drip.
+constexpr float DRIPPING_LENGTH = 6;
+
+// Icicles need room to hang: no ground line within 12 s below the window's bottom edge.
+bool room_below(const World& world, const Rect& r) {
+  const std::int32_t gap = to_int<std::int32_t>(12 * world.scale);
+  for (const GroundPile& g : world.ground_piles) {
+    const std::int64_t end = static_cast<std::int64_t>(g.origin) + 2 * static_cast<std::int64_t>(g.heights.size());
+    if (!(g.origin < r.r && r.l < end)) continue;
+    if (static_cast<std::int64_t>(g.base) - r.b < gap) return false;
+  }
+  return true;
+}
+
+// A drop behind a window in front of its own window is not seen falling.
+bool hidden_by_window_in_front(const World& world, const Drip& d) {
+  for (const WindowRect& w : world.windows) {
+    if (w.hwnd == d.window) return false;
+    if (point_in_rect(w.rect, d.x, d.y - 2)) return true;
+  }
+  return false;
+}
+
+// A new icicle somewhere along the edge or, more often, near a corner; a long one may get a
+// smaller sister beside it.
+void grow_icicle_at_random(World& world, Pile& pile, float w) {
+  const float s = world.scale;
+  float x;
+  const float where = uniform(world.rng);
+  if (where >= 0.45f) {
+    const float u = uniform(world.rng);
+    x = 6 * s + u * (w - 12 * s);
+  } else {
+    const float u = uniform(world.rng);
+    x = 6 * s + 0.18f * w * std::pow(u, 1.5f);
+    const float mirror = uniform(world.rng);
+    if (mirror >= 0.5f) x = w - x;
+  }
+  for (const Icicle& ice : pile.icicles) {
+    if (std::fabs(ice.root_x - x) < 6 * s) return;
+  }
+  const float a = uniform(world.rng);
+  const float b = uniform(world.rng);
+  const float c = uniform(world.rng);
+  const float d = uniform(world.rng);
+  const Icicle first{x, 0.5f * s, (5 + 42 * c * c) * s, (2 + 4.5f * a) * (0.7f + 0.3f * c) * s, 3 * (2 * b - 1) * s, 2 + 6 * d};
+  pile.icicles.push_back(first);
+  if (!(first.full_length > 22 * s)) return;
+  const float sister = uniform(world.rng);
+  if (!(sister < 0.55f)) return;
+  const float u = uniform(world.rng);
+  const float side = uniform(world.rng);
+  const float x2 = x + (side < 0.5f ? -1.0f : 1.0f) * (3.5f + 3 * u) * s;
+  if (!(3 * s < x2 && x2 < w - 3 * s)) return;
+  const float u1 = uniform(world.rng);
+  const float u2 = uniform(world.rng);
+  const float u3 = uniform(world.rng);
+  pile.icicles.push_back({x2, 0.5f * s, (0.25f + 0.3f * u1) * first.full_length, 0.6f * first.width, 1.5f * (2 * u2 - 1) * s, 3 + 6 * u3});
+}
 
 }  // namespace
 
@@ -36,6 +105,68 @@ void drop_icicles(World& world, float left, float bottom, std::vector<Icicle>& i
   }
   icicles.clear();
   icicles.shrink_to_fit();
+}
+
+void update_icicles(World& world) {
+  const float s = world.scale, dt = world.dt;
+  std::vector<Drip>& drips = world.pile_scratch.drips;
+  drips.clear();
+  for (auto& [hwnd, pile] : world.piles) {
+    const Rect& r = pile.rect;
+    const std::int32_t w = r.r - r.l;
+    const float wf = static_cast<float>(w);
+    if (point_in_any(world.paused, static_cast<float>(r.l + w / 2), static_cast<float>(r.t))) continue;
+
+    double sum = 0;
+    for (const float h : pile.heights) sum += h;
+    const double mean = sum / static_cast<double>(std::max<std::size_t>(pile.heights.size(), 1));
+    if (mean > LADEN_DEPTH * s) {
+      pile.laden_time += dt;
+    } else {
+      pile.laden_time = std::max(pile.laden_time - 0.5f * dt, 0.0f);
+    }
+
+    const std::size_t most = static_cast<std::size_t>(std::clamp(to_int<std::int64_t>(std::floor(wf / (ICICLE_SPACING * s))), std::int64_t{1}, std::int64_t{MAX_ICICLES}));
+    if (pile.laden_time > LADEN_SECONDS && room_below(world, r) && pile.icicles.size() < most && wf > NARROWEST_ICICLE_WINDOW * s) {
+      const float u0 = uniform(world.rng);
+      if (u0 < ICICLES_PER_SECOND * dt) grow_icicle_at_random(world, pile, wf);
+    }
+
+    for (Icicle& ice : pile.icicles) {
+      if (ice.length < ice.full_length) ice.length = std::min(ice.length + ice.full_length * dt / 100, ice.full_length);
+    }
+
+    for (Icicle& ice : pile.icicles) {
+      if (!world.melt) {
+        ice.drip_timer = std::max(ice.drip_timer, 1.0f);  // the first drop comes a while after the thaw starts
+        continue;
+      }
+      if (!(ice.length > DRIPPING_LENGTH * s)) continue;
+      ice.drip_timer -= dt;
+      if (ice.drip_timer <= 0) {
+        const float u = uniform(world.rng);
+        ice.drip_timer = 2.5f + 6 * u;
+        drips.push_back({static_cast<float>(r.l) + ice.root_x + ice.bend, static_cast<float>(r.b) + ice.length + 1, hwnd});
+      }
+    }
+  }
+
+  for (const Drip& d : drips) {
+    if (world.particles.size() >= MAX_PARTICLES) break;
+    if (hidden_by_window_in_front(world, d)) continue;
+    Particle p;
+    p.kind = ParticleKind::Drop;
+    p.x = d.x;
+    p.y = d.y;
+    p.vy = 20 * s;
+    p.radius = s;
+    p.alpha = 0.85f;
+    p.depth = 0.5f;
+    p.response = 1;
+    p.life = -1;
+    world.particles.push_back(p);
+  }
+  drips.clear();
 }
 
 }  // namespace korvel

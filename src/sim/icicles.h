@@ -11,6 +11,9 @@ namespace korvel {
 
 struct World;
 
+// The icicle pass: laden time, new icicles under thick snow, growth, and drops in thaw weather.
+void update_icicles(World& world);
+
 // Makes every icicle of the list fall from under a window with the given left and bottom
 // edges, carried along by the window's velocity; short ones just vanish. Empties the list.
 void drop_icicles(World& world, float left, float bottom, std::vector<Icicle>& icicles, Vec2 velocity);

@@ -1,9 +1,13 @@
 #include "sim/relax.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 #include <numbers>
 
+#include "sim/corner.h"
+#include "sim/landing.h"
 #include "sim/point_in.h"
 #include "sim/sim.h"
 
@@ -16,6 +20,13 @@ constexpr float DEG = std::numbers::pi_v<float> / 180;
 constexpr float SHELTER_HEIGHT = 60;
 // A full ground pile (26 s) melts in 600 s.
 constexpr float MELT_PER_SECOND = 26.0f / 600.0f;
+// Relaxation passes per second of simulated time, and at most in one frame.
+constexpr float PASSES_PER_SECOND = 60;
+constexpr int MAX_PASSES = 4;
+// A window pile's end column above this (times s) spills; the end columns keep a wedge up to
+// SPILL_KEEP (times s) over SPILL_WIDTH (times s) columns, at most MAX_SPILL_COLUMNS.
+constexpr float SPILL_ABOVE = 9, SPILL_KEEP = 4.5f, SPILL_WIDTH = 5;
+constexpr std::size_t MAX_SPILL_COLUMNS = 64, MAX_SPILL_FRAGMENTS = 4;
 
 // Marks the ground columns under windows standing on or just above the ground line, narrowed by
 // their rounded corners.
@@ -35,11 +46,6 @@ void mark_cover(const World& world, const GroundPile& g, std::vector<std::uint8_
 }
 
 }  // namespace
-
-int relax_passes(float dt) {
-  const long passes = std::lround(60 * dt);
-  return static_cast<int>(std::clamp(passes, 1L, 4L));
-}
 
 ReposeSteps repose_steps(float repose_angle, float slide_angle) {
   const float settle = std::isnan(repose_angle) ? slide_angle : std::min(slide_angle, repose_angle);
@@ -63,7 +69,7 @@ void relax_pass(float* h, std::size_t n, const ReposeSteps& steps, bool left_to_
 }
 
 void relax_ground_piles(World& world) {
-  const int passes = relax_passes(world.dt);
+  const int passes = world.relax_clock.passes;
   const ReposeSteps steps = repose_steps(world.physics.repose_angle, world.physics.slide_angle);
   std::vector<std::uint8_t>& cover = world.pile_scratch.cover;
   for (std::size_t i = 0; i < world.ground_piles.size(); ++i) {
@@ -77,7 +83,7 @@ void relax_ground_piles(World& world) {
       std::size_t b = a;
       while (b < cover.size() && cover[b] == cover[a]) ++b;
       if (cover[a] == 0 && b - a >= 2) {
-        for (int p = 0; p < passes; ++p) relax_pass(g.heights.data() + a, b - a, steps, world.parity);
+        for (int p = 0; p < passes; ++p) relax_pass(g.heights.data() + a, b - a, steps, world.relax_clock.left_to_right);
       }
       a = b;
     }
@@ -99,6 +105,81 @@ void melt_piles(World& world) {
     if (i < world.monitors.size() && centre_in_any(world.paused, world.monitors[i].rect)) continue;
     melt(world.ground_piles[i].heights);
   }
+}
+
+void advance_relax_clock(World& world) {
+  RelaxClock& clock = world.relax_clock;
+  // Passes are owed at 60 a second of simulated time, whatever the frame rate; the small margin
+  // keeps a frame of exactly 1/60 s from falling short by rounding.
+  const float owed = clock.carry + PASSES_PER_SECOND * world.dt + 1e-3f;
+  const int passes = std::min(static_cast<int>(std::floor(owed)), MAX_PASSES);
+  clock.carry = std::min(owed - 1e-3f - static_cast<float>(passes), 1.0f);
+  clock.passes = passes;
+  if (passes > 0) clock.left_to_right = !clock.left_to_right;
+}
+
+void relax_window_piles(World& world) {
+  advance_relax_clock(world);
+  const RelaxClock& clock = world.relax_clock;
+  const ReposeSteps steps = repose_steps(world.physics.repose_angle, world.physics.slide_angle);
+  const float s = world.scale, r = world.corner_radius;
+  std::vector<EndSpill>& spills = world.pile_scratch.end_spills;
+  spills.clear();
+  for (auto& [hwnd, pile] : world.piles) {
+    const Rect& rect = pile.rect;
+    if (point_in_any(world.paused, static_cast<float>(rect.l + (rect.r - rect.l) / 2), static_cast<float>(rect.t))) continue;
+    std::vector<float>& h = pile.heights;
+    const std::size_t n = h.size();
+    if (n < 2) continue;
+    for (int p = 0; p < clock.passes; ++p) relax_pass(h.data(), n, steps, clock.left_to_right);
+    for (const bool at_left : {true, false}) {
+      const std::size_t end_column = at_left ? 0 : n - 1;
+      if (!(h[end_column] > SPILL_ABOVE * s)) continue;
+      // The end columns may keep a wedge rising from 2.25 s at the edge to 4.5 s inward.
+      const std::size_t w = std::max<std::size_t>(
+          std::min<std::size_t>({static_cast<std::size_t>(std::max(0L, std::lround(SPILL_WIDTH * s))), n, MAX_SPILL_COLUMNS}), 1);
+      std::array<float, MAX_SPILL_COLUMNS> old{};
+      float total = 0;
+      for (std::size_t j = 0; j < w; ++j) {
+        float& hj = h[at_left ? j : n - 1 - j];
+        const float cap = (0.5f + 0.5f * static_cast<float>(j) / static_cast<float>(w)) * SPILL_KEEP * s;
+        old[j] = hj;
+        const float excess = std::max(hj - cap, 0.0f);
+        hj -= excess;
+        total += excess;
+      }
+      if (!(total > 0)) continue;
+      const std::size_t m = std::min<std::size_t>(
+          {std::max<std::size_t>(static_cast<std::size_t>(std::ceil(total / (14 * s * s))), 2), w, MAX_SPILL_FRAGMENTS});
+      std::array<float, MAX_SPILL_FRAGMENTS> buffer{};
+      const std::span<float> amounts(buffer.data(), m);
+      fragment_sizes(world, total, amounts);
+      const float dir = at_left ? -1.0f : 1.0f;
+      const float xe = at_left ? static_cast<float>(rect.l) : static_cast<float>(rect.r) - 1;
+      const float x_out = xe + 0.5f + dir * (0.5f * s + 0.5f);
+      const CornerProfile edge = corner_profile(rect, r, xe);
+      const float y_end = static_cast<float>(rect.t) + edge.drop - old[0] * edge.factor / 2 - 0.5f;
+      for (std::size_t i = 0; i < m; ++i) {
+        const float u = uniform(world.rng);
+        const std::size_t j = std::min(static_cast<std::size_t>(to_int<std::int64_t>((u + static_cast<float>(i)) /
+                                                                                   static_cast<float>(m) * static_cast<float>(w))),
+                                       w - 1);
+        const std::size_t column = at_left ? j : n - 1 - j;
+        const float xc = static_cast<float>(rect.l) + 2 * static_cast<float>(column) + 1;
+        const CornerProfile at = corner_profile(rect, r, xc);
+        const float yj = static_cast<float>(rect.t) + at.drop - old[j] * at.factor / 2 - 0.5f;
+        const bool over_corner = yj > static_cast<float>(rect.t) - 1;
+        const float uv = uniform(world.rng);
+        spills.push_back({over_corner ? x_out : xc, over_corner ? y_end : yj, dir * (30 + 25 * uv) * s, amounts[i]});
+      }
+    }
+  }
+}
+
+void spawn_end_spills(World& world) {
+  std::vector<EndSpill>& spills = world.pile_scratch.end_spills;
+  for (const EndSpill& e : spills) spawn_clump(world, e.x, e.y, e.vx, 0, e.amount);
+  spills.clear();
 }
 
 }  // namespace korvel

@@ -9,8 +9,17 @@ namespace korvel {
 
 struct World;
 
-// Relaxation passes for a frame: 60 dt rounded, 1 to 4.
-int relax_passes(float dt);
+// The relaxation's own clock: 60 passes a second of simulated time at any frame rate (a pass
+// per frame would settle snow four times faster at 240 frames a second than at 60), at most
+// four in a frame, the sweep direction turning with every frame that runs passes.
+struct RelaxClock {
+  float carry = 0;            // passes owed from earlier frames, 0..1
+  int passes = 0;             // passes of this frame
+  bool left_to_right = false; // sweep direction of this frame
+};
+
+// Counts this frame's passes; called once per step before the piles relax.
+void advance_relax_clock(World& world);
 
 // The largest step allowed between neighbouring columns, and the step left after snow moved.
 struct ReposeSteps {
@@ -23,8 +32,16 @@ ReposeSteps repose_steps(float repose_angle, float slide_angle);
 // what the pair before it wrote.
 void relax_pass(float* h, std::size_t n, const ReposeSteps& steps, bool left_to_right);
 
-// The ground piles, leaving alone the stretches where a window stands on the ground.
+// Advances the relaxation clock and relaxes every window pile, queueing the snow heaped above
+// 9 s at an end to spill over it (spawn_end_spills).
+void relax_window_piles(World& world);
+
+// The ground piles, with this frame's passes, leaving alone the stretches where a window stands
+// on the ground.
 void relax_ground_piles(World& world);
+
+// The snow spilled over the window piles' ends becomes clumps.
+void spawn_end_spills(World& world);
 
 // While `melt` is set: every window and ground column loses 26 s / 600 px per second, except on
 // paused monitors.

@@ -4,6 +4,7 @@
 
 #include "sim/cursor.h"
 #include "sim/figures.h"
+#include "sim/icicles.h"
 #include "sim/loose_figures.h"
 #include "sim/regions.h"
 #include "sim/relax.h"
@@ -75,11 +76,11 @@ void step(World& world, const FrameInput& input) {
   apply_figure_events(world, update_loose_figures(world));
   sweep_piles(world);
   blow_off_piles(world);
-  // Relaxation of window piles.
+  relax_window_piles(world);
   relax_ground_piles(world);
-  // Clumps of the snow spilled by the window piles.
+  spawn_end_spills(world);
   melt_piles(world);
-  // Window pile upkeep and icicles.
+  update_icicles(world);
   age_splats(world);
   update_faces(world);
   update_shy_groups(world);

@@ -17,6 +17,7 @@
 #include "sim/particle.h"
 #include "sim/pile.h"
 #include "sim/pile_run.h"
+#include "sim/relax.h"
 #include "sim/rng.h"
 #include "sim/snowphys.h"
 #include "sim/trail.h"
@@ -102,6 +103,8 @@ struct World {
   ParticleScratch particle_scratch;           // per-particle wind and sway of the particle phase
   std::vector<RunSpan> run_spans;             // the uncovered stretches of one window's top line
   PileScratch pile_scratch;                   // working lists of the pile phases
+  RelaxClock relax_clock;                     // passes owed to the pile relaxation
+  double motion_time = 0;                     // s of frame input time, for window speeds
 };
 
 // A World with every first value: the generator seeded with `seed` and then advanced once by

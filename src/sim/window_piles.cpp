@@ -60,6 +60,10 @@ void update_surfaces(World& world, const FrameInput& input) {
 }
 
 void update_window_piles(World& world, const FrameInput& input) {
+  // Window speeds come from real time: a frame slower than the step's cap must not make a
+  // steady drag look like a fling.
+  if (input.dt > 0 && std::isfinite(input.dt)) world.motion_time += input.dt;
+  PileEvents& events = world.pile_scratch.events;
   for (auto& [hwnd, pile] : world.piles) pile.seen = 0;
   for (const DesktopWindow& w : input.windows) {
     const Rect& r = w.frame;
@@ -79,8 +83,8 @@ void update_window_piles(World& world, const FrameInput& input) {
     pile.rect = r;
     if (resized) {
       // Icicles no longer under a narrowed window fall; the others keep their order. Nothing
-      // before this in the phase draws a number, so falling here or after every window is met
-      // comes to the same.
+      // else in this loop draws a number (the motion only queues events), so falling here or
+      // after every window is met comes to the same.
       const float limit = static_cast<float>(r.r - r.l) - ICICLE_EDGE_ROOM;
       std::vector<Icicle> cut;
       std::erase_if(pile.icicles, [&](const Icicle& ice) {
@@ -90,7 +94,9 @@ void update_window_piles(World& world, const FrameInput& input) {
       });
       if (!cut.empty()) drop_icicles(world, static_cast<float>(r.l), static_cast<float>(r.b), cut, {0, 0});
     }
+    track_window_motion(world, w.hwnd, pile, world.motion_time, events);
   }
+  carry_out_pile_events(world, events);
 }
 
 void drop_vanished_piles(World& world) {

@@ -14,21 +14,15 @@ using test::test_world;
 
 float total(const std::vector<float>& h) { return std::accumulate(h.begin(), h.end(), 0.0f); }
 
-// One 200 px monitor whose ground line is at y = 1000, between frames of dt.
+// One 200 px monitor whose ground line is at y = 1000, between frames of dt, relaxed by one pass.
 World ground_world(float dt = 1.0f / 60) {
   World w = test_world();
   sync_ground(w, {test::monitor({0, 0, 200, 1040})});
   w.dt = dt;
   w.physics.repose_angle = 45;
   w.physics.slide_angle = 30;
+  w.relax_clock.passes = 1;  // one pass, as a frame of 1/60 s gives
   return w;
-}
-
-TEST(RelaxGround, PassesPerFrame) {
-  for (const auto& [dt, passes] : std::vector<std::pair<float, int>>{
-           {1.0f / 240, 1}, {1.0f / 60, 1}, {1.0f / 30, 2}, {0.05f, 3}, {0, 1}, {1, 4}}) {
-    EXPECT_EQ(relax_passes(dt), passes) << dt;
-  }
 }
 
 TEST(RelaxGround, StepsSteeperThanReposeSettleToTheSlideAngle) {
@@ -48,7 +42,7 @@ TEST(RelaxGround, StepsSteeperThanReposeSettleToTheSlideAngle) {
   // Left to right each pair sees what the pair before it wrote; right to left it does not.
   for (const bool left_to_right : {true, false}) {
     World d = ground_world();
-    d.parity = left_to_right;
+    d.relax_clock.left_to_right = left_to_right;
     std::vector<float>& g = d.ground_piles[0].heights;
     g[0] = 10;
     relax_ground_piles(d);
@@ -62,7 +56,7 @@ TEST(RelaxGround, StepsSteeperThanReposeSettleToTheSlideAngle) {
   std::vector<float>& e = even.ground_piles[0].heights;
   e[0] = 3;
   e[50] = 2;
-  even.parity = true;
+  even.relax_clock.left_to_right = true;
   relax_ground_piles(even);
   EXPECT_NEAR(e[0], 2.5f, 1e-5);
   EXPECT_NEAR(e[1], 0.5f, 1e-5);
@@ -78,7 +72,7 @@ TEST(RelaxGround, WindowsStandingOnTheGroundShelterTheSnowUnderThem) {
     w.surfaces.push_back({{40, 600, 120, 1000 - gap}, 5, 0.801f});
     std::vector<float>& h = w.ground_piles[0].heights;
     for (std::size_t c = 0; c < h.size(); ++c) h[c] = (c % 2) ? 10.0f : 0.0f;
-    w.parity = true;
+    w.relax_clock.left_to_right = true;
     relax_ground_piles(w);
     // Covered are the columns (40 + 8) / 2 = 24 up to, not including, (120 - 8) / 2 = 56.
     for (std::size_t c = 24; c < 56; ++c) {

@@ -77,32 +77,32 @@ TEST(WindowPiles, FollowMovesAndResizes) {
   World w = test_world();
   step(w, quiet().add_window(9, {100, 300, 140, 500}));
   std::vector<float>& h = w.piles[9].heights;
-  for (std::size_t i = 0; i < h.size(); ++i) h[i] = static_cast<float>(i);
+  for (std::size_t i = 0; i < h.size(); ++i) h[i] = 0.4f * static_cast<float>(i);  // gentler than repose
 
-  // Moved: the snow rides along, the pile remembers where the window was.
-  step(w, quiet().add_window(9, {130, 280, 170, 480}));
+  // Moved a little: the snow rides along, the pile remembers where the window was.
+  step(w, quiet().add_window(9, {102, 298, 142, 498}));
   Pile& moved = w.piles[9];
-  EXPECT_EQ(moved.rect, (Rect{130, 280, 170, 480}));
+  EXPECT_EQ(moved.rect, (Rect{102, 298, 142, 498}));
   EXPECT_EQ(moved.prev_left, 100);
   EXPECT_EQ(moved.prev_top, 300);
-  EXPECT_EQ(moved.heights[7], 7);
+  EXPECT_EQ(moved.heights[7], 0.4f * 7);
 
   // Twice as wide: column i takes old column i / 2.
-  step(w, quiet().add_window(9, {130, 280, 210, 480}));
+  step(w, quiet().add_window(9, {102, 298, 182, 498}));
   ASSERT_EQ(w.piles[9].heights.size(), 40u);
-  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(w.piles[9].heights[i], static_cast<float>(i / 2)) << i;
-  EXPECT_EQ(w.piles[9].prev_left, 130);
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(w.piles[9].heights[i], 0.4f * static_cast<float>(i / 2)) << i;
+  EXPECT_EQ(w.piles[9].prev_left, 102);
 
   // Back to 40 px: every second column.
-  step(w, quiet().add_window(9, {130, 280, 170, 480}));
-  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(w.piles[9].heights[i], static_cast<float>(i)) << i;
+  step(w, quiet().add_window(9, {102, 298, 142, 498}));
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(w.piles[9].heights[i], 0.4f * static_cast<float>(i)) << i;
 
   // The pile runs of the frame follow too.
   bool found = false;
   for (const PileRun& r : w.pile_runs) {
     if (r.kind == RunKind::Window && r.key == 9) {
-      EXPECT_EQ(r.x0, 130);
-      EXPECT_EQ(r.base, 280);
+      EXPECT_EQ(r.x0, 102);
+      EXPECT_EQ(r.base, 298);
       found = true;
     }
   }
