@@ -24,6 +24,14 @@ float air_snow(const World& w) {
   return sum;
 }
 
+// All the snow there is: in the air, on the window piles and on the ground.
+float all_snow(const World& w) {
+  float sum = air_snow(w);
+  for (const auto& [hwnd, pile] : w.piles) sum += total(pile.heights);
+  for (const GroundPile& g : w.ground_piles) sum += total(g.heights);
+  return sum;
+}
+
 // A window of 400 x 300 px carrying `depth` px of snow on one monitor, moved by the test frame
 // by frame at 60 frames a second; nothing falls from the sky.
 struct Drag {
@@ -98,6 +106,7 @@ TEST(WindowMotion, ShakingThrowsAThirdThenMoreThenAll) {
     }
   }
   ASSERT_EQ(shares.size(), 3u);
+  EXPECT_NEAR(all_snow(d.w), 1600, 1.0f);  // what left the pile flies or lies elsewhere
   EXPECT_NEAR(shares[0], 0.35f, 0.02f);
   EXPECT_NEAR(shares[1], 0.60f, 0.02f);
   EXPECT_NEAR(shares[2], 1.0f, 1e-6);
@@ -140,6 +149,7 @@ TEST(WindowMotion, PullingSidewaysSlidesTheSnowOverTheTrailingEnd) {
     d.place();
   }
   EXPECT_EQ(d.pile().slide_vel, 0);  // friction stopped it
+  EXPECT_NEAR(all_snow(d.w), 8.5f + 199 * 6, 1.0f);  // the snow that slid off is elsewhere
 }
 
 TEST(WindowMotion, SlowFramesDoNotMakeADragLookFaster) {
