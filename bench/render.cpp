@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <span>
 
 #include "render/raster.h"
 #include "render/scene.h"
@@ -37,7 +38,7 @@ namespace {
 constexpr std::int32_t SW = 2560, SH = 1440;
 
 // Five overlapping windows and the ground, every pile deep, and 16000 particles in the air.
-World blizzard_world(bool with_particles) {
+World blizzard_world(bool with_particles, std::uint64_t seed = 0x1234567) {
   World w = new_world(99, 1);
   w.time = 100;
   const Rect rects[] = {{200, 300, 1100, 1000}, {900, 200, 1900, 900}, {1700, 400, 2400, 1200},
@@ -60,7 +61,7 @@ World blizzard_world(bool with_particles) {
   for (int i = 0; i < 40; ++i)
     w.splats.push_back(Splat{static_cast<float>(60 * i), 300, 0.1f, 0.5f, 6, 0});
   if (!with_particles) return w;
-  test::scatter_snow(w, MAX_PARTICLES, SW, SH, 0x1234567);
+  test::scatter_snow(w, MAX_PARTICLES, SW, SH, seed);
   return w;
 }
 
@@ -79,37 +80,50 @@ void BM_BuildScene(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildScene)->Unit(benchmark::kMicrosecond);
 
-// Draws the same list into a 2560 x 1440 buffer every iteration: each call clears what the one
-// before drew and draws everything again.
-void raster_repeatedly(benchmark::State& state, const DrawList& dl) {
+// Draws the lists in turn into a 2560 x 1440 buffer, one per iteration: with two lists each call
+// clears what the one before drew and draws everything again; with one, every call after the
+// first repeats the last.
+void raster_repeatedly(benchmark::State& state, std::span<const DrawList> lists) {
   std::vector<std::uint32_t> px(static_cast<std::size_t>(SW) * SH, 0);
   RasterState st = new_raster_state();
-  // Warm: both rectangle lists (they swap every call) and the bins reach their working size.
-  for (int i = 0; i < 3; ++i) raster_cpu(st, dl, px, SW, SH, 0, 0);
+  std::size_t next = 0;
+  auto draw_next = [&] {
+    raster_cpu(st, lists[next], px, SW, SH, 0, 0);
+    next = (next + 1) % lists.size();
+  };
+  // Warm: both rectangle lists (they swap every call), the bins and the kept list reach their
+  // working size.
+  for (int i = 0; i < 4; ++i) draw_next();
   const std::uint64_t before = g_allocs.load();
   for (auto _ : state) {
-    raster_cpu(st, dl, px, SW, SH, 0, 0);
+    draw_next();
     benchmark::DoNotOptimize(px.data());
   }
   report_allocs(state, before);
   state.counters["dirty_rects"] = static_cast<double>(st.dirty.size());
 }
 
-// A full blizzard frame.
+// A full blizzard frame: two blizzards of other flakes in turn, so that every frame differs
+// from the one before, as when the snow falls.
 void BM_RasterFullFrame(benchmark::State& state) {
-  World w = blizzard_world(true);
-  raster_repeatedly(state, build_scene(w));
+  World a = blizzard_world(true), b = blizzard_world(true, 0x7654321);
+  const DrawList lists[] = {build_scene(a), build_scene(b)};
+  raster_repeatedly(state, lists);
 }
 BENCHMARK(BM_RasterFullFrame)->Unit(benchmark::kMicrosecond);
 
 // Nothing on the screen and nothing to draw: the overlay reports no change.
-void BM_RasterQuietFrame(benchmark::State& state) { raster_repeatedly(state, new_draw_list()); }
+void BM_RasterQuietFrame(benchmark::State& state) {
+  const DrawList lists[] = {new_draw_list()};
+  raster_repeatedly(state, lists);
+}
 BENCHMARK(BM_RasterQuietFrame)->Unit(benchmark::kMicrosecond);
 
 // The snow has stopped: only the full piles are drawn, the same as last frame.
 void BM_RasterStillPiles(benchmark::State& state) {
   World w = blizzard_world(false);
-  raster_repeatedly(state, build_scene(w));
+  const DrawList lists[] = {build_scene(w)};
+  raster_repeatedly(state, lists);
 }
 BENCHMARK(BM_RasterStillPiles)->Unit(benchmark::kMicrosecond);
 

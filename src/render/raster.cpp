@@ -612,6 +612,47 @@ std::uint32_t ramp_word(std::uint8_t r, std::uint8_t g, std::uint8_t b, float op
 
 std::uint8_t truncated_channel(float v) { return static_cast<std::uint8_t>(std::clamp(to_int<std::int32_t>(v), 0, 255)); }
 
+// Bit for bit, so that two commands that compare equal also draw alike (-0 and 0, NaNs).
+bool same_bits(const DrawCmd& a, const DrawCmd& b) {
+  return a.tag == b.tag && a.sub == b.sub && std::memcmp(a.v, b.v, sizeof a.v) == 0 && a.first == b.first &&
+         a.count == b.count && std::memcmp(&a.color.a, &b.color.a, sizeof a.color.a) == 0 && a.color.r == b.color.r &&
+         a.color.g == b.color.g && a.color.b == b.color.b;
+}
+
+// Points and spans are floats without padding: their bytes are their bits.
+static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Span) == 3 * sizeof(float));
+
+template <typename T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// True when this call may leave the pixels as they are: it repeats the last call (the same list,
+// to the bit, on the same buffer), and that one repeated the call before it. The last call's
+// rectangles are then exactly what this one would clear and record again, and the last call drew
+// them over pixels it had cleared itself, so they already hold what this call would draw. (A
+// first repeat is drawn: the pixels under its rectangles may have held whatever the buffer
+// started with.) Otherwise the list is kept for the next call to compare with.
+bool repeats_last_call(RasterLast& last, const DrawList& list, const std::uint32_t* px, std::int32_t w,
+                       std::int32_t h, std::int32_t ox, std::int32_t oy) {
+  const bool same_target = last.valid && last.px == px && last.w == w && last.h == h && last.ox == ox && last.oy == oy;
+  if (same_target && last.cmds.size() == list.cmds.size() && same_bits(last.points, list.points) &&
+      same_bits(last.spans, list.spans) &&
+      std::equal(list.cmds.begin(), list.cmds.end(), last.cmds.begin(),
+                 [](const DrawCmd& a, const DrawCmd& b) { return same_bits(a, b); })) {
+    if (last.settled) return true;
+    last.settled = true;
+    return false;
+  }
+  last.cmds.assign(list.cmds.begin(), list.cmds.end());
+  last.points.assign(list.points.begin(), list.points.end());
+  last.spans.assign(list.spans.begin(), list.spans.end());
+  last.px = px, last.w = w, last.h = h, last.ox = ox, last.oy = oy;
+  last.valid = true;
+  last.settled = false;
+  return false;
+}
+
 }  // namespace
 
 RasterState new_raster_state() {
@@ -632,6 +673,15 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
                 std::int32_t height, std::int32_t origin_x, std::int32_t origin_y) {
   if (width < 0 || height < 0 ||
       pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return;
+  }
+  if (repeats_last_call(state.last, list, pixels.data(), width, height, origin_x, origin_y)) {
+    // What the steps below would do, less the pixel work: every rectangle of the last call is
+    // cleared and drawn again as it was, and recorded again.
+    std::optional<Rect> changed;
+    for (const Rect& rc : state.dirty) changed = changed ? unite(*changed, rc) : rc;
+    state.update_rect = changed;
+    state.drawn.assign(state.dirty.begin(), state.dirty.end());
     return;
   }
   RasterBins& bins = state.bins;

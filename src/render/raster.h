@@ -32,6 +32,18 @@ struct RasterBins {
   std::vector<std::uint32_t> clear_items;  // per tile: entries of `clear`
 };
 
+// The list and buffer of the last call, so that a call with the same list on the same buffer,
+// which would clear and redraw the very same pixels, can leave them as they are.
+struct RasterLast {
+  bool valid = false;    // the fields below describe the last call
+  bool settled = false;  // the last call repeated the one before it: it drew over cleared pixels only
+  std::vector<DrawCmd> cmds;
+  std::vector<Vec2> points;
+  std::vector<Span> spans;
+  const std::uint32_t* px = nullptr;
+  std::int32_t w = 0, h = 0, ox = 0, oy = 0;
+};
+
 // The rasteriser's state for one pixel buffer, for the buffer's whole life.
 struct RasterState {
   std::vector<Rect> dirty;  // screen rectangles drawn into by the previous call; cleared by the next
@@ -39,6 +51,7 @@ struct RasterState {
   std::array<std::array<std::uint32_t, RAMP_STEPS>, RAMPS> ramps{};  // premultiplied BGRA, [ramp][step]
   std::optional<Rect> update_rect;  // screen rectangle the last call changed; absent when it changed nothing
   RasterBins bins;                  // working memory of a call
+  RasterLast last;                  // what the last call drew, to recognise a repeat
 };
 
 // Empty lists, the four colour ramps, no update rectangle.

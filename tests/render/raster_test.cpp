@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -304,6 +305,42 @@ TEST(RasterCpu, FourPixelRowsMatchTheOneByOneRule) {
       EXPECT_GT(painted, 3) << shape.name << " " << left;
     }
   }
+}
+
+// A call with the same list as the last one may keep the pixels, but they and the report must be
+// what clearing and drawing again gives: over a buffer that started with something in it, the
+// first repeat still clears the rectangles' slack and redraws over nothing.
+TEST(RasterCpu, RepeatedListsGiveWhatARedrawGives) {
+  DrawList dl = new_draw_list();
+  push_sprite(dl, SpriteKind::SoftDisc, 12.3f, 14.6f, 6, 0, rgba(200, 220, 255, 0.7f));
+  push_sprite(dl, SpriteKind::Crystal, 21, 12, 5, 0.4f, WHITE);
+  push_line(dl, 30, 3, 33, 20, 1.6f, rgba(255, 255, 255, 0.6f));
+  Canvas clean(48, 32);
+  clean.draw(dl);
+
+  Canvas c(48, 32);
+  c.px.assign(c.px.size(), 0x40102030u);
+  c.draw(dl);
+  const std::vector<Rect> rects = c.st.dirty;
+  for (int call = 0; call < 3; ++call) {
+    c.draw(dl);
+    ASSERT_EQ(c.st.dirty, rects) << call;
+    ASSERT_TRUE(c.st.update_rect.has_value());
+    EXPECT_EQ(*c.st.update_rect, clean.st.update_rect) << call;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const bool inside = std::any_of(rects.begin(), rects.end(),
+                                        [&](const Rect& r) { return x >= r.l && x < r.r && y >= r.t && y < r.b; });
+        ASSERT_EQ(c.at(x, y), inside ? clean.at(x, y) : 0x40102030u) << call << " " << x << "," << y;
+      }
+  }
+  // One command moved: drawn again, the old place cleared.
+  dl.cmds[0].v[0] += 3;
+  c.draw(dl);
+  clean.draw(dl);
+  EXPECT_EQ(c.at(10, 14), clean.at(10, 14));
+  EXPECT_EQ(c.at(17, 14), clean.at(17, 14));
+  EXPECT_NE(c.at(17, 14), 0u);
 }
 
 TEST(RasterCpu, HeavyListsAreDrawnWhole) {
