@@ -179,15 +179,22 @@ std::optional<PixelBox> command_box(const Target& tg, const DrawCmd& cmd) {
 // What a pixel gets depends on the pixel and the command alone, never on the clip.
 
 // The columns of a row of a disc-like shape at distance dy from the centre within radius
-// squared r2, cut to the clip; false when the row is empty.
-inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, std::int32_t& c0, std::int32_t& c1) {
+// squared r2, cut to the clip; false when the row is empty. Only the pixels whose centres lie
+// within the disc's chord plus `margin` are visited: those beyond draw nothing. (The shapes visit
+// a pixel more on either side, where their coverage is surely 0.)
+inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, float margin, std::int32_t& c0,
+                     std::int32_t& c1) {
   const float rest = r2 - dy * dy;
   if (!(rest > 0)) return false;
-  const float w = std::sqrt(rest) + 0.5f;
-  c0 = std::max(c.x0, floor_i(cx - w));
-  c1 = std::min(c.x1, ceil_i(cx + w));
+  const float w = std::sqrt(rest) + margin;
+  c0 = std::max(c.x0, ceil_i(cx - 0.5f - w));
+  c1 = std::min(c.x1, floor_i(cx - 0.5f + w) + 1);
   return c0 < c1;
 }
+
+// A margin for disc_row that holds every pixel a disc of radius squared r2 touches: far more
+// than the rounding of the squared distances (relative to the radius), far less than a pixel.
+inline float disc_margin(float r2) { return 0.05f + 0.01f * std::sqrt(r2); }
 
 // Four pixels at a time where SSE2 is there (every x86-64 target): the same arithmetic as the
 // scalar pixel write and coverage rules, lane by lane, so the pixels are identical; the last
@@ -201,28 +208,34 @@ inline void spread_weights(__m128i k, __m128i& lo, __m128i& hi) {
   hi = _mm_unpackhi_epi32(pairs, pairs);
 }
 
-// scale_word for four words, each by its own weight.
-inline __m128i scale_words(__m128i w, __m128i k) {
+// One source word as 16-bit channels, repeated for two pixels: the constant of blend_four.
+inline __m128i source_lanes(std::uint32_t src) {
+  return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_setzero_si128());
+}
+
+// blend_pixel for four pixels with weights k (0..256) from one source given as source_lanes: each
+// channel of the scaled source is (c * k) >> 8 and each channel of the pixel is scaled by 256
+// less the scaled source's alpha, in 16-bit lanes; the two are added as words, as the scalar
+// rule adds them. Four weights of 0 leave the pixels as they are and are skipped.
+inline void blend_four(std::uint32_t* dst, __m128i src16, __m128i k) {
   const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xFFFF) return;
   __m128i klo, khi;
   spread_weights(k, klo, khi);
-  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(w, zero), klo), 8);
-  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(w, zero), khi), 8);
-  return _mm_packus_epi16(lo, hi);
-}
-
-// blend_pixel for four pixels with weights k.
-inline void blend_four(std::uint32_t* dst, __m128i src, __m128i k) {
-  const __m128i s = scale_words(src, _mm_min_epi16(k, _mm_set1_epi32(256)));
-  const __m128i inv = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
+  const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(src16, klo), 8);
+  const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(src16, khi), 8);
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i ilo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+  const __m128i ihi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
   const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi32(s, scale_words(d, inv)));
+  const __m128i dlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ilo), 8);
+  const __m128i dhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ihi), 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi32(_mm_packus_epi16(slo, shi), _mm_packus_epi16(dlo, dhi)));
 }
 
-// Centres of pixels x .. x + 3 less c.
-inline __m128 lane_offsets(std::int32_t x, float c) {
-  const __m128 xs = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)));
-  return _mm_sub_ps(_mm_add_ps(xs, _mm_set1_ps(0.5f)), _mm_set1_ps(c));
+// The pixel indices x .. x + 3 as floats; stepping them by 4 stays exact (far below 2^24).
+inline __m128 lane_columns(std::int32_t x) {
+  return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)));
 }
 
 // clamp01 for four lanes: MAXPS gives its second operand for a NaN, so NaN becomes 0.
@@ -243,6 +256,9 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip
   const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
   const std::uint32_t src = premultiplied_word(cmd.color);
+#if defined(__SSE2__)
+  const __m128i src16 = source_lanes(src);
+#endif
   const std::uint32_t a8 = src >> 24;
   // The profile falls with the index: beyond the first `lo` entries the weighted source rounds to 0.
   std::uint32_t lo = 0, hi = PROFILE_ENTRIES;
@@ -252,26 +268,28 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip
   }
   const float r2 = static_cast<float>(lo) / 256 * radius * radius;
   const float inv = 256 / (radius * radius);
+  const float margin = disc_margin(r2);
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
-    if (!disc_row(clip, cx, dy, r2, c0, c1)) continue;
+    if (!disc_row(clip, cx, dy, r2, margin, c0, c1)) continue;
     std::uint32_t* row = tg.row(y);
     std::int32_t x = c0;
 #if defined(__SSE2__)
     const __m128 dy2 = _mm_set1_ps(dy * dy);
-    for (; x < c1 && x + 4 <= tg.w; x += 4) {
-      const __m128 dx = lane_offsets(x, cx);
+    __m128 cols = lane_columns(x);
+    for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+      const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
       const __m128 index = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2), _mm_set1_ps(inv));
-      const __m128i inside =
-          _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(index, _mm_set1_ps(256))), lanes_before(x, c1));
+      __m128i inside = _mm_castps_si128(_mm_cmplt_ps(index, _mm_set1_ps(256)));
+      if (x + 4 > c1) inside = _mm_and_si128(inside, lanes_before(x, c1));
       alignas(16) std::int32_t at[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(_mm_cvttps_epi32(index), inside));
       const __m128i k = _mm_set_epi32(static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[3])]),
                                       static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[2])]),
                                       static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[1])]),
                                       static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[0])]));
-      blend_four(row + x, _mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_and_si128(k, inside));
+      blend_four(row + x, src16, _mm_and_si128(k, inside));
     }
 #endif
     for (; x < c1; ++x) {
@@ -286,27 +304,32 @@ void draw_dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
   const std::uint32_t src = premultiplied_word(cmd.color);
+#if defined(__SSE2__)
+  const __m128i src16 = source_lanes(src);
+#endif
   const float outer = (radius + 0.5f) * (radius + 0.5f);
   const float inner = radius > 0.5f ? (radius - 0.5f) * (radius - 0.5f) : -1.0f;
+  const float margin = disc_margin(outer);
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
-    if (!disc_row(clip, cx, dy, outer, c0, c1)) continue;
+    if (!disc_row(clip, cx, dy, outer, margin, c0, c1)) continue;
     std::uint32_t* row = tg.row(y);
     std::int32_t x = c0;
 #if defined(__SSE2__)
     const __m128 dy2 = _mm_set1_ps(dy * dy);
-    for (; x < c1 && x + 4 <= tg.w; x += 4) {
-      const __m128 dx = lane_offsets(x, cx);
+    __m128 cols = lane_columns(x);
+    for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+      const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
       const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
       const __m128i edge =
           weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(radius + 0.5f), _mm_sqrt_ps(d2))));
       const __m128i full = _mm_castps_si128(_mm_cmple_ps(d2, _mm_set1_ps(inner)));
       const __m128i out = _mm_castps_si128(_mm_cmpge_ps(d2, _mm_set1_ps(outer)));
-      const __m128i k = _mm_and_si128(
-          lanes_before(x, c1),
-          _mm_andnot_si128(out, _mm_or_si128(_mm_and_si128(full, _mm_set1_epi32(256)), _mm_andnot_si128(full, edge))));
-      blend_four(row + x, _mm_set1_epi32(static_cast<std::int32_t>(src)), k);
+      __m128i k =
+          _mm_andnot_si128(out, _mm_or_si128(_mm_and_si128(full, _mm_set1_epi32(256)), _mm_andnot_si128(full, edge)));
+      if (x + 4 > c1) k = _mm_and_si128(k, lanes_before(x, c1));
+      blend_four(row + x, src16, k);
     }
 #endif
     for (; x < c1; ++x) {
@@ -333,10 +356,13 @@ void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& cli
   const float sa = std::sin(cmd.v[3]);
   const float scale = (s / 2 - 1) / radius;
   const float mid = (s - 1) / 2;
+  // Pixels beyond the limit are skipped: the rows and columns visited end just past it.
+  const float reach = std::min(r2, lim * 1.001f);
+  const float margin = disc_margin(reach);
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
-    if (!disc_row(clip, cx, dy, r2, c0, c1)) continue;
+    if (!disc_row(clip, cx, dy, reach, margin, c0, c1)) continue;
     std::uint32_t* out = tg.row(y);
     for (std::int32_t x = c0; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
@@ -427,6 +453,9 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   if (h < 0.5f) color.a = clamp_alpha(color.a) * width;  // thin: one pixel wide and fainter
   const float e = h < 0.5f ? 1.0f : h + 0.5f;
   const std::uint32_t src = premultiplied_word(color);
+#if defined(__SSE2__)
+  const __m128i src16 = source_lanes(src);
+#endif
   const float dx = x2 - x1, dy = y2 - y1;
   const float len2 = dx * dx + dy * dy;
   const float len = std::sqrt(len2);
@@ -445,22 +474,24 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     std::int32_t c0 = clip.x0, c1 = clip.x1;
     if (narrow) {
       const float xa = (dx * py - band) * inv_dy, xb = (dx * py + band) * inv_dy;
-      c0 = std::max(c0, floor_i(std::min(xa, xb) + x1 - 0.5f));
-      c1 = std::min(c1, ceil_i(std::max(xa, xb) + x1 - 0.5f) + 1);
+      c0 = std::max(c0, ceil_i(std::min(xa, xb) + x1 - 0.5f));
+      c1 = std::min(c1, floor_i(std::max(xa, xb) + x1 - 0.5f) + 1);
     }
     std::uint32_t* row = tg.row(y);
     std::int32_t x = c0;
 #if defined(__SSE2__)
     if (len2 > 0) {
       const __m128 pyv = _mm_set1_ps(py), dxv = _mm_set1_ps(dx), dyv = _mm_set1_ps(dy);
-      for (; x < c1 && x + 4 <= tg.w; x += 4) {
-        const __m128 px = lane_offsets(x, x1);
-        const __m128 t =
-            clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), _mm_mul_ps(pyv, dyv)), _mm_set1_ps(len2)));
+      const __m128 pydy = _mm_mul_ps(pyv, dyv);
+      __m128 cols = lane_columns(x);
+      for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+        const __m128 px = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(x1));
+        const __m128 t = clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), pydy), _mm_set1_ps(len2)));
         const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dxv)), ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dyv));
         const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-        blend_four(row + x, _mm_set1_epi32(static_cast<std::int32_t>(src)),
-                   _mm_and_si128(lanes_before(x, c1), weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(e), d)))));
+        __m128i k = weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(e), d)));
+        if (x + 4 > c1) k = _mm_and_si128(k, lanes_before(x, c1));
+        blend_four(row + x, src16, k);
       }
     }
 #endif
