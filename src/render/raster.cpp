@@ -359,12 +359,57 @@ void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& cli
   // Pixels beyond the limit are skipped: the rows and columns visited end just past it.
   const float reach = std::min(r2, lim * 1.001f);
   const float margin = disc_margin(reach);
+  const std::uint32_t* cell_px = &atlas.pixels[static_cast<std::size_t>(cell.y) * ATLAS_WIDTH + static_cast<std::size_t>(cell.x)];
+#if defined(__SSE2__)
+  const __m128i src16 = source_lanes(src);
+#endif
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
     if (!disc_row(clip, cx, dy, reach, margin, c0, c1)) continue;
     std::uint32_t* out = tg.row(y);
-    for (std::int32_t x = c0; x < c1; ++x) {
+    std::int32_t x = c0;
+#if defined(__SSE2__)
+    const __m128 dy2 = _mm_set1_ps(dy * dy), sady = _mm_set1_ps(sa * dy), cady = _mm_set1_ps(ca * dy);
+    const __m128 cav = _mm_set1_ps(ca), sav = _mm_set1_ps(sa), scalev = _mm_set1_ps(scale), midv = _mm_set1_ps(mid);
+    const __m128 last = _mm_set1_ps(s - 1);
+    __m128 cols = lane_columns(x);
+    for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+      const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
+      const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
+      const __m128 u = _mm_add_ps(midv, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(cav, dx), sady), scalev));
+      const __m128 v = _mm_add_ps(midv, _mm_mul_ps(_mm_sub_ps(cady, _mm_mul_ps(sav, dx)), scalev));
+      const __m128 zero = _mm_setzero_ps();
+      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpngt_ps(d2, _mm_set1_ps(lim)), _mm_cmpge_ps(u, zero)),
+                                       _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_and_ps(_mm_cmplt_ps(u, last), _mm_cmplt_ps(v, last))));
+      __m128i ok = _mm_castps_si128(inside);
+      if (x + 4 > c1) ok = _mm_and_si128(ok, lanes_before(x, c1));
+      if (_mm_movemask_epi8(ok) == 0) continue;
+      const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), ok);
+      const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), ok);
+      const __m128 fu = _mm_sub_ps(u, _mm_cvtepi32_ps(iu));
+      const __m128 fv = _mm_sub_ps(v, _mm_cvtepi32_ps(iv));
+      alignas(16) std::int32_t at[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                      _mm_add_epi32(iu, _mm_madd_epi16(iv, _mm_set1_epi32(ATLAS_WIDTH))));
+      const std::uint32_t* t0 = cell_px + at[0];
+      const std::uint32_t* t1 = cell_px + at[1];
+      const std::uint32_t* t2 = cell_px + at[2];
+      const std::uint32_t* t3 = cell_px + at[3];
+      auto alphas = [&](std::size_t o) {
+        return _mm_cvtepi32_ps(_mm_srli_epi32(
+            _mm_set_epi32(static_cast<std::int32_t>(t3[o]), static_cast<std::int32_t>(t2[o]),
+                          static_cast<std::int32_t>(t1[o]), static_cast<std::int32_t>(t0[o])),
+            24));
+      };
+      const __m128 a00 = alphas(0), a10 = alphas(1), a01 = alphas(ATLAS_WIDTH), a11 = alphas(ATLAS_WIDTH + 1);
+      const __m128 top = _mm_add_ps(a00, _mm_mul_ps(_mm_sub_ps(a10, a00), fu));
+      const __m128 bottom = _mm_add_ps(a01, _mm_mul_ps(_mm_sub_ps(a11, a01), fu));
+      const __m128 c = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fv)), _mm_set1_ps(255));
+      blend_four(out + x, src16, _mm_and_si128(weight_four(c), ok));
+    }
+#endif
+    for (; x < c1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx;
       if (dx * dx + dy * dy > lim) continue;
       const float u = mid + (ca * dx + sa * dy) * scale;
