@@ -26,21 +26,42 @@ float smoothstep(float c) { return c * c * (3 - 2 * c); }
 // Coverage 0..1 (never NaN) as the 0..256 weight of the pixel write.
 inline std::uint32_t weight(float c) { return static_cast<std::uint32_t>(c * 256); }
 
-// The two radial coverage tables of the soft sprites, indexed by the squared normalised distance.
-struct DiscProfiles {
-  std::array<std::uint32_t, PROFILE_ENTRIES> soft{};  // sprite kind 1
-  std::array<std::uint32_t, PROFILE_ENTRIES> glow{};  // sprite kind 4
+// A radial coverage table of a soft sprite, indexed by the squared normalised distance, and for
+// each alpha byte of a source the number of leading entries at which that source still draws
+// something: the profile falls with the index, and beyond them the weighted source rounds to 0.
+struct DiscProfile {
+  std::array<std::uint32_t, PROFILE_ENTRIES> k{};
+  std::array<std::uint32_t, 256> reach{};  // by alpha byte
 };
+
+struct DiscProfiles {
+  DiscProfile soft;  // sprite kind 1
+  DiscProfile glow;  // sprite kind 4
+};
+
+// The leading entries p with p * a8 >= 256, by binary search.
+std::uint32_t profile_reach(const std::array<std::uint32_t, PROFILE_ENTRIES>& prof, std::uint32_t a8) {
+  std::uint32_t lo = 0, hi = PROFILE_ENTRIES;
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    if (prof[mid] * a8 >= 256) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
 
 DiscProfiles build_disc_profiles() {
   DiscProfiles p;
   for (int i = 0; i < 256; ++i) {
     const float d = std::sqrt(std::min((static_cast<float>(i) + 0.5f) / 256, 1.0f));
-    p.soft[static_cast<std::size_t>(i)] = to_int<std::uint32_t>(256 * (1 - smoothstep(clamp01((d - 0.3f) / 0.7f))));
+    p.soft.k[static_cast<std::size_t>(i)] = to_int<std::uint32_t>(256 * (1 - smoothstep(clamp01((d - 0.3f) / 0.7f))));
     const float e = std::max(1 - d * d, 0.0f);
     const float e3 = e * e * e;
     const float e8 = e3 * e3 * e * e;
-    p.glow[static_cast<std::size_t>(i)] = to_int<std::uint32_t>(256 * (0.3f * e8 + 0.7f * e3));
+    p.glow.k[static_cast<std::size_t>(i)] = to_int<std::uint32_t>(256 * (0.3f * e8 + 0.7f * e3));
+  }
+  for (std::uint32_t a8 = 0; a8 < 256; ++a8) {
+    p.soft.reach[a8] = profile_reach(p.soft.k, a8);
+    p.glow.reach[a8] = profile_reach(p.glow.k, a8);
   }
   return p;
 }
@@ -251,8 +272,8 @@ inline __m128i lanes_before(std::int32_t x, std::int32_t end) {
 }
 #endif
 
-void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip,
-                      const std::array<std::uint32_t, PROFILE_ENTRIES>& prof) {
+void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, const DiscProfile& profile) {
+  const std::array<std::uint32_t, PROFILE_ENTRIES>& prof = profile.k;
   const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
   const std::uint32_t src = premultiplied_word(cmd.color);
@@ -260,12 +281,7 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip
   const __m128i src16 = source_lanes(src);
 #endif
   const std::uint32_t a8 = src >> 24;
-  // The profile falls with the index: beyond the first `lo` entries the weighted source rounds to 0.
-  std::uint32_t lo = 0, hi = PROFILE_ENTRIES;
-  while (lo < hi) {
-    const std::uint32_t mid = (lo + hi) / 2;
-    if (prof[mid] * a8 >= 256) lo = mid + 1; else hi = mid;
-  }
+  const std::uint32_t lo = profile.reach[a8];
   const float r2 = static_cast<float>(lo) / 256 * radius * radius;
   const float inv = 256 / (radius * radius);
   const float margin = disc_margin(r2);
@@ -475,18 +491,36 @@ void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     const std::int32_t y1 = std::min(clip.y1, ceil_i(bottom));
     const float span64 = 64 / (bottom - top);
     const std::size_t stride = static_cast<std::size_t>(tg.w);
-    std::uint32_t* p = tg.row(y0) + x;
-    for (std::int32_t y = y0; y < y1; ++y, p += stride) {
-      const float fy = static_cast<float>(y);
-      const std::uint32_t src = ramp[ramp_step(span64, top, bottom, y)];
-      if (fy >= top && fy + 1 <= bottom) {
-        // A whole pixel of the span: an opaque ramp at full alpha (a pile's body) is stored.
-        if (full >= 256 && (src >> 24) == 255) *p = src;
-        else blend_pixel(*p, src, full);
-      } else {
-        blend_pixel(*p, src, weight(row_overlap(top, bottom, y) * a));
+    auto part_row = [&](std::int32_t y) {
+      blend_pixel(tg.row(y)[x], ramp[ramp_step(span64, top, bottom, y)], weight(row_overlap(top, bottom, y) * a));
+    };
+    // A whole pixel of the span: an opaque ramp at full alpha (a pile's body) is stored.
+    auto whole_row = [&](std::uint32_t* p, std::uint32_t src) {
+      if (full >= 256 && (src >> 24) == 255) *p = src;
+      else blend_pixel(*p, src, full);
+    };
+    // Rows in0 .. in1 lie wholly inside the span; the rows before and after are cut by its ends.
+    const std::int32_t in0 = std::clamp(ceil_i(top), y0, std::max(y0, y1));
+    const std::int32_t in1 = std::clamp(floor_i(bottom), in0, std::max(in0, y1));
+    std::int32_t y = y0;
+    for (; y < in0; ++y) part_row(y);
+    std::uint32_t* p = y < in1 ? tg.row(y) + x : nullptr;
+#if defined(__SSE2__)
+    // Inside, a row's ramp position is its centre: four steps at a time, as ramp_step takes them.
+    __m128 centres = _mm_add_ps(lane_columns(y), _mm_set1_ps(0.5f));
+    for (; y + 4 <= in1; y += 4, centres = _mm_add_ps(centres, _mm_set1_ps(4))) {
+      const __m128 q = _mm_mul_ps(_mm_set1_ps(span64), _mm_sub_ps(centres, _mm_set1_ps(top)));
+      alignas(16) std::int32_t step[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(step),
+                      _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(q, _mm_setzero_ps()), _mm_set1_ps(63))));
+      for (const std::int32_t st : step) {
+        whole_row(p, ramp[static_cast<std::uint32_t>(st)]);
+        p += stride;
       }
     }
+#endif
+    for (; y < in1; ++y, p += stride) whole_row(p, ramp[ramp_step(span64, top, bottom, y)]);
+    for (; y < y1; ++y) part_row(y);
   }
 }
 
