@@ -542,11 +542,13 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   // 0, within them surely 1, whatever the rounding of the square root.
   const float far2 = e * e * 1.0001f + 1e-6f;
   const float near2 = e > 1 ? (e - 1) * (e - 1) * 0.9999f : -1.0f;
-  // Columns of a row that can be within e + 0.25 of the segment's line, when the line is not
-  // flat: the quarter pixel is far more than the rounding of the range, so it holds every pixel
-  // the line covers.
+  // Columns of a row that can be within e + slack of the segment's line, when the line is not
+  // flat: the slack is far more than the rounding of the range and of the pixels' distances (a
+  // few units in the last place of the coordinates), so it holds every pixel the line covers.
   const bool narrow = std::fabs(dy) > 0.01f * len;
-  const float band = (e + 0.25f) * len;
+  const float reach = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + static_cast<float>(tg.w) +
+                      static_cast<float>(tg.h);
+  const float band = (e + 0.05f + 4e-6f * reach) * len;
   const float inv_dy = narrow ? 1 / dy : 0.0f;
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f - y1;
