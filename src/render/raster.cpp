@@ -550,6 +550,10 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
                       static_cast<float>(tg.h);
   const float band = (e + 0.05f + 4e-6f * reach) * len;
   const float inv_dy = narrow ? 1 / dy : 0.0f;
+#if defined(__SSE2__)
+  const __m128 dxv = _mm_set1_ps(dx), dyv = _mm_set1_ps(dy), len2v = _mm_set1_ps(len2), ev = _mm_set1_ps(e);
+  const __m128 x1v = _mm_set1_ps(x1);
+#endif
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float py = static_cast<float>(y) + 0.5f - y1;
     std::int32_t c0 = clip.x0, c1 = clip.x1;
@@ -562,15 +566,15 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     std::int32_t x = c0;
 #if defined(__SSE2__)
     if (len2 > 0) {
-      const __m128 pyv = _mm_set1_ps(py), dxv = _mm_set1_ps(dx), dyv = _mm_set1_ps(dy);
+      const __m128 pyv = _mm_set1_ps(py);
       const __m128 pydy = _mm_mul_ps(pyv, dyv);
       __m128 cols = lane_columns(x);
       for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
-        const __m128 px = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(x1));
-        const __m128 t = clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), pydy), _mm_set1_ps(len2)));
+        const __m128 px = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), x1v);
+        const __m128 t = clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), pydy), len2v));
         const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dxv)), ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dyv));
         const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-        __m128i k = weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(e), d)));
+        __m128i k = weight_four(clamp01_four(_mm_sub_ps(ev, d)));
         if (x + 4 > c1) k = _mm_and_si128(k, lanes_before(x, c1));
         blend_four(row + x, src16, k);
       }
