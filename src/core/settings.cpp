@@ -15,10 +15,11 @@ std::mutex SETTINGS_LOCK;
 
 namespace {
 
-// A reader with settings.txt open makes the rename fail on Windows; readers are quick, so a
-// short wait is enough before giving up.
-constexpr int RENAME_TRIES = 100;
-constexpr auto RENAME_PAUSE = std::chrono::milliseconds(10);
+// A reader with settings.txt open makes the rename fail on Windows. Readers hold it only for a
+// moment, so the rename is tried again often (a long pause keeps missing the gaps between
+// busy readers) until a bound that a stuck reader cannot stretch.
+constexpr auto RENAME_PATIENCE = std::chrono::seconds(3);
+constexpr auto RENAME_PAUSE = std::chrono::milliseconds(1);
 
 struct LineSplit {
   std::string_view text;  // the whole text
@@ -127,9 +128,11 @@ bool settings_write_locked(const std::string& text) {
     return false;
   }
   std::uint32_t err = 0;
-  for (int attempt = 0; attempt < RENAME_TRIES; ++attempt) {
+  const auto give_up = std::chrono::steady_clock::now() + RENAME_PATIENCE;
+  for (;;) {
     err = os::rename_replace(tmp, settings_path());
     if (err == 0) return true;
+    if (std::chrono::steady_clock::now() >= give_up) break;
     std::this_thread::sleep_for(RENAME_PAUSE);
   }
   log_line(fmt::format("settings: replacing settings.txt failed: {} {}", err, os::error_text(err)));
