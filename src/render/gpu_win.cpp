@@ -186,7 +186,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
     return std::move(result);
   };
 
-  // 1-2: the window over the virtual screen. Without a redirection bitmap, all it shows is the
+  // The window over the virtual screen. Without a redirection bitmap, all it shows is the
   // composition tree.
   HWND window = CreateWindowExW(OVERLAY_EX_STYLE, window_class, L"Korvel", WS_POPUP, virtual_screen.l,
                                 virtual_screen.t, virtual_screen.r - virtual_screen.l,
@@ -195,7 +195,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   WindowGuard window_guard(window);
   SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
 
-  // 3: the swap chain covers the virtual screen.
+  // The swap chain covers the virtual screen.
   const SwapChainSize size = swap_chain_size(virtual_screen);
   if (size.error) return fail(*size.error);
 
@@ -203,7 +203,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   gpu.width = size.width;
   gpu.height = size.height;
 
-  // 4-6: the Direct3D device and the DXGI device behind it.
+  // The Direct3D device and the DXGI device behind it.
   HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
                                  FEATURE_LEVELS, static_cast<UINT>(std::size(FEATURE_LEVELS)), D3D11_SDK_VERSION,
                                  &gpu.device, nullptr, nullptr);
@@ -214,7 +214,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   if (GpuError e = com_step_error(hr, dxgi_device.Get(), "IDXGIDevice cast")) return fail(*e);
   gpu.adapter = adapter_name(dxgi_device.Get());
 
-  // 7-8: the swap chain for composition.
+  // The swap chain for composition.
   ComPtr<IDXGIFactory2> dxgi_factory;
   hr = CreateDXGIFactory2(0, __uuidof(IDXGIFactory2), reinterpret_cast<void**>(dxgi_factory.GetAddressOf()));
   if (GpuError e = com_step_error(hr, dxgi_factory.Get(), "CreateDXGIFactory2")) return fail(*e);
@@ -233,7 +233,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   hr = dxgi_factory->CreateSwapChainForComposition(gpu.device.Get(), &chain, nullptr, &gpu.swap_chain);
   if (GpuError e = com_step_error(hr, gpu.swap_chain.Get(), "CreateSwapChainForComposition")) return fail(*e);
 
-  // 9-13: Direct2D over the same device; one unit is one pixel.
+  // Direct2D over the same device; one unit is one pixel.
   D2D1_FACTORY_OPTIONS options{D2D1_DEBUG_LEVEL_NONE};
   hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
                          reinterpret_cast<void**>(gpu.factory.GetAddressOf()));
@@ -249,7 +249,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   gpu.context->SetDpi(PIXEL_DPI, PIXEL_DPI);
   gpu.context->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
 
-  // 14-19: the composition tree, committed once; a frame only presents the swap chain.
+  // The composition tree, committed once; a frame only presents the swap chain.
   hr = DCompositionCreateDevice(dxgi_device.Get(), __uuidof(IDCompositionDevice),
                                 reinterpret_cast<void**>(gpu.composition.GetAddressOf()));
   if (GpuError e = com_step_error(hr, gpu.composition.Get(), "DCompositionCreateDevice")) return fail(*e);
@@ -264,7 +264,7 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   hr = gpu.composition->Commit();
   if (FAILED(hr)) return fail(com_error_text("Commit", hr));
 
-  // 20-23: the atlas and the drawing tools.
+  // The atlas and the drawing tools.
   const SpriteAtlas& atlas = sprite_atlas();
   const D2D1_BITMAP_PROPERTIES1 atlas_props{{PIXEL_FORMAT, D2D1_ALPHA_MODE_PREMULTIPLIED}, PIXEL_DPI, PIXEL_DPI,
                                             D2D1_BITMAP_OPTIONS_NONE, nullptr};
@@ -283,12 +283,12 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
   hr = plain_factory->CreateStrokeStyle(&round, nullptr, 0, &gpu.stroke);
   if (GpuError e = com_step_error(hr, gpu.stroke.Get(), "CreateStrokeStyle")) return fail(*e);
 
-  // 24-25: the staging lists and the target bitmap.
+  // The staging lists and the target bitmap.
   gpu.sprites = new_sprite_staging();
   gpu.window = window;
   if (GpuError e = create_target_bitmap(gpu)) return fail(*e);
 
-  // 26-27: the intermediate objects go with this scope.
+  // The intermediate objects go with this scope.
   log_line(fmt::format("renderer: gpu (Direct2D sprite batch + DirectComposition) on {}", gpu.adapter));
   ShowWindow(window_guard.release(), SW_SHOWNOACTIVATE);
   result.renderer = std::move(gpu);
