@@ -18,6 +18,19 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// True when the rectangle holds no pixel.
+constexpr bool is_empty(const Rect& r) { return r.r <= r.l || r.b <= r.t; }
+
+// The smallest rectangle that holds both.
+constexpr Rect unite(const Rect& a, const Rect& b) {
+  return {a.l < b.l ? a.l : b.l, a.t < b.t ? a.t : b.t, a.r > b.r ? a.r : b.r, a.b > b.b ? a.b : b.b};
+}
+
+// The part both hold; empty when they do not meet.
+constexpr Rect intersect(const Rect& a, const Rect& b) {
+  return {a.l > b.l ? a.l : b.l, a.t > b.t ? a.t : b.t, a.r < b.r ? a.r : b.r, a.b < b.b ? a.b : b.b};
+}
+
 // A point or a direction in physical pixels, y growing downward.
 struct Vec2 {
   float x = 0;

@@ -101,10 +101,6 @@ std::uint64_t area(const Rect& r) {
   return static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
 }
 
-Rect unite(const Rect& a, const Rect& b) {
-  return {std::min(a.l, b.l), std::min(a.t, b.t), std::max(a.r, b.r), std::max(a.b, b.b)};
-}
-
 // The buffer being drawn and its origin on the screen.
 struct Target {
   std::uint32_t* px;

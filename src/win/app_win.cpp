@@ -158,6 +158,9 @@ int run_app(const std::vector<std::string>& args) {
   info.intensity = options.intensity;
   log_line(start_line(info));
 
+  Renderer renderer = create_gpu_overlay(OVERLAY_CLASS, instance, prefer_gpu, monitors, virtual_rect);
+  flags.renderer_state = static_cast<std::uint8_t>(renderer.origin);
+
   start_worker(mouse_hook_thread, "failed to spawn thread");
 
   const std::uint32_t build = windows_build();
@@ -174,6 +177,8 @@ int run_app(const std::vector<std::string>& args) {
   overlay->tray_window = tray;
   overlay->virtual_rect = virtual_rect;
   overlay->monitors = std::move(monitors);
+  overlay->renderer = std::move(renderer);
+  overlay->scene = new_draw_list();
   overlay->scale = scale;
   overlay->power_saving = measure_power_saving();
   overlay->ignore_away = options.ignore_away;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "render/draw.h"
+#include "render/renderer_win.h"
 #include "win/frame_driver.h"
 
 namespace korvel {
@@ -24,10 +26,13 @@ struct Overlay {
   HWND tray_window = nullptr;          // the hidden tray window
   Rect virtual_rect;                   // bounding box of all monitor rectangles
   std::vector<Monitor> monitors;       // primary first, then by left, then by top edge
+  Renderer renderer;                   // the GPU renderer or the CPU overlays
+  DrawList scene;                      // the frame's drawing commands
   float scale = 1;                     // system DPI / 96, not clamped
   bool power_saving = false;           // on battery power or with battery saver on
   bool ignore_away = false;            // --ignore-away
   std::optional<float> intensity_override;  // --intensity
+  bool blit_failure_logged = false;    // a failed UpdateLayeredWindowIndirect was logged
 };
 
 // One frame; false only in Shutdown mode.

@@ -6,6 +6,8 @@
 
 #include "ui/tray_menu_win.h"
 #include "win/frame_driver.h"
+#include "win/handles_win.h"
+#include "win/tray_icon.h"
 #include "win/ui_flags.h"
 
 namespace korvel {
@@ -83,7 +85,36 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-HICON draw_tray_icon() { return LoadIconW(nullptr, IDI_APPLICATION); }
+HICON draw_tray_icon() {
+  const HICON fallback = LoadIconW(nullptr, IDI_APPLICATION);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = TRAY_ICON_SIZE;
+  info.bmiHeader.biHeight = -TRAY_ICON_SIZE;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  UniqueGdiObject colour;
+  {
+    const ScreenDc screen;
+    colour.reset(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  }
+  if (!colour || bits == nullptr) return fallback;
+  // Icon bitmaps hold straight alpha; the rasteriser's words are premultiplied, which would
+  // darken the antialiased edges.
+  const std::vector<std::uint32_t> pixels = tray_icon_pixels();
+  auto* out = static_cast<std::uint32_t*>(bits);
+  for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = unpremultiply(pixels[i]);
+  const std::uint8_t zeros[TRAY_ICON_SIZE * TRAY_ICON_SIZE / 8] = {};
+  const UniqueGdiObject mask(CreateBitmap(TRAY_ICON_SIZE, TRAY_ICON_SIZE, 1, 1, zeros));
+  ICONINFO icon{};
+  icon.fIcon = TRUE;
+  icon.hbmMask = static_cast<HBITMAP>(mask.get());
+  icon.hbmColor = static_cast<HBITMAP>(colour.get());
+  const HICON made = CreateIconIndirect(&icon);
+  return made != nullptr ? made : fallback;
+}
 
 NOTIFYICONDATAW tray_icon_data(HWND tray_window, HICON icon) {
   NOTIFYICONDATAW nid;

@@ -96,6 +96,21 @@ TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   const std::string before = test::read_all(log_path());
   ASSERT_NE(before.find("windows build "), std::string::npos);
 
+  // The running instance shows its overlay after the first frame and keeps a hidden tray window.
+  HWND overlay = nullptr;
+  while (std::chrono::steady_clock::now() < until) {
+    overlay = FindWindowW(L"KorvelOverlay", nullptr);
+    if (overlay != nullptr && IsWindowVisible(overlay)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(IsWindowVisible(overlay));
+  EXPECT_EQ(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT),
+            WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  const HWND tray = FindWindowW(L"KorvelTray", L"Korvel");
+  ASSERT_NE(tray, nullptr);
+  EXPECT_FALSE(IsWindowVisible(tray));
+
   const UniqueHandle second = start_korvel(L"--cpu --exit-after 1");
   ASSERT_TRUE(second);
   EXPECT_EQ(wait_exit(second, 30000), std::optional<DWORD>(77));
@@ -108,6 +123,25 @@ TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   const std::vector<LogLine> log = read_log(log_path());
   EXPECT_EQ(count_starting(log, "start v1.2.4 "), 1u);
   EXPECT_EQ(log.back().text, "quit");
+}
+
+TEST_F(KorvelRun, CloseToTheTrayWindowQuits) {
+  const UniqueHandle p = start_korvel(L"--cpu --exit-after 40");
+  ASSERT_TRUE(p);
+  HWND tray = nullptr;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until &&
+         ((tray = FindWindowW(L"KorvelTray", L"Korvel")) == nullptr || count_starting(read_log(log_path()), "windows build ") == 0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(tray, nullptr);
+  PostMessageW(tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(p, 20000), std::optional<DWORD>(0));
+  const std::vector<LogLine> log = read_log(log_path());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().text, "quit");
+  EXPECT_EQ(count_starting(log, "exit-after elapsed"), 0u);
+  EXPECT_EQ(FindWindowW(L"KorvelTray", L"Korvel"), nullptr);
 }
 
 }  // namespace

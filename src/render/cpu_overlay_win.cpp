@@ -1,0 +1,136 @@
+#include "render/cpu_overlay_win.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/geometry_text.h"
+#include "core/log.h"
+
+namespace korvel {
+
+CpuOverlay::CpuOverlay(CpuOverlay&& o) noexcept
+    : raster(std::move(o.raster)),
+      window(std::exchange(o.window, nullptr)),
+      monitor(o.monitor),
+      memory_dc(std::exchange(o.memory_dc, nullptr)),
+      bitmap(std::exchange(o.bitmap, nullptr)),
+      previous_bitmap(std::exchange(o.previous_bitmap, nullptr)),
+      pixels(std::exchange(o.pixels, nullptr)),
+      pending(o.pending),
+      shown(o.shown),
+      paused(o.paused) {}
+
+CpuOverlay& CpuOverlay::operator=(CpuOverlay&& o) noexcept {
+  if (this != &o) {
+    release_dib_surface(*this);
+    raster = std::move(o.raster);
+    window = std::exchange(o.window, nullptr);
+    monitor = o.monitor;
+    memory_dc = std::exchange(o.memory_dc, nullptr);
+    bitmap = std::exchange(o.bitmap, nullptr);
+    previous_bitmap = std::exchange(o.previous_bitmap, nullptr);
+    pixels = std::exchange(o.pixels, nullptr);
+    pending = o.pending;
+    shown = o.shown;
+    paused = o.paused;
+  }
+  return *this;
+}
+
+CpuOverlay::~CpuOverlay() { release_dib_surface(*this); }
+
+std::span<std::uint32_t> CpuOverlay::pixel_span() const {
+  if (pixels == nullptr) return {};
+  return {pixels, static_cast<std::size_t>(width()) * static_cast<std::size_t>(height())};
+}
+
+void release_dib_surface(CpuOverlay& o) {
+  if (o.memory_dc != nullptr && o.previous_bitmap != nullptr) SelectObject(o.memory_dc, o.previous_bitmap);
+  if (o.bitmap != nullptr) DeleteObject(o.bitmap);
+  if (o.memory_dc != nullptr) DeleteDC(o.memory_dc);
+  o.previous_bitmap = nullptr;
+  o.bitmap = nullptr;
+  o.memory_dc = nullptr;
+  o.pixels = nullptr;
+  std::vector<Rect>().swap(o.raster.dirty);
+  std::vector<Rect>().swap(o.raster.drawn);
+}
+
+void release_dib_surfaces(std::vector<CpuOverlay>& overlays) {
+  for (CpuOverlay& o : overlays) release_dib_surface(o);
+  overlays.clear();
+}
+
+std::vector<CpuOverlay> create_cpu_overlay(const wchar_t* window_class, HINSTANCE instance,
+                                           std::span<const Monitor> monitors) {
+  std::vector<CpuOverlay> out;
+  for (const Monitor& m : monitors) {
+    const Rect& r = m.rect;
+    const HWND window = CreateWindowExW(CPU_OVERLAY_EX_STYLE, window_class, L"Korvel", WS_POPUP, r.l, r.t, r.r - r.l,
+                                        r.b - r.t, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+      log_line(fmt::format("CreateWindowExW (cpu overlay) failed: {}", GetLastError()));
+      continue;
+    }
+    CpuOverlay o;
+    o.window = window;
+    o.monitor = r;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = r.r - r.l;
+    info.bmiHeader.biHeight = -(r.b - r.t);  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    o.bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    o.memory_dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    if (o.memory_dc == nullptr || o.bitmap == nullptr || bits == nullptr) {
+      log_line(fmt::format("CreateDIBSection failed for {}: {}", debug_text(r), GetLastError()));
+      // Whichever of the two was made goes with the record.
+      DestroyWindow(window);
+      continue;
+    }
+    o.pixels = static_cast<std::uint32_t*>(bits);
+    o.previous_bitmap = SelectObject(o.memory_dc, o.bitmap);
+    o.raster = new_raster_state();
+    out.push_back(std::move(o));
+  }
+  log_line(fmt::format("renderer: cpu (UpdateLayeredWindowIndirect, {} overlay windows, one per monitor)", out.size()));
+  return out;
+}
+
+bool present_cpu_overlay(CpuOverlay& o, const std::optional<Rect>& dirty) {
+  POINT destination{o.monitor.l, o.monitor.t};
+  SIZE size{o.width(), o.height()};
+  POINT source{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  RECT dirty_in_window{};
+  UPDATELAYEREDWINDOWINFO info{};
+  info.cbSize = sizeof(info);
+  info.hdcDst = nullptr;
+  info.pptDst = &destination;
+  info.psize = &size;
+  info.hdcSrc = o.memory_dc;
+  info.pptSrc = &source;
+  info.crKey = 0;
+  info.pblend = &blend;
+  info.dwFlags = ULW_ALPHA;
+  if (dirty) {
+    dirty_in_window = RECT{dirty->l - o.monitor.l, dirty->t - o.monitor.t, dirty->r - o.monitor.l,
+                           dirty->b - o.monitor.t};
+    info.prcDirty = &dirty_in_window;
+  }
+  static_assert(sizeof(UPDATELAYEREDWINDOWINFO) == 80);
+  if (!UpdateLayeredWindowIndirect(o.window, &info)) return false;
+  if (!o.shown) {
+    ShowWindow(o.window, SW_SHOWNOACTIVATE);
+    o.shown = true;
+  }
+  return true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,65 @@
+// The CPU back end's windows: one layered, click-through, topmost tool window per monitor that
+// never takes the focus, showing a 32-bit top-down DIB section that raster_cpu draws into and
+// UpdateLayeredWindowIndirect hands to the compositor with per-pixel alpha.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/geometry.h"
+#include "render/raster.h"
+
+namespace korvel {
+
+// The window's styles: on top, transparent to the mouse, no taskbar button, layered, never
+// activated.
+constexpr DWORD CPU_OVERLAY_EX_STYLE =
+    WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+
+// One monitor's overlay. Owns its drawing surface (released when dropped); the window is
+// destroyed by whoever drops the renderer, before the record.
+struct CpuOverlay {
+  RasterState raster;                 // dirty rectangles, ramps and the last changed rectangle
+  HWND window = nullptr;              // the layered window
+  Rect monitor;                       // the monitor's full rectangle: the window's place and size
+  HDC memory_dc = nullptr;            // compatible with the screen, the DIB selected into it
+  HBITMAP bitmap = nullptr;           // the DIB section
+  HGDIOBJ previous_bitmap = nullptr;  // what the memory DC held before; put back before release
+  std::uint32_t* pixels = nullptr;    // the DIB's memory: monitor height rows of width words
+  std::optional<Rect> pending;        // drawn but not yet sent to the window
+  bool shown = false;                 // the window was shown after a complete update
+  bool paused = false;                // hidden because the snow is paused on this monitor
+
+  CpuOverlay() = default;
+  CpuOverlay(CpuOverlay&& other) noexcept;
+  CpuOverlay& operator=(CpuOverlay&& other) noexcept;
+  CpuOverlay(const CpuOverlay&) = delete;
+  CpuOverlay& operator=(const CpuOverlay&) = delete;
+  ~CpuOverlay();
+
+  std::int32_t width() const { return monitor.r - monitor.l; }
+  std::int32_t height() const { return monitor.b - monitor.t; }
+  std::span<std::uint32_t> pixel_span() const;
+};
+
+// Selects the previous bitmap back, deletes the DIB section and the memory DC and frees the
+// raster state's lists; the window is left alone. Safe on a released record.
+void release_dib_surface(CpuOverlay& overlay);
+
+// Releases every record's surface, then empties the list; the windows are left alone.
+void release_dib_surfaces(std::vector<CpuOverlay>& overlays);
+
+// One overlay per monitor, in the monitors' order; a monitor whose window or bitmap cannot be
+// made is left out (logged). Logs the number of windows made.
+std::vector<CpuOverlay> create_cpu_overlay(const wchar_t* window_class, HINSTANCE instance,
+                                           std::span<const Monitor> monitors);
+
+// One window update from the memory DC, of the whole window or of a screen rectangle; shows
+// the window on its first success. False when the update failed (GetLastError tells why).
+bool present_cpu_overlay(CpuOverlay& overlay, const std::optional<Rect>& dirty);
+
+}  // namespace korvel

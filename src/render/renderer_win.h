@@ -1,0 +1,37 @@
+// The overlay's renderer: the graphics-card renderer with its one window over the virtual
+// screen, or the CPU overlays, one layered window per monitor; with where it came from.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/geometry.h"
+#include "render/cpu_overlay_win.h"
+#include "render/gpu_win.h"
+
+namespace korvel {
+
+struct Renderer {
+  std::optional<GpuRenderer> gpu;  // present for the GPU renderer
+  std::vector<CpuOverlay> cpu;     // the CPU overlays when there is no GPU renderer
+  RendererOrigin origin = RendererOrigin::CpuByChoice;
+
+  bool is_gpu() const { return gpu.has_value(); }
+};
+
+// The GPU renderer when it is wanted and its set-up succeeds, else the CPU overlays for the
+// monitors (origin 1 by choice, 2 after a failed GPU set-up). Always a usable renderer.
+Renderer create_gpu_overlay(const wchar_t* window_class, HINSTANCE instance, bool want_gpu,
+                            std::span<const Monitor> monitors, const Rect& virtual_screen);
+
+// Every window of the renderer: the GPU one, or each CPU overlay's in monitor order.
+std::vector<HWND> renderer_windows(const Renderer& renderer);
+
+// Takes the renderer out, leaving an empty CPU renderer; destroys its windows, then releases
+// its drawing objects.
+void replace_renderer(Renderer& renderer);
+
+}  // namespace korvel
