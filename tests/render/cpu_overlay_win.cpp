@@ -110,7 +110,8 @@ TEST_F(CpuOverlayWindows, AMonitorWithoutABitmapGetsNoOverlay) {
 
 TEST_F(CpuOverlayWindows, ClicksPassToTheWindowBelow) {
   const Rect r{100, 100, 500, 400};
-  const HWND below = CreateWindowExW(0, TEST_BELOW_CLASS, L"below", WS_POPUP | WS_VISIBLE, r.l, r.t, r.r - r.l,
+  // Topmost too, so windows of other tests running beside this one cannot cover it.
+  const HWND below = CreateWindowExW(WS_EX_TOPMOST, TEST_BELOW_CLASS, L"below", WS_POPUP | WS_VISIBLE, r.l, r.t, r.r - r.l,
                                      r.b - r.t, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(below, nullptr);
   overlays_ = make({Monitor{r, r}});
@@ -130,7 +131,7 @@ TEST_F(CpuOverlayWindows, ClicksPassToTheWindowBelow) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   LBUTTON_DOWNS = 0;
   ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
-  pump(300);
+  for (int i = 0; i < 100 && LBUTTON_DOWNS == 0; ++i) pump(20);
   EXPECT_EQ(LBUTTON_DOWNS, 1);
   DestroyWindow(below);
 }
