@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -13,6 +14,8 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "sim/snowphys.h"
+#include "tree/tree_world.h"
 #include "weather/win_weather.h"
 #include "win/fatal.h"
 #include "win/handles_win.h"
@@ -51,14 +54,6 @@ std::uint32_t windows_build() {
   return parse_build_number(utf8(buf));
 }
 
-bool measure_power_saving() {
-  SYSTEM_POWER_STATUS status{};
-  if (!GetSystemPowerStatus(&status)) return false;
-  if (status.ACLineStatus == 0) return true;
-  // The headers call the battery-saver byte (SystemStatusFlag) Reserved1.
-  return status.Reserved1 == 1;
-}
-
 void register_notifications(HWND tray) {
   if (RegisterPowerSettingNotification(tray, &CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE) == nullptr) {
     log_line(fmt::format("RegisterPowerSettingNotification failed: {}", GetLastError()));
@@ -87,7 +82,28 @@ bool pump_messages() {
   return true;
 }
 
+// The system time in hundred-nanosecond units since 1601.
+std::int64_t filetime_now() {
+  FILETIME ft{};
+  GetSystemTimePreciseAsFileTime(&ft);
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
 }  // namespace
+
+bool client_animations_off() {
+  BOOL on = TRUE;
+  return SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0) && !on;
+}
+
+bool measure_power_saving() {
+  SYSTEM_POWER_STATUS status{};
+  if (!GetSystemPowerStatus(&status)) return false;
+  if (status.ACLineStatus == 0) return true;
+  // The headers call the battery-saver byte (SystemStatusFlag) Reserved1.
+  return status.Reserved1 == 1;
+}
+
 
 std::vector<std::string> process_arguments() {
   std::vector<std::string> args;
@@ -164,13 +180,24 @@ int run_app(const std::vector<std::string>& args) {
   start_worker(mouse_hook_thread, "failed to spawn thread");
 
   const std::uint32_t build = windows_build();
-  log_line(corner_radius_line(build, window_corner_radius(build, scale)));
+  const float corner_radius = window_corner_radius(build, scale);
+  log_line(corner_radius_line(build, corner_radius));
 
   auto overlay = std::make_unique<Overlay>();
   const Clock::time_point built = Clock::now();
   overlay->deadline = built;
+  // The first frame checks the environment and the screens at once.
+  overlay->env_checked_at = built - std::chrono::seconds(5);
+  overlay->verdicts_cleared_at = built;
+  overlay->screen_checked_at = built - std::chrono::seconds(5);
   overlay->last_frame_at = built;
   overlay->stats_started_at = built;
+  overlay->stats_window_at = built;
+  overlay->world = new_world(world_seed(filetime_now()), std::max(scale, 0.5f));
+  overlay->world.corner_radius = corner_radius;
+  start_trees(overlay->world);
+  set_animations_off(overlay->world, client_animations_off());
+  if (options.snow) overlay->snow_override = snow_kind_preset(*options.snow);
   overlay->overlay_class = OVERLAY_CLASS;
   overlay->instance = instance;
   overlay->tray_icon = tray_icon;
@@ -178,7 +205,6 @@ int run_app(const std::vector<std::string>& args) {
   overlay->virtual_rect = virtual_rect;
   overlay->monitors = std::move(monitors);
   overlay->renderer = std::move(renderer);
-  overlay->scene = new_draw_list();
   overlay->scale = scale;
   overlay->power_saving = measure_power_saving();
   overlay->ignore_away = options.ignore_away;

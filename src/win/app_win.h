@@ -15,6 +15,13 @@ constexpr int EXIT_START_FAILED = 1;
 // The process's arguments as UTF-8, the program path first.
 std::vector<std::string> process_arguments();
 
+// The system's client-area animations are off (the user asked for reduced motion); a failed
+// query reads as on.
+bool client_animations_off();
+
+// On battery power, or with battery saver on; false when the state cannot be read.
+bool measure_power_saving();
+
 // Start-up, main loop and shutdown; the process's exit code.
 int run_app(const std::vector<std::string>& args);
 
