@@ -8,12 +8,13 @@
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
 #include "support/sim_frames.h"
-#include "tree/tree_place.h"
+#include "support/tree_fixture.h"
 
 namespace korvel {
 namespace {
 
 using test::Frames;
+using test::placed_tree;
 using test::test_world;
 
 TEST(SubtractRect, LeavesThePiecesOutsideTheHole) {
@@ -83,16 +84,6 @@ TEST(GrabRegions, FiguresExceptHiddenOnes) {
   test::add_group(w, {hidden}, SupportKind::Ground, 900).state = GroupState::Hidden;
   rebuild_grab_regions(w);
   EXPECT_EQ(w.grab_regions, std::vector<Rect>{Rect(486, 686, 514, 714)});
-}
-
-Tree placed_tree(std::size_t index, const Rect& area) {
-  Tree t;
-  t.config_index = index;
-  t.spec.on = true;
-  t.spec.place = {TreePlaceKind::At, 0.5f};
-  t.placement = place_tree(t.spec, area, area.b);
-  t.progress = 1;
-  return t;
 }
 
 TEST(GrabRegions, TreesLessTheWindowsOverThem) {

@@ -7,7 +7,7 @@
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
-#include "tree/tree_place.h"
+#include "support/tree_fixture.h"
 
 namespace korvel {
 namespace {
@@ -526,16 +526,6 @@ TEST(Blizzard, DrawsTheWindDirectionOnlyWhenItStartsFromCalm) {
 
 // ---- Presses ----
 
-Tree edited_tree(const Rect& area) {
-  Tree t;
-  t.config_index = 2;
-  t.spec.on = true;
-  t.spec.place = {TreePlaceKind::At, 0.5f};
-  t.placement = place_tree(t.spec, area, area.b);
-  t.progress = 1;
-  return t;
-}
-
 TEST(PressAt, TakesWhatTheCursorMayHoldInItsOrder) {
   World w = new_world(3, 1);
   const std::uint32_t ball = test::add_ball(w, 300, 300, 10);
@@ -555,7 +545,7 @@ TEST(PressAt, TakesWhatTheCursorMayHoldInItsOrder) {
 TEST(PressAt, EditModeTakesTheTreeByItsCornerOrBodyAndPicksOnlyWithShiftElsewhere) {
   const Rect area{0, 0, 1920, 1040};
   World w = new_world(3, 1);
-  w.trees.push_back(edited_tree(area));
+  w.trees.push_back(test::placed_tree(2, area));
   w.tree_edit_mode = true;
   const Rect r = w.trees[0].placement->rect;
 
