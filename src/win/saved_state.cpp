@@ -1,19 +1,12 @@
 #include "win/saved_state.h"
 
-#include <array>
-
 #include <fmt/format.h>
 
 #include "core/settings.h"
+#include "sim/snowphys.h"
 #include "win/run_options.h"
 
 namespace korvel {
-namespace {
-
-constexpr std::array<std::string_view, 5> SNOW_KIND_NAMES = {"dry_powder", "fresh", "settled", "wet_sticky", "icy"};
-
-}  // namespace
-
 Saved parse_saved_state(std::string_view text) {
   Saved s;
   s.snowing = settings_text_get(text, "snowing") != "0";
@@ -22,8 +15,8 @@ Saved parse_saved_state(std::string_view text) {
     if (auto n = parse_unsigned(*v); n && *n < 4) s.intensity = static_cast<std::uint8_t>(*n);
   }
   if (auto v = settings_text_get(text, "snow")) {
-    for (std::size_t i = 0; i < SNOW_KIND_NAMES.size(); ++i) {
-      if (*v == SNOW_KIND_NAMES[i]) s.snow = static_cast<std::uint8_t>(i);
+    for (std::uint8_t i = 0; i < 5; ++i) {
+      if (*v == snow_kind_name(i)) s.snow = i;
     }
   }
   const auto shy = settings_text_get(text, "shy");
