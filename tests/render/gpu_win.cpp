@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/os.h"
+#include "render/renderer_win.h"
 #include "support/scoped_data_dir.h"
 
 namespace korvel {
@@ -95,6 +96,7 @@ TEST(ComErrorText, ASuccessWithoutItsObjectIsAFailedPointer) {
                              os::error_text(0x80004002)));
 }
 
+
 bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 constexpr wchar_t TEST_CLASS[] = L"KorvelGpuTest";
@@ -154,6 +156,44 @@ TEST_F(GpuSetUp, AFailedSetUpIsLoggedAndLeavesTheCpuRenderer) {
                         "Not implemented.\n"),
               std::string::npos);
   }
+}
+
+// What a start without --cpu does when the graphics card cannot compose: the CPU overlays
+// serve, and no GPU overlay window is left behind.
+TEST_F(GpuSetUp, CreateGpuOverlayFallsBackToTheCpuOverlays) {
+  const Monitor monitors[] = {{{0, 0, 640, 480}, {0, 0, 640, 440}}};
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+
+  Renderer by_choice = create_gpu_overlay(TEST_CLASS, instance, false, monitors, Rect{0, 0, 640, 480});
+  EXPECT_EQ(by_choice.origin, RendererOrigin::CpuByChoice);
+  EXPECT_FALSE(by_choice.is_gpu());
+  EXPECT_EQ(by_choice.cpu.size(), 1u);
+  replace_renderer(by_choice);
+  EXPECT_EQ(FindWindowW(TEST_CLASS, nullptr), nullptr);
+  EXPECT_EQ(test::read_all(dir_.base() / "Korvel" / "korvel.log").find("gpu init failed"), std::string::npos);
+
+  // Under Wine the composition swap chain is not implemented; elsewhere the texture limit
+  // stops the set-up.
+  const Rect screen = under_wine() ? Rect{0, 0, 640, 480} : Rect{0, 0, 16385, 480};
+  const std::string failed =
+      under_wine() ? "] gpu init failed, using cpu: CreateSwapChainForComposition failed: HRESULT 0x80004001 "
+                     "Not implemented.\n"
+                   : "] gpu init failed, using cpu: virtual screen 16385x480 exceeds the 16384 px texture limit\n";
+  Renderer fallback = create_gpu_overlay(TEST_CLASS, instance, true, monitors, screen);
+  EXPECT_EQ(fallback.origin, RendererOrigin::CpuAfterGpuFailure);
+  EXPECT_FALSE(fallback.is_gpu());
+  ASSERT_EQ(fallback.cpu.size(), 1u);
+  const HWND window = fallback.cpu[0].window;
+  EXPECT_EQ(FindWindowW(TEST_CLASS, nullptr), window);
+  EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_NOREDIRECTIONBITMAP, 0);
+  replace_renderer(fallback);
+  EXPECT_TRUE(fallback.cpu.empty());
+  EXPECT_FALSE(IsWindow(window));
+
+  const std::string log = test::read_all(dir_.base() / "Korvel" / "korvel.log");
+  const std::string cpu = "] renderer: cpu (UpdateLayeredWindowIndirect, 1 overlay windows, one per monitor)\n";
+  ASSERT_NE(log.find(failed), std::string::npos) << log;
+  EXPECT_NE(log.find(cpu, log.find(failed)), std::string::npos) << log;
 }
 
 TEST_F(GpuSetUp, AVirtualScreenBeyondTheTextureLimitFailsBeforeAnyDevice) {
