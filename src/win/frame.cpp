@@ -163,31 +163,6 @@ bool has_dressed_snowman(const World& world) {
   return false;
 }
 
-void set_snowmen_hidden(World& world, bool hidden) {
-  if (world.hide_snowmen == hidden) return;
-  world.hide_snowmen = hidden;
-  if (hidden) {
-    for (FigureGroup& g : world.figure_groups) {
-      if (g.state == GroupState::Idle) g.walk_t = 1.0f;
-    }
-    return;
-  }
-  // Snowmen that left by the same ground pile and edge come back one after another.
-  std::vector<const FigureGroup*> before;
-  for (FigureGroup& g : world.figure_groups) {
-    if (g.state != GroupState::Hidden) continue;
-    int k = 0;
-    for (const FigureGroup* o : before) {
-      if (o->support_kind == SupportKind::Ground && g.support_kind == SupportKind::Ground &&
-          o->support_key == g.support_key && o->dir == g.dir) {
-        ++k;
-      }
-    }
-    g.walk_t = -0.3f * static_cast<float>(k);
-    before.push_back(&g);
-  }
-}
-
 PauseDecision decide_pause(const PauseFacts& f, bool& shy_paused, std::string& shy_reason) {
   PauseDecision d;
   if (f.away) {

@@ -114,9 +114,6 @@ ShyOutcome advance_shy(ShyState& state, const ShyFacts& facts, Clock::time_point
 // Some snowman that is not hidden, with members, has a dressed top ball.
 bool has_dressed_snowman(const World& world);
 
-// Writes the World's hide flag; on a change the standing snowmen start leaving, or the hidden
-// ones come back, those that left by one ground pile and direction 0.3 s apart.
-void set_snowmen_hidden(World& world, bool hidden);
 
 // ---- The pause decision ----
 

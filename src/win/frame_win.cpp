@@ -19,6 +19,7 @@
 #include "sim/figures.h"
 #include "sim/ground.h"
 #include "sim/regions.h"
+#include "sim/shy.h"
 #include "sim/snowphys.h"
 #include "tree/tree_config.h"
 #include "tree/tree_motion.h"
@@ -502,7 +503,7 @@ bool frame(Overlay& o, FrameMode mode) {
   shy_facts.dressed_snowman = has_dressed_snowman(o.world);
   const ShyOutcome shy_out = advance_shy(o.shy, shy_facts, start);
   o.world.hurry_snowmen = shy == ShyMode::WhileSharing;
-  set_snowmen_hidden(o.world, shy_out.hidden);
+  set_hide_snowmen(o.world, shy_out.hidden);
   PauseFacts pause;
   pause.away = o.pause_reason.has_value();
   pause.hide_snow = shy_out.hide_snow;

@@ -1,4 +1,5 @@
 #include "win/frame.h"
+#include "sim/shy.h"
 
 #include <gtest/gtest.h>
 
@@ -276,16 +277,16 @@ World world_with_groups() {
 
 TEST(SnowmenHidden, HidingSendsTheStandingOffAndReturningStaggersByPileAndEdge) {
   World w = world_with_groups();
-  set_snowmen_hidden(w, true);
+  set_hide_snowmen(w, true);
   EXPECT_TRUE(w.hide_snowmen);
   EXPECT_EQ(w.figure_groups[4].walk_t, 1.0f);
   EXPECT_EQ(w.figure_groups[0].walk_t, 0.0f);
-  set_snowmen_hidden(w, true);  // no change, no new timers
+  set_hide_snowmen(w, true);  // no change, no new timers
   w.figure_groups[4].walk_t = 0.25f;
-  set_snowmen_hidden(w, true);
+  set_hide_snowmen(w, true);
   EXPECT_EQ(w.figure_groups[4].walk_t, 0.25f);
 
-  set_snowmen_hidden(w, false);
+  set_hide_snowmen(w, false);
   std::vector<float> t;
   for (const FigureGroup& g : w.figure_groups) t.push_back(g.walk_t);
   EXPECT_FLOAT_EQ(t[0], 0.0f);
