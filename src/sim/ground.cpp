@@ -30,7 +30,7 @@ void fix_ground_groups(World& world) {
 
 }  // namespace
 
-Rect bounding_screen(const std::vector<Monitor>& monitors) {
+Rect bounding_screen(std::span<const Monitor> monitors) {
   if (monitors.empty()) return {};
   Rect r = monitors.front().rect;
   for (const Monitor& m : monitors) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/geometry.h"
@@ -20,7 +21,7 @@ struct GroundPile {
 };
 
 // The bounding rectangle of the monitors' full rectangles; all zero without monitors.
-Rect bounding_screen(const std::vector<Monitor>& monitors);
+Rect bounding_screen(std::span<const Monitor> monitors);
 
 // When the list differs from the World's in any edge: copies it, rebuilds every ground pile
 // empty, recomputes `screen` and fixes up the figure groups that stood on the ground.

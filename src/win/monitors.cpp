@@ -1,5 +1,7 @@
 #include "win/monitors.h"
 
+#include "sim/ground.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -17,15 +19,9 @@ std::vector<Monitor> order_monitors(std::vector<MonitorEntry> entries) {
 }
 
 Rect virtual_screen(std::span<const Monitor> monitors) {
+  // With no monitor the overlay still needs a sensible screen to stand on.
   if (monitors.empty()) return Rect{0, 0, 1920, 1080};
-  Rect v = monitors.front().rect;
-  for (const Monitor& m : monitors) {
-    v.l = std::min(v.l, m.rect.l);
-    v.t = std::min(v.t, m.rect.t);
-    v.r = std::max(v.r, m.rect.r);
-    v.b = std::max(v.b, m.rect.b);
-  }
-  return v;
+  return bounding_screen(monitors);
 }
 
 }  // namespace korvel
