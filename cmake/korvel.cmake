@@ -70,16 +70,45 @@ macro(korvel_add_gtest)
   endforeach()
 endmacro()
 
+# Files that every Windows test prefix gets in drive_c/windows/system32 (a fake curl.exe...):
+# the build copies the target's file into prefix-system32/ under the given name, and
+# scripts/wine-test copies that folder into each test exe's prefix before the exe starts.
+# Every test exe depends on these targets, so a test never runs with a stale copy.
+function(korvel_add_prefix_system32_file target name)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/prefix-system32
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/prefix-system32/${name})
+  set_property(GLOBAL APPEND PROPERTY KORVEL_PREFIX_SYSTEM32_TARGETS ${target})
+endfunction()
+
+# tests/system32/<name>.cpp becomes <name>.exe in every Windows test prefix's system32: the
+# stand-ins for system programs the tests must not reach for real.
+function(korvel_add_system32_stand_ins)
+  if(NOT WIN32)
+    return()
+  endif()
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/system32/*.cpp)
+  foreach(f ${files})
+    get_filename_component(name ${f} NAME_WE)
+    add_executable(system32_${name} ${f})
+    target_link_libraries(system32_${name} PRIVATE korvel_lib)
+    korvel_add_prefix_system32_file(system32_${name} ${name}.exe)
+  endforeach()
+endfunction()
+
 # tests/<subsystem>/*.cpp becomes one exe test_<subsystem> and one CTest entry, so a whole
 # suite runs in one process (one Wine start in the Windows build). tests/support holds the
-# fixtures every suite may use.
+# fixtures every suite may use. Under Wine each test exe runs through scripts/wine-test, on a
+# display and in a prefix of its own, so no two exes share windows, input or registry.
 function(korvel_add_test_suites)
+  korvel_add_system32_stand_ins()
+  get_property(stand_ins GLOBAL PROPERTY KORVEL_PREFIX_SYSTEM32_TARGETS)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   korvel_filter_platform(support)
   file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${dirs})
     get_filename_component(name ${dir} NAME)
-    if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "support" OR name STREQUAL "data")
+    if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "support" OR name STREQUAL "data" OR name STREQUAL "system32")
       continue()
     endif()
     file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -91,7 +120,14 @@ function(korvel_add_test_suites)
     target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${name} PRIVATE KORVEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     target_link_libraries(test_${name} PRIVATE korvel_lib GTest::gmock GTest::gtest_main)
-    add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+    if(WIN32)
+      if(stand_ins)
+        add_dependencies(test_${name} ${stand_ins})
+      endif()
+      add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-test $<TARGET_FILE:test_${name}> --gtest_brief=1)
+    else()
+      add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endforeach()
 endfunction()

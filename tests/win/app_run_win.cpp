@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/scoped_data_dir.h"
 #include "win/handles_win.h"
@@ -99,7 +100,7 @@ TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   // The running instance shows its overlay after the first frame and keeps a hidden tray window.
   HWND overlay = nullptr;
   while (std::chrono::steady_clock::now() < until) {
-    overlay = FindWindowW(L"KorvelOverlay", nullptr);
+    overlay = test::process_window(GetProcessId(first.get()), L"KorvelOverlay");
     if (overlay != nullptr && IsWindowVisible(overlay)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -107,7 +108,7 @@ TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   EXPECT_TRUE(IsWindowVisible(overlay));
   EXPECT_EQ(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT),
             WS_EX_LAYERED | WS_EX_TRANSPARENT);
-  const HWND tray = FindWindowW(L"KorvelTray", L"Korvel");
+  const HWND tray = test::process_window(GetProcessId(first.get()), L"KorvelTray", L"Korvel");
   ASSERT_NE(tray, nullptr);
   EXPECT_FALSE(IsWindowVisible(tray));
 
@@ -131,7 +132,7 @@ TEST_F(KorvelRun, CloseToTheTrayWindowQuits) {
   HWND tray = nullptr;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until &&
-         ((tray = FindWindowW(L"KorvelTray", L"Korvel")) == nullptr || count_starting(read_log(log_path()), "windows build ") == 0)) {
+         ((tray = test::process_window(GetProcessId(p.get()), L"KorvelTray", L"Korvel")) == nullptr || count_starting(read_log(log_path()), "windows build ") == 0)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(tray, nullptr);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/scoped_data_dir.h"
 #include "win/handles_win.h"
@@ -60,15 +61,8 @@ class FrameRun : public ::testing::Test {
   test::ScopedDataDir dir_;
 };
 
-std::vector<HWND> overlay_windows() {
-  std::vector<HWND> out;
-  HWND w = nullptr;
-  while ((w = FindWindowExW(nullptr, w, L"KorvelOverlay", nullptr)) != nullptr) out.push_back(w);
-  return out;
-}
-
-bool any_overlay_visible() {
-  for (HWND w : overlay_windows()) {
+bool any_overlay_visible(DWORD pid) {
+  for (HWND w : test::process_windows(pid, L"KorvelOverlay")) {
     if (IsWindowVisible(w)) return true;
   }
   return false;
@@ -87,17 +81,19 @@ TEST_F(FrameRun, TheFirstFiveSecondsAreLoggedOnce) {
 TEST_F(FrameRun, ALockedSessionPausesAndHidesTheOverlaysUntilTheUnlock) {
   const UniqueHandle p = start_korvel(L"--cpu --exit-after 60");
   ASSERT_TRUE(p);
+  const DWORD pid = GetProcessId(p.get());
   HWND tray = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (tray = FindWindowW(L"KorvelTray", L"Korvel")) != nullptr && any_overlay_visible(); },
-                         40s));
+  ASSERT_TRUE(test::wait_for("Korvel's tray window and a visible overlay", [&] {
+    return (tray = test::process_window(pid, L"KorvelTray", L"Korvel")) != nullptr && any_overlay_visible(pid);
+  }, 40s));
 
   PostMessageW(tray, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
   EXPECT_TRUE(wait_until([&] { return logged("pause: screen locked"); }, 10s));
-  EXPECT_TRUE(wait_until([] { return !any_overlay_visible(); }, 5s));
+  EXPECT_TRUE(test::wait_for("the overlays to hide", [&] { return !any_overlay_visible(pid); }, 5s));
 
   PostMessageW(tray, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
   EXPECT_TRUE(wait_until([&] { return logged("resume: someone is back"); }, 10s));
-  EXPECT_TRUE(wait_until(any_overlay_visible, 5s));
+  EXPECT_TRUE(test::wait_for("an overlay to show again", [&] { return any_overlay_visible(pid); }, 5s));
 
   PostMessageW(tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(wait_exit(p, 20000), std::optional<DWORD>(0));
@@ -221,7 +217,7 @@ TEST_F(FrameRun, SnowSettlesOnTheTopEdgesOfWindows) {
     }
   }
   EXPECT_TRUE(settled) << found[0] << " and " << found[1] << " new near-white pixels above the windows";
-  PostMessageW(FindWindowW(L"KorvelTray", L"Korvel"), WM_CLOSE, 0, 0);
+  PostMessageW(test::process_window(GetProcessId(p.get()), L"KorvelTray", L"Korvel"), WM_CLOSE, 0, 0);
   EXPECT_EQ(wait_exit(p, 20000), std::optional<DWORD>(0));
   EXPECT_EQ(count_starting(log(), "pause: "), 0u);
 }

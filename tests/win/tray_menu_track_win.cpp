@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "support/desktop_win.h"
 #include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
@@ -32,10 +33,8 @@ HWND make_owner_window() {
 // Plays the user: waits for the menu to show, then presses the keys.
 std::thread user_presses(std::vector<WORD> keys) {
   return std::thread([keys] {
-    test::wait_until([] {
-      const HWND menu = FindWindowW(L"#32768", nullptr);
-      return menu != nullptr && IsWindowVisible(menu);
-    });
+    // The outcome is checked by the caller; a menu that never shows fails there.
+    (void)test::wait_for("this test's popup menu", [] { return test::process_popup_menu(GetCurrentProcessId()) != nullptr; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (WORD k : keys) test::send_key(k);
   });
