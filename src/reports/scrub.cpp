@@ -1,0 +1,187 @@
+#include "reports/scrub.h"
+
+#include <optional>
+
+#include "core/os.h"
+
+namespace korvel {
+namespace {
+
+using nlohmann::json;
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Characters that cannot continue a path component of a user name (a blank can).
+bool ends_name(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return is_separator(c) || c == '"' || c == '\'' || c == ':' || u < 0x20 || u == 0x7f;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A separator, "users" in any case and a separator, starting at i.
+bool users_segment_at(std::string_view text, std::size_t i) {
+  constexpr std::string_view USERS = "users";
+  if (i + USERS.size() + 1 >= text.size() || !is_separator(text[i]) || !is_separator(text[i + USERS.size() + 1])) {
+    return false;
+  }
+  for (std::size_t k = 0; k < USERS.size(); ++k) {
+    if (ascii_lower(text[i + 1 + k]) != USERS[k]) return false;
+  }
+  return true;
+}
+
+std::string replace_home(std::string_view text, std::string_view home) {
+  // A home folder given with a trailing separator keeps that separator in the text.
+  while (home.size() > 1 && is_separator(home.back())) home.remove_suffix(1);
+  if (home.size() < 2) return std::string(text);
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = text.find(home, from);
+    if (at == std::string_view::npos) break;
+    const std::size_t after = at + home.size();
+    if (after == text.size() || ends_name(text[after])) {
+      out.append(text.substr(copied, at - copied));
+      out.push_back('~');
+      copied = after;
+      from = after;
+    } else {
+      from = at + 1;
+    }
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string replace_user_folders(std::string_view text) {
+  constexpr std::size_t NAME_OFFSET = 7;  // separator, "users", separator
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!users_segment_at(text, i)) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    // A drive letter and its colon go with the folder.
+    if (i >= copied + 2 && text[i - 1] == ':' && ascii_letter(text[i - 2])) start = i - 2;
+    std::size_t end = i + NAME_OFFSET;
+    while (end < text.size() && !ends_name(text[end])) ++end;
+    out.append(text.substr(copied, start - copied));
+    out.push_back('~');
+    copied = end;
+    i = end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+void scrub_string(json& object, const char* key, std::string_view home) {
+  if (!object.is_object()) return;
+  const auto it = object.find(key);
+  if (it != object.end() && it->is_string()) *it = scrub_text(it->get_ref<const std::string&>(), home);
+}
+
+void scrub_all_strings(json& value, std::string_view home) {
+  if (value.is_string()) {
+    value = scrub_text(value.get_ref<const std::string&>(), home);
+  } else if (value.is_structured()) {
+    for (json& child : value) scrub_all_strings(child, home);
+  }
+}
+
+void scrub_stacktrace(json& holder, std::string_view home) {
+  if (!holder.is_object()) return;
+  const auto trace = holder.find("stacktrace");
+  if (trace == holder.end() || !trace->is_object()) return;
+  const auto frames = trace->find("frames");
+  if (frames != trace->end()) scrub_frames(*frames, home);
+}
+
+// The values of an interface that the event format allows as {"values": [...]} or a list.
+json* values_of(json& event, const char* key) {
+  const auto it = event.find(key);
+  if (it == event.end()) return nullptr;
+  if (it->is_array()) return &*it;
+  if (it->is_object()) {
+    const auto values = it->find("values");
+    if (values != it->end() && values->is_array()) return &*values;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string home_folder() {
+  if (std::optional<std::string> home = os::env_var("HOME")) return *home;
+  if (std::optional<std::string> profile = os::env_var("USERPROFILE")) return *profile;
+  return {};
+}
+
+std::string scrub_text(std::string_view text, std::string_view home) {
+  std::string current(text);
+  // Every pass that changes the text shortens it, so this ends.
+  while (true) {
+    std::string next = replace_user_folders(replace_home(current, home));
+    if (next == current) return current;
+    current = std::move(next);
+  }
+}
+
+void scrub_frames(json& frames, std::string_view home) {
+  if (!frames.is_array()) return;
+  for (json& frame : frames) {
+    for (const char* key : {"filename", "abs_path", "package", "module"}) scrub_string(frame, key, home);
+  }
+}
+
+void scrub_event(json& event, std::string_view home) {
+  if (!event.is_object()) return;
+  event.erase("user");
+  event.erase("server_name");
+  for (const char* key : {"breadcrumbs", "tags", "extra"}) {
+    if (event.contains(key)) event[key] = json::object();
+  }
+  if (const auto contexts = event.find("contexts"); contexts != event.end() && contexts->is_object()) {
+    for (auto it = contexts->begin(); it != contexts->end();) {
+      it = it.key() == "os" ? std::next(it) : contexts->erase(it);
+    }
+  }
+
+  if (const auto message = event.find("message"); message != event.end()) {
+    if (message->is_string()) {
+      *message = scrub_text(message->get_ref<const std::string&>(), home);
+    } else {
+      scrub_string(*message, "formatted", home);
+      scrub_string(*message, "message", home);
+    }
+  }
+  if (const auto logentry = event.find("logentry"); logentry != event.end()) {
+    scrub_string(*logentry, "message", home);
+    scrub_string(*logentry, "formatted", home);
+  }
+  if (json* exceptions = values_of(event, "exception")) {
+    for (json& e : *exceptions) {
+      scrub_string(e, "value", home);
+      scrub_string(e, "module", home);
+      scrub_stacktrace(e, home);
+    }
+  }
+  if (json* threads = values_of(event, "threads")) {
+    for (json& t : *threads) scrub_stacktrace(t, home);
+  }
+  scrub_stacktrace(event, home);
+  // The loaded images carry the full paths of the program and its libraries.
+  if (const auto debug_meta = event.find("debug_meta"); debug_meta != event.end()) {
+    scrub_all_strings(*debug_meta, home);
+  }
+}
+
+void scrub_event_hook(json& event) { scrub_event(event, home_folder()); }
+
+}  // namespace korvel

@@ -1,0 +1,70 @@
+#include "reports/dsn.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+
+TEST(Dsn, ReadsTheServiceForms) {
+  const DsnParse shipped = parse_dsn("https://0123456789abcdef0123456789abcdef@o1.ingest.example.com/4501234");
+  ASSERT_TRUE(shipped.dsn) << shipped.error;
+  EXPECT_TRUE(shipped.dsn->https);
+  EXPECT_EQ(shipped.dsn->public_key, "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(shipped.dsn->host, "o1.ingest.example.com");
+  EXPECT_EQ(shipped.dsn->port, 443);
+  EXPECT_EQ(shipped.dsn->project_id, "4501234");
+  EXPECT_EQ(envelope_url(*shipped.dsn), "https://o1.ingest.example.com/api/4501234/envelope/");
+  EXPECT_EQ(auth_header(*shipped.dsn),
+            "Sentry sentry_version=7, sentry_client=korvel-reports/1.2.4, sentry_key=0123456789abcdef0123456789abcdef");
+
+  const DsnParse local = parse_dsn("http://public:secret@127.0.0.1:18931/sentry/x/42");
+  ASSERT_TRUE(local.dsn) << local.error;
+  EXPECT_FALSE(local.dsn->https);
+  EXPECT_EQ(local.dsn->secret, "secret");
+  EXPECT_EQ(local.dsn->port, 18931);
+  EXPECT_EQ(local.dsn->path, "/sentry/x");
+  EXPECT_EQ(envelope_path(*local.dsn), "/sentry/x/api/42/envelope/");
+  EXPECT_EQ(envelope_url(*local.dsn), "http://127.0.0.1:18931/sentry/x/api/42/envelope/");
+  EXPECT_EQ(auth_header(*local.dsn),
+            "Sentry sentry_version=7, sentry_client=korvel-reports/1.2.4, sentry_key=public, sentry_secret=secret");
+
+  const DsnParse v6 = parse_dsn("http://k@[::1]:9000/7");
+  ASSERT_TRUE(v6.dsn) << v6.error;
+  EXPECT_EQ(v6.dsn->host, "[::1]");
+  EXPECT_EQ(v6.dsn->port, 9000);
+  EXPECT_EQ(parse_dsn("HTTP://k@h/1").dsn->port, 80);
+}
+
+TEST(Dsn, RefusesBrokenFormsWithAReason) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "no scheme"},
+      {"ftp://k@h/1", "scheme is neither http nor https"},
+      {"https://h/1", "no public key"},
+      {"https://@h/1", "no public key"},
+      {"https://k:@h/1", "secret key is empty or holds characters other than letters, digits, '-' and '_'"},
+      {"https://k\r\nX: y@h/1", "public key holds characters other than letters, digits, '-' and '_'"},
+      {"https://k@h", "no project"},
+      {"https://k@h/", "no project"},
+      {"https://k@h/abc", "project is not a number"},
+      {"https://k@h/1?x=1", "project is not a number"},
+      {"https://k@h:0/1", "port is not a number from 1 to 65535"},
+      {"https://k@h:65536/1", "port is not a number from 1 to 65535"},
+      {"https://k@h:/1", "port is not a number from 1 to 65535"},
+      {"https://k@h:99999999999/1", "port is not a number from 1 to 65535"},
+      {"https://k@/1", "no valid host"},
+      {"https://k@h_st/1", "no valid host"},
+      {"https://k@h//1", "path holds an empty segment or a character not allowed in it"},
+      {"https://k@h/a%20b/1", "path holds an empty segment or a character not allowed in it"},
+  };
+  for (const auto& c : cases) {
+    const DsnParse p = parse_dsn(c.text);
+    EXPECT_FALSE(p.dsn) << c.text;
+    EXPECT_EQ(p.error, c.error) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace korvel

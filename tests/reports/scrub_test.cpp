@@ -1,0 +1,126 @@
+#include "reports/scrub.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvel {
+namespace {
+
+using nlohmann::json;
+
+struct ScrubCase {
+  const char* home;
+  const char* input;
+  const char* output;
+};
+
+TEST(ScrubText, ReplacesTheHomeFolderAndUserFolders) {
+  const ScrubCase cases[] = {
+      {R"(C:\Users\anna)", R"(C:\Users\anna\AppData\Local\x.log)", R"(~\AppData\Local\x.log)"},
+      {"", R"(C:\Users\bob\Desktop)", R"(~\Desktop)"},
+      {"", "/Users/bob/file.txt", "~/file.txt"},
+      {"", R"(D:\Users\carl)", "~"},
+      {"", R"(:\Users\carl)", ":~"},
+      {"", R"(1:\Users\carl)", "1:~"},
+      {"", R"(C:\Users\dave: access denied)", "~: access denied"},
+      {"", R"(open "C:\Users\eve\a b.txt" failed)", R"(open "~\a b.txt" failed)"},
+      // A one-byte home folder would eat every such letter.
+      {"a", "a banana", "a banana"},
+      {"", "no paths here", "no paths here"},
+      // Windows paths ignore letter case, and Wine writes the profile folder in lower case.
+      {"", R"(C:\users\erin)", "~"},
+      {"", R"(c:\USERS\Erin\x)", R"(~\x)"},
+      {"", R"(C:/Users\mixed\x)", R"(~\x)"},
+      // A longer name that begins with the home folder's is not cut in half.
+      {R"(C:\Users\anna)", R"(C:\Users\annabel\x)", R"(~\x)"},
+      {"/home/anna", "/home/annabel/x /home/anna/y /home/anna", "/home/annabel/x ~/y ~"},
+      {"/home/anna", "/home/anna: gone", "~: gone"},
+      {"/home/anna/", "/home/anna/y", "~/y"},
+      // A user name with a blank stays whole.
+      {"", R"(C:\Users\John Smith\AppData)", R"(~\AppData)"},
+      {"", "line /Users/x\nnext line", "line ~\nnext line"},
+      {"", R"(C:\Users\a\Users\b)", "~~"},
+      {"", R"(\Users\)", "~"},
+      {R"(C:\users\root)", R"(C:\users\root\Temp and C:\users\root)", R"(~\Temp and ~)"},
+  };
+  for (const ScrubCase& c : cases) {
+    EXPECT_EQ(scrub_text(c.input, c.home), c.output) << "home " << c.home << ", input " << c.input;
+  }
+}
+
+TEST(ScrubText, LeavesNoHomeFolderThatAReplacementFormedAgain) {
+  // Replacing the user folder by "~" builds the home folder anew; it is replaced in turn.
+  EXPECT_EQ(scrub_text("a/Users/x/q", "a~/"), "~/q");
+}
+
+TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {
+  const std::string home = R"(C:\Users\anna)";
+  const json frame = {{"function", "run_app"},
+                      {"lineno", 42},
+                      {"instruction_addr", "0x140001000"},
+                      {"filename", R"(C:\Users\anna\src\app.cpp)"},
+                      {"abs_path", R"(C:\Users\anna\src\app.cpp)"},
+                      {"package", R"(C:\Users\anna\AppData\Local\Korvel\korvel.exe)"},
+                      {"module", R"(C:\users\anna\x.dll)"}};
+  json event = {
+      {"event_id", "fc6d8c0c43fc4630ad850ee518f1b9d0"},
+      {"level", "fatal"},
+      {"release", "korvel@1.2.4"},
+      {"user", {{"id", "anna"}}},
+      {"server_name", "ANNAS-PC"},
+      {"breadcrumbs", {{"values", json::array({{{"message", "x"}}})}}},
+      {"tags", {{"a", "b"}}},
+      {"extra", {{"c", "d"}}},
+      {"contexts", {{"os", {{"name", "Windows"}, {"build", "19045"}}}, {"device", {{"name", "pc"}}}, {"app", {{"x", 1}}}}},
+      {"message", {{"formatted", R"(cannot read C:\Users\anna\x)"}}},
+      {"logentry", {{"message", R"(C:\Users\anna\y)"}}},
+      {"exception",
+       {{"values", json::array({{{"type", "fatal error"},
+                                 {"value", R"(C:\Users\anna\src\app.cpp:10: boom)"},
+                                 {"module", R"(C:\Users\anna\k.exe)"},
+                                 {"stacktrace", {{"frames", json::array({frame})}}}}})}}},
+      {"threads", {{"values", json::array({{{"id", 1}, {"stacktrace", {{"frames", json::array({frame})}}}}})}}},
+      {"stacktrace", {{"frames", json::array({frame})}}},
+      {"debug_meta", {{"images", json::array({{{"type", "pe"},
+                                               {"code_file", R"(C:\Users\anna\k.exe)"},
+                                               {"debug_file", R"(C:\Users\anna\k.pdb)"}}})}}},
+  };
+  scrub_event(event, home);
+
+  EXPECT_FALSE(event.contains("user"));
+  EXPECT_FALSE(event.contains("server_name"));
+  EXPECT_EQ(event["breadcrumbs"], json::object());
+  EXPECT_EQ(event["tags"], json::object());
+  EXPECT_EQ(event["extra"], json::object());
+  EXPECT_EQ(event["contexts"], (json{{"os", {{"name", "Windows"}, {"build", "19045"}}}}));
+  EXPECT_EQ(event["message"]["formatted"], R"(cannot read ~\x)");
+  EXPECT_EQ(event["logentry"]["message"], R"(~\y)");
+  const json& e = event["exception"]["values"][0];
+  EXPECT_EQ(e["type"], "fatal error");
+  EXPECT_EQ(e["value"], R"(~\src\app.cpp:10: boom)");
+  EXPECT_EQ(e["module"], R"(~\k.exe)");
+  const json* frames[] = {&e["stacktrace"]["frames"][0], &event["threads"]["values"][0]["stacktrace"]["frames"][0],
+                          &event["stacktrace"]["frames"][0]};
+  for (const json* f : frames) {
+    EXPECT_EQ((*f)["filename"], R"(~\src\app.cpp)");
+    EXPECT_EQ((*f)["abs_path"], R"(~\src\app.cpp)");
+    EXPECT_EQ((*f)["package"], R"(~\AppData\Local\Korvel\korvel.exe)");
+    EXPECT_EQ((*f)["module"], R"(~\x.dll)");
+    EXPECT_EQ((*f)["function"], "run_app");
+    EXPECT_EQ((*f)["lineno"], 42);
+  }
+  EXPECT_EQ(event["debug_meta"]["images"][0]["code_file"], R"(~\k.exe)");
+  EXPECT_EQ(event["debug_meta"]["images"][0]["debug_file"], R"(~\k.pdb)");
+  EXPECT_EQ(event["release"], "korvel@1.2.4");
+  EXPECT_EQ(event["event_id"], "fc6d8c0c43fc4630ad850ee518f1b9d0");
+}
+
+TEST(ScrubEvent, LeavesAbsentFieldsAbsentAndAPlainMessageScrubbed) {
+  json event = {{"level", "info"}, {"message", "/Users/bob/x"}};
+  scrub_event(event, "");
+  EXPECT_EQ(event, (json{{"level", "info"}, {"message", "~/x"}}));
+}
+
+}  // namespace
+}  // namespace korvel
