@@ -1,0 +1,49 @@
+#include "core/process.h"
+
+#include "core/text.h"
+
+namespace korvel {
+
+std::optional<std::string> process_argument_problem(std::string_view arg) {
+  if (!utf8_valid(arg)) return "not UTF-8";
+  for (const char c : arg) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"') return "holds a double quote";
+    if (b < 0x20 || b == 0x7F) return "holds a control character";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> process_command_problem(const ProcessCommand& command) {
+  if (command.program.empty()) return "no program";
+  if (auto p = process_argument_problem(command.program)) return "the program path " + *p;
+  for (std::size_t i = 0; i < command.args.size(); ++i) {
+    if (auto p = process_argument_problem(command.args[i])) return "argument " + std::to_string(i + 1) + " " + *p;
+  }
+  return std::nullopt;
+}
+
+std::string quote_windows_argument(std::string_view arg) {
+  if (!arg.empty() && arg.find_first_of(" \t") == std::string_view::npos) return std::string(arg);
+  // Inside quotes, backslashes are literal except before a quote: the closing quote follows the
+  // trailing ones, so those are doubled. Quotes themselves never get here.
+  std::size_t trailing = 0;
+  while (trailing < arg.size() && arg[arg.size() - 1 - trailing] == '\\') ++trailing;
+  std::string quoted = "\"";
+  quoted.append(arg);
+  quoted.append(trailing, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+std::string windows_command_line(const ProcessCommand& command) {
+  // The first word is read up to the next quote with no escapes, so the path is quoted as is.
+  std::string line = "\"" + command.program + "\"";
+  for (const std::string& arg : command.args) {
+    line.push_back(' ');
+    line += quote_windows_argument(arg);
+  }
+  return line;
+}
+
+}  // namespace korvel

@@ -1,0 +1,66 @@
+// The one way the program starts another program and waits for it: the command is checked and
+// quoted by the Windows rules, both outputs are read in full while the child runs (so neither
+// pipe can fill up and stall it), and the wait has a bound after which the child is ended.
+// Windows: process_win.cpp; the native build (tests): process_posix.cpp.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+struct ProcessCommand {
+  std::string program;            // full path of the program (UTF-8), passed as the application name
+  std::vector<std::string> args;  // UTF-8 arguments after the program name
+  bool no_window = true;          // start without a console window (CREATE_NO_WINDOW)
+};
+
+enum class ProcessStatus : std::uint8_t {
+  Exited,      // the program ran to its end: exit_code, out and err are complete
+  Refused,     // the command was not started: an argument holds a quote or a control character
+  NotStarted,  // the system could not start it; error holds the system's text
+  TimedOut,    // the time limit passed: the program was ended; out and err hold what came
+  Failed,      // reading its output or waiting for it failed; error says which call
+};
+
+struct ProcessResult {
+  ProcessStatus status = ProcessStatus::NotStarted;
+  std::uint32_t exit_code = 0;  // when Exited
+  std::string out;              // standard output, the bytes as written
+  std::string err;              // standard error, the bytes as written
+  std::string error;            // when not Exited: what went wrong, in plain words
+  bool exited() const { return status == ProcessStatus::Exited; }
+};
+
+// Why an argument (or the program path) cannot be passed: a double quote, a control character
+// (U+0000 to U+001F, U+007F) or bytes that are not UTF-8. Nothing when it is fine. Refusing
+// these keeps outside text from splitting into further arguments or ending a quoted one.
+std::optional<std::string> process_argument_problem(std::string_view arg);
+
+// The first problem of the program path or of an argument, naming which one ("argument 3
+// holds a double quote"); nothing when the command can be started.
+std::optional<std::string> process_command_problem(const ProcessCommand& command);
+
+// One argument as the Windows rules (CommandLineToArgvW and the C runtime) read it back:
+// as it stands when it holds no blank or tab and is not empty, else in double quotes with the
+// backslashes that end it doubled. The argument must have passed process_argument_problem.
+std::string quote_windows_argument(std::string_view arg);
+
+// The whole command line: the program in quotes, then each argument after one blank.
+std::string windows_command_line(const ProcessCommand& command);
+
+// Runs the command, reads both outputs to their end and waits for it, all within the limit.
+// Nothing is written to its standard input (it reads an empty input). Only the three standard
+// handles are passed to the child.
+ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit);
+
+// A program of the system by its base name: on Windows the System32 folder's "<name>.exe"
+// (from the system, not from an environment variable that anyone could set), natively
+// "/usr/bin/<name>".
+std::string system_program(std::string_view name);
+
+}  // namespace korvel

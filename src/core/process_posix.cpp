@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "core/os.h"
+#include "core/process.h"
+
+extern char** environ;
+
+namespace korvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After the kill, how long the child gets to be reaped.
+constexpr std::chrono::milliseconds END_WAIT{5000};
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+std::string call_failed(const char* call, int code) { return std::string(call) + " failed: " + std::strerror(code); }
+
+int ms_until(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// Reads both pipes until both have ended or the deadline passed; false at the deadline.
+bool drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock::time_point deadline) {
+  char buf[65536];
+  while (out.fd >= 0 || err.fd >= 0) {
+    pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
+    const int n = poll(fds, 2, ms_until(deadline));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      Fd& fd = i == 0 ? out : err;
+      const ssize_t got = read(fd.fd, buf, sizeof buf);
+      if (got > 0) {
+        (i == 0 ? out_text : err_text).append(buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fd.reset();
+      }
+    }
+  }
+  return true;
+}
+
+// Reaps the child within the deadline; its wait status, or nothing.
+std::optional<int> reap(pid_t pid, Clock::time_point deadline) {
+  while (true) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
+ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit) {
+  ProcessResult result;
+  if (const auto problem = process_command_problem(command)) {
+    result.status = ProcessStatus::Refused;
+    result.error = *problem;
+    return result;
+  }
+  const Clock::time_point deadline = Clock::now() + limit;
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    result.error = call_failed("pipe2", errno);
+    return result;
+  }
+  Fd out_read, out_write, err_read, err_write;
+  out_read.fd = out_pipe[0];
+  out_write.fd = out_pipe[1];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    result.error = call_failed("pipe2", errno);
+    return result;
+  }
+  err_read.fd = err_pipe[0];
+  err_write.fd = err_pipe[1];
+
+  // Only the three standard descriptors reach the child.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_write.fd, 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const std::string& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, command.program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    result.error = os::error_text(static_cast<std::uint32_t>(spawned));
+    return result;
+  }
+  out_write.reset();
+  err_write.reset();
+
+  const bool drained = drain(out_read, err_read, result.out, result.err, deadline);
+  std::optional<int> status = drained ? reap(pid, deadline) : std::nullopt;
+  if (status) {
+    result.status = ProcessStatus::Exited;
+    // A child ended by a signal reads as 128 plus the signal, as shells show it.
+    result.exit_code = WIFEXITED(*status) ? static_cast<std::uint32_t>(WEXITSTATUS(*status))
+                                          : 128u + static_cast<std::uint32_t>(WTERMSIG(*status));
+    return result;
+  }
+  kill(pid, SIGKILL);
+  const bool ended = reap(pid, Clock::now() + END_WAIT).has_value();
+  drain(out_read, err_read, result.out, result.err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0));
+  result.status = ProcessStatus::TimedOut;
+  result.error = "no end within " + std::to_string(limit.count()) + " ms, so it was ended";
+  if (!ended) result.error += ", and it was still running " + std::to_string(END_WAIT.count()) + " ms later";
+  return result;
+}
+
+std::string system_program(std::string_view name) { return "/usr/bin/" + std::string(name); }
+
+}  // namespace korvel

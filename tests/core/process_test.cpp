@@ -1,0 +1,112 @@
+#include "core/process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/helper_exe.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+struct QuoteCase {
+  const char* arg;
+  const char* quoted;
+};
+
+TEST(ProcessCommandLine, QuotesByTheWindowsRules) {
+  const QuoteCase cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"with space", "\"with space\""},
+      {"trail\\", "trail\\"},                                   // no blank: backslashes stay
+      {"C:\\dir with space\\", "\"C:\\dir with space\\\\\""},  // the one before the quote doubles
+      {"a\\\\b c", "\"a\\\\b c\""},                            // inner backslashes stay single
+      {"\\n%{http_code}", "\\n%{http_code}"},
+      {"Korvel/1.2.4 (windows-x64)", "\"Korvel/1.2.4 (windows-x64)\""},
+  };
+  for (const QuoteCase& c : cases) EXPECT_EQ(quote_windows_argument(c.arg), c.quoted) << c.arg;
+
+  const ProcessCommand command{"C:\\probe dir\\proc child.exe", {"-w", "\\n%{http_code}", "trail\\", ""}, true};
+  EXPECT_EQ(windows_command_line(command), "\"C:\\probe dir\\proc child.exe\" -w \\n%{http_code} trail\\ \"\"");
+}
+
+TEST(ProcessCommandLine, RefusesWhatCouldSplitOrEndAnArgument) {
+  const std::string with_nul("a\0b", 3);
+  const std::pair<std::string, const char*> bad[] = {
+      {"a\"b", "double quote"}, {"a\nb", "control"},  {"a\rb", "control"},   {"a\tb", "control"},
+      {with_nul, "control"},    {"a\x7f", "control"}, {"\xff\xfe", "UTF-8"}, {"\xc3", "UTF-8"},
+  };
+  for (const auto& [arg, why] : bad) {
+    const auto problem = process_argument_problem(arg);
+    ASSERT_TRUE(problem.has_value()) << arg;
+    EXPECT_THAT(*problem, HasSubstr(why)) << arg;
+    const ProcessResult r = run_and_capture({test::helper_exe("process_child"), {"args", "fine", arg}, true}, 5s);
+    EXPECT_EQ(r.status, ProcessStatus::Refused);
+    EXPECT_THAT(r.error, HasSubstr("argument 3"));
+  }
+  EXPECT_EQ(process_argument_problem("S%C3%A3o%20Paulo Львів"), std::nullopt);
+  EXPECT_EQ(process_command_problem({"C:\\a\"b.exe", {}, true}).value_or(""), "the program path holds a double quote");
+}
+
+// Lines of a child's standard output, without the carriage returns of a Windows text stream.
+std::vector<std::string> output_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : out) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  return lines;
+}
+
+TEST(ProcessRun, ArgumentsArriveAsTheyWereGiven) {
+  const std::vector<std::string> args = {"plain", "with space", "trail\\", "dir with space\\", "",
+                                         "\\n%{http_code}", "=https", "a\\\\b", "%PATH%", "x^&y|z"};
+  ProcessCommand command{test::helper_exe("process_child"), {"args"}, true};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  const ProcessResult r = run_and_capture(command, 20s);
+  ASSERT_EQ(r.status, ProcessStatus::Exited) << r.error;
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(output_lines(r.out), args);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(ProcessRun, BothOutputsAreReadInFull) {
+  // Far more than a pipe holds: a runner that drained one pipe after the other would stall.
+  constexpr std::size_t SIZE = 3 * 1024 * 1024;
+  const ProcessResult r = run_and_capture({test::helper_exe("process_child"), {"flood", std::to_string(SIZE), "exit", "77"}, true}, 60s);
+  ASSERT_EQ(r.status, ProcessStatus::Exited) << r.error;
+  EXPECT_EQ(r.exit_code, 77u);
+  EXPECT_EQ(r.out.size(), SIZE);
+  EXPECT_EQ(r.err.size(), SIZE);
+}
+
+TEST(ProcessRun, TheTimeLimitEndsTheProgram) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult r = run_and_capture({test::helper_exe("process_child"), {"flood", "10", "sleep", "60000"}, true}, 500ms);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, ProcessStatus::TimedOut);
+  EXPECT_THAT(r.error, HasSubstr("500 ms"));
+  EXPECT_EQ(r.out, std::string(10, 'x'));  // what came before the end is kept
+  EXPECT_LT(took, 10s);
+  EXPECT_GE(took, 450ms);
+}
+
+TEST(ProcessRun, AMissingProgramIsNotStarted) {
+  const ProcessResult r = run_and_capture({test::helper_exe("no_such_program"), {}, true}, 5s);
+  EXPECT_EQ(r.status, ProcessStatus::NotStarted);
+  EXPECT_FALSE(r.error.empty());
+}
+
+}  // namespace
+}  // namespace korvel
