@@ -5,7 +5,7 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "ui/snow_state.h"
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 #include "win/shell_state.h"
 
 namespace korvel {

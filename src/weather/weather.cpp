@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 

@@ -1,5 +1,5 @@
 // The weather thread: it turns the forecast at this computer's position or at the typed city
-// into the snow that Auto follows, and publishes it through the state of win_weather.h.
+// into the snow that Auto follows, and publishes it through the state of weather_state.h.
 #pragma once
 
 namespace korvel {

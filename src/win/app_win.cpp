@@ -16,7 +16,7 @@
 #include "core/text.h"
 #include "sim/snowphys.h"
 #include "tree/tree_world.h"
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 #include "win/fatal.h"
 #include "win/handles_win.h"
 #include "win/monitors.h"

@@ -24,7 +24,7 @@
 #include "tree/tree_config.h"
 #include "tree/tree_motion.h"
 #include "tree/tree_world.h"
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 #include "win/app_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook.h"

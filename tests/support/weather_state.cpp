@@ -1,6 +1,6 @@
 #include "support/weather_state.h"
 
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 
 namespace korvel::test {
 

@@ -9,7 +9,7 @@
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 #include "win/shell_state.h"
 
 namespace korvel {

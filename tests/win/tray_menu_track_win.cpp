@@ -12,7 +12,7 @@
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/tray_menu.h"
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 #include "win/shell_state.h"
 #include "win/ui_flags.h"
 

@@ -1,4 +1,4 @@
-#include "weather/win_weather.h"
+#include "weather/weather_state.h"
 
 #include <fmt/format.h>
 
