@@ -1,9 +1,53 @@
 #include "reports/reports.h"
 
+#include <atomic>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/os.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "reports/scrub.h"
+#include "reports/system.h"
+
+#if __has_include("reports/built_in_dsn.h")
+#include "reports/built_in_dsn.h"
+#endif
+#ifndef KORVEL_BUILT_IN_DSN
+#define KORVEL_BUILT_IN_DSN ""
+#endif
+#ifndef KORVEL_REPORTS_TEST_SEAM
+#define KORVEL_REPORTS_TEST_SEAM 0
+#endif
 
 namespace korvel {
+namespace {
+
+// The process's reporting client, set while a ReportsGuard lives.
+std::mutex CLIENT_LOCK;
+std::shared_ptr<ReportClient> CLIENT;
+
+std::atomic<bool> FATAL_REPORTING{false};
+
+std::shared_ptr<ReportClient> current_client() {
+  std::lock_guard lock(CLIENT_LOCK);
+  return CLIENT;
+}
+
+EventBase event_base() { return {new_event_id(), os::system_time_filetime(), os_context()}; }
+
+void log_dropped(CaptureResult result) {
+  switch (result) {
+    case CaptureResult::Queued: return;
+    case CaptureResult::QueueFull: log_line("reports: report dropped (queue full)"); return;
+    case CaptureResult::TooLarge: log_line("reports: report dropped (too large)"); return;
+    case CaptureResult::Closed: return;
+  }
+}
+
+}  // namespace
 
 bool reports_enabled_in(std::string_view settings_text) {
   while (!settings_text.empty()) {
@@ -16,5 +60,92 @@ bool reports_enabled_in(std::string_view settings_text) {
 }
 
 bool reports_enabled() { return reports_enabled_in(settings_read()); }
+
+ReportsGuard::ReportsGuard(std::shared_ptr<ReportClient> client) : client_(std::move(client)) {}
+
+ReportsGuard::~ReportsGuard() { close(REPORTS_SHUTDOWN_TIMEOUT); }
+
+bool ReportsGuard::flush(std::chrono::milliseconds timeout) { return client_ ? client_->flush(timeout) : false; }
+
+bool ReportsGuard::close(std::chrono::milliseconds timeout) {
+  if (!client_) return false;
+  {
+    std::lock_guard lock(CLIENT_LOCK);
+    if (CLIENT == client_) CLIENT.reset();
+  }
+  const bool flushed = client_->close(timeout);
+  client_.reset();
+  return flushed;
+}
+
+std::optional<std::string> configured_dsn() {
+  if (KORVEL_REPORTS_TEST_SEAM) {
+    if (std::optional<std::string> test = os::env_var("KORVEL_TEST_DSN"); test && !test->empty()) return test;
+  }
+  const std::string_view built_in = KORVEL_BUILT_IN_DSN;
+  if (built_in.empty()) return std::nullopt;
+  return std::string(built_in);
+}
+
+ReportsGuard start_reports(ClientOptions options) {
+  auto client = std::make_shared<ReportClient>(std::move(options));
+  std::lock_guard lock(CLIENT_LOCK);
+  CLIENT = client;
+  return ReportsGuard(client);
+}
+
+std::optional<ReportsGuard> init_reports(bool enabled) {
+  if (!enabled) return std::nullopt;
+  const std::optional<std::string> text = configured_dsn();
+  if (!text) return std::nullopt;
+  DsnParse parsed = parse_dsn(*text);
+  if (!parsed.dsn) {
+    // The build checks its own DSN, so only a test's can get here; running on without reports
+    // beats ending every start.
+    log_line(fmt::format("reports: invalid value for DSN ({})", parsed.error));
+    return std::nullopt;
+  }
+  ClientOptions options;
+  options.dsn = std::move(*parsed.dsn);
+  options.before_send = scrub_event_hook;
+  return start_reports(std::move(options));
+}
+
+void close_reports(std::optional<ReportsGuard> guard) {
+  if (guard) guard->close(REPORTS_SHUTDOWN_TIMEOUT);
+}
+
+int send_test_report() {
+  std::optional<ReportsGuard> guard = init_reports(true);
+  if (!guard) {
+    write_stderr("no DSN compiled in (build with KORVEL_SENTRY_DSN=...)\n");
+    return 0;
+  }
+  capture_report_message("test report", ReportLevel::Info);
+  const bool sent = guard->flush(REPORTS_SHUTDOWN_TIMEOUT);
+  write_stderr(fmt::format("test report {}\n", sent ? "sent" : "not confirmed within 2 s"));
+  // The flush has had its time: closing waits no more than a moment.
+  guard->close(std::chrono::milliseconds(100));
+  return 0;
+}
+
+void capture_report_message(std::string_view text, ReportLevel level) {
+  const std::shared_ptr<ReportClient> client = current_client();
+  if (!client) return;
+  log_dropped(client->capture(message_event(event_base(), text, level)));
+}
+
+void report_fatal_error(std::string_view type, std::string_view text, std::string_view mechanism,
+                        const std::vector<StackFrame>& stack) {
+  if (FATAL_REPORTING.exchange(true)) return;
+  try {
+    const std::shared_ptr<ReportClient> client = current_client();
+    if (!client) return;
+    client->capture(fatal_event(event_base(), type, text, mechanism, stack));
+    client->flush(REPORTS_SHUTDOWN_TIMEOUT);
+  } catch (...) {
+    // Nothing more can be done for this report; the process ends as it would have.
+  }
+}
 
 }  // namespace korvel

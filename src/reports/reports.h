@@ -1,8 +1,17 @@
 // Crash reports: whether they are on, the client's start and close, the test report, and the
-// message and fatal-error captures the rest of the program calls.
+// message and fatal-error captures the rest of the program calls. While a ReportsGuard lives,
+// its client is the process's reporting client; without one every capture does nothing.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "reports/client.h"
+#include "reports/event.h"
 
 namespace korvel {
 
@@ -13,5 +22,52 @@ bool reports_enabled_in(std::string_view settings_text);
 // reports_enabled_in of settings.txt, read without the settings lock; a missing, unreadable or
 // non-UTF-8 file means on. The choice is made once per start.
 bool reports_enabled();
+
+// The handle of the running client. Dropping it flushes what is queued (at most the shutdown
+// time-out) and stops the sender.
+class ReportsGuard {
+ public:
+  explicit ReportsGuard(std::shared_ptr<ReportClient> client);
+  ~ReportsGuard();
+  ReportsGuard(ReportsGuard&& other) noexcept = default;
+  ReportsGuard& operator=(ReportsGuard&& other) noexcept = default;
+
+  bool flush(std::chrono::milliseconds timeout);
+  // Ends reporting: the process has no client afterwards. Returns the flush result.
+  bool close(std::chrono::milliseconds timeout);
+
+ private:
+  std::shared_ptr<ReportClient> client_;
+};
+
+// The endpoint built in through KORVEL_SENTRY_DSN; in a build with tests, the environment
+// variable KORVEL_TEST_DSN replaces it, so that tests reach their own loopback server.
+std::optional<std::string> configured_dsn();
+
+// Starts a client with the options and makes it the process's reporting client.
+ReportsGuard start_reports(ClientOptions options);
+
+// Starts the client for the configured endpoint with the release name and the scrubbing hook,
+// or nothing when reports are off or there is no endpoint. A DSN that does not parse is logged
+// and starts nothing.
+std::optional<ReportsGuard> init_reports(bool enabled);
+
+// Flushes and closes the client when there is one.
+void close_reports(std::optional<ReportsGuard> guard);
+
+// The --test-report run: sends "test report" at level info and tells on standard error
+// whether the service confirmed it within the shutdown time-out. Returns the exit code (0).
+int send_test_report();
+
+// Queues a text message at the level with the process's client; nothing without one. Never
+// blocks: callers may hold a lock of their own.
+void capture_report_message(std::string_view text, ReportLevel level);
+
+// The fatal path: builds the event of a fatal error (type, text, the catching mechanism, the
+// stack oldest first), queues it and waits up to the shutdown time-out for its delivery, before
+// the caller ends the process. A fatal error raised while one is being reported is not
+// reported again.
+void report_fatal_error(std::string_view type, std::string_view text, std::string_view mechanism,
+                        const std::vector<StackFrame>& stack);
 
 }  // namespace korvel

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "reports/reports.h"
 #include "sim/snowphys.h"
 #include "tree/tree_world.h"
 #include "weather/weather_state.h"
@@ -118,6 +119,9 @@ std::vector<std::string> process_arguments() {
 int run_app(const std::vector<std::string>& args) {
   install_fatal_error_hook();
 
+  // Held until the end; dropping it flushes and stops the reports' sender.
+  std::optional<ReportsGuard> reports = init_reports(reports_enabled());
+
   const RunOptions options = parse_run_options(args);
 
   SetLastError(0);
@@ -139,6 +143,7 @@ int run_app(const std::vector<std::string>& args) {
   const HWND tray = create_tray_window(instance);
   if (tray == nullptr) {
     log_line(fmt::format("CreateWindowExW (tray) failed: {}", GetLastError()));
+    close_reports(std::move(reports));
     return EXIT_START_FAILED;
   }
   NOTIFYICONDATAW tray_icon = tray_icon_data(tray, draw_tray_icon());
@@ -220,6 +225,7 @@ int run_app(const std::vector<std::string>& args) {
 
   shutdown_frame();
   log_line("quit");
+  close_reports(std::move(reports));
   return 0;
 }
 

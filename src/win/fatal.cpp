@@ -6,13 +6,17 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "reports/reports.h"
+#include "reports/system.h"
 
 namespace korvel {
 namespace {
 
 [[noreturn]] void on_terminate() {
+  std::string type = "terminate";
   std::string message = "terminate called";
   if (const std::exception_ptr e = std::current_exception()) {
+    type = "uncaught exception";
     try {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
@@ -22,6 +26,7 @@ namespace {
     }
   }
   log_fatal_error(message);
+  report_fatal_error(type, message, "std::set_terminate", capture_stack(1));
   std::abort();
 }
 
@@ -33,10 +38,15 @@ std::string fatal_error_text(std::string_view message, const std::source_locatio
 
 void log_fatal_error(std::string_view text) { log_line(fmt::format("panic: {}", text)); }
 
-void install_fatal_error_hook() { std::set_terminate(on_terminate); }
+void install_fatal_error_hook() {
+  std::set_terminate(on_terminate);
+  install_crash_filter();
+}
 
 void fatal_error(std::string_view message, const std::source_location& where) {
-  log_fatal_error(fatal_error_text(message, where));
+  const std::string text = fatal_error_text(message, where);
+  log_fatal_error(text);
+  report_fatal_error("fatal error", text, "fatal_error", capture_stack(1));
   std::abort();
 }
 

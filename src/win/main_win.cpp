@@ -1,4 +1,11 @@
 // The entry of korvel.exe.
+#include "reports/reports.h"
 #include "win/app_win.h"
+#include "win/run_options.h"
 
-int main() { return korvel::run_app(korvel::process_arguments()); }
+int main() {
+  const std::vector<std::string> args = korvel::process_arguments();
+  // The test report runs alone: no window, no mutex, nothing else of the program.
+  if (korvel::has_arg(args, "--test-report")) return korvel::send_test_report();
+  return korvel::run_app(args);
+}

@@ -1,0 +1,54 @@
+// scrub_text on any bytes: the input's first line is the home folder, the rest the text. The
+// output holds neither the home folder where it ends a path component nor any "Users" folder
+// segment, in any letter case.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "reports/scrub.h"
+
+namespace {
+
+bool separator(char c) { return c == '/' || c == '\\'; }
+
+bool ends_name(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return separator(c) || c == '"' || c == '\'' || c == ':' || u < 0x20 || u == 0x7f;
+}
+
+bool has_users_segment(std::string_view s) {
+  for (std::size_t i = 0; i + 6 < s.size(); ++i) {
+    if (!separator(s[i]) || !separator(s[i + 6])) continue;
+    bool match = true;
+    for (std::size_t k = 0; k < 5; ++k) {
+      char c = s[i + 1 + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      match = match && c == "users"[k];
+    }
+    if (match) return true;
+  }
+  return false;
+}
+
+bool has_home(std::string_view s, std::string_view home) {
+  while (home.size() > 1 && separator(home.back())) home.remove_suffix(1);
+  if (home.size() < 2) return false;
+  for (std::size_t at = s.find(home); at != std::string_view::npos; at = s.find(home, at + 1)) {
+    const std::size_t after = at + home.size();
+    if (after == s.size() || ends_name(s[after])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t line = input.find('\n');
+  const std::string_view home = line == std::string_view::npos ? std::string_view() : input.substr(0, line);
+  const std::string_view text = line == std::string_view::npos ? input : input.substr(line + 1);
+  const std::string out = korvel::scrub_text(text, home);
+  if (has_users_segment(out) || has_home(out, home) || out.size() > text.size()) std::abort();
+  return 0;
+}

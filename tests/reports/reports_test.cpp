@@ -1,0 +1,100 @@
+#include "reports/reports.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "core/os.h"
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/loopback_http.h"
+#include "support/scoped_data_dir.h"
+
+namespace korvel {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using test::LoopbackHttpServer;
+
+// Points the test seam at a loopback server for one test, and puts the previous value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::string_view value) : name_(name), previous_(os::env_var(name)) {
+    os::set_env_var(name, value);
+  }
+  ~ScopedEnv() { os::set_env_var(name_, previous_.value_or("")); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+std::string loopback_dsn(std::uint16_t port) { return fmt::format("http://0123456789abcdef0123456789abcdef@127.0.0.1:{}/42", port); }
+
+json event_of(const test::RecordedRequest& r) {
+  const std::size_t second = r.body.find('\n', r.body.find('\n') + 1);
+  return json::parse(r.body.substr(second + 1));
+}
+
+TEST(Reports, AMessageReachesTheServiceScrubbed) {
+  test::ScopedDataDir dir;
+  LoopbackHttpServer server;
+  const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
+  const ScopedEnv home("HOME", "/home/anna");
+  std::optional<ReportsGuard> guard = init_reports(reports_enabled());
+  ASSERT_TRUE(guard);
+  capture_report_message(R"(update: cannot read /home/anna/x and C:\users\anna\y)", ReportLevel::Warning);
+  EXPECT_TRUE(guard->flush(2000ms));
+  close_reports(std::move(guard));
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const json event = event_of(requests[0]);
+  EXPECT_EQ(event["message"]["formatted"], R"(update: cannot read ~/x and ~\y)");
+  EXPECT_EQ(event["level"], "warning");
+  EXPECT_EQ(event["release"], "korvel@1.2.4");
+  EXPECT_FALSE(event.contains("user"));
+  EXPECT_FALSE(event.contains("server_name"));
+  EXPECT_TRUE(event["contexts"].contains("os"));
+  EXPECT_EQ(event["contexts"].size(), 1u);
+
+  // Closed: the process has no client, so a later message goes nowhere.
+  capture_report_message("after close", ReportLevel::Warning);
+  EXPECT_FALSE(server.wait_for_requests(2, 200ms));
+}
+
+TEST(Reports, OffMeansNoClientAndNothingSent) {
+  test::ScopedDataDir dir;
+  LoopbackHttpServer server;
+  const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
+  test::write_all(settings_path(), "reports=0\n");
+  std::optional<ReportsGuard> guard = init_reports(reports_enabled());
+  EXPECT_FALSE(guard);
+  capture_report_message("nobody hears this", ReportLevel::Warning);
+  report_fatal_error("fatal error", "nor this", "test", {});
+  EXPECT_FALSE(server.wait_for_requests(1, 300ms));
+}
+
+TEST(Reports, ABadDsnIsLoggedAndStartsNothing) {
+  test::ScopedDataDir dir;
+  const ScopedEnv dsn("KORVEL_TEST_DSN", "http://key@127.0.0.1:99999/42");
+  EXPECT_FALSE(init_reports(true));
+  EXPECT_EQ(test::log_texts().back(), "reports: invalid value for DSN (port is not a number from 1 to 65535)");
+}
+
+TEST(Reports, TheTestReportIsSentEvenWithReportsOff) {
+  test::ScopedDataDir dir;
+  test::write_all(settings_path(), "reports=0\n");
+  LoopbackHttpServer server;
+  const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
+  EXPECT_EQ(send_test_report(), 0);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const json event = event_of(requests[0]);
+  EXPECT_EQ(event["message"]["formatted"], "test report");
+  EXPECT_EQ(event["level"], "info");
+}
+
+}  // namespace
+}  // namespace korvel
