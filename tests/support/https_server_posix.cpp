@@ -1,0 +1,228 @@
+#include "support/https_server_posix.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/process.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t HEAD_LIMIT = 64 * 1024;
+
+bool run_openssl(const std::vector<std::string>& args, std::string* why) {
+  const ProcessResult r = run_and_capture({"/usr/bin/openssl", args, true}, 60s);
+  if (r.exited() && r.exit_code == 0) return true;
+  if (why != nullptr) *why = "openssl " + args.front() + ": " + (r.exited() ? r.err : r.error);
+  return false;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The request line and header lines of a request head (everything before the blank line).
+std::optional<HttpsRequest> parse_head(std::string_view head) {
+  HttpsRequest r;
+  std::size_t line_end = head.find("\r\n");
+  const std::string_view first = head.substr(0, line_end);
+  const std::size_t sp1 = first.find(' ');
+  const std::size_t sp2 = first.find(' ', sp1 + 1);
+  if (sp1 == std::string_view::npos || sp2 == std::string_view::npos) return std::nullopt;
+  r.method = std::string(first.substr(0, sp1));
+  r.target = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
+  while (line_end != std::string_view::npos) {
+    const std::size_t start = line_end + 2;
+    line_end = head.find("\r\n", start);
+    const std::string_view line = head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    r.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return r;
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 203: return "Non-Authoritative Information";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+std::string answer_bytes(const HttpsAnswer& a) {
+  std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) + "\r\n";
+  out += "Content-Type: " + a.content_type + "\r\n";
+  if (a.send_length) out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+  out += "Connection: close\r\n\r\n";
+  out += a.body;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpsRequest::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (same_name(k, name)) return v;
+  }
+  return std::nullopt;
+}
+
+std::optional<TestCertificates> make_test_certificates(const std::string& dir, std::string* why) {
+  TestCertificates c{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
+  const std::string ca_key = dir + "/ca.key";
+  const std::string csr = dir + "/server.csr";
+  const std::string ext = dir + "/server.ext";
+  std::ofstream(ext) << "basicConstraints=CA:FALSE\n"
+                        "keyUsage=critical,digitalSignature\n"
+                        "extendedKeyUsage=serverAuth\n"
+                        "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+  std::vector<std::string> ca_args = {"req", "-x509"};
+  ca_args.insert(ca_args.end(), ec.begin(), ec.end());
+  ca_args.insert(ca_args.end(), {"-keyout", ca_key, "-out", c.ca_file, "-days", "2", "-subj", "/CN=Korvel test authority",
+                                 "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+  std::vector<std::string> req_args = {"req"};
+  req_args.insert(req_args.end(), ec.begin(), ec.end());
+  req_args.insert(req_args.end(), {"-keyout", c.key_file, "-out", csr, "-subj", "/CN=127.0.0.1"});
+  const std::vector<std::string> sign_args = {"x509", "-req", "-in", csr, "-CA", c.ca_file, "-CAkey", ca_key,
+                                              "-CAcreateserial", "-out", c.cert_file, "-days", "2", "-extfile", ext};
+  if (!run_openssl(ca_args, why) || !run_openssl(req_args, why) || !run_openssl(sign_args, why)) return std::nullopt;
+  return c;
+}
+
+HttpsServer::HttpsServer(HttpsHandler handler) : handler_(std::move(handler)) {
+  // curl may hang up while an answer is still being written (a slow or oversized answer).
+  signal(SIGPIPE, SIG_IGN);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "korvel-https-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    failure_ = "mkdtemp failed";
+    return;
+  }
+  dir_ = tmpl;
+  const auto certs = make_test_certificates(dir_, &failure_);
+  if (!certs) return;
+  certs_ = *certs;
+
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  ctx_ = ctx;
+  if (ctx == nullptr || SSL_CTX_use_certificate_chain_file(ctx, certs_.cert_file.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, certs_.key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+    failure_ = "the server certificate could not be loaded";
+    return;
+  }
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 16) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    failure_ = "no loopback port";
+    return;
+  }
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+HttpsServer::~HttpsServer() {
+  stopping_ = true;
+  if (acceptor_.joinable()) acceptor_.join();
+  std::vector<std::thread> connections;
+  {
+    std::lock_guard lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (std::thread& t : connections) t.join();
+  if (listener_ >= 0) close(listener_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+std::string HttpsServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+std::vector<HttpsRequest> HttpsServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void HttpsServer::accept_loop() {
+  while (!stopping_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard lock(mutex_);
+    connections_.emplace_back([this, fd] { serve(fd); });
+  }
+}
+
+void HttpsServer::serve(int fd) {
+  // Reads and writes never block past a bound, whatever the client does.
+  timeval bound{20, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+  SSL_set_fd(ssl, fd);
+  std::string head;
+  if (SSL_accept(ssl) == 1) {
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < HEAD_LIMIT) {
+      const int n = SSL_read(ssl, buf, sizeof buf);
+      if (n <= 0) break;
+      head.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  const std::size_t end = head.find("\r\n\r\n");
+  const auto request = end == std::string::npos ? std::nullopt : parse_head(std::string_view(head).substr(0, end));
+  if (request) {
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(*request);
+    }
+    const HttpsAnswer answer = handler_(*request);
+    for (auto waited = 0ms; waited < answer.delay && !stopping_; waited += 20ms) std::this_thread::sleep_for(20ms);
+    const std::string bytes = answer_bytes(answer);
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !stopping_) {
+      const int n = SSL_write(ssl, bytes.data() + sent, static_cast<int>(std::min<std::size_t>(bytes.size() - sent, 1 << 20)));
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    SSL_shutdown(ssl);
+  }
+  SSL_free(ssl);
+  close(fd);
+}
+
+}  // namespace korvel::test
