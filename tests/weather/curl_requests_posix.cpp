@@ -1,11 +1,12 @@
-// The forecast request through the real curl against a loopback HTTPS server that replays the
-// recorded answer and the statuses the service documents.
+// The forecast request and the city search through the real curl against a loopback HTTPS
+// server that replays the recorded answers and the statuses the services give.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/os.h"
 #include "support/https_server_posix.h"
 #include "support/weather_samples.h"
+#include "weather/city_search.h"
 #include "weather/forecast.h"
 
 namespace korvel {
@@ -26,7 +27,11 @@ class ForecastOverHttps : public ::testing::Test {
     answer_ = std::move(answer);
     return fetch_forecast(service(), 50.5, -3.0);
   }
-  WeatherService service() const { return {server_.host(), "", "https://korvel.test/contact"}; }
+  CitySearchResult search(test::HttpsAnswer answer, std::string_view city = "Lviv") {
+    answer_ = std::move(answer);
+    return city_search(service(), city, "uk");
+  }
+  WeatherService service() const { return {server_.host(), server_.host(), "https://korvel.test/contact"}; }
 
   test::HttpsAnswer answer_;
   test::HttpsServer server_{[this](const test::HttpsRequest&) { return answer_; }};
@@ -79,6 +84,31 @@ TEST_F(ForecastOverHttps, ASlowAnswerEndsAfterFifteenSeconds) {
   EXPECT_THAT(std::get<std::string>(r), HasSubstr("timed out"));
   EXPECT_GE(took, 14s);
   EXPECT_LT(took, 17s);
+}
+
+TEST_F(ForecastOverHttps, CitySearchReadsTheStatusThatCurlAppends) {
+  const CitySearchResult found = search({200, R"({"name":"Львів","lat":49.8397,"lon":24.0297})"}, " São Paulo ");
+  EXPECT_EQ(found.outcome, CityOutcome::Found) << found.failure;
+  EXPECT_EQ(found.name, "Львів");
+  EXPECT_EQ(found.lat, 49.8397);
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/geocode?q=S%C3%A3o%20Paulo&lang=uk");
+  EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/1.2.4 https://korvel.test/contact");
+
+  EXPECT_EQ(search({404, R"({"error":"no such place"})"}).outcome, CityOutcome::NotFound);
+  EXPECT_EQ(search({404, "<html>no</html>", "text/html"}).failure, "status 404");
+  EXPECT_EQ(search({500, "{}"}).failure, "status 500");
+  EXPECT_EQ(search({200, R"([{"name":"Lviv","lat":"49.8","lon":"24.0"}])"}).failure, "unreadable answer");
+}
+
+TEST_F(ForecastOverHttps, CitySearchWithoutAnAnswerCarriesCurlsError) {
+  const WeatherService closed{"127.0.0.1:1", "127.0.0.1:1", ""};
+  const CitySearchResult r = city_search(closed, "Lviv", "en");
+  EXPECT_EQ(r.outcome, CityOutcome::Failed);
+  EXPECT_THAT(r.failure, HasSubstr("curl: (7)"));
+  EXPECT_EQ(city_search({server_.host(), "", ""}, "Lviv", "en").failure, "no geocoding host in this build");
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 }  // namespace
