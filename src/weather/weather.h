@@ -1,8 +1,85 @@
 // The weather thread: it turns the forecast at this computer's position or at the typed city
 // into the snow that Auto follows, and publishes it through the state of weather_state.h.
+// Each cycle is one call of weather_cycle at the cycle's instant, with the position, the city
+// search and the forecast behind WeatherSources, so the schedule runs in tests on a clock of
+// their own.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "weather/city_search.h"
+#include "weather/forecast.h"
+
 namespace korvel {
+
+using WeatherInstant = std::chrono::steady_clock::time_point;
+
+enum class PositionOutcome : std::uint8_t {
+  Located,  // lat and lon hold the position, rounded to 0.1°
+  Denied,   // Windows refused location access or the service is off; text says which
+  Failed,   // no position; text says why
+};
+
+struct PositionResult {
+  PositionOutcome outcome = PositionOutcome::Failed;
+  double lat = 0;
+  double lon = 0;
+  std::string text;
+  friend bool operator==(const PositionResult&, const PositionResult&) = default;
+};
+
+// A failed Windows call's HRESULT as a result: access denied (0x80070005) is Denied, any other
+// code Failed, both with "HRESULT(<lower-case hex>)".
+PositionResult geolocation_error(std::uint32_t hresult);
+
+// Coordinates from Windows as a result: Failed ("no coordinates") beyond the poles or the date
+// line or at exactly 0, 0; else Located, rounded to 0.1°.
+PositionResult position_from(double lat, double lon);
+
+// One position attempt through the Windows location runtime (geolocation_win.cpp); the native
+// build has none.
+PositionResult locate_computer();
+
+// What a cycle asks of the world outside; the thread uses the real ones, tests their fakes.
+class WeatherSources {
+ public:
+  virtual PositionResult locate() = 0;
+  virtual CitySearchResult search(const std::string& city, const std::string& lang) = 0;
+  virtual ForecastResult fetch(double lat, double lon) = 0;
+
+ protected:
+  ~WeatherSources() = default;
+};
+
+// The thread's own memory across cycles; never shared, never stored.
+struct WeatherCycleState {
+  struct Search {
+    std::string text;    // the city text searched
+    WeatherInstant at;   // the instant of the cycle that searched it
+  };
+  struct InHand {
+    ForecastHour hour;
+    WeatherInstant fetched_at;  // the instant of the cycle that fetched it
+  };
+  std::optional<WeatherInstant> last_attempt;  // the last position attempt began
+  std::optional<Search> last_search;
+  std::optional<WeatherInstant> last_fetch;    // the last forecast request began
+  bool last_fetch_failed = false;
+  std::optional<std::pair<double, double>> last_place;  // rounded place of the last request
+  std::optional<InHand> forecast;
+  std::optional<WeatherSnow> last_published;  // only amount, kind and melt are compared
+};
+
+// Steps two to seven of one cycle at `now`: position, city, coordinates, forecast, snow and
+// publishing, with the UI language code `lang`.
+void weather_cycle(WeatherCycleState& state, WeatherSources& sources, WeatherInstant now, const std::string& lang);
+
+// "weather: amount=Some(2) snow=wet_sticky melt=true wind=-150"
+std::string weather_amount_line(const WeatherSnow& snow);
 
 // The thread's body, started once by load_weather_settings; it runs until the process ends.
 void weather_worker();

@@ -1,0 +1,297 @@
+// The weather thread's cycle on a clock of the test's own, with fake position, city search and
+// forecast sources.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "support/weather_state.h"
+#include "weather/weather.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const WeatherInstant T0 = WeatherInstant{} + 100000s;
+
+// Light snow at -3 °C, wind from the west.
+const ForecastHour SNOW_HOUR{0.35f, -3.f, 20.f, 270.f, 30.f, 71};
+
+CitySearchResult city_found(std::string name, double lat, double lon) {
+  CitySearchResult r;
+  r.outcome = CityOutcome::Found;
+  r.name = std::move(name);
+  r.lat = lat;
+  r.lon = lon;
+  return r;
+}
+
+class FakeSources final : public WeatherSources {
+ public:
+  PositionResult locate() override {
+    ++locates;
+    return position;
+  }
+  CitySearchResult search(const std::string& text, const std::string& lang) override {
+    searches.push_back(text + "/" + lang);
+    if (during_search) during_search();
+    return city;
+  }
+  ForecastResult fetch(double lat, double lon) override {
+    fetches.emplace_back(lat, lon);
+    return forecast;
+  }
+
+  PositionResult position = position_from(49.84, 24.03);
+  CitySearchResult city = city_found("Lviv, Ukraine", 49.8397, 24.0297);
+  ForecastResult forecast = SNOW_HOUR;
+  std::function<void()> during_search;
+  int locates = 0;
+  std::vector<std::string> searches;
+  std::vector<std::pair<double, double>> fetches;
+};
+
+class WeatherThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::reset_weather_state();
+    WEATHER_ON = true;
+  }
+  void cycle(WeatherInstant at) { weather_cycle(state_, sources_, at, "uk"); }
+  std::vector<std::string> log() const { return test::log_texts(); }
+
+  test::ScopedDataDir dir_;
+  WeatherCycleState state_;
+  FakeSources sources_;
+};
+
+TEST_F(WeatherThread, PositionAttemptsFollowTheSchedule) {
+  sources_.position = geolocation_error(0x80040154);
+  cycle(T0);
+  cycle(T0 + 59s);
+  EXPECT_EQ(sources_.locates, 1);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoPosition);
+  cycle(T0 + 60s);
+  EXPECT_EQ(sources_.locates, 2);
+  EXPECT_EQ(POSITION_STATE.load(), PositionState::Failed);
+
+  sources_.position = position_from(49.84, 24.03);
+  const WeatherInstant fixed = T0 + 120s;
+  cycle(fixed);
+  EXPECT_EQ(sources_.locates, 3);
+  EXPECT_THAT(sources_.fetches, ElementsAre(std::pair{49.8, 24.0}));
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  cycle(fixed + 10799s);  // a position a second less than three hours old is kept
+  EXPECT_EQ(sources_.locates, 3);
+  cycle(fixed + 10800s);
+  EXPECT_EQ(sources_.locates, 4);
+  EXPECT_THAT(log(), ElementsAre("weather: no position from Windows (HRESULT(80040154))",
+                                 "weather: got this computer's position", "weather: asked, got an answer",
+                                 "weather: amount=Some(0) snow=fresh melt=false wind=50", "weather: asked, got an answer"));
+}
+
+TEST_F(WeatherThread, DeniedAccessForgetsThePositionAndIsLoggedOnce) {
+  POSITION.replace(Position{49.8, 24.0, T0 - 20000s});
+  sources_.position = geolocation_error(0x80070005);
+  sources_.position.text = "access denied";
+  cycle(T0);
+  cycle(T0 + 59s);
+  EXPECT_EQ(sources_.locates, 1);
+  cycle(T0 + 60s);  // with no position left, the next attempt is due after 60 s
+  EXPECT_EQ(sources_.locates, 2);
+  EXPECT_THAT(sources_.fetches, IsEmpty());
+  EXPECT_EQ(POSITION.copy(), std::nullopt);
+  EXPECT_EQ(POSITION_STATE.load(), PositionState::AccessOff);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::LocationOff);
+  EXPECT_THAT(log(), ElementsAre("weather: location is off (access denied)"));
+}
+
+TEST_F(WeatherThread, AForecastCountsForOneHourExactly) {
+  POSITION.replace(Position{49.8, 24.0, T0});
+  cycle(T0);
+  SNOWING_FOR_WEATHER = false;  // no request is made unasked, yet the forecast stays in use
+  cycle(T0 + 3600s);
+  EXPECT_TRUE(WEATHER_NOW.copy().has_value());
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  cycle(T0 + 3600s + 1ms);
+  EXPECT_EQ(WEATHER_NOW.copy(), std::nullopt);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Waiting);
+  cycle(T0 + 3700s);
+  EXPECT_EQ(sources_.fetches.size(), 1u);
+  EXPECT_THAT(log(), ElementsAre("weather: asked, got an answer", "weather: amount=Some(0) snow=fresh melt=false wind=50",
+                                 "weather: no answer in hand, manual amount"));
+}
+
+TEST_F(WeatherThread, ForecastRequestsFollowThePlaceAndTheSchedule) {
+  POSITION.replace(Position{49.8, 24.0, T0});
+  cycle(T0);
+  cycle(T0 + 1799s);
+  EXPECT_EQ(sources_.fetches.size(), 1u);
+  cycle(T0 + 1800s);
+  EXPECT_EQ(sources_.fetches.size(), 2u);
+
+  // A failure for the same place keeps the forecast in hand and is retried after 60 s.
+  sources_.forecast = std::string("curl: (28) timed out");
+  cycle(T0 + 3600s);
+  EXPECT_TRUE(WEATHER_NOW.copy().has_value());
+  cycle(T0 + 3659s);
+  EXPECT_EQ(sources_.fetches.size(), 3u);
+  cycle(T0 + 3660s);
+  EXPECT_EQ(sources_.fetches.size(), 4u);
+
+  // A place 0.1° away is asked for once 60 s have passed; its failure drops the forecast.
+  POSITION.replace(Position{49.9, 24.0, T0 + 3660s});
+  cycle(T0 + 3719s);
+  EXPECT_EQ(sources_.fetches.size(), 4u);
+  EXPECT_TRUE(WEATHER_NOW.copy().has_value());  // the old place's weather until then
+  cycle(T0 + 3720s);
+  EXPECT_THAT(sources_.fetches.back(), (std::pair{49.9, 24.0}));
+  EXPECT_EQ(WEATHER_NOW.copy(), std::nullopt);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoAnswer);
+}
+
+TEST_F(WeatherThread, OnlyAmountKindOrMeltChangesAreLogged) {
+  POSITION.replace(Position{49.8, 24.0, T0});
+  cycle(T0);
+  ForecastHour windier = SNOW_HOUR;
+  windier.wind = 40;  // more drift and gustiness alone
+  sources_.forecast = windier;
+  cycle(T0 + 1800s);
+  ForecastHour warmer = windier;
+  warmer.temperature = 1;
+  sources_.forecast = warmer;
+  cycle(T0 + 3600s);
+  EXPECT_THAT(log(), ElementsAre("weather: asked, got an answer", "weather: amount=Some(0) snow=fresh melt=false wind=50",
+                                 "weather: asked, got an answer", "weather: asked, got an answer",
+                                 "weather: amount=Some(0) snow=wet_sticky melt=true wind=100"));
+  EXPECT_EQ(weather_amount_line(WeatherSnow{-149.6f, 0, 3, 2, true}), "weather: amount=Some(2) snow=wet_sticky melt=true wind=-150");
+  EXPECT_EQ(weather_amount_line(WeatherSnow{0.4f, 0, 0, std::nullopt, false}), "weather: amount=None snow=dry_powder melt=false wind=0");
+}
+
+TEST_F(WeatherThread, AutoOffPublishesNothingAndKeepsTheForecastForLater) {
+  POSITION.replace(Position{49.8, 24.0, T0});
+  cycle(T0);
+  WEATHER_ON = false;
+  cycle(T0 + 5s);
+  EXPECT_EQ(WEATHER_NOW.copy(), std::nullopt);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  WEATHER_ON = true;
+  cycle(T0 + 600s);
+  EXPECT_TRUE(WEATHER_NOW.copy().has_value());
+  EXPECT_EQ(sources_.fetches.size(), 1u);
+}
+
+class WeatherCity : public WeatherThread {
+ protected:
+  void SetUp() override {
+    WeatherThread::SetUp();
+    PLACE_IS_CITY = true;
+    CITY_TEXT.replace("Lviv");
+  }
+};
+
+TEST_F(WeatherCity, AFoundCityIsStoredSavedAndAskedFor) {
+  cycle(T0);
+  EXPECT_THAT(sources_.searches, ElementsAre("Lviv/uk"));
+  EXPECT_EQ(FOUND_CITY.copy(), (FoundCity{"Lviv", "uk", "Lviv, Ukraine", 49.8397, 24.0297}));
+  EXPECT_EQ(settings_get("city.found"), "49.8397\t24.0297\tuk\tLviv\tLviv, Ukraine");
+  EXPECT_THAT(sources_.fetches, ElementsAre(std::pair{49.8, 24.0}));
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  EXPECT_FALSE(CITY_SEARCHING.load());
+  EXPECT_EQ(sources_.locates, 0);
+  cycle(T0 + 500s);
+  EXPECT_EQ(sources_.searches.size(), 1u);  // a found city is not searched again
+  EXPECT_THAT(log(), ElementsAre("weather: city found", "weather: asked, got an answer",
+                                 "weather: amount=Some(0) snow=fresh melt=false wind=50"));
+}
+
+TEST_F(WeatherCity, AnAnswerForAnOlderTextIsDropped) {
+  sources_.during_search = [] { CITY_TEXT.replace("Kyiv"); };
+  CITY_SEARCHING = true;
+  cycle(T0);
+  EXPECT_EQ(FOUND_CITY.copy(), std::nullopt);
+  EXPECT_TRUE(CITY_SEARCHING.load());
+  EXPECT_THAT(log(), IsEmpty());
+  sources_.during_search = nullptr;
+  cycle(T0 + 1s);  // the change woke this cycle: the new text is searched at once
+  EXPECT_THAT(sources_.searches, ElementsAre("Lviv/uk", "Kyiv/uk"));
+  EXPECT_EQ(FOUND_CITY.copy()->query, "Kyiv");
+  EXPECT_FALSE(CITY_SEARCHING.load());
+}
+
+TEST_F(WeatherCity, NotFoundIsSearchedAgainAfterAnHourWhileItSnows) {
+  sources_.city.outcome = CityOutcome::NotFound;
+  cycle(T0);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::CityNotFound);
+  cycle(T0 + 3599s);
+  SNOWING_FOR_WEATHER = false;
+  cycle(T0 + 3600s);
+  EXPECT_EQ(sources_.searches.size(), 1u);
+  SNOWING_FOR_WEATHER = true;
+  cycle(T0 + 3601s);
+  EXPECT_EQ(sources_.searches.size(), 2u);
+  // Find searches at once, whatever the back-off says.
+  CITY_SEARCH_REQUESTED = true;
+  cycle(T0 + 3602s);
+  EXPECT_EQ(sources_.searches.size(), 3u);
+  EXPECT_FALSE(CITY_SEARCH_REQUESTED.load());
+  EXPECT_THAT(log(), ElementsAre("weather: city not found", "weather: city not found", "weather: city not found"));
+}
+
+TEST_F(WeatherCity, AFailedSearchIsRetriedAfterThreeMinutes) {
+  sources_.city = CitySearchResult{CityOutcome::Failed, "", 0, 0, "status 503"};
+  cycle(T0);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoAnswer);
+  cycle(T0 + 179s);
+  cycle(T0 + 180s);
+  EXPECT_EQ(sources_.searches.size(), 2u);
+  EXPECT_EQ(CITY_STATUS.load(), CityStatus::Failed);
+  EXPECT_THAT(log(), ElementsAre("weather: city lookup failed (status 503)", "weather: city lookup failed (status 503)"));
+}
+
+TEST_F(WeatherCity, FindWhileAutoIsOffIsTakenWithoutASearch) {
+  WEATHER_ON = false;
+  CITY_SEARCH_REQUESTED = true;
+  CITY_SEARCHING = true;
+  cycle(T0);
+  EXPECT_THAT(sources_.searches, IsEmpty());
+  EXPECT_FALSE(CITY_SEARCH_REQUESTED.load());
+  EXPECT_FALSE(CITY_SEARCHING.load());
+  WEATHER_ON = true;
+  SNOWING_FOR_WEATHER = false;
+  cycle(T0 + 5s);
+  EXPECT_THAT(sources_.searches, IsEmpty());  // from now on only the back-off rules search
+}
+
+TEST_F(WeatherCity, StatusWithoutACity) {
+  CITY_TEXT.replace("");
+  cycle(T0);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoCity);
+  CITY_TEXT.replace("Lviv");
+  SNOWING_FOR_WEATHER = false;
+  cycle(T0 + 5s);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Waiting);
+  EXPECT_THAT(sources_.searches, IsEmpty());
+}
+
+TEST(WeatherPosition, WindowsAnswersAsResults) {
+  EXPECT_EQ(geolocation_error(0x80070005), (PositionResult{PositionOutcome::Denied, 0, 0, "HRESULT(80070005)"}));
+  EXPECT_EQ(geolocation_error(0x80040154), (PositionResult{PositionOutcome::Failed, 0, 0, "HRESULT(80040154)"}));
+  EXPECT_EQ(geolocation_error(0), (PositionResult{PositionOutcome::Failed, 0, 0, "HRESULT(0)"}));
+  EXPECT_EQ(position_from(49.84, -24.06), (PositionResult{PositionOutcome::Located, 49.8, -24.1, ""}));
+  const PositionResult none{PositionOutcome::Failed, 0, 0, "no coordinates"};
+  EXPECT_EQ(position_from(0, 0), none);
+  EXPECT_EQ(position_from(90.5, 0), none);
+  EXPECT_EQ(position_from(10, -180.01), none);
+  EXPECT_EQ(position_from(std::nan(""), 0), none);
+}
+
+}  // namespace
+}  // namespace korvel
