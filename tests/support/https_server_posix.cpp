@@ -1,14 +1,10 @@
 #include "support/https_server_posix.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,46 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t HEAD_LIMIT = 64 * 1024;
-
 bool run_openssl(const std::vector<std::string>& args, std::string* why) {
   const ProcessResult r = run_and_capture({"/usr/bin/openssl", args, true}, 60s);
   if (r.exited() && r.exit_code == 0) return true;
   if (why != nullptr) *why = "openssl " + args.front() + ": " + (r.exited() ? r.err : r.error);
   return false;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// The request line and header lines of a request head (everything before the blank line).
-std::optional<HttpsRequest> parse_head(std::string_view head) {
-  HttpsRequest r;
-  std::size_t line_end = head.find("\r\n");
-  const std::string_view first = head.substr(0, line_end);
-  const std::size_t sp1 = first.find(' ');
-  const std::size_t sp2 = first.find(' ', sp1 + 1);
-  if (sp1 == std::string_view::npos || sp2 == std::string_view::npos) return std::nullopt;
-  r.method = std::string(first.substr(0, sp1));
-  r.target = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
-  while (line_end != std::string_view::npos) {
-    const std::size_t start = line_end + 2;
-    line_end = head.find("\r\n", start);
-    const std::string_view line = head.substr(start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    r.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
-  }
-  return r;
 }
 
 const char* reason(int status) {
@@ -87,13 +48,6 @@ std::string answer_bytes(const HttpsAnswer& a) {
 }
 
 }  // namespace
-
-std::optional<std::string> HttpsRequest::header(std::string_view name) const {
-  for (const auto& [k, v] : headers) {
-    if (same_name(k, name)) return v;
-  }
-  return std::nullopt;
-}
 
 std::optional<TestCertificates> make_test_certificates(const std::string& dir, std::string* why) {
   TestCertificates c{dir + "/ca.pem", dir + "/server.pem", dir + "/server.key"};
@@ -138,17 +92,13 @@ HttpsServer::HttpsServer(HttpsHandler handler) : handler_(std::move(handler)) {
     failure_ = "the server certificate could not be loaded";
     return;
   }
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 16) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  const std::optional<Listener> listener = listen_loopback();
+  if (!listener) {
     failure_ = "no loopback port";
     return;
   }
-  port_ = ntohs(addr.sin_port);
+  listener_ = listener->socket;
+  port_ = listener->port;
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -161,7 +111,7 @@ HttpsServer::~HttpsServer() {
     connections.swap(connections_);
   }
   for (std::thread& t : connections) t.join();
-  if (listener_ >= 0) close(listener_);
+  if (listener_ != NO_SOCKET) close_socket(listener_);
   SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
   if (!dir_.empty()) {
     std::error_code ec;
@@ -171,46 +121,45 @@ HttpsServer::~HttpsServer() {
 
 std::string HttpsServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-std::vector<HttpsRequest> HttpsServer::requests() const {
+std::vector<RecordedRequest> HttpsServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }
 
 void HttpsServer::accept_loop() {
   while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (!wait_readable(listener_, 50)) continue;
+    const SocketHandle connection = accept_connection(listener_);
+    if (connection == NO_SOCKET) continue;
     std::lock_guard lock(mutex_);
-    connections_.emplace_back([this, fd] { serve(fd); });
+    connections_.emplace_back([this, connection] { serve(connection); });
   }
 }
 
-void HttpsServer::serve(int fd) {
+void HttpsServer::serve(SocketHandle connection) {
+  const int fd = static_cast<int>(connection);
   // Reads and writes never block past a bound, whatever the client does.
   timeval bound{20, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
   SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
   SSL_set_fd(ssl, fd);
-  std::string head;
+  HttpRequestReader reader;
+  HttpRequestReader::State state = HttpRequestReader::State::NeedMore;
   if (SSL_accept(ssl) == 1) {
     char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < HEAD_LIMIT) {
+    while (state == HttpRequestReader::State::NeedMore) {
       const int n = SSL_read(ssl, buf, sizeof buf);
       if (n <= 0) break;
-      head.append(buf, static_cast<std::size_t>(n));
+      state = reader.feed(std::string_view(buf, static_cast<std::size_t>(n)));
     }
   }
-  const std::size_t end = head.find("\r\n\r\n");
-  const auto request = end == std::string::npos ? std::nullopt : parse_head(std::string_view(head).substr(0, end));
-  if (request) {
+  if (state == HttpRequestReader::State::Done) {
     {
       std::lock_guard lock(mutex_);
-      requests_.push_back(*request);
+      requests_.push_back(reader.request());
     }
-    const HttpsAnswer answer = handler_(*request);
+    const HttpsAnswer answer = handler_(reader.request());
     for (auto waited = 0ms; waited < answer.delay && !stopping_; waited += 20ms) std::this_thread::sleep_for(20ms);
     const std::string bytes = answer_bytes(answer);
     std::size_t sent = 0;
@@ -222,7 +171,7 @@ void HttpsServer::serve(int fd) {
     SSL_shutdown(ssl);
   }
   SSL_free(ssl);
-  close(fd);
+  close_socket(connection);
 }
 
 }  // namespace korvel::test

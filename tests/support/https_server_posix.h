@@ -3,8 +3,8 @@
 // days, for 127.0.0.1 and localhost), and curl is handed the authority through CURL_CA_BUNDLE,
 // so certificate checks stay on. Each request is recorded and answered by the test's handler.
 //
-// Two layers: TestCertificates (files only) and the server, whose TLS part (OpenSSL) only
-// carries the bytes of the plain HTTP exchange in https_server_posix.cpp.
+// The TLS part (OpenSSL) only carries bytes: the sockets are those of loopback_socket.h and
+// the request is read by the HttpRequestReader of the plain loopback server (http_exchange.h).
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/http_exchange.h"
+#include "support/loopback_socket.h"
+
 namespace korvel::test {
 
 struct TestCertificates {
@@ -30,15 +33,6 @@ struct TestCertificates {
 // (the error text then goes to `why`).
 std::optional<TestCertificates> make_test_certificates(const std::string& dir, std::string* why);
 
-struct HttpsRequest {
-  std::string method;
-  std::string target;  // the request target as sent: path and query
-  std::vector<std::pair<std::string, std::string>> headers;
-
-  // The first header of that name, without regard to case.
-  std::optional<std::string> header(std::string_view name) const;
-};
-
 struct HttpsAnswer {
   int status = 200;
   std::string body;
@@ -47,7 +41,7 @@ struct HttpsAnswer {
   std::chrono::milliseconds delay{0};     // wait this long before the answer
 };
 
-using HttpsHandler = std::function<HttpsAnswer(const HttpsRequest&)>;
+using HttpsHandler = std::function<HttpsAnswer(const RecordedRequest&)>;
 
 class HttpsServer {
  public:
@@ -60,22 +54,22 @@ class HttpsServer {
   const std::string& failure() const { return failure_; }
   std::string host() const;  // "127.0.0.1:<port>"
   const TestCertificates& certificates() const { return certs_; }
-  std::vector<HttpsRequest> requests() const;
+  std::vector<RecordedRequest> requests() const;
 
  private:
   void accept_loop();
-  void serve(int fd);
+  void serve(SocketHandle connection);
 
   HttpsHandler handler_;
   std::string dir_;
   TestCertificates certs_;
   std::string failure_;
   void* ctx_ = nullptr;  // SSL_CTX
-  int listener_ = -1;
+  SocketHandle listener_ = NO_SOCKET;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
-  std::vector<HttpsRequest> requests_;
+  std::vector<RecordedRequest> requests_;
   std::vector<std::thread> connections_;
   std::thread acceptor_;
 };

@@ -34,7 +34,7 @@ class ForecastOverHttps : public ::testing::Test {
   WeatherService service() const { return {server_.host(), server_.host(), "https://korvel.test/contact"}; }
 
   test::HttpsAnswer answer_;
-  test::HttpsServer server_{[this](const test::HttpsRequest&) { return answer_; }};
+  test::HttpsServer server_{[this](const test::RecordedRequest&) { return answer_; }};
 };
 
 TEST_F(ForecastOverHttps, ReadsTheRecordedAnswerAndSendsTheRequestAsTheServiceAsks) {
@@ -44,7 +44,7 @@ TEST_F(ForecastOverHttps, ReadsTheRecordedAnswerAndSendsTheRequestAsTheServiceAs
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].target, "/weatherapi/locationforecast/2.0/complete?lat=50.5&lon=-3.0");
+  EXPECT_EQ(requests[0].path, "/weatherapi/locationforecast/2.0/complete?lat=50.5&lon=-3.0");
   EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/1.2.4 https://korvel.test/contact");
 }
 
@@ -93,7 +93,7 @@ TEST_F(ForecastOverHttps, CitySearchReadsTheStatusThatCurlAppends) {
   EXPECT_EQ(found.lat, 49.8397);
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target, "/geocode?q=S%C3%A3o%20Paulo&lang=uk");
+  EXPECT_EQ(requests[0].path, "/geocode?q=S%C3%A3o%20Paulo&lang=uk");
   EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/1.2.4 https://korvel.test/contact");
 
   EXPECT_EQ(search({404, R"({"error":"no such place"})"}).outcome, CityOutcome::NotFound);
