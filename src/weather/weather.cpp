@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/geometry.h"
 #include "core/i18n.h"
 #include "core/log.h"
 #include "sim/snowphys.h"
@@ -179,7 +180,7 @@ PositionResult position_from(double lat, double lon) {
 
 std::string weather_amount_line(const WeatherSnow& snow) {
   const std::string amount = snow.amount ? fmt::format("Some({})", *snow.amount) : "None";
-  const long wind = std::isfinite(snow.drift) ? std::lround(snow.drift) : 0;
+  const std::int32_t wind = to_int<std::int32_t>(std::round(static_cast<double>(snow.drift)));
   return fmt::format("weather: amount={} snow={} melt={} wind={}", amount, snow_kind_name(snow.kind), snow.melt, wind);
 }
 
