@@ -192,3 +192,28 @@ function(korvel_reports_config target)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/built_in_dsn.h.in ${CMAKE_BINARY_DIR}/generated/reports/built_in_dsn.h @ONLY)
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 endfunction()
+
+# fuzz/<target>.cpp becomes the libFuzzer exe fuzz_<target>; its seeds are in fuzz/seeds/<target>/.
+# The targets link the portable folders that read outside input (feeds, answers, reports) and
+# what they stand on; the drawing and shell folders are left out, which keeps the build short
+# and within what Debian's clang compiles (it lacks std::source_location).
+function(korvel_add_fuzzers)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "the fuzz targets need clang (use the fuzz preset)")
+  endif()
+  korvel_collect_sources(sources core update weather reports)
+  add_library(korvel_fuzz_lib STATIC ${sources})
+  target_include_directories(korvel_fuzz_lib PUBLIC ${CMAKE_SOURCE_DIR}/src ${KORVEL_THIRDPARTY_INCLUDE})
+  find_package(Threads REQUIRED)
+  find_package(CURL REQUIRED)
+  target_link_libraries(korvel_fuzz_lib PUBLIC korvel_sodium Threads::Threads CURL::libcurl ${CMAKE_DL_LIBS})
+  korvel_reports_config(korvel_fuzz_lib)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(f ${files})
+    get_filename_component(name ${f} NAME_WE)
+    add_executable(fuzz_${name} ${f})
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools)
+    target_link_libraries(fuzz_${name} PRIVATE korvel_fuzz_lib)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()
