@@ -119,7 +119,7 @@ function(korvel_add_test_suites)
       continue()
     endif()
     add_executable(test_${name} ${files} ${support})
-    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
     target_compile_definitions(test_${name} PRIVATE KORVEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     target_link_libraries(test_${name} PRIVATE korvel_lib GTest::gmock GTest::gtest_main)
     if(KORVEL_TEST_HELPERS)
@@ -163,6 +163,7 @@ function(korvel_add_benchmarks)
   foreach(f ${files})
     get_filename_component(name ${f} NAME_WE)
     add_executable(bench_${name} ${f})
+    target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(bench_${name} PRIVATE korvel_lib benchmark::benchmark)
   endforeach()
 endfunction()
@@ -216,4 +217,35 @@ function(korvel_add_fuzzers)
     target_link_libraries(fuzz_${name} PRIVATE korvel_fuzz_lib)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   endforeach()
+endfunction()
+
+# The update-feed vector generator (tools/) and a test that the committed vectors are what it
+# writes now: the tests read tests/data/feed_vectors.json, natively and under Wine.
+function(korvel_add_feed_vectors)
+  add_executable(feed_vectors ${CMAKE_SOURCE_DIR}/tools/feed_vectors.cpp)
+  target_include_directories(feed_vectors PRIVATE ${CMAKE_SOURCE_DIR}/tools ${KORVEL_THIRDPARTY_INCLUDE})
+  target_link_libraries(feed_vectors PRIVATE korvel_sodium)
+  add_test(NAME feed_vectors_current
+           COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:feed_vectors>
+                   -DCOMMITTED=${CMAKE_SOURCE_DIR}/tests/data/feed_vectors.json
+                   -DOUTPUT=${CMAKE_BINARY_DIR}/feed_vectors.json -P ${CMAKE_SOURCE_DIR}/cmake/feed_vectors_check.cmake)
+  # A release configuration refuses the test keys; the check runs as a script, so no second
+  # configuration of the whole tree is needed to show it.
+  list(GET KORVEL_TEST_PUBLIC_KEYS 0 test_key)
+  set(maker_key 1111111111111111111111111111111111111111111111111111111111111111)
+  add_test(NAME release_refuses_test_keys
+           COMMAND ${CMAKE_COMMAND} -DKORVEL_RELEASE=ON -DKORVEL_UPDATE_ROOT_KEY_1=${maker_key}
+                   -DKORVEL_UPDATE_ROOT_KEY_2=${test_key} -DKORVEL_UPDATE_FEED_URL=https://example.invalid/updates/v1.json
+                   -P ${CMAKE_SOURCE_DIR}/cmake/update_keys.cmake)
+  set_tests_properties(release_refuses_test_keys PROPERTIES
+                       PASS_REGULAR_EXPRESSION "KORVEL_UPDATE_ROOT_KEY_2 is a test key")
+  add_test(NAME release_needs_root_keys
+           COMMAND ${CMAKE_COMMAND} -DKORVEL_RELEASE=ON -P ${CMAKE_SOURCE_DIR}/cmake/update_keys.cmake)
+  set_tests_properties(release_needs_root_keys PROPERTIES
+                       PASS_REGULAR_EXPRESSION "needs the maker's update root keys")
+  add_test(NAME release_takes_maker_keys
+           COMMAND ${CMAKE_COMMAND} -DKORVEL_RELEASE=ON -DKORVEL_UPDATE_ROOT_KEY_1=${maker_key}
+                   -DKORVEL_UPDATE_ROOT_KEY_2=${maker_key} -DKORVEL_UPDATE_FEED_URL=https://example.invalid/updates/v1.json
+                   -P ${CMAKE_SOURCE_DIR}/cmake/update_keys.cmake)
+  set_tests_properties(release_takes_maker_keys PROPERTIES PASS_REGULAR_EXPRESSION "update settings accepted")
 endfunction()
