@@ -49,6 +49,12 @@ bool contains(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+std::string joined_with_commas(const std::vector<std::string>& ids) {
+  std::string text;
+  for (const std::string& id : ids) text += (text.empty() ? "" : ",") + id;
+  return text;
+}
+
 bool endorsed(const std::vector<PublicKey>& endorsing_keys, const Bytes& text, const Bytes& signature) {
   return std::any_of(endorsing_keys.begin(), endorsing_keys.end(),
                      [&](const PublicKey& key) { return ed25519_verify(signature, text, key); });
@@ -88,8 +94,7 @@ std::vector<std::string> verified_revocations(const Json& payload, const std::ve
   }
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
-  std::string joined;
-  for (const std::string& id : list) joined += (joined.empty() ? "" : ",") + id;
+  const std::string joined = joined_with_commas(list);
   const auto by = decoded_string_member(*revoked, "by");
   const std::span text(reinterpret_cast<const std::uint8_t*>(joined.data()), joined.size());
   if (!by || !endorsed(endorsing_keys, with_prefix(kRevokePrefix, text), *by)) return {};
@@ -210,9 +215,7 @@ std::string merge_revoked_ids(std::string_view stored, const std::vector<std::st
     list.push_back(id);
   }
   std::sort(list.begin(), list.end());
-  std::string text;
-  for (const std::string& id : list) text += (text.empty() ? "" : ",") + id;
-  return text;
+  return joined_with_commas(list);
 }
 
 }  // namespace korvel
