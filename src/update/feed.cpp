@@ -136,7 +136,6 @@ FeedResult<VerifiedFeed> verify_feed(std::string_view feed, const TrustAnchors& 
   // 3-7. Whether a trusted key signed, and whether one that signed is not revoked. The result
   // is that of collecting every signer first, but the keys that count are tried first and the
   // search stops at the first of them that signed, since each try is a signature check.
-  const std::vector<PublicKey> trusted = trusted_keys(doc, anchors);
   const std::vector<std::string> revocations = verified_revocations(doc, anchors.endorsing_keys);
   const auto revoked = [&](const PublicKey& key) {
     if (contains(anchors.endorsing_keys, key)) return false;  // never revoked by this test
@@ -148,8 +147,15 @@ FeedResult<VerifiedFeed> verify_feed(std::string_view feed, const TrustAnchors& 
     return std::any_of(signatures.begin(), signatures.end(),
                        [&](const Bytes& sig) { return ed25519_verify(sig, message, key); });
   };
-  const bool valid_signer =
-      std::any_of(trusted.begin(), trusted.end(), [&](const PublicKey& key) { return !revoked(key) && signed_by(key); });
+  const auto valid = [&](const PublicKey& key) { return !revoked(key) && signed_by(key); };
+  // The endorsements cost a check each, so they are only looked at when no root key will do.
+  std::vector<PublicKey> trusted = anchors.signing_keys;
+  bool valid_signer = std::any_of(trusted.begin(), trusted.end(), valid);
+  if (!valid_signer) {
+    trusted = trusted_keys(doc, anchors);
+    valid_signer = std::any_of(trusted.begin() + static_cast<std::ptrdiff_t>(anchors.signing_keys.size()),
+                               trusted.end(), valid);
+  }
   const bool revoked_signer = !valid_signer && std::any_of(trusted.begin(), trusted.end(), [&](const PublicKey& key) {
     return revoked(key) && signed_by(key);
   });
