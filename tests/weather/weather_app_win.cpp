@@ -1,0 +1,81 @@
+// korvel.exe with Auto on and a typed city, the stand-in curl answering: the city is found,
+// the forecast asked for and its snow applied, and the found city saved.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/settings.h"
+#include "support/fake_curl_win.h"
+#include "support/korvel_app_win.h"
+#include "support/scoped_data_dir.h"
+#include "support/weather_samples.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+// The messages of the log, without their time stamps.
+std::vector<std::string> log_messages(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::string text = test::read_all(path);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::size_t close = line.find("] ");
+    lines.push_back(close == std::string::npos ? line : line.substr(close + 2));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, std::string_view text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+TEST(WeatherApp, AutoFollowsTheForecastOfATypedCity) {
+  ASSERT_TRUE(std::filesystem::exists(test::korvel_exe()));
+  test::ScopedDataDir dir;
+  test::FakeCurl curl;
+  curl.answer("geocode", R"({"name":"Lviv, Ukraine","lat":49.8397,"lon":24.0297})");
+  curl.answer("complete", test::snow_forecast("heavysnow", "2.5", "-8.0"));
+  const std::filesystem::path data = dir.base() / "Korvel";
+  test::write_all(data / "settings.txt", "auto=1\nplace=city\ncity=Lviv\n");
+
+  const UniqueHandle korvel = test::start_korvel(L"--cpu --exit-after 10");
+  ASSERT_TRUE(korvel);
+  // The first cycle runs 5 s after start: the search, then the forecast, in that one cycle.
+  const std::string amount = "weather: amount=Some(2) snow=dry_powder melt=false wind=-7";
+  std::vector<std::string> log;
+  for (auto waited = 0ms; waited < 30s && !has_line(log, amount); waited += 200ms) {
+    std::this_thread::sleep_for(200ms);
+    log = log_messages(data / "korvel.log");
+  }
+  EXPECT_TRUE(has_line(log, "weather: auto=1 place=city"));
+  EXPECT_TRUE(has_line(log, "weather: city found"));
+  EXPECT_TRUE(has_line(log, "weather: asked, got an answer"));
+  EXPECT_TRUE(has_line(log, amount));
+  EXPECT_EQ(test::wait_exit(korvel, 60000), std::optional<DWORD>(0));
+
+  const std::string settings = test::read_all(data / "settings.txt");
+  const std::optional<std::string> found = settings_text_get(settings, "city.found");
+  ASSERT_TRUE(found.has_value()) << settings;
+  EXPECT_THAT(*found, HasSubstr("49.8397\t24.0297\t"));
+  EXPECT_THAT(*found, HasSubstr("\tLviv\tLviv, Ukraine"));
+
+  const auto calls = curl.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_THAT(calls[0].back(), HasSubstr("/geocode?q=Lviv&lang="));
+  EXPECT_THAT(calls[1].back(), HasSubstr("/weatherapi/locationforecast/2.0/complete?lat=49.8&lon=24.0"));
+}
+
+}  // namespace
+}  // namespace korvel
