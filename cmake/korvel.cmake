@@ -165,6 +165,7 @@ function(korvel_add_benchmarks)
     add_executable(bench_${name} ${f})
     target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
     target_link_libraries(bench_${name} PRIVATE korvel_lib benchmark::benchmark)
+    target_compile_definitions(bench_${name} PRIVATE KORVEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   endforeach()
 endfunction()
 
