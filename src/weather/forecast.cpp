@@ -122,6 +122,11 @@ ForecastResult parse_forecast(std::string_view answer) {
   h.wind_dir = static_cast<float>(*direction);
   h.gust = static_cast<float>(gust * 3.6);
   h.code = code;
+  // A number beyond what the fields hold (1e300) is no weather: the answer is damaged, and an
+  // infinite wind would make the drift and gustiness not numbers.
+  for (const float v : {h.snowfall, h.temperature, h.wind, h.wind_dir, h.gust}) {
+    if (!std::isfinite(v)) return std::string(UNREADABLE);
+  }
   return h;
 }
 

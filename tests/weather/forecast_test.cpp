@@ -54,6 +54,8 @@ TEST(ForecastReader, FirstStepCases) {
       {"quoted wind speed", test::edit_first_step(sample, {{"\"wind_speed\":1.0", "\"wind_speed\":\"1.0\""}}), std::nullopt},
       {"null temperature", test::edit_first_step(sample, {{"\"air_temperature\":12.5", "\"air_temperature\":null"}}), std::nullopt},
       {"no wind direction", test::edit_first_step(sample, {{"\"wind_from_direction\":49.7,", ""}}), std::nullopt},
+      {"wind beyond what a float holds", test::edit_first_step(sample, {{"\"wind_speed\":1.0", "\"wind_speed\":1e300"}}), std::nullopt},
+      {"direction beyond what a float holds", test::edit_first_step(sample, {{"\"wind_from_direction\":49.7", "\"wind_from_direction\":4e38"}}), std::nullopt},
       {"cut in the first step", sample.substr(0, sample.find("\"wind_speed\":")), std::nullopt},
       {"empty", "", std::nullopt},
       {"HTML", "<html><body>403 Forbidden</body></html>", std::nullopt},
