@@ -143,21 +143,15 @@ WeatherStatus status_without_weather(bool on, bool city, const std::string& text
   return fetch_failed ? WeatherStatus::NoAnswer : WeatherStatus::Waiting;
 }
 
-// Runs the real requests of this build.
-class SystemWeatherSources final : public WeatherSources {
- public:
-  explicit SystemWeatherSources(WeatherService service) : service_(std::move(service)) {}
-  PositionResult locate() override { return locate_computer(); }
-  CitySearchResult search(const std::string& city, const std::string& lang) override {
-    return city_search(service_, city, lang);
-  }
-  ForecastResult fetch(double lat, double lon) override { return fetch_forecast(service_, lat, lon); }
-
- private:
-  WeatherService service_;
-};
-
 }  // namespace
+
+PositionResult ServiceWeatherSources::locate() { return locate_computer(); }
+
+CitySearchResult ServiceWeatherSources::search(const std::string& city, const std::string& lang) {
+  return city_search(service_, city, lang);
+}
+
+ForecastResult ServiceWeatherSources::fetch(double lat, double lon) { return fetch_forecast(service_, lat, lon); }
 
 PositionResult geolocation_error(std::uint32_t hresult) {
   PositionResult r;
@@ -224,7 +218,7 @@ void weather_cycle(WeatherCycleState& st, WeatherSources& sources, WeatherInstan
 void weather_worker() {
   const WeatherService service = built_in_weather_service();
   if (service.contact.empty()) log_line("weather: this build names no contact address for the forecast service");
-  SystemWeatherSources sources(service);
+  ServiceWeatherSources sources(service);
   WeatherCycleState state;
   const std::string lang(lang_code(ui_language()));
   while (true) {

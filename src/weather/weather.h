@@ -55,6 +55,19 @@ class WeatherSources {
   ~WeatherSources() = default;
 };
 
+// The real requests: this computer's position from Windows, the city search and the forecast
+// at the hosts of `service`.
+class ServiceWeatherSources final : public WeatherSources {
+ public:
+  explicit ServiceWeatherSources(WeatherService service) : service_(std::move(service)) {}
+  PositionResult locate() override;
+  CitySearchResult search(const std::string& city, const std::string& lang) override;
+  ForecastResult fetch(double lat, double lon) override;
+
+ private:
+  WeatherService service_;
+};
+
 // The thread's own memory across cycles; never shared, never stored.
 struct WeatherCycleState {
   struct Search {

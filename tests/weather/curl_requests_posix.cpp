@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "core/os.h"
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "support/weather_state.h"
 #include "support/https_server_posix.h"
 #include "support/weather_samples.h"
 #include "weather/city_search.h"
 #include "weather/forecast.h"
+#include "weather/weather.h"
 
 namespace korvel {
 namespace {
@@ -34,7 +39,8 @@ class ForecastOverHttps : public ::testing::Test {
   WeatherService service() const { return {server_.host(), server_.host(), "https://korvel.test/contact"}; }
 
   test::HttpsAnswer answer_;
-  test::HttpsServer server_{[this](const test::RecordedRequest&) { return answer_; }};
+  std::function<test::HttpsAnswer(const test::RecordedRequest&)> server_handler_;
+  test::HttpsServer server_{[this](const test::RecordedRequest& r) { return server_handler_ ? server_handler_(r) : answer_; }};
 };
 
 TEST_F(ForecastOverHttps, ReadsTheRecordedAnswerAndSendsTheRequestAsTheServiceAsks) {
@@ -109,6 +115,32 @@ TEST_F(ForecastOverHttps, CitySearchWithoutAnAnswerCarriesCurlsError) {
   EXPECT_THAT(r.failure, HasSubstr("curl: (7)"));
   EXPECT_EQ(city_search({server_.host(), "", ""}, "Lviv", "en").failure, "no geocoding host in this build");
   EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(ForecastOverHttps, AutoFollowsTheForecastOfATypedCityEndToEnd) {
+  test::ScopedDataDir dir;
+  test::reset_weather_state();
+  WEATHER_ON = true;
+  PLACE_IS_CITY = true;
+  CITY_TEXT.replace("Lviv");
+  const std::string forecast = test::snow_forecast("heavysnow", "2.5", "-8.0");
+  server_handler_ = [&](const test::RecordedRequest& r) -> test::HttpsAnswer {
+    if (r.path.starts_with("/geocode?")) return {200, R"({"name":"Lviv, Ukraine","lat":49.8397,"lon":24.0297})"};
+    return {200, forecast};
+  };
+  ServiceWeatherSources sources(service());
+  WeatherCycleState state;
+  weather_cycle(state, sources, WeatherInstant{} + std::chrono::hours(1000), "uk");
+  EXPECT_THAT(test::log_texts(), ::testing::ElementsAre("weather: city found", "weather: asked, got an answer",
+                                                        "weather: amount=Some(2) snow=dry_powder melt=false wind=-7"));
+  EXPECT_EQ(settings_get("city.found"), "49.8397\t24.0297\tuk\tLviv\tLviv, Ukraine");
+  EXPECT_EQ(weather_snapshot()->amount, 2);
+  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path, "/geocode?q=Lviv&lang=uk");
+  EXPECT_EQ(requests[1].path, "/weatherapi/locationforecast/2.0/complete?lat=49.8&lon=24.0");
+  test::reset_weather_state();
 }
 
 }  // namespace
