@@ -46,4 +46,20 @@ std::string windows_command_line(const ProcessCommand& command) {
   return line;
 }
 
+ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit) {
+  if (const auto problem = process_command_problem(command)) {
+    ProcessResult result;
+    result.status = ProcessStatus::Refused;
+    result.error = *problem;
+    return result;
+  }
+  return process_detail::run_checked(command, limit);
+}
+
+std::string process_detail::time_limit_text(std::chrono::milliseconds limit, bool ended, std::chrono::milliseconds end_wait) {
+  std::string text = "no end within " + std::to_string(limit.count()) + " ms, so it was ended";
+  if (!ended) text += ", and it was still running " + std::to_string(end_wait.count()) + " ms later";
+  return text;
+}
+
 }  // namespace korvel

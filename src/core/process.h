@@ -58,6 +58,13 @@ std::string windows_command_line(const ProcessCommand& command);
 // handles are passed to the child.
 ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit);
 
+// For process_win.cpp and process_posix.cpp: the run itself, of a command already checked, and
+// the text of a run ended at its time limit.
+namespace process_detail {
+ProcessResult run_checked(const ProcessCommand& command, std::chrono::milliseconds limit);
+std::string time_limit_text(std::chrono::milliseconds limit, bool ended, std::chrono::milliseconds end_wait);
+}  // namespace process_detail
+
 // A program of the system by its base name: on Windows the System32 folder's "<name>.exe"
 // (from the system, not from an environment variable that anyone could set), natively
 // "/usr/bin/<name>".

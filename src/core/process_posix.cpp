@@ -77,13 +77,8 @@ std::optional<int> reap(pid_t pid, Clock::time_point deadline) {
 
 }  // namespace
 
-ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit) {
+ProcessResult process_detail::run_checked(const ProcessCommand& command, std::chrono::milliseconds limit) {
   ProcessResult result;
-  if (const auto problem = process_command_problem(command)) {
-    result.status = ProcessStatus::Refused;
-    result.error = *problem;
-    return result;
-  }
   const Clock::time_point deadline = Clock::now() + limit;
 
   int out_pipe[2];
@@ -137,8 +132,7 @@ ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::millis
   const bool ended = reap(pid, Clock::now() + END_WAIT).has_value();
   drain(out_read, err_read, result.out, result.err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0));
   result.status = ProcessStatus::TimedOut;
-  result.error = "no end within " + std::to_string(limit.count()) + " ms, so it was ended";
-  if (!ended) result.error += ", and it was still running " + std::to_string(END_WAIT.count()) + " ms later";
+  result.error = process_detail::time_limit_text(limit, ended, END_WAIT);
   return result;
 }
 

@@ -160,13 +160,8 @@ bool cancel_read(OutputPipe& p) {
 
 }  // namespace
 
-ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit) {
+ProcessResult process_detail::run_checked(const ProcessCommand& command, std::chrono::milliseconds limit) {
   ProcessResult result;
-  if (const auto problem = process_command_problem(command)) {
-    result.status = ProcessStatus::Refused;
-    result.error = *problem;
-    return result;
-  }
   const Clock::time_point deadline = Clock::now() + limit;
 
   auto out = std::make_unique<OutputPipe>();
@@ -263,9 +258,8 @@ ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::millis
     result.error = call_failed("WaitForMultipleObjects", wait_error);
   } else {
     result.status = ProcessStatus::TimedOut;
-    result.error = fmt::format("no end within {} ms, so it was ended", limit.count());
+    result.error = process_detail::time_limit_text(limit, ended, std::chrono::milliseconds(END_WAIT_MS));
   }
-  if (!ended) result.error += fmt::format(", and it was still running {} ms later", END_WAIT_MS);
   return result;
 }
 

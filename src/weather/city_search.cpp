@@ -12,13 +12,6 @@ namespace {
 constexpr std::size_t NAME_LIMIT = 120;
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-CitySearchResult failed(std::string why) {
-  CitySearchResult r;
-  r.outcome = CityOutcome::Failed;
-  r.failure = std::move(why);
-  return r;
-}
-
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -57,6 +50,28 @@ std::optional<std::uint32_t> take_hex4(std::string_view s, std::size_t& i) {
 bool is_character(std::int64_t c) { return c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
 }  // namespace
+
+CitySearchResult city_found(std::string name, double lat, double lon) {
+  CitySearchResult r;
+  r.outcome = CityOutcome::Found;
+  r.name = std::move(name);
+  r.lat = lat;
+  r.lon = lon;
+  return r;
+}
+
+CitySearchResult city_not_found() {
+  CitySearchResult r;
+  r.outcome = CityOutcome::NotFound;
+  return r;
+}
+
+CitySearchResult city_failed(std::string why) {
+  CitySearchResult r;
+  r.outcome = CityOutcome::Failed;
+  r.failure = std::move(why);
+  return r;
+}
 
 std::string search_language(std::string_view code) {
   std::string base(code.substr(0, code.find_first_of("_-")));
@@ -147,36 +162,28 @@ CitySearchResult read_city_answer(std::string_view out_bytes, std::string_view e
   const std::string_view body = cut == std::string::npos ? std::string_view() : std::string_view(out).substr(0, cut);
   const std::string_view status_line = cut == std::string::npos ? std::string_view(out) : std::string_view(out).substr(cut + 1);
   const std::optional<std::uint32_t> status = read_status_line(status_line);
-  if (!status) return failed(output_text(err_bytes));
-  if ((*status == 400 || *status == 404) && text_contains("\"error\"", body)) {
-    CitySearchResult r;
-    r.outcome = CityOutcome::NotFound;
-    return r;
-  }
-  if (*status != 200) return failed(fmt::format("status {}", *status));
+  if (!status) return city_failed(output_text(err_bytes));
+  if ((*status == 400 || *status == 404) && text_contains("\"error\"", body)) return city_not_found();
+  if (*status != 200) return city_failed(fmt::format("status {}", *status));
 
-  const auto unreadable = [] { return failed("unreadable answer"); };
+  const auto unreadable = [] { return city_failed("unreadable answer"); };
   const std::optional<std::string> name = read_name_string(body);
   if (!name) return unreadable();
   const std::optional<double> lat = json_number(body, "lat");
   const std::optional<double> lon = json_number(body, "lon");
   if (!lat || !lon) return unreadable();
-  CitySearchResult r;
-  r.name = clean_text(*name, NAME_LIMIT);
-  if (!(std::fabs(*lat) <= 90) || !(std::fabs(*lon) <= 180) || r.name.empty()) return unreadable();
-  r.outcome = CityOutcome::Found;
-  r.lat = *lat;
-  r.lon = *lon;
-  return r;
+  std::string clean = clean_text(*name, NAME_LIMIT);
+  if (!(std::fabs(*lat) <= 90) || !(std::fabs(*lon) <= 180) || clean.empty()) return unreadable();
+  return city_found(std::move(clean), *lat, *lon);
 }
 
 CitySearchResult city_search(const WeatherService& service, std::string_view city, std::string_view lang) {
-  if (service.geocode_host.empty()) return failed("no geocoding host in this build");
+  if (service.geocode_host.empty()) return city_failed("no geocoding host in this build");
   ProcessCommand command = weather_curl(service);
   // curl turns the backslash-n into a line break itself, so no control character is passed.
   command.args.insert(command.args.end(), {"-w", "\\n%{http_code}", city_address(service, city, lang)});
   const ProcessResult run = run_and_capture(command, CURL_RUN_LIMIT);
-  if (!run.exited()) return failed(run.error);
+  if (!run.exited()) return city_failed(run.error);
   return read_city_answer(run.out, run.err);
 }
 

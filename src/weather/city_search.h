@@ -27,6 +27,10 @@ struct CitySearchResult {
   friend bool operator==(const CitySearchResult&, const CitySearchResult&) = default;
 };
 
+CitySearchResult city_found(std::string name, double lat, double lon);
+CitySearchResult city_not_found();
+CitySearchResult city_failed(std::string why);
+
 // One of the six UI language codes: the part before the first "_" or "-" in ASCII lower case,
 // "en" for any other.
 std::string search_language(std::string_view code);

@@ -7,27 +7,6 @@
 namespace korvel {
 namespace {
 
-CitySearchResult found(std::string name, double lat, double lon) {
-  CitySearchResult r;
-  r.outcome = CityOutcome::Found;
-  r.name = std::move(name);
-  r.lat = lat;
-  r.lon = lon;
-  return r;
-}
-
-CitySearchResult not_found() {
-  CitySearchResult r;
-  r.outcome = CityOutcome::NotFound;
-  return r;
-}
-
-CitySearchResult failed(std::string why) {
-  CitySearchResult r;
-  r.failure = std::move(why);
-  return r;
-}
-
 TEST(CitySearch, LanguageAndAddress) {
   const std::pair<const char*, const char*> langs[] = {{"uk", "uk"}, {"de", "en"}, {"pt-BR", "en"}, {"FR_ca", "fr"},
                                                        {"ja", "ja"}, {"", "en"},   {"es-", "es"},    {"plx", "en"}};
@@ -58,27 +37,27 @@ TEST(CitySearch, AnswersByStatus) {
     CitySearchResult expected;
   } cases[] = {
       {"found", "{\"name\":\"Méier, Rio de Janeiro\",\"lat\":-22.90173,\"lon\":-43.2797093}\n200", "",
-       found("Méier, Rio de Janeiro", -22.90173, -43.2797093)},
-      {"not found", "{\"error\":\"no such place\"}\n404", "", not_found()},
-      {"400 with an error key", "{\"error\":\"empty query\"}\n400", "", not_found()},
-      {"404 without an error key", "<html>Not Found</html>\n404", "", failed("status 404")},
-      {"other status", "{\"error\":\"busy\"}\n503", "", failed("status 503")},
-      {"no answer", "\n000", "curl: (6) Could not resolve host: geo.test\n", failed("curl: (6) Could not resolve host: geo.test")},
-      {"no answer, no error text", "\n000", "", failed("")},
-      {"status not a number", "{}\nabc", "oops", failed("oops")},
-      {"no line break: the whole output is the status", "200", "", failed("unreadable answer")},
+       city_found("Méier, Rio de Janeiro", -22.90173, -43.2797093)},
+      {"not found", "{\"error\":\"no such place\"}\n404", "", city_not_found()},
+      {"400 with an error key", "{\"error\":\"empty query\"}\n400", "", city_not_found()},
+      {"404 without an error key", "<html>Not Found</html>\n404", "", city_failed("status 404")},
+      {"other status", "{\"error\":\"busy\"}\n503", "", city_failed("status 503")},
+      {"no answer", "\n000", "curl: (6) Could not resolve host: geo.test\n", city_failed("curl: (6) Could not resolve host: geo.test")},
+      {"no answer, no error text", "\n000", "", city_failed("")},
+      {"status not a number", "{}\nabc", "oops", city_failed("oops")},
+      {"no line break: the whole output is the status", "200", "", city_failed("unreadable answer")},
       {"upstream answer passed through (strings for numbers)", "[{\"name\":\"Méier\",\"lat\":\"-22.9\",\"lon\":\"-43.2\"}]\n200", "",
-       failed("unreadable answer")},
-      {"the public geocoder's own answer", nominatim + "\n200", "", failed("unreadable answer")},
-      {"name of blanks", "{\"name\":\"  \\t \",\"lat\":1,\"lon\":2}\n200", "", failed("unreadable answer")},
-      {"latitude beyond 90", "{\"name\":\"X\",\"lat\":95,\"lon\":2}\n200", "", failed("unreadable answer")},
-      {"longitude beyond 180", "{\"name\":\"X\",\"lat\":5,\"lon\":-180.5}\n200", "", failed("unreadable answer")},
-      {"no longitude", "{\"name\":\"X\",\"lat\":5}\n200", "", failed("unreadable answer")},
-      {"name not a string", "{\"name\":null,\"lat\":5,\"lon\":2}\n200", "", failed("unreadable answer")},
+       city_failed("unreadable answer")},
+      {"the public geocoder's own answer", nominatim + "\n200", "", city_failed("unreadable answer")},
+      {"name of blanks", "{\"name\":\"  \\t \",\"lat\":1,\"lon\":2}\n200", "", city_failed("unreadable answer")},
+      {"latitude beyond 90", "{\"name\":\"X\",\"lat\":95,\"lon\":2}\n200", "", city_failed("unreadable answer")},
+      {"longitude beyond 180", "{\"name\":\"X\",\"lat\":5,\"lon\":-180.5}\n200", "", city_failed("unreadable answer")},
+      {"no longitude", "{\"name\":\"X\",\"lat\":5}\n200", "", city_failed("unreadable answer")},
+      {"name not a string", "{\"name\":null,\"lat\":5,\"lon\":2}\n200", "", city_failed("unreadable answer")},
       {"the first name counts, also a nested one", "{\"area\":{\"name\":\"Oblast\"},\"name\":\"Lviv\",\"lat\":49.8,\"lon\":24}\n200", "",
-       found("Oblast", 49.8, 24)},
-      {"a body with line breaks", "{\n\"name\": \"Lviv\",\n\"lat\": 49.8,\n\"lon\": 24\n}\n200", "", found("Lviv", 49.8, 24)},
-      {"not UTF-8", "{\"name\":\"L\xffviv\",\"lat\":49.8,\"lon\":24}\n200", "", found("L\uFFFDviv", 49.8, 24)},
+       city_found("Oblast", 49.8, 24)},
+      {"a body with line breaks", "{\n\"name\": \"Lviv\",\n\"lat\": 49.8,\n\"lon\": 24\n}\n200", "", city_found("Lviv", 49.8, 24)},
+      {"not UTF-8", "{\"name\":\"L\xffviv\",\"lat\":49.8,\"lon\":24}\n200", "", city_found("L\uFFFDviv", 49.8, 24)},
   };
   for (const auto& c : cases) EXPECT_EQ(read_city_answer(c.out, c.err), c.expected) << c.what;
 }

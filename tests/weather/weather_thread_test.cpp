@@ -24,15 +24,6 @@ const WeatherInstant T0 = WeatherInstant{} + 100000s;
 // Light snow at -3 °C, wind from the west.
 const ForecastHour SNOW_HOUR{0.35f, -3.f, 20.f, 270.f, 30.f, 71};
 
-CitySearchResult city_found(std::string name, double lat, double lon) {
-  CitySearchResult r;
-  r.outcome = CityOutcome::Found;
-  r.name = std::move(name);
-  r.lat = lat;
-  r.lon = lon;
-  return r;
-}
-
 class FakeSources final : public WeatherSources {
  public:
   PositionResult locate() override {
@@ -227,7 +218,7 @@ TEST_F(WeatherCity, AnAnswerForAnOlderTextIsDropped) {
 }
 
 TEST_F(WeatherCity, NotFoundIsSearchedAgainAfterAnHourWhileItSnows) {
-  sources_.city.outcome = CityOutcome::NotFound;
+  sources_.city = city_not_found();
   cycle(T0);
   EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::CityNotFound);
   cycle(T0 + 3599s);
@@ -246,7 +237,7 @@ TEST_F(WeatherCity, NotFoundIsSearchedAgainAfterAnHourWhileItSnows) {
 }
 
 TEST_F(WeatherCity, AFailedSearchIsRetriedAfterThreeMinutes) {
-  sources_.city = CitySearchResult{CityOutcome::Failed, "", 0, 0, "status 503"};
+  sources_.city = city_failed("status 503");
   cycle(T0);
   EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoAnswer);
   cycle(T0 + 179s);
