@@ -203,6 +203,14 @@ TEST_F(WeatherCity, AFoundCityIsStoredSavedAndAskedFor) {
                                  "weather: amount=Some(0) snow=fresh melt=false wind=50"));
 }
 
+TEST_F(WeatherCity, AFoundNameCannotAddASetting) {
+  sources_.city = city_found("Lviv\nauto=0\r\x1f", 49.8, 24);
+  cycle(T0);
+  EXPECT_EQ(FOUND_CITY.copy()->name, "Lvivauto=0");
+  const std::string settings = test::read_all(settings_path());
+  EXPECT_EQ(settings, "auto=1\nplace=city\ncity=Lviv\ncity.found=49.8\t24\tuk\tLviv\tLvivauto=0\n");
+}
+
 TEST_F(WeatherCity, AnAnswerForAnOlderTextIsDropped) {
   sources_.during_search = [] { CITY_TEXT.replace("Kyiv"); };
   CITY_SEARCHING = true;
