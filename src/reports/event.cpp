@@ -88,7 +88,10 @@ json fatal_event(const EventBase& base, std::string_view type, std::string_view 
   const std::size_t first = stack.size() > MAX_FRAMES ? stack.size() - MAX_FRAMES : 0;
   for (std::size_t i = first; i < stack.size(); ++i) {
     json frame = {{"instruction_addr", fmt::format("0x{:x}", stack[i].address)}};
-    if (!stack[i].module.empty()) frame["package"] = stack[i].module;
+    if (!stack[i].module.empty()) {
+      frame["package"] = stack[i].module;
+      frame["image_addr"] = fmt::format("0x{:x}", stack[i].module_base);
+    }
     frames.push_back(std::move(frame));
   }
   json exception = {

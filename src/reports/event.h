@@ -26,10 +26,12 @@ constexpr std::size_t MAX_TEXT_CHARS = 8192;
 constexpr std::size_t MAX_FRAMES = 128;
 constexpr std::size_t MAX_EVENT_BYTES = 1000000;
 
-// One frame of a stack, as captured: its instruction address and the file of its module.
+// One frame of a stack, as captured: its instruction address and the module it lies in, so
+// that the address less the module's base finds the place in the build's own symbols.
 struct StackFrame {
   std::uint64_t address = 0;
-  std::string module;  // empty when the address lies in no module
+  std::string module;            // the module's file; empty when the address lies in no module
+  std::uint64_t module_base = 0;  // where that module is loaded; 0 with no module
 };
 
 // What every event carries.

@@ -23,7 +23,10 @@ std::vector<StackFrame> capture_stack(int skip) {
     StackFrame f;
     f.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
     Dl_info info{};
-    if (dladdr(addresses[i], &info) != 0 && info.dli_fname != nullptr) f.module = info.dli_fname;
+    if (dladdr(addresses[i], &info) != 0 && info.dli_fname != nullptr) {
+      f.module = info.dli_fname;
+      f.module_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    }
     frames.push_back(std::move(f));
   }
   return frames;

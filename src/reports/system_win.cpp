@@ -15,19 +15,21 @@ namespace {
 constexpr DWORD MAX_FRAMES_CAPTURED = 62;  // the most RtlCaptureStackBackTrace takes on every version
 constexpr int MAX_UNWIND = 128;
 
-std::string module_of(std::uint64_t address) {
+StackFrame frame_at(std::uint64_t address) {
+  StackFrame frame{address, {}, 0};
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                           reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(address)), &module)) {
-    return {};
+    return frame;
   }
   std::wstring path(32768, L'\0');
   const DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-  if (n == 0 || n >= path.size()) return {};
-  return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), n));
+  if (n == 0 || n >= path.size()) return frame;
+  frame.module = narrow(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), n));
+  // A module handle is its load address.
+  frame.module_base = reinterpret_cast<std::uintptr_t>(module);
+  return frame;
 }
-
-StackFrame frame_at(std::uint64_t address) { return {address, module_of(address)}; }
 
 }  // namespace
 

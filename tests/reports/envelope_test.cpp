@@ -59,7 +59,7 @@ TEST(Envelope, CutsLongTextsAndReplacesMalformedBytes) {
 
 TEST(Envelope, BuildsAFatalErrorWithItsFramesOldestFirst) {
   std::vector<StackFrame> stack;
-  for (std::uint64_t i = 0; i < MAX_FRAMES + 5; ++i) stack.push_back({0x1000 + i, i == MAX_FRAMES + 4 ? "C:\\k.exe" : ""});
+  for (std::uint64_t i = 0; i < MAX_FRAMES + 5; ++i) stack.push_back({0x1000 + i, i == MAX_FRAMES + 4 ? "C:\\k.exe" : "", i == MAX_FRAMES + 4 ? 0x400u : 0u});
   const json event = fatal_event(sample_base(), "fatal error", "a.cpp:3: boom", "fatal_error", stack);
   EXPECT_EQ(event["level"], "fatal");
   const json& e = event["exception"]["values"][0];
@@ -69,7 +69,7 @@ TEST(Envelope, BuildsAFatalErrorWithItsFramesOldestFirst) {
   const json& frames = e["stacktrace"]["frames"];
   ASSERT_EQ(frames.size(), MAX_FRAMES);
   EXPECT_EQ(frames.front()["instruction_addr"], "0x1005");  // the outermost frames are the ones left out
-  EXPECT_EQ(frames.back(), (json{{"instruction_addr", "0x1084"}, {"package", "C:\\k.exe"}}));
+  EXPECT_EQ(frames.back(), (json{{"instruction_addr", "0x1084"}, {"package", "C:\\k.exe"}, {"image_addr", "0x400"}}));
 }
 
 TEST(Envelope, WritesTimesAndIdsInTheServiceForms) {

@@ -112,7 +112,11 @@ TEST_P(FatalPath, IsReportedBeforeTheProcessEnds) {
   ASSERT_TRUE(e.contains("stacktrace"));
   const json& frames = e["stacktrace"]["frames"];
   ASSERT_GE(frames.size(), 2u);
-  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const json& f) { return f.contains("package"); }));
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const json& f) { return f.contains("package") && f.contains("image_addr"); }));
+  // The innermost frames lie in this test exe itself.
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const json& f) {
+    return f.value("package", std::string()).find("test_reports") != std::string::npos;
+  }));
   for (const json& f : frames) EXPECT_TRUE(f["instruction_addr"].get<std::string>().starts_with("0x"));
 
   const std::vector<std::string> log = test::log_texts();

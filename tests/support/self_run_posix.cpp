@@ -10,11 +10,13 @@ namespace korvel::test {
 
 std::optional<int> run_this_test_exe(const std::string& gtest_filter, std::chrono::milliseconds bound) {
   const std::string filter = "--gtest_filter=" + gtest_filter;
+  char exe[4096] = {};
+  if (readlink("/proc/self/exe", exe, sizeof(exe) - 1) <= 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
-    char* const argv[] = {const_cast<char*>("self"), const_cast<char*>(filter.c_str()), nullptr};
-    execv("/proc/self/exe", argv);
+    char* const argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
+    execv(exe, argv);
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + bound;
