@@ -1,6 +1,7 @@
 #include "reports/reports.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -108,7 +109,12 @@ std::optional<ReportsGuard> init_reports(bool enabled) {
   ClientOptions options;
   options.dsn = std::move(*parsed.dsn);
   options.before_send = scrub_event_hook;
-  return start_reports(std::move(options));
+  try {
+    return start_reports(std::move(options));
+  } catch (const std::exception& e) {
+    log_line(fmt::format("reports: not started ({})", e.what()));
+    return std::nullopt;
+  }
 }
 
 void close_reports(std::optional<ReportsGuard> guard) {
@@ -132,7 +138,12 @@ int send_test_report() {
 void capture_report_message(std::string_view text, ReportLevel level) {
   const std::shared_ptr<ReportClient> client = current_client();
   if (!client) return;
-  log_dropped(client->capture(message_event(event_base(), text, level)));
+  // A report is never worth an exception in its caller.
+  try {
+    log_dropped(client->capture(message_event(event_base(), text, level)));
+  } catch (const std::exception& e) {
+    log_line(fmt::format("reports: report dropped ({})", e.what()));
+  }
 }
 
 void report_fatal_error(std::string_view type, std::string_view text, std::string_view mechanism,

@@ -91,6 +91,14 @@ TEST(ReportClient, FlushIsTrueOnlyWhenEveryEnvelopeGotA2xx) {
   EXPECT_TRUE(client.flush(2000ms));
 }
 
+TEST(ReportClient, A200WithoutBodyCountsAsDelivered) {
+  LoopbackHttpServer server;
+  server.answer_all({IngestAnswer::OkWithoutBody});
+  ReportClient client(loopback_options(server.port()));
+  client.capture(sample_event("one"));
+  EXPECT_TRUE(client.flush(2000ms));
+}
+
 TEST(ReportClient, HonoursRetryAfterOfA429) {
   LoopbackHttpServer server;
   server.answer_next({IngestAnswer::TooManyRequests, 60});

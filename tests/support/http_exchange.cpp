@@ -90,6 +90,8 @@ std::string answer_bytes(const ScriptedAnswer& answer, const RecordedRequest& re
   switch (answer.kind) {
     case IngestAnswer::Ok:
       return response("200 OK", "", nlohmann::json{{"id", envelope_event_id(request.body)}}.dump());
+    case IngestAnswer::OkWithoutBody:
+      return response("200 OK", "", "");
     case IngestAnswer::TooManyRequests:
       return response("429 Too Many Requests", fmt::format("Retry-After: {}\r\n", answer.retry_after_s), "");
     case IngestAnswer::ServerError:

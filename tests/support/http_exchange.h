@@ -39,6 +39,7 @@ class HttpRequestReader {
 
 enum class IngestAnswer : std::uint8_t {
   Ok,               // 200 with {"id":"<event id>"}
+  OkWithoutBody,    // 200 with an empty body
   TooManyRequests,  // 429 with Retry-After
   ServerError,      // 500
   Silent,           // no answer at all; the connection stays open
