@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +13,7 @@
 #include "reports/reports.h"
 #include "support/korvel_app_win.h"
 #include "support/korvel_stderr_win.h"
+#include "support/log_lines.h"
 #include "support/loopback_http.h"
 #include "support/scoped_data_dir.h"
 
@@ -76,6 +79,17 @@ TEST_F(TestReport, ASilentServerIsNotConfirmedAfterAboutTwoSeconds) {
   EXPECT_EQ(run.stderr_text, "test report not confirmed within 2 s\n");
   EXPECT_GE(run.took_ms, 1900u);
   EXPECT_LT(run.took_ms, 6000u);
+}
+
+TEST_F(TestReport, WithAValueJoinedItIsNoTestReportAndTheProgramRuns) {
+  LoopbackHttpServer server;
+  point_at(server);
+  const test::KorvelRun run = test::run_korvel(L"--test-report=x --cpu --exit-after 1", 60000);
+  EXPECT_EQ(run.exit_code, std::optional<DWORD>(0));
+  EXPECT_EQ(run.stderr_text, "");
+  const std::vector<std::string> log = test::log_texts();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l == "exit-after elapsed"; }));
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(TestReport, ABuildWithoutEndpointSaysSo) {
