@@ -124,13 +124,17 @@ std::string home_folder() {
 }
 
 std::string scrub_text(std::string_view text, std::string_view home) {
+  // A replacement can only form a new home folder when the home folder itself holds a "~"; a
+  // real text settles in a pass or two. One that is still changing after this many passes is
+  // built to defeat the rule and is dropped whole rather than scrubbed for ever.
+  constexpr int MAX_PASSES = 16;
   std::string current(text);
-  // Every pass that changes the text shortens it, so this ends.
-  while (true) {
+  for (int pass = 0; pass < MAX_PASSES; ++pass) {
     std::string next = replace_user_folders(replace_home(current, home));
     if (next == current) return current;
     current = std::move(next);
   }
+  return "~";
 }
 
 void scrub_frames(json& frames, std::string_view home) {

@@ -20,7 +20,7 @@ std::string home_folder();
 //   together with the user name after it (up to the next separator, quote, colon or control
 //   character: a name with a blank stays whole) and a drive letter with its colon before it.
 // Both rules are applied until the text no longer changes, so no replacement can leave a new
-// occurrence behind.
+// occurrence behind (a text that would take more than a few passes becomes "~").
 std::string scrub_text(std::string_view text, std::string_view home);
 
 // Scrubs the path fields of each frame of a frame list (filename, abs_path, package, module).

@@ -52,6 +52,9 @@ TEST(ScrubText, ReplacesTheHomeFolderAndUserFolders) {
 TEST(ScrubText, LeavesNoHomeFolderThatAReplacementFormedAgain) {
   // Replacing the user folder by "~" builds the home folder anew; it is replaced in turn.
   EXPECT_EQ(scrub_text("a/Users/x/q", "a~/"), "~/q");
+  // Each pass forms the home folder once more; such a text is dropped whole, not scrubbed in
+  // as many passes as it has letters.
+  EXPECT_EQ(scrub_text(std::string(100000, 'a') + "~/", "a~"), "~");
 }
 
 TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {
