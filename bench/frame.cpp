@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "win/frame.h"
+#include "win/desktop_scan.h"
+#include "win/pause.h"
+#include "win/sharing_pause.h"
+#include "win/snowfall_rate.h"
+#include "win/window_drag.h"
 
 namespace korvel {
 namespace {

@@ -31,6 +31,18 @@ constexpr Rect intersect(const Rect& a, const Rect& b) {
   return {a.l > b.l ? a.l : b.l, a.t > b.t ? a.t : b.t, a.r < b.r ? a.r : b.r, a.b < b.b ? a.b : b.b};
 }
 
+// The outer rectangle holds every pixel of the inner one.
+constexpr bool contains(const Rect& outer, const Rect& inner) {
+  return outer.l <= inner.l && outer.t <= inner.t && outer.r >= inner.r && outer.b >= inner.b;
+}
+
+// The point lies in the rectangle: left and top inclusive, right and bottom exclusive, the
+// integer edges compared as floats.
+constexpr bool point_in_rect(const Rect& r, float x, float y) {
+  return static_cast<float>(r.l) <= x && x < static_cast<float>(r.r) && static_cast<float>(r.t) <= y &&
+         y < static_cast<float>(r.b);
+}
+
 // A point or a direction in physical pixels, y growing downward.
 struct Vec2 {
   float x = 0;

@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 
+#include "core/command_line.h"
 #include "core/i18n_tables.h"
 #include "core/settings.h"
 #include "core/text.h"

@@ -54,10 +54,7 @@ Lang ui_language();
 // view is the caller's own key.
 std::string_view tr(std::string_view key);
 
-// System seams (i18n_win.cpp, i18n_posix.cpp).
-
-// The process arguments, program path first, as UTF-8.
-std::vector<std::string> process_args();
+// System seam (i18n_win.cpp, i18n_posix.cpp).
 
 // The user's default UI language as a Windows language identifier. Natively it comes from the
 // locale variables, so tests and native runs behave like a Windows of that language.

@@ -14,8 +14,7 @@
 namespace korvel {
 
 // Held by every writer of settings.txt from before it reads the file until after the rename.
-// Readers take no lock: the file is only ever replaced whole. Lock order: WALLPAPER_LOCK and
-// TREES before it, PENDING_TREES inside it.
+// Readers take no lock: the file is only ever replaced whole. Lock order: TREES before it.
 extern std::mutex SETTINGS_LOCK;
 
 // The value of the first line whose trimmed key equals the key, trimmed; nothing when no line

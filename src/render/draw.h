@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/color.h"
 #include "core/geometry.h"
 
 namespace korvel {
@@ -14,22 +15,6 @@ namespace korvel {
 // Below these a shape or a colour would not show; emitters skip it before appending.
 inline constexpr float MIN_DRAWN_SIZE = 0.05f;   // radius of a sprite/ellipse, width of a line
 inline constexpr float MIN_DRAWN_ALPHA = 0.004f;
-
-// Straight (not premultiplied) colour; premultiplied only where a pixel is made.
-struct Color {
-  float a = 1;           // opacity, clamped to [0, 1] by every user (NaN reads as 0)
-  std::uint8_t r = 255;
-  std::uint8_t g = 255;
-  std::uint8_t b = 255;
-  friend bool operator==(const Color&, const Color&) = default;
-};
-
-inline constexpr Color WHITE{1, 255, 255, 255};
-inline constexpr Color BLACK{1, 0, 0, 0};
-
-// A colour of the given opacity.
-constexpr Color rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, float a) { return {a, r, g, b}; }
-constexpr Color with_alpha(Color c, float a) { return {a, c.r, c.g, c.b}; }
 
 // One vertical one-pixel strip of a Spans command; draws nothing unless top < bottom and
 // alpha > MIN_DRAWN_ALPHA.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/hash.h"
+#include "core/hash.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 

@@ -21,6 +21,7 @@
 #include "render/d2d1_3_win.h"
 #include "render/draw.h"
 #include "render/gpu.h"
+#include "render/renderer_origin.h"
 
 namespace korvel {
 
@@ -73,13 +74,6 @@ struct GpuSetup {
 // bitmap, the sprite batch, the brush, the stroke style and the target bitmap, then shows the
 // window. On a failure everything made so far is released and the window destroyed.
 GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, const Rect& virtual_screen);
-
-// Where a renderer came from, kept by the shell as its renderer state.
-enum class RendererOrigin : std::uint8_t {
-  Gpu = 0,          // the graphics card draws
-  CpuByChoice = 1,  // the GPU was not asked for
-  CpuAfterGpuFailure = 2,
-};
 
 // The first half of create_gpu_overlay: the GPU renderer when it is asked for and its whole
 // set-up succeeds; otherwise none, with the origin the CPU renderer that replaces it gets. A

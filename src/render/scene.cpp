@@ -27,11 +27,6 @@ constexpr Color HANDLE_BLUE = rgba(10, 122, 255, 1);
 constexpr std::int32_t NO_GROUND_LINE = 2147483645;  // INT32_MAX - 2: every icicle is above it
 
 
-bool inside(const Rect& r, float x, float y) {
-  return static_cast<float>(r.l) <= x && x < static_cast<float>(r.r) && static_cast<float>(r.t) <= y &&
-         y < static_cast<float>(r.b);
-}
-
 Layer layer_of(const Particle& p) {
   if (p.kind != ParticleKind::Flake) return Layer::Middle;
   if (p.depth < BACK_LAYER_BELOW) return Layer::Back;
@@ -41,7 +36,7 @@ Layer layer_of(const Particle& p) {
 
 bool behind_a_window(const World& world, const Particle& p) {
   for (const Surface& sf : world.surfaces)
-    if (inside(sf.rect, p.x, p.y)) return true;
+    if (point_in_rect(sf.rect, p.x, p.y)) return true;
   return false;
 }
 
@@ -198,7 +193,7 @@ void cut_out_windows(const World& world, DrawList& dl) {
 bool hidden_by_window_in_front(const World& world, std::uint64_t hwnd, float x, float y1, float y2) {
   for (const WindowRect& w : world.windows) {
     if (w.hwnd == hwnd) return false;
-    if (inside(w.rect, x, y1) || inside(w.rect, x, y2)) return true;
+    if (point_in_rect(w.rect, x, y1) || point_in_rect(w.rect, x, y2)) return true;
   }
   return false;  // its window is not in the list: every window counted as in front
 }

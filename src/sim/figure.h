@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/draw.h"
+#include "core/color.h"
 
 namespace korvel {
 

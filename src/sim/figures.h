@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "render/draw.h"
+#include "core/color.h"
 #include "sim/figure.h"
 #include "sim/pile_run.h"
 

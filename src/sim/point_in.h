@@ -1,5 +1,5 @@
-// Point-in-rectangle tests of the simulation: left and top inclusive, right and bottom
-// exclusive, the integer edges compared as floats.
+// Point-in-rectangle tests of the simulation over lists of rectangles, by point_in_rect of
+// core/geometry.h: left and top inclusive, right and bottom exclusive.
 #pragma once
 
 #include <vector>
@@ -7,11 +7,6 @@
 #include "core/geometry.h"
 
 namespace korvel {
-
-inline bool point_in_rect(const Rect& r, float x, float y) {
-  return static_cast<float>(r.l) <= x && x < static_cast<float>(r.r) && static_cast<float>(r.t) <= y &&
-         y < static_cast<float>(r.b);
-}
 
 inline bool point_in_any(const std::vector<Rect>& rects, float x, float y) {
   for (const Rect& r : rects) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/hash.h"
+#include "core/hash.h"
 #include "sim/corner.h"
 #include "sim/rng.h"
 #include "sim/sim.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "render/hash.h"
+#include "core/hash.h"
 #include "tree/tier_outline.h"
 
 namespace korvel {

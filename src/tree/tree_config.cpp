@@ -11,10 +11,9 @@
 #include <limits>
 
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "win/shell_state.h"
-#include "win/tray_post.h"
 
 namespace korvel {
 
@@ -54,30 +53,6 @@ std::string_view word_of(E v) {
 constexpr std::array<std::string_view, 10> TREE_FIELDS{"h",         "place",     "style",   "needles", "lights",
                                                        "pattern",   "ornaments", "garland", "topper",  "twinkle"};
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-// The power of ten of the first significant digit of a valid decimal (digits, point, exponent);
-// used only to tell an overflow from an underflow.
-std::int64_t decimal_magnitude(std::string_view mantissa, std::int64_t exponent) {
-  const std::size_t point = mantissa.find('.');
-  const std::string_view whole = mantissa.substr(0, point);
-  const std::string_view frac = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
-  const std::size_t first = whole.find_first_not_of('0');
-  if (first != std::string_view::npos) return static_cast<std::int64_t>(whole.size() - first) - 1 + exponent;
-  const std::size_t first_frac = frac.find_first_not_of('0');
-  return -static_cast<std::int64_t>(first_frac) - 1 + exponent;
-}
-
 struct ReadContext {
   std::string_view text;  // the settings text
 
@@ -101,7 +76,7 @@ float read_height(const ReadContext& ctx, const std::string& key) {
   constexpr float fallback = TreeSpec{}.h;
   const auto value = ctx.get(key);
   if (!value) return fallback;
-  const auto v = parse_tree_float(*value);
+  const auto v = parse_decimal(*value);
   if (!v || !std::isfinite(*v)) {
     log_bad_value(key, *value, tree_float_text(fallback));
     return fallback;
@@ -114,7 +89,7 @@ TreePlace read_place(const ReadContext& ctx, const std::string& key) {
   if (!value) return {};
   if (*value == "left") return {TreePlaceKind::Left, 0};
   if (*value == "right") return {TreePlaceKind::Right, 0};
-  const auto v = parse_tree_float(*value);
+  const auto v = parse_decimal(*value);
   if (v && *v >= 0.0f && *v <= 1.0f) return {TreePlaceKind::At, *v + 0.0f};  // + 0 turns -0 into 0
   log_bad_value(key, *value, "right");
   return {};
@@ -136,7 +111,7 @@ LightPattern read_pattern(const ReadContext& ctx, std::size_t number) {
 std::size_t read_count(const ReadContext& ctx) {
   const auto value = ctx.get("tree_count");
   if (!value) return 1;
-  const auto n = parse_tree_unsigned(*value);
+  const auto n = parse_unsigned(*value);
   if (!n || *n == 0) {
     log_bad_value("tree_count", *value, "1");
     return 1;
@@ -173,6 +148,9 @@ std::atomic<int> TREES_ON{-1};
 
 thread_local bool HOLDS_TREES = false;
 
+// The shell's part of request_tree_menu; none until the shell hands it in.
+std::atomic<TreeMenuOpener> TREE_MENU_OPENER{nullptr};
+
 }  // namespace
 
 std::string_view tree_word(TreeStyle v) { return word_of(v); }
@@ -198,71 +176,6 @@ template std::optional<LightPattern> tree_value<LightPattern>(std::string_view);
 template std::optional<Ornaments> tree_value<Ornaments>(std::string_view);
 template std::optional<Garland> tree_value<Garland>(std::string_view);
 template std::optional<Topper> tree_value<Topper>(std::string_view);
-
-std::optional<float> parse_tree_float(std::string_view text) {
-  bool negative = false;
-  std::string_view body = text;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
-    body.remove_prefix(1);
-  }
-  if (equals_lower(body, "inf") || equals_lower(body, "infinity")) {
-    return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  }
-  if (equals_lower(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
-
-  // Check the whole grammar first: from_chars alone would stop at the first character it does
-  // not take and accept what comes before.
-  std::size_t i = 0;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < body.size(); ++i) {
-    if (is_digit(body[i])) {
-      ++digits;
-    } else if (body[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  const std::string_view mantissa = body.substr(0, i);
-  std::int64_t exponent = 0;
-  if (i < body.size()) {
-    if (body[i] != 'e' && body[i] != 'E') return std::nullopt;
-    ++i;
-    bool exp_negative = false;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-      exp_negative = body[i] == '-';
-      ++i;
-    }
-    if (i == body.size()) return std::nullopt;
-    for (; i < body.size(); ++i) {
-      if (!is_digit(body[i])) return std::nullopt;
-      exponent = std::min<std::int64_t>(exponent * 10 + (body[i] - '0'), 1'000'000'000);
-    }
-    if (exp_negative) exponent = -exponent;
-  }
-
-  float value = 0;
-  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large for a float rounds to an infinity, too small to zero.
-    value = decimal_magnitude(mantissa, exponent) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-  } else if (ec != std::errc() || end != body.data() + body.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
-std::optional<std::uint64_t> parse_tree_unsigned(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
-  std::uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
-}
 
 std::string tree_float_text(float v) {
   std::array<char, 64> buf{};
@@ -294,7 +207,7 @@ std::optional<std::vector<std::size_t>> parse_index_list(std::string_view value,
     const std::size_t comma = value.find(',', start);
     const std::string_view piece =
         trim_ws(comma == std::string_view::npos ? value.substr(start) : value.substr(start, comma - start));
-    const auto number = parse_tree_unsigned(piece);
+    const auto number = parse_unsigned(piece);
     if (!number || *number < 1 || *number > count) return std::nullopt;
     list.push_back(static_cast<std::size_t>(*number - 1));
     if (comma == std::string_view::npos) return list;
@@ -481,6 +394,8 @@ void store_dropped_tree(std::size_t index, const TreeSpec& spec) {
   request_tree_menu();
 }
 
+void set_tree_menu_opener(TreeMenuOpener opener) { TREE_MENU_OPENER = opener; }
+
 void request_tree_menu() {
   bool on = false;
   if (HOLDS_TREES) {
@@ -492,7 +407,7 @@ void request_tree_menu() {
     on = parse_trees().trees.front().on;
   }
   if (!on) return;
-  if (!TREE_EDIT_MODE.exchange(true)) post_to_tray(TRAY_MSG_TREE_MENU);
+  if (const TreeMenuOpener open = TREE_MENU_OPENER.load()) open();
 }
 
 }  // namespace korvel

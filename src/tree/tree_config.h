@@ -33,14 +33,6 @@ std::string_view tree_word(Topper v);
 template <class E>
 std::optional<E> tree_value(std::string_view word);
 
-// A decimal float: optional sign, digits with at most one point, an optional exponent; also inf,
-// infinity and nan in any case. No hexadecimal form, no decimal comma, no inner white space,
-// whatever the C locale says. Rounded to the nearest float (overflow gives an infinity).
-std::optional<float> parse_tree_float(std::string_view text);
-
-// Digits with one optional leading "+", at most what 64 bits hold.
-std::optional<std::uint64_t> parse_tree_unsigned(std::string_view text);
-
 // The shortest plain decimal text (no exponent) that reads back as the same float.
 std::string tree_float_text(float v);
 
@@ -139,8 +131,13 @@ std::optional<PendingTrees> take_pending_trees();
 void edit_picked_tree(std::size_t index);
 void store_dropped_tree(std::size_t index, const TreeSpec& spec);
 
-// Starts the tree edit mode and asks the tray window to open the tree edit menu, when trees are
-// on and the mode was off. Takes no lock, so any caller may call it, also one holding TREES.
+// Starts the tree edit mode and has the tray window open the tree edit menu: the shell's part of
+// request_tree_menu, which the shell hands in at start-up. Until then a request does nothing.
+using TreeMenuOpener = void (*)();
+void set_tree_menu_opener(TreeMenuOpener opener);
+
+// Calls the shell's opener when trees are on. Takes no lock, so any caller may call it, also one
+// holding TREES.
 void request_tree_menu();
 
 }  // namespace korvel

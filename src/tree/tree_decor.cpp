@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/hash.h"
+#include "core/hash.h"
 
 namespace korvel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/hash.h"
+#include "core/hash.h"
 #include "tree/decor_layout.h"
 #include "tree/tier_outline.h"
 #include "tree/tree_decor.h"

@@ -21,8 +21,6 @@ std::optional<std::size_t> front_tree(const std::vector<Tree>& trees) {
   return std::nullopt;
 }
 
-bool window_contains(const Rect& w, const Rect& r) { return w.l <= r.l && w.t <= r.t && w.r >= r.r && w.b >= r.b; }
-
 }  // namespace
 
 Tree new_tree(std::size_t config_index, const TreeSpec& spec, float progress, bool reduce_motion) {
@@ -186,7 +184,7 @@ void keep_tree_placement(World& world, const std::vector<Monitor>& monitors,
     }
     if (!t.placement) continue;
     t.covered = std::any_of(windows.begin(), windows.end(), [&](const DesktopWindow& w) {
-      return (!ignore_window || w.hwnd != *ignore_window) && window_contains(w.frame, t.placement->rect);
+      return (!ignore_window || w.hwnd != *ignore_window) && contains(w.frame, t.placement->rect);
     });
   }
 }

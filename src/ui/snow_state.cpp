@@ -6,8 +6,8 @@
 
 #include "core/settings.h"
 #include "sim/snowphys.h"
-#include "win/shell_state.h"
-#include "win/ui_flags.h"
+#include "ui/shell_state.h"
+#include "ui/ui_flags.h"
 
 namespace korvel {
 

@@ -1,11 +1,11 @@
 // Writing the snow switches (snowing, amount, snow kind, Shy Snowmen) back to settings.txt as
 // the keys snowing, intensity, snow, shy and shy_snow, which start-up reads into Saved. The
-// tray menu and the settings window save after every change of these switches.
+// tray menu saves after every change of these switches.
 #pragma once
 
 #include <cstdint>
 
-#include "win/saved_state.h"
+#include "ui/saved_state.h"
 
 namespace korvel {
 

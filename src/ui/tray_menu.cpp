@@ -4,9 +4,9 @@
 
 #include "core/i18n.h"
 #include "core/log.h"
+#include "ui/shell_state.h"
 #include "ui/snow_state.h"
 #include "weather/weather_state.h"
-#include "win/shell_state.h"
 
 namespace korvel {
 namespace {

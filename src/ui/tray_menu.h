@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win/ui_flags.h"
+#include "ui/ui_flags.h"
 
 namespace korvel {
 

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "ui/tray_menu.h"
-#include "win/ui_flags.h"
+#include "ui/ui_flags.h"
 
 namespace korvel {
 namespace {

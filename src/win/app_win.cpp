@@ -16,26 +16,26 @@
 #include "core/text.h"
 #include "reports/reports.h"
 #include "sim/snowphys.h"
+#include "tree/tree_config.h"
 #include "tree/tree_world.h"
+#include "ui/saved_state.h"
+#include "ui/shell_state.h"
+#include "ui/ui_flags.h"
 #include "weather/weather_state.h"
 #include "win/fatal.h"
+#include "win/frame_win.h"
 #include "win/handles_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook_win.h"
-#include "win/overlay_win.h"
 #include "win/run_options.h"
-#include "win/saved_state.h"
-#include "win/shell_state.h"
 #include "win/startup.h"
+#include "win/tray_post.h"
 #include "win/tray_win.h"
-#include "win/ui_flags.h"
 
 namespace korvel {
 namespace {
 
 constexpr const wchar_t* SINGLE_INSTANCE_MUTEX = L"Local\\Korvel.SingleInstance";
-// GUID_CONSOLE_DISPLAY_STATE, which no import library defines.
-constexpr GUID CONSOLE_DISPLAY_STATE = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 
 std::string utf8(const wchar_t* w) {
   return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(w)));
@@ -105,19 +105,9 @@ bool measure_power_saving() {
   return status.Reserved1 == 1;
 }
 
-
-std::vector<std::string> process_arguments() {
-  std::vector<std::string> args;
-  int count = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (argv == nullptr) return args;
-  for (int i = 0; i < count; ++i) args.push_back(utf8(argv[i]));
-  LocalFree(argv);
-  return args;
-}
-
 int run_app(const std::vector<std::string>& args) {
   install_fatal_error_hook();
+  set_tree_menu_opener(&open_tree_menu);
 
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports = init_reports(reports_enabled());
@@ -180,7 +170,7 @@ int run_app(const std::vector<std::string>& args) {
   log_line(start_line(info));
 
   Renderer renderer = create_gpu_overlay(OVERLAY_CLASS, instance, prefer_gpu, monitors, virtual_rect);
-  flags.renderer_state = static_cast<std::uint8_t>(renderer.origin);
+  flags.renderer_state = renderer.origin;
 
   start_worker(mouse_hook_thread, "failed to spawn thread");
 

@@ -12,9 +12,6 @@ constexpr int EXIT_ANOTHER_INSTANCE = 77;
 // Start-up could not make the tray window, so the program cannot run.
 constexpr int EXIT_START_FAILED = 1;
 
-// The process's arguments as UTF-8, the program path first.
-std::vector<std::string> process_arguments();
-
 // The system's client-area animations are off (the user asked for reduced motion); a failed
 // query reads as on.
 bool client_animations_off();

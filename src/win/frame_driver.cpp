@@ -1,8 +1,8 @@
 #include "win/frame_driver.h"
 
 #include "core/log.h"
+#include "ui/ui_flags.h"
 #include "win/fatal.h"
-#include "win/ui_flags.h"
 
 namespace korvel {
 

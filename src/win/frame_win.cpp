@@ -1,6 +1,6 @@
 // The frame step's Windows side: it reads the environment, the foreground window, the desktop's
-// top-level windows, the cursor and the keys into the plain records of frame.h, carries out
-// what the decisions there say, steps the World and draws it with the active back end.
+// top-level windows, the cursor and the keys into the plain records of the pause, sharing,
+// scan, drag, snowfall and statistics headers, carries out what their decisions say, steps the World and draws it with the active back end.
 #include <windows.h>
 #include <dwmapi.h>
 #include <shellapi.h>
@@ -24,13 +24,16 @@
 #include "tree/tree_config.h"
 #include "tree/tree_motion.h"
 #include "tree/tree_world.h"
+#include "ui/shell_state.h"
+#include "ui/ui_flags.h"
 #include "weather/weather_state.h"
 #include "win/app_win.h"
+#include "win/desktop_scan.h"
+#include "win/frame_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook.h"
-#include "win/overlay_win.h"
-#include "win/shell_state.h"
-#include "win/ui_flags.h"
+#include "win/press.h"
+#include "win/snowfall_rate.h"
 
 namespace korvel {
 namespace {
@@ -138,7 +141,7 @@ void use_cpu_overlays(Overlay& o, RendererOrigin origin) {
   replace_renderer(o.renderer);
   o.renderer.cpu = create_cpu_overlay(o.overlay_class.c_str(), o.instance, o.monitors);
   o.renderer.origin = origin;
-  ui_flags().renderer_state = static_cast<std::uint8_t>(origin);
+  ui_flags().renderer_state = origin;
 }
 
 void follow_monitors(Overlay& o) {
@@ -208,7 +211,7 @@ void toggle_renderer(Overlay& o, UiFlags& flags) {
   settings_set("renderer", to_gpu ? "gpu" : "cpu");
   replace_renderer(o.renderer);
   o.renderer = create_gpu_overlay(o.overlay_class.c_str(), o.instance, to_gpu, o.monitors, o.virtual_rect);
-  flags.renderer_state = static_cast<std::uint8_t>(o.renderer.origin);
+  flags.renderer_state = o.renderer.origin;
   o.overlay_hidden = false;
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "win/shell_state.h"
+#include "ui/shell_state.h"
 
 namespace korvel {
 
@@ -31,8 +31,8 @@ bool left_down(const HookEvent& e, HookSystem& system) {
   bool over_own_window = false;
   bool scene_hit = false;
   if (edit_mode) {
-    // Only the press's own windows (settings, tree menu, wizard) keep it; the overlays are
-    // click-through and count as the scene.
+    // Only the program's own windows that take clicks keep it; the overlays are click-through
+    // and count as the scene.
     over_own_window = system.own_window_at(e.x, e.y);
     scene_hit = !over_own_window && hit_scene_regions(e.x, e.y);
   }
@@ -66,7 +66,7 @@ bool right_down(const HookEvent& e, HookSystem& system) {
 
 bool rects_contain(std::span<const Rect> rects, std::int32_t x, std::int32_t y) {
   for (const Rect& r : rects) {
-    if (r.l <= x && x < r.r && r.t <= y && y < r.b) return true;
+    if (point_in_rect(r, static_cast<float>(x), static_cast<float>(y))) return true;
   }
   return false;
 }

@@ -27,7 +27,7 @@ class WindowsHookSystem final : public HookSystem {
   }
 
   // Posted, never sent: the hook must not wait on the UI thread.
-  void post_tree_menu() override { post_to_tray(TRAY_MSG_TREE_MENU); }
+  void post_tree_menu() override { post_to_tray(WM_OPEN_TREE_MENU); }
 };
 
 WindowsHookSystem SYSTEM;

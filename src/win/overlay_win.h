@@ -1,5 +1,5 @@
 // Overlay: the whole state of the user-interface thread between start-up and shutdown, boxed
-// into the FrameDriver, and the frame step that runs on it.
+// into the FrameDriver; the frame step (frame_win.h) runs on it.
 #pragma once
 
 #include <windows.h>
@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "sim/sim.h"
 #include "render/renderer_win.h"
-#include "win/frame.h"
+#include "sim/sim.h"
 #include "win/frame_driver.h"
+#include "win/frame_stats.h"
+#include "win/pause.h"
+#include "win/sharing_pause.h"
+#include "win/window_drag.h"
 
 namespace korvel {
 
@@ -55,8 +58,5 @@ struct Overlay {
   bool blit_failure_logged = false;       // a failed UpdateLayeredWindowIndirect was logged
   bool first_stats_logged = false;        // the "first 5s" line was written
 };
-
-// One frame; false only in Shutdown mode.
-bool frame(Overlay& overlay, FrameMode mode);
 
 }  // namespace korvel

@@ -16,25 +16,17 @@ struct RunOptions {
   std::optional<std::chrono::nanoseconds> exit_after;  // --exit-after: quit this long after start-up
   std::optional<float> intensity;                    // --intensity: a fixed snowfall rate
   bool ignore_away = false;                          // --ignore-away: no pause for a locked screen etc.
-  bool no_intro = false;                             // --no-intro: a first run opens the wizard alone
+  bool no_intro = false;                             // --no-intro: read, used by nothing yet
   std::optional<std::string> snow;                   // --snow: a snow kind name, known or not
 };
 
 // True when an argument equals the option exactly.
 bool has_arg(std::span<const std::string> args, std::string_view option);
 
-// A decimal number as the options take it: the whole text, an optional sign, digits with an
-// optional point and exponent, or inf/nan; nothing for anything else.
-std::optional<float> parse_decimal(std::string_view text);
-
 // Seconds to a duration; nothing for a negative, infinite, NaN or too large value, which
 // could not be a duration.
 std::optional<std::chrono::nanoseconds> seconds_to_duration(float seconds);
 
 RunOptions parse_run_options(std::span<const std::string> args);
-
-// An unsigned decimal with an optional leading "+", as the settings and the registry's build
-// number store them; nothing for an empty text, other characters or an overflow.
-std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/geometry_text.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "win/run_options.h"
 

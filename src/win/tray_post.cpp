@@ -1,6 +1,6 @@
 #include "win/tray_post.h"
 
-#include "win/shell_state.h"
+#include "ui/shell_state.h"
 
 namespace korvel {
 
@@ -11,6 +11,10 @@ bool post_to_tray(std::uint32_t message) {
   const TrayPoster post = TRAY_POSTER.load();
   if (window == 0 || post == nullptr) return false;
   return post(window, message);
+}
+
+void open_tree_menu() {
+  if (!TREE_EDIT_MODE.exchange(true)) post_to_tray(WM_OPEN_TREE_MENU);
 }
 
 }  // namespace korvel

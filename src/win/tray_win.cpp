@@ -5,16 +5,13 @@
 #include <cstring>
 
 #include "ui/tray_menu_win.h"
+#include "ui/ui_flags.h"
 #include "win/frame_driver.h"
 #include "win/handles_win.h"
 #include "win/tray_icon.h"
-#include "win/ui_flags.h"
 
 namespace korvel {
 namespace {
-
-// GUID_CONSOLE_DISPLAY_STATE is declared by the headers but defined in no import library.
-constexpr GUID CONSOLE_DISPLAY_STATE = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 
 LRESULT on_power_broadcast(HWND window, WPARAM wparam, LPARAM lparam) {
   if (wparam != PBT_POWERSETTINGCHANGE || lparam == 0) {

@@ -1,10 +1,12 @@
-// The shell's own windows other than the settings window, the wizard and the intro: the
-// window classes, the hidden tray window with its notification-area icon, and the one window
-// procedure they share with the overlay windows, which turns messages into UiFlags.
+// The shell's own windows: the window classes, the hidden tray window with its
+// notification-area icon, and the one window procedure they share with the overlay windows,
+// which turns messages into UiFlags.
 #pragma once
 
 #include <windows.h>
 #include <shellapi.h>
+
+#include "win/tray_post.h"
 
 namespace korvel {
 
@@ -12,11 +14,17 @@ constexpr const wchar_t* OVERLAY_CLASS = L"KorvelOverlay";
 constexpr const wchar_t* TRAY_CLASS = L"KorvelTray";
 constexpr const wchar_t* WINDOW_TITLE = L"Korvel";
 
-constexpr UINT WM_TRAY_ICON = WM_APP + 1;       // the notification icon's callback
-constexpr UINT WM_OPEN_TREE_MENU = WM_APP + 2;  // posted by the mouse hook and the settings window
-constexpr UINT_PTR NEWS_DIALOG_TIMER = 21;      // set by the news dialog, every 10 ms
-constexpr UINT_PTR TREE_MENU_TIMER = 22;        // set by the tree edit menu, every 10 ms
+constexpr UINT WM_TRAY_ICON = WM_APP + 1;  // the notification icon's callback
+static_assert(WM_OPEN_TREE_MENU == WM_APP + 2);
+// Timers that drive frames inside a modal loop on the tray window. No news dialog and no tree
+// edit menu set them yet; the procedure already answers both.
+constexpr UINT_PTR NEWS_DIALOG_TIMER = 21;
+constexpr UINT_PTR TREE_MENU_TIMER = 22;
 constexpr UINT TRAY_ICON_ID = 1;
+
+// GUID_CONSOLE_DISPLAY_STATE: the headers declare it, no import library defines it. The tray
+// window registers for it and its procedure reads the display state it brings.
+inline constexpr GUID CONSOLE_DISPLAY_STATE = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 
 // Registers KorvelOverlay and KorvelTray with wnd_proc; results are not checked (a class that
 // failed shows as a failed window creation).

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/text.h"
 #include "support/scoped_data_dir.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/hash.h"
 #include "render/figure_draw.h"
-#include "render/hash.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/hash.h"
+#include "core/hash.h"
 #include "tree/tier_outline.h"
 #include "tree/tree_place.h"
 

@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "support/scoped_data_dir.h"
-#include "win/shell_state.h"
+#include "ui/shell_state.h"
 #include "win/tray_post.h"
 
 namespace korvel {
@@ -282,8 +282,10 @@ class SharedTrees : public ::testing::Test {
     HOOK_TARGET = 0;
     POSTS = 0;
     saved_poster_ = TRAY_POSTER.exchange(&count_post);
+    set_tree_menu_opener(&open_tree_menu);
   }
   void TearDown() override {
+    set_tree_menu_opener(nullptr);
     TRAY_POSTER = saved_poster_;
     HOOK_TARGET = 0;
     TREE_EDIT_MODE = false;

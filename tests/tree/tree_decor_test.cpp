@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/hash.h"
+#include "core/hash.h"
 #include "tree/decor_layout.h"
 #include "tree/tree_place.h"
 

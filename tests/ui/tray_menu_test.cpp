@@ -5,12 +5,12 @@
 
 #include "core/i18n.h"
 #include "core/settings.h"
-#include "ui/snow_state.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
+#include "ui/shell_state.h"
+#include "ui/snow_state.h"
 #include "weather/weather_state.h"
-#include "win/shell_state.h"
 
 namespace korvel {
 namespace {

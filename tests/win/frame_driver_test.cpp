@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "support/scoped_data_dir.h"
-#include "win/ui_flags.h"
+#include "ui/ui_flags.h"
 
 namespace korvel {
 

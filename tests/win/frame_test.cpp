@@ -1,14 +1,19 @@
-#include "win/frame.h"
-#include "sim/shy.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "sim/figures.h"
+#include "sim/shy.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
 #include "support/tree_fixture.h"
+#include "win/desktop_scan.h"
+#include "win/frame_stats.h"
+#include "win/pause.h"
+#include "win/press.h"
+#include "win/sharing_pause.h"
+#include "win/snowfall_rate.h"
+#include "win/window_drag.h"
 
 namespace korvel {
 namespace {

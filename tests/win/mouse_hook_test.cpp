@@ -6,7 +6,7 @@
 
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "win/shell_state.h"
+#include "ui/shell_state.h"
 
 namespace korvel {
 namespace {

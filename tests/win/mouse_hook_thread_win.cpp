@@ -10,8 +10,8 @@
 #include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "ui/shell_state.h"
 #include "win/mouse_hook.h"
-#include "win/shell_state.h"
 
 namespace korvel {
 namespace {

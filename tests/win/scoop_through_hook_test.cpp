@@ -6,9 +6,9 @@
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
-#include "win/frame.h"
+#include "ui/shell_state.h"
 #include "win/mouse_hook.h"
-#include "win/shell_state.h"
+#include "win/press.h"
 
 namespace korvel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "ui/saved_state.h"
 #include "win/run_options.h"
-#include "win/saved_state.h"
 #include "win/startup.h"
 
 namespace korvel {

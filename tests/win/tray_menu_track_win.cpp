@@ -11,10 +11,10 @@
 #include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "ui/shell_state.h"
 #include "ui/tray_menu.h"
+#include "ui/ui_flags.h"
 #include "weather/weather_state.h"
-#include "win/shell_state.h"
-#include "win/ui_flags.h"
 
 namespace korvel {
 namespace {

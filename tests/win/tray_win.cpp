@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/ui_flags.h"
 #include "win/frame_driver.h"
-#include "win/ui_flags.h"
 
 namespace korvel {
 

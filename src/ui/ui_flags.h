@@ -1,9 +1,12 @@
 // UiFlags: the user-interface thread's small record of requests and states, written by the
-// window procedure, the tray menu and the settings window and read by the frame step. Only
-// that thread touches it; a reader that takes a one-shot request resets it.
+// window procedure and the tray menu and read by the frame step. Only that thread touches it;
+// a reader that takes a one-shot request resets it. It lives here, below the shell, because
+// the menus read and write it too.
 #pragma once
 
 #include <cstdint>
+
+#include "render/renderer_origin.h"
 
 namespace korvel {
 
@@ -16,7 +19,7 @@ struct UiFlags {
   bool displays_changed = false;              // one-shot: check the environment and monitors at once
   bool taskbar_recreated = false;             // one-shot: add the tray icon again
   bool renderer_toggle_requested = false;     // one-shot: switch GPU and CPU renderer
-  std::uint8_t renderer_state = 0;            // 0 GPU, 1 CPU by choice, 2 CPU after a GPU failure
+  RendererOrigin renderer_state = RendererOrigin::Gpu;  // the renderer as created or after a fallback
   std::uint8_t snow_kind = 1;                 // snow kind index 0..4 (1 fresh)
   bool display_off = false;                   // the console display sleeps
   bool session_locked = false;                // the session is locked

@@ -1,10 +1,10 @@
-#include "win/saved_state.h"
+#include "ui/saved_state.h"
 
 #include <fmt/format.h>
 
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "sim/snowphys.h"
-#include "win/run_options.h"
 
 namespace korvel {
 Saved parse_saved_state(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "win/shell_state.h"
+#include "ui/shell_state.h"
 
 namespace korvel {
 

@@ -1,4 +1,5 @@
 // Process-wide values of the shell that other threads and subsystems read; each is atomic.
+// They live here, below the shell, because the menus read and write them too.
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "win/ui_flags.h"
+#include "ui/ui_flags.h"
 
 namespace korvel {
 

@@ -1,5 +1,5 @@
 // The saved snow state that start-up reads from settings.txt (keys snowing, intensity, snow,
-// shy, shy_snow; the tray menu and the settings window write them).
+// shy, shy_snow; the tray menu writes them).
 #pragma once
 
 #include <cstdint>
