@@ -100,7 +100,7 @@ void BM_FrameBookkeeping50Windows(benchmark::State& state) {
     const PauseDecision d = decide_pause(
         {false, shy_out.hide_snow, all_monitors_paused(MONITORS, paused_rects), ShyMode::WhileSharing}, shy_paused,
         shy_reason);
-    const float rate = snowfall_rate(true, 3, std::nullopt, false);
+    const float rate = snowfall_rate(true, AmountLevel::Blizzard, std::nullopt, false);
     FrameTimes t;
     t.enum_us = 40;
     t.step_us = 900;

@@ -2,8 +2,8 @@
 // head bow and one of seven hats, all following the ball's lean, the cursor and the dress.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "core/pi.h"
 #include "render/figure_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
@@ -12,7 +12,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Color COAL = rgba(28, 28, 34, 1);
 constexpr Color OPEN_MOUTH = rgba(40, 26, 32, 1);
 constexpr Color MOUSTACHE = rgba(72, 46, 30, 1);
@@ -87,7 +86,7 @@ void draw_mouth(const Face& f, const FigureDress& d) {
   const float r = f.r, s = f.s, cx = f.cx, y = f.y;
   if (f.startled) {
     emit_ellipse(f.dl, cx, y + 0.38f * r, 0.085f * r + 0.5f * s, 0.115f * r + 0.5f * s, OPEN_MOUTH);
-  } else if (d.mouth == 1) {
+  } else if (d.mouth == Mouth::Moustache) {
     const float mx = f.nose_root.x, my = f.nose_root.y;
     for (float side : {-1.0f, 1.0f}) {
       line(f.dl, {mx, my + 0.13f * r}, {mx + side * 0.2f * r, my + 0.2f * r}, std::max(0.12f * r, 0.8f * s), MOUSTACHE);
@@ -95,7 +94,7 @@ void draw_mouth(const Face& f, const FigureDress& d) {
       line(f.dl, {mx + side * 0.36f * r, my + 0.1f * r}, {mx + side * 0.38f * r, my - 0.01f * r}, std::max(0.055f * r, 0.8f * s),
            MOUSTACHE);
     }
-  } else if (d.mouth == 2) {
+  } else if (d.mouth == Mouth::RedSmile) {
     auto p = [&](float q) { return Vec2{cx + 0.27f * r * q, y + 0.27f * r + 0.11f * r * (1 - q * q)}; };
     const float base = std::max(0.09f * r, 1.5f * s);
     for (int i = 0; i < 6; ++i) {
@@ -112,7 +111,7 @@ void draw_mouth(const Face& f, const FigureDress& d) {
 
 void draw_eye(const Face& f, const FigureDress& d, Vec2 e, float side) {
   const float r = f.r, s = f.s;
-  const bool closed = !f.startled && d.eyes != 2 && d.blink_at <= f.t && f.t < d.blink_at + BLINK_SECONDS;
+  const bool closed = !f.startled && d.eyes != Eyes::Sunglasses && d.blink_at <= f.t && f.t < d.blink_at + BLINK_SECONDS;
   if (closed) {
     line(f.dl, {e.x - 0.1f * r, e.y}, {e.x + 0.1f * r, e.y + 0.01f * r}, std::max(0.05f * r, 0.8f * s), COAL);
     return;
@@ -127,14 +126,14 @@ void draw_eye(const Face& f, const FigureDress& d, Vec2 e, float side) {
     gaze = {0.5f * static_cast<float>(std::sin(0.7 * f.t + f.seed)), 0.6f};
   }
   float outer = 0;
-  if (d.eyes == 2) {
+  if (d.eyes == Eyes::Sunglasses) {
     emit_ellipse(f.dl, e.x, e.y, 0.25f * r, 0.16f * r, SUNGLASSES);
     line(f.dl, {e.x - 0.12f * r, e.y - 0.05f * r}, {e.x - 0.03f * r, e.y - 0.1f * r}, std::max(0.035f * r, 0.8f * s),
          with_alpha(WHITE, 0.7f));
     if (side < 0) line(f.dl, {e.x + 0.2f * r, e.y - 0.04f * r}, {e.x + 0.46f * r, e.y - 0.04f * r}, std::max(0.05f * r, 0.8f * s), SUNGLASSES);
     line(f.dl, {e.x + 0.22f * side * r, e.y - 0.06f * r}, {f.x + 0.82f * side * r, e.y - 0.08f * r}, std::max(0.04f * r, 0.8f * s),
          SUNGLASSES);
-  } else if (d.eyes == 1) {
+  } else if (d.eyes == Eyes::Googly) {
     const float white = (side < 0 ? std::max(0.2f * r, 2.6f * s) : std::max(0.24f * r, 3.1f * s)) * (f.startled ? 1.3f : 1.0f);
     const float rim = std::max(0.06f * r, 1.1f * s);
     const float pupil = std::max(0.46f * white, 1.3f * s);
@@ -149,7 +148,7 @@ void draw_eye(const Face& f, const FigureDress& d, Vec2 e, float side) {
     circle(f.dl, p - Vec2{0.3f * rho, 0.35f * rho}, 0.3f * rho, with_alpha(WHITE, 0.85f));
     outer = rho;
   }
-  if (d.style != 0 && d.eyes != 2) {
+  if (d.style != 0 && d.eyes != Eyes::Sunglasses) {
     const float len = std::max(0.15f * r, 2.8f * s);
     for (int k = 0; k < 3; ++k) {
       const float a0 = -PI / 2 + side * (0.15f + 0.42f * static_cast<float>(k));
@@ -188,7 +187,7 @@ void draw_hat(const Face& f, const FigureDress& d) {
   const float r = f.r, s = f.s;
   const Color hat = d.hat_color, accent = d.accent_color;
   switch (d.hat) {
-    case 1: {
+    case Hat::TopHat: {
       f.quad(-0.58f, -1.88f, 0.58f, -0.88f, TOP_HAT);
       f.quad(-0.58f, -1.09f, 0.58f, -0.91f, hat);
       f.quad(-0.95f, -0.92f, 0.95f, -0.78f, TOP_HAT);
@@ -196,7 +195,7 @@ void draw_hat(const Face& f, const FigureDress& d) {
       line(f.dl, a, a + Vec2{0, 0.45f * r}, std::max(0.05f * r, 0.8f * s), with_alpha(WHITE, 0.25f));
       break;
     }
-    case 2: {
+    case Hat::Beanie: {
       f.arc(-0.55f, 0.97f, 0.78f, hat);
       const Color rib = with_alpha(BLACK, 0.12f);
       const float rw = std::max(0.05f * r, 0.8f * s);
@@ -209,14 +208,14 @@ void draw_hat(const Face& f, const FigureDress& d) {
       emit_sprite(f.dl, SpriteKind::SoftDisc, pom.x - 0.07f * r, pom.y - 0.08f * r, 0.12f * r, 0, with_alpha(WHITE, 0.5f));
       break;
     }
-    case 3: {
+    case Hat::Beret: {
       const Vec2 b = f.rot(0.2f, -0.86f);
       emit_ellipse(f.dl, b.x, b.y, 0.95f * r, 0.3f * r, hat);
       emit_ellipse(f.dl, b.x - 0.1f * r, b.y - 0.06f * r, 0.7f * r, 0.16f * r, with_alpha(WHITE, 0.12f));
       line(f.dl, b + Vec2{0.05f * r, -0.25f * r}, f.rot(0.25f, -1.15f) + Vec2{0, -0.04f * r}, std::max(0.07f * r, s), hat);
       break;
     }
-    case 4: {
+    case Hat::SunHat: {
       const Vec2 brim = f.rot(0, -0.76f);
       emit_ellipse(f.dl, brim.x, brim.y + 0.03f * r, 1.36f * r, 0.24f * r, SUN_BRIM_SHADOW);
       emit_ellipse(f.dl, brim.x, brim.y, 1.32f * r, 0.21f * r, SUN_BRIM);
@@ -227,12 +226,12 @@ void draw_hat(const Face& f, const FigureDress& d) {
       f.flower(f.rot(0.12f, -1.05f), 0.72f * p, WHITE);
       break;
     }
-    case 5: {
+    case Hat::BigBow: {
       const Vec2 c = f.rot(0.32f, -0.9f);
       draw_figure_bow(f.dl, c.x, c.y, std::max(0.62f * r, 7 * s), d.tilt - 0.25f, hat, s);
       break;
     }
-    case 6: {
+    case Hat::Cone: {
       const Vec2 l = f.rot(-0.62f, -0.82f), rr = f.rot(0.62f, -0.82f), a = f.rot(0, -2.45f);
       const Vec2 cone[3] = {l, rr, a};
       emit_polygon(f.dl, cone, CONE);
@@ -243,7 +242,7 @@ void draw_hat(const Face& f, const FigureDress& d) {
       f.quad(-0.82f, -0.88f, 0.82f, -0.72f, CONE_FOOT);
       break;
     }
-    case 7: {
+    case Hat::PartyHat: {
       const Vec2 l = f.rot(-0.36f, -0.88f), rr = f.rot(0.36f, -0.88f), a = f.rot(0.18f, -1.95f);
       const Vec2 m{(l.x + rr.x) / 2, l.y};
       const Vec2 cone[3] = {l, rr, a};
@@ -255,7 +254,7 @@ void draw_hat(const Face& f, const FigureDress& d) {
       line(f.dl, l, f.rot(-0.45f, 0.62f), std::max(0.025f * r, 0.7f * s), ELASTIC);
       break;
     }
-    default:
+    case Hat::None:
       break;
   }
 }

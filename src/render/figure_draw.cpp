@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/hash.h"
+#include "core/pi.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 
@@ -12,7 +12,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Color GROUND_SHADOW = rgba(45, 65, 110, 0.2f);
 constexpr Color CONTACT_SHADOW = rgba(70, 92, 140, 0.32f);
 constexpr Color BALL_OUTLINE = rgba(118, 138, 172, 0.45f);
@@ -77,7 +76,7 @@ void draw_chest(const World& w, DrawList& dl, const Balls& balls, const FigureDr
   const float bx = body.x, by = body.y, rb = body.r;
   const float g = 0.05f * figure_sway(w, head) * rb;
   switch (d.chest) {
-    case 1: {
+    case Chest::Buttons: {
       for (float k : {-0.3f, 0.05f, 0.4f}) emit_ellipse(dl, bx + g, by + k * rb, std::max(0.075f * rb, 1.1f * s), std::max(0.075f * rb, 1.1f * s), COAL_BUTTON);
       if (balls.n >= 3) {
         const Figure& bottom = *balls.at[0];
@@ -86,10 +85,10 @@ void draw_chest(const World& w, DrawList& dl, const Balls& balls, const FigureDr
       }
       break;
     }
-    case 2:
+    case Chest::Bow:
       draw_figure_bow(dl, bx + g, by - 0.52f * rb, std::max(0.3f * rb, 5 * s), 0, d.accent_color, s);
       break;
-    case 3: {
+    case Chest::Lights: {
       const std::uint64_t h = head.seed % 3;
       for (int j = 0; j < 9; ++j) {
         const float q = 0.25f * static_cast<float>(j) - 1;
@@ -103,7 +102,7 @@ void draw_chest(const World& w, DrawList& dl, const Balls& balls, const FigureDr
       }
       break;
     }
-    default:
+    case Chest::Nothing:
       break;
   }
 }

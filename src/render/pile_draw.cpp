@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "core/hash.h"
+#include "core/pi.h"
 #include "sim/sim.h"
 
 namespace korvel {
@@ -260,7 +260,7 @@ void draw_sparkles(const World& world, DrawList& list, const PileRun& run, std::
     const std::int64_t c = hash_key(p);
     const float g = hash01(((static_cast<std::uint64_t>(o) << 20) ^ seed) * HASH_PHI, c);
     if (!(g < SPARKLE_CHANCE)) continue;
-    const float alpha = 0.95f * std::sin(static_cast<float>(p - static_cast<double>(c)) * std::numbers::pi_v<float>);
+    const float alpha = 0.95f * std::sin(static_cast<float>(p - static_cast<double>(c)) * PI);
     const float size = (110 * g + 1.6f) * s;
     const Color colour = g < 0.004f ? SPARKLE_BLUE : WHITE;
     emit_sprite(list, SpriteKind::Sparkle, static_cast<float>(px + 1),

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "core/pi.h"
 #include "render/figure_draw.h"
 #include "render/pile_draw.h"
 #include "sim/sim.h"
@@ -121,7 +121,7 @@ void draw_particle(const World& world, DrawList& dl, const Particle& p, Layer la
 void draw_splats(const World& world, DrawList& dl) {
   for (const Splat& sp : world.splats) {
     const float p = sp.age / sp.life;
-    const float radius = (0.6f + 0.4f * std::sin(p * std::numbers::pi_v<float>)) * sp.size;
+    const float radius = (0.6f + 0.4f * std::sin(p * PI)) * sp.size;
     const float alpha = clamp01(p < 0.25f ? 4 * p : 1 - (p - 0.25f) / 0.75f);
     emit_sprite(dl, SpriteKind::Sparkle, sp.x, sp.y, radius, 0.6f * p + sp.phase, with_alpha(WHITE, alpha));
   }
@@ -179,10 +179,10 @@ void cut_out_windows(const World& world, DrawList& dl) {
       pts[0] = {cx + k * dx, cy - dy};
       pts[1] = {cx + k * dx, cy};
       for (int j = 1; j <= 5; ++j) {
-        const float a = static_cast<float>(15 * j) * std::numbers::pi_v<float> / 180;
+        const float a = static_cast<float>(15 * j) * PI / 180;
         pts[static_cast<std::size_t>(j) + 1] = {cx + k * dx * std::cos(a), cy + k * dy * std::sin(a)};
       }
-      pts[7] = {cx + k * dx * std::cos(std::numbers::pi_v<float> / 2), cy + k * dy};
+      pts[7] = {cx + k * dx * std::cos(PI / 2), cy + k * dy};
       pts[8] = {cx - dx, cy + k * dy};
       pts[9] = {cx - dx, cy - dy};
       push_erase_polygon(dl, pts);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <numbers>
 
 #include "core/geometry.h"
+#include "core/pi.h"
 #include "render/draw.h"
 
 namespace korvel {
@@ -29,7 +29,7 @@ std::uint32_t white_texel(float alpha) {
 
 float crystal(float x, float y, float d, float h) {
   if (d > 1.05f) return 0;
-  constexpr float sixth = std::numbers::pi_v<float> / 3;
+  constexpr float sixth = PI / 3;
   const float theta = std::atan2(y, x);
   const float phi = theta - std::round(theta / sixth) * sixth;
   const float a = d * std::cos(phi);

@@ -25,6 +25,21 @@ enum class SupportKind : std::uint32_t {
 
 enum class GroupState : std::uint32_t { Idle = 0, Leaving = 1, Hopping = 2, Hidden = 3, Peeking = 4, Returning = 5 };
 
+// The dress's codes; the values are fixed, the drawing and the tests name them.
+enum class Hat : std::uint8_t {
+  None = 0,
+  TopHat = 1,
+  Beanie = 2,
+  Beret = 3,
+  SunHat = 4,
+  BigBow = 5,
+  Cone = 6,
+  PartyHat = 7,
+};
+enum class Eyes : std::uint8_t { Coal = 0, Googly = 1, Sunglasses = 2 };
+enum class Mouth : std::uint8_t { CoalDots = 0, Moustache = 1, RedSmile = 2 };
+enum class Chest : std::uint8_t { Nothing = 0, Buttons = 1, Bow = 2, Lights = 3 };
+
 // The dress of a snowman's top ball.
 struct FigureDress {
   std::uint32_t scarf = 0;    // 1: wears a scarf
@@ -39,10 +54,10 @@ struct FigureDress {
   std::uint8_t cheeks = 0;    // 1: rosy cheeks
   std::uint8_t arms = 0;      // 1: arms
   std::uint8_t head_bow = 0;  // 1: a bow on the head
-  std::uint8_t eyes = 0;      // 0 coal, 1 googly, 2 sunglasses
-  std::uint8_t mouth = 0;     // 0 coal dots, 1 moustache, 2 red smile
-  std::uint8_t chest = 0;     // 0 nothing, 1 buttons, 2 bow, 3 string of lights
-  std::uint8_t hat = 0;       // 0 none, 1 top hat, 2 beanie, 3 beret, 4 sun hat, 5 big bow, 6 cone, 7 party hat
+  Eyes eyes = Eyes::Coal;
+  Mouth mouth = Mouth::CoalDots;
+  Chest chest = Chest::Nothing;  // Lights: a string of lights
+  Hat hat = Hat::None;
 };
 
 // One ball of snow.

@@ -332,11 +332,11 @@ FigureDress make_dress(World& w) {
   d.style = uniform(w.rng) < 0.5f ? 1 : 0;
   const bool fancy = d.style == 1;
   if (fancy) {
-    d.hat = pick_weighted<6>(w, {{{4, 32}, {5, 30}, {3, 12}, {2, 14}, {6, 3}, {7, 5}}}, 0, 100);
-    d.eyes = pick_weighted<2>(w, {{{0, 62}, {1, 30}}}, 2, 100);
+    d.hat = static_cast<Hat>(pick_weighted<6>(w, {{{4, 32}, {5, 30}, {3, 12}, {2, 14}, {6, 3}, {7, 5}}}, 0, 100));
+    d.eyes = static_cast<Eyes>(pick_weighted<2>(w, {{{0, 62}, {1, 30}}}, 2, 100));
   } else {
-    d.hat = pick_weighted<7>(w, {{{1, 22}, {2, 22}, {3, 10}, {4, 3}, {5, 2}, {6, 5}, {7, 6}}}, 0, 80);
-    d.eyes = pick_weighted<2>(w, {{{0, 55}, {1, 33}}}, 2, 100);
+    d.hat = static_cast<Hat>(pick_weighted<7>(w, {{{1, 22}, {2, 22}, {3, 10}, {4, 3}, {5, 2}, {6, 5}, {7, 6}}}, 0, 80));
+    d.eyes = static_cast<Eyes>(pick_weighted<2>(w, {{{0, 55}, {1, 33}}}, 2, 100));
   }
   if (uniform(w.rng) < 0.15f) {
     d.nose = 0;
@@ -346,20 +346,20 @@ FigureDress make_dress(World& w) {
     d.nose = u1 < 0.08f ? 1.8f + 0.6f * u2 : 0.45f + 0.45f * u2;
   }
   if (fancy) {
-    d.mouth = 2;
+    d.mouth = Mouth::RedSmile;
     d.cheeks = 1;
     d.scarf = 1;
   } else {
-    d.mouth = uniform(w.rng) < 0.14f ? 1 : 0;
+    d.mouth = uniform(w.rng) < 0.14f ? Mouth::Moustache : Mouth::CoalDots;
     d.cheeks = uniform(w.rng) < 0.3f ? 1 : 0;
     d.scarf = uniform(w.rng) < 0.8f ? 1 : 0;
   }
   if (d.scarf == 1) d.scarf_color = dress_color(w);
   d.arms = uniform(w.rng) < 0.92f ? 1 : 0;
   if (fancy) {
-    d.chest = pick_weighted<2>(w, {{{2, 45}, {3, 50}}}, 0, 100);
+    d.chest = static_cast<Chest>(pick_weighted<2>(w, {{{2, 45}, {3, 50}}}, 0, 100));
   } else {
-    d.chest = uniform(w.rng) < 0.85f ? 1 : 0;
+    d.chest = uniform(w.rng) < 0.85f ? Chest::Buttons : Chest::Nothing;
   }
   d.hat_color = dress_color(w);
   d.accent_color = dress_color(w);
@@ -367,7 +367,7 @@ FigureDress make_dress(World& w) {
   d.tilt = 0.14f * (2 * uniform(w.rng) - 1);
   d.blink_at = w.time + 1 + 3 * uniform(w.rng);
   d.startled_until = 0;
-  d.head_bow = fancy && d.hat != 4 && d.hat != 5 ? 1 : 0;
+  d.head_bow = fancy && d.hat != Hat::SunHat && d.hat != Hat::BigBow ? 1 : 0;
   return d;
 }
 

@@ -203,7 +203,7 @@ void knock(World& w, const FigureEvent& e) {
         // The hat flies off with the knocked ball; the rest of the dress stays on the snowman.
         top->dress = std::make_unique<FigureDress>(*last_dress);
         top->dress->startled_until = w.time + KNOCKED_TOP_STARTLED;
-        top->dress->hat = 0;
+        top->dress->hat = Hat::None;
       }
     }
   }

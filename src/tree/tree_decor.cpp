@@ -6,11 +6,11 @@
 #include <numbers>
 
 #include "core/hash.h"
+#include "core/pi.h"
 
 namespace korvel {
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr double TWO_PI = 2 * std::numbers::pi;
 
 // Salts of the decorations' hash values.

@@ -12,11 +12,11 @@ Saved parse_saved_state(std::string_view text) {
   s.snowing = settings_text_get(text, "snowing") != "0";
   s.shy_snow = settings_text_get(text, "shy_snow") != "0";
   if (auto v = settings_text_get(text, "intensity")) {
-    if (auto n = parse_unsigned(*v); n && *n < 4) s.intensity = static_cast<std::uint8_t>(*n);
+    if (auto n = parse_unsigned(*v); n && *n < 4) s.intensity = static_cast<AmountLevel>(*n);
   }
   if (auto v = settings_text_get(text, "snow")) {
     for (std::uint8_t i = 0; i < 5; ++i) {
-      if (*v == snow_kind_name(i)) s.snow = i;
+      if (*v == snow_kind_name(i)) s.snow = static_cast<SnowKind>(i);
     }
   }
   const auto shy = settings_text_get(text, "shy");
@@ -39,7 +39,8 @@ const char* shy_mode_name(ShyMode m) {
 
 std::string debug_text(const Saved& s) {
   return fmt::format("Saved {{ snowing: {}, intensity: {}, snow: {}, shy: {}, shy_snow: {} }}", s.snowing,
-                     s.intensity, s.snow, shy_mode_name(s.shy), s.shy_snow);
+                     static_cast<unsigned>(s.intensity), static_cast<unsigned>(s.snow), shy_mode_name(s.shy),
+                     s.shy_snow);
 }
 
 }  // namespace korvel

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/amount_level.h"
+#include "sim/snowphys.h"
+
 namespace korvel {
 
 // When the snowmen hide; stored in the shy setting as "share", "hide" and "off".
@@ -17,8 +20,8 @@ enum class ShyMode : std::uint8_t {
 
 struct Saved {
   bool snowing = true;           // snow falls at all
-  std::uint8_t intensity = 1;    // 0 light, 1 medium, 2 heavy, 3 blizzard
-  std::uint8_t snow = 1;         // snow kind index, 0 dry_powder .. 4 icy
+  AmountLevel intensity = AmountLevel::Medium;
+  SnowKind snow = SnowKind::Fresh;
   ShyMode shy = ShyMode::WhileSharing;
   bool shy_snow = true;          // the snow hides with the snowmen
   friend bool operator==(const Saved&, const Saved&) = default;

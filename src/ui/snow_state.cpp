@@ -31,11 +31,11 @@ Saved snow_state_of(const UiFlags& flags) {
 }
 
 bool write_snow_state(const Saved& s) {
-  const std::string intensity = fmt::format("{}", s.intensity);
+  const std::string intensity = fmt::format("{}", static_cast<unsigned>(s.intensity));
   const SettingsChange changes[] = {
       {"snowing", s.snowing ? "1" : "0"},
       {"intensity", intensity},
-      {"snow", snow_kind_name(s.snow)},
+      {"snow", snow_kind_name(static_cast<std::uint8_t>(s.snow))},
       {"shy", shy_word(static_cast<std::uint8_t>(s.shy))},
       {"shy_snow", s.shy_snow ? "1" : "0"},
   };

@@ -44,7 +44,7 @@ std::vector<MenuItem> tray_menu_items(const TrayMenuState& s) {
   items.push_back(separator());
   for (std::uint8_t i = 0; i < 4; ++i) {
     const auto id = static_cast<TrayCommand>(static_cast<std::uint16_t>(TrayCommand::Light) + i);
-    items.push_back(item(id, AMOUNT_KEYS[i], !s.auto_on && s.intensity == i));
+    items.push_back(item(id, AMOUNT_KEYS[i], !s.auto_on && s.intensity == static_cast<AmountLevel>(i)));
   }
   items.push_back(item(TrayCommand::Auto, "menu.auto", s.auto_on));
   items.push_back(separator());
@@ -75,7 +75,7 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags) {
     case TrayCommand::Heavy:
     case TrayCommand::Blizzard:
       set_weather_auto(false);
-      flags.intensity = static_cast<std::uint8_t>(id - static_cast<std::uint16_t>(TrayCommand::Light));
+      flags.intensity = static_cast<AmountLevel>(id - static_cast<std::uint16_t>(TrayCommand::Light));
       write_snow_state(snow_state_of(flags));
       return TrayFollowUp::None;
     case TrayCommand::Auto:

@@ -35,7 +35,7 @@ enum class TrayCommand : std::uint16_t {
 // What the menu shows, gathered when it opens.
 struct TrayMenuState {
   bool snowing = true;
-  std::uint8_t intensity = 1;     // 0 light .. 3 blizzard
+  AmountLevel intensity = AmountLevel::Medium;
   bool auto_on = false;           // the amount follows the weather
   std::uint8_t shy_mode = 0;      // the ShyMode byte; 2 and above is off
   bool shy_hide_snow = true;

@@ -6,21 +6,23 @@
 
 #include <cstdint>
 
+#include "core/amount_level.h"
 #include "render/renderer_origin.h"
+#include "sim/snowphys.h"
 
 namespace korvel {
 
 struct UiFlags {
   std::uint32_t taskbar_created_msg = 0;     // the registered "TaskbarCreated" id, 0 until registered
   bool snowing = true;                        // snow falls
-  std::uint8_t intensity = 1;                 // 0 light, 1 medium, 2 heavy, 3 blizzard
+  AmountLevel intensity = AmountLevel::Medium;
   bool clear_requested = false;               // one-shot: clear all snow
   bool quit = false;                          // end the main loop; stays set
   bool displays_changed = false;              // one-shot: check the environment and monitors at once
   bool taskbar_recreated = false;             // one-shot: add the tray icon again
   bool renderer_toggle_requested = false;     // one-shot: switch GPU and CPU renderer
   RendererOrigin renderer_state = RendererOrigin::Gpu;  // the renderer as created or after a fallback
-  std::uint8_t snow_kind = 1;                 // snow kind index 0..4 (1 fresh)
+  SnowKind snow_kind = SnowKind::Fresh;
   bool display_off = false;                   // the console display sleeps
   bool session_locked = false;                // the session is locked
 };

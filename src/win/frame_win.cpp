@@ -314,7 +314,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
     clear_snow(w);
   }
   const std::optional<WeatherSnow> ws = weather_snapshot();
-  apply_snow_kind(o, ws ? ws->kind : flags.snow_kind);
+  apply_snow_kind(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
   take_pending_trees(o);
   take_grabs(w);
   trees_before_scan(w);
@@ -335,7 +335,9 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
 
   const bool snowing = flags.snowing;
   SNOWING_FOR_WEATHER = snowing;
-  const std::optional<std::uint8_t> level = ws ? ws->amount : std::optional<std::uint8_t>(flags.intensity);
+  // The forecast's amount byte counts like the levels.
+  const std::optional<AmountLevel> level =
+      ws ? (ws->amount ? std::optional(static_cast<AmountLevel>(*ws->amount)) : std::nullopt) : std::optional(flags.intensity);
   input.rate = snowfall_rate(snowing, level, o.intensity_override, o.power_saving);
 
   input.shift = key_down(VK_SHIFT);
@@ -348,7 +350,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   w.weather_drift = ws ? ws->drift : 0.0f;
   w.gustiness = ws ? ws->gustiness : 0.0f;
   w.melt = ws && ws->melt;
-  set_blizzard(w, snowing && level == std::optional<std::uint8_t>(3));
+  set_blizzard(w, snowing && level == AmountLevel::Blizzard);
 
   input.monitors = o.monitors;
   input.paused = o.paused_rects;

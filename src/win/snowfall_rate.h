@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/amount_level.h"
+
 namespace korvel {
 
 struct World;
@@ -13,7 +15,7 @@ struct World;
 constexpr float RATE_OF_LEVEL[4] = {0.5f, 1.0f, 2.2f, 3.2f};
 
 // level: the amount level when one is known.
-float snowfall_rate(bool snowing, std::optional<std::uint8_t> level, std::optional<float> intensity_override,
+float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optional<float> intensity_override,
                     bool power_saving);
 
 // Writes the World's blizzard flag; a blizzard that starts while the storm is calm draws the

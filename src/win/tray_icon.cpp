@@ -1,8 +1,8 @@
 #include "win/tray_icon.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "core/pi.h"
 #include "render/raster.h"
 
 namespace korvel {
@@ -22,7 +22,7 @@ Vec2 along(Vec2 from, float length, float angle) {
 void line(DrawList& list, Vec2 a, Vec2 b, float width, Color c) { push_line(list, a.x, a.y, b.x, b.y, width, c); }
 
 void arm(DrawList& list, float a, float width, Color c) {
-  constexpr float quarter = std::numbers::pi_v<float> / 4.0f;
+  constexpr float quarter = PI / 4.0f;
   const Vec2 centre{CENTRE, CENTRE};
   line(list, centre, along(centre, ARM, a), width, c);
   const Vec2 p1 = along(centre, 0.55f * ARM, a);
@@ -36,10 +36,9 @@ void arm(DrawList& list, float a, float width, Color c) {
 }  // namespace
 
 void tray_icon_commands(DrawList& list) {
-  constexpr float pi = std::numbers::pi_v<float>;
   for (const auto& [width, colour] : {std::pair{OUTLINE_WIDTH, OUTLINE}, std::pair{FILL_WIDTH, FILL}}) {
     // The first arm points straight up; y grows downwards.
-    for (int i = 0; i < 6; ++i) arm(list, static_cast<float>(i) * pi / 3.0f - pi / 2.0f, width, colour);
+    for (int i = 0; i < 6; ++i) arm(list, static_cast<float>(i) * PI / 3.0f - PI / 2.0f, width, colour);
   }
 }
 

@@ -40,19 +40,19 @@ std::size_t count(const DrawList& dl, DrawTag tag, Color c) {
 TEST(FaceDraw, EyesOpenCloseAndWiden) {
   struct Case {
     const char* what;
-    std::uint8_t eyes;
+    Eyes eyes;
     bool blinking, startled;
     std::uint8_t style;
     std::size_t coal_lines;   // closed eyes, lashes and brows
     std::size_t white_discs;  // googly whites (radius checked below)
   };
   const Case cases[] = {
-      {"coal, blinking: one short line each", 0, true, false, 1, 2, 0},
-      {"googly, blinking: one short line each", 1, true, false, 1, 2, 0},
-      {"googly, startled while the blink is due: open", 1, true, true, 0, 2, 2},
-      {"coal with lashes", 0, false, false, 1, 6, 0},
-      {"sunglasses, blinking: never close, no lashes", 2, true, false, 1, 0, 0},
-      {"sunglasses, startled: raised brows", 2, false, true, 1, 2, 0},
+      {"coal, blinking: one short line each", Eyes::Coal, true, false, 1, 2, 0},
+      {"googly, blinking: one short line each", Eyes::Googly, true, false, 1, 2, 0},
+      {"googly, startled while the blink is due: open", Eyes::Googly, true, true, 0, 2, 2},
+      {"coal with lashes", Eyes::Coal, false, false, 1, 6, 0},
+      {"sunglasses, blinking: never close, no lashes", Eyes::Sunglasses, true, false, 1, 0, 0},
+      {"sunglasses, startled: raised brows", Eyes::Sunglasses, false, true, 1, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,7 +60,7 @@ TEST(FaceDraw, EyesOpenCloseAndWiden) {
     FigureDress& d = f.dress();
     d.eyes = c.eyes;
     d.style = c.style;
-    d.mouth = 2;  // a red smile: no coal in the mouth
+    d.mouth = Mouth::RedSmile;  // no coal in the mouth
     d.nose = 1;   // a carrot: no coal nose
     d.blink_at = c.blinking ? 19.95 : 0;
     d.startled_until = c.startled ? 21 : 0;
@@ -74,7 +74,7 @@ TEST(FaceDraw, EyesOpenCloseAndWiden) {
       }
     }
     EXPECT_EQ(whites, c.white_discs);
-    if (c.eyes == 2) {
+    if (c.eyes == Eyes::Sunglasses) {
       EXPECT_EQ(count(dl, DrawTag::Ellipse, SUNGLASSES), 2u);
     }
   }
@@ -83,7 +83,7 @@ TEST(FaceDraw, EyesOpenCloseAndWiden) {
 TEST(FaceDraw, MouthAndNose) {
   FaceWorld f;
   FigureDress& d = f.dress();
-  d.mouth = 1;
+  d.mouth = Mouth::Moustache;
   d.nose = 0;
   DrawList dl = f.draw();
   EXPECT_EQ(count(dl, DrawTag::Line, MOUSTACHE), 6u);
@@ -109,7 +109,7 @@ TEST(FaceDraw, MouthAndNose) {
 
 TEST(FaceDraw, WithoutACursorTheEyesLookDownAndDrift) {
   FaceWorld f;
-  f.dress().mouth = 2;  // no coal dots before the eyes
+  f.dress().mouth = Mouth::RedSmile;  // no coal dots before the eyes
   const DrawList dl = f.draw();
   const auto eye = std::find_if(dl.cmds.begin(), dl.cmds.end(), [](const DrawCmd& c) { return c.tag == DrawTag::Ellipse && c.color == COAL; });
   const Figure& fig = *find_figure(f.w, f.id);
@@ -122,11 +122,12 @@ TEST(FaceDraw, WithoutACursorTheEyesLookDownAndDrift) {
 
 TEST(FaceDraw, EveryHatHasItsShapes) {
   struct Case {
-    std::uint8_t hat;
+    Hat hat;
     std::size_t polygons, ellipses, lines;  // beyond the bare face's
   };
   const Case cases[] = {
-      {0, 0, 0, 0}, {1, 3, 0, 1}, {2, 2, 1, 3}, {3, 0, 2, 1}, {4, 2, 2 + 2 * 7, 0}, {5, 6, 2, 2}, {6, 4, 0, 0}, {7, 1, 4, 1},
+      {Hat::None, 0, 0, 0},     {Hat::TopHat, 3, 0, 1},          {Hat::Beanie, 2, 1, 3}, {Hat::Beret, 0, 2, 1},
+      {Hat::SunHat, 2, 2 + 2 * 7, 0}, {Hat::BigBow, 6, 2, 2}, {Hat::Cone, 4, 0, 0},   {Hat::PartyHat, 1, 4, 1},
   };
   auto tally = [](const DrawList& dl, DrawTag tag) {
     return static_cast<std::size_t>(std::count_if(dl.cmds.begin(), dl.cmds.end(), [&](const DrawCmd& c) { return c.tag == tag; }));
@@ -144,7 +145,7 @@ TEST(FaceDraw, EveryHatHasItsShapes) {
   }
   // A hat colour too faint to see draws nothing of its own colour.
   FaceWorld faint;
-  faint.dress().hat = 2;
+  faint.dress().hat = Hat::Beanie;
   faint.dress().hat_color.a = 0.004f;
   EXPECT_EQ(count(faint.draw(), DrawTag::Polygon, faint.dress().hat_color), 0u);
 }

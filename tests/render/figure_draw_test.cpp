@@ -73,7 +73,7 @@ TEST(FigureLayer, ArmsAndChestOnTheBallUnderTheHead) {
     for (std::size_t i = 0; i < balls; ++i) ids.push_back(add_ball(w, 500, 16.0f - 3 * static_cast<float>(i)));
     FigureDress& d = dress(w, ids.back());
     d.arms = 1;
-    d.chest = 1;
+    d.chest = Chest::Buttons;
     d.scarf = 1;
     add_group(w, ids);
     DrawList dl = new_draw_list();

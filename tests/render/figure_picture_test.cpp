@@ -139,7 +139,7 @@ TEST(FigurePicture, HatGallery) {
       w.figures.push_back(std::move(f));
     }
     FigureDress d;
-    d.hat = static_cast<std::uint8_t>(row == 0 ? col : (col + 3) % 8);
+    d.hat = static_cast<Hat>(row == 0 ? col : (col + 3) % 8);
     d.hat_color = DRESS_COLORS[static_cast<std::size_t>(col)];
     d.accent_color = DRESS_COLORS[static_cast<std::size_t>(col + 3) % 8];
     d.scarf = 1;
@@ -149,12 +149,12 @@ TEST(FigurePicture, HatGallery) {
     d.tilt = 0.1f * static_cast<float>(col % 3 - 1);
     d.blink_at = 100;
     if (row == 1) {
-      d.eyes = static_cast<std::uint8_t>(col % 3);
-      d.mouth = static_cast<std::uint8_t>(col % 3);
+      d.eyes = static_cast<Eyes>(col % 3);
+      d.mouth = static_cast<Mouth>(col % 3);
       d.style = static_cast<std::uint8_t>(col % 2);
       d.cheeks = d.style;
-      d.head_bow = d.style && d.hat != 4 && d.hat != 5;
-      d.chest = static_cast<std::uint8_t>(col % 4);
+      d.head_bow = d.style && d.hat != Hat::SunHat && d.hat != Hat::BigBow;
+      d.chest = static_cast<Chest>(col % 4);
       if (col == 5) d.startled_until = 10;
       if (col == 6) d.blink_at = 3.2;
     }

@@ -205,20 +205,20 @@ TEST(FigureDresses, DrawsStayWithinTheirChoices) {
     ASSERT_NE(d.accent_color, d.hat_color);
     ASSERT_TRUE(d.nose == 0 || (d.nose >= 0.45f && d.nose < 0.9f) || (d.nose >= 1.8f && d.nose < 2.4f)) << d.nose;
     ASSERT_LE(std::fabs(d.tilt), 0.14f);
-    ASSERT_EQ(d.head_bow, d.style == 1 && d.hat != 4 && d.hat != 5 ? 1 : 0);
-    ASSERT_LE(d.hat, 7);
-    ASSERT_LE(d.eyes, 2);
+    ASSERT_EQ(d.head_bow, d.style == 1 && d.hat != Hat::SunHat && d.hat != Hat::BigBow ? 1 : 0);
+    ASSERT_LE(d.hat, Hat::PartyHat);
+    ASSERT_LE(d.eyes, Eyes::Sunglasses);
     if (d.style == 1) {
-      ASSERT_NE(d.hat, 1);  // no top hat
+      ASSERT_NE(d.hat, Hat::TopHat);
       ASSERT_EQ(d.scarf, 1u);
-      ASSERT_EQ(d.mouth, 2);
-      ASSERT_NE(d.chest, 1);
+      ASSERT_EQ(d.mouth, Mouth::RedSmile);
+      ASSERT_NE(d.chest, Chest::Buttons);
       ++style1;
-      style1_bare += d.hat == 0;
+      style1_bare += d.hat == Hat::None;
     } else {
-      ASSERT_LE(d.chest, 1);
+      ASSERT_LE(d.chest, Chest::Buttons);
       ++style0;
-      style0_bare += d.hat == 0;
+      style0_bare += d.hat == Hat::None;
     }
   }
   EXPECT_NEAR(static_cast<double>(style0_bare) / style0, 0.125, 0.015);

@@ -237,24 +237,24 @@ TEST(LooseFigures, AStackKeepsOneDressOnTheNewTop) {
   struct Case {
     const char* what;
     bool ball_dressed, top_dressed;
-    std::uint8_t want_hat;  // 0: a new dress from make_dress
+    Hat want_hat;  // None: a new dress from make_dress
   };
   const Case cases[] = {
-      {"the ball's own dress wins", true, true, 3},
-      {"the top gives up its dress", false, true, 1},
-      {"a new dress when none is found", false, false, 0},
+      {"the ball's own dress wins", true, true, Hat::Beret},
+      {"the top gives up its dress", false, true, Hat::TopHat},
+      {"a new dress when none is found", false, false, Hat::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     World w = flight_world(1.0f / 60);
     const std::uint32_t g = standing_snowman(w, 11);
     const std::uint32_t top_id = find_group(w, g)->members.back();
-    if (c.top_dressed) test::dress(w, top_id).hat = 1;
+    if (c.top_dressed) test::dress(w, top_id).hat = Hat::TopHat;
     const Figure& top = *find_figure(w, top_id);
     const std::uint32_t ball = add_ball(w, 503, top.y - top.r - 11, 10, FigureState::Loose);
     if (c.ball_dressed) {
       FigureDress& d = test::dress(w, ball);
-      d.hat = 3;
+      d.hat = Hat::Beret;
       d.startled_until = 50;
     }
     find_figure(w, ball)->vy = 100;
@@ -263,7 +263,7 @@ TEST(LooseFigures, AStackKeepsOneDressOnTheNewTop) {
     EXPECT_EQ(find_figure(w, top_id)->dress, nullptr);
     const FigureDress* d = find_figure(w, ball)->dress.get();
     ASSERT_NE(d, nullptr);
-    if (c.want_hat != 0) {
+    if (c.want_hat != Hat::None) {
       EXPECT_EQ(d->hat, c.want_hat);
     }
     EXPECT_EQ(d->startled_until, 0);
@@ -276,7 +276,7 @@ TEST(LooseFigures, AKnockedHeadTakesItsHatAndStartlesWhatIsLeft) {
   const std::uint32_t head = find_group(w, g)->members[1];
   const std::uint32_t body = find_group(w, g)->members[0];
   FigureDress& d = test::dress(w, head);
-  d.hat = 2;
+  d.hat = Hat::Beanie;
   const Figure& h = *find_figure(w, head);
   const std::uint32_t ball = add_ball(w, h.x - 8 - 0.97f * h.r - 0.3f, h.y, 8, FigureState::Loose);
   find_figure(w, ball)->vx = 900;
@@ -287,11 +287,11 @@ TEST(LooseFigures, AKnockedHeadTakesItsHatAndStartlesWhatIsLeft) {
   EXPECT_EQ(knocked.state, FigureState::Loose);
   EXPECT_EQ(knocked.pass_until, w.time + 0.4);
   ASSERT_NE(knocked.dress, nullptr);
-  EXPECT_EQ(knocked.dress->hat, 2);
+  EXPECT_EQ(knocked.dress->hat, Hat::Beanie);
   EXPECT_EQ(knocked.dress->startled_until, w.time + 1.6);
   const FigureDress* left = find_figure(w, body)->dress.get();
   ASSERT_NE(left, nullptr);
-  EXPECT_EQ(left->hat, 0);
+  EXPECT_EQ(left->hat, Hat::None);
   EXPECT_EQ(left->hat_color, d.hat_color);
   EXPECT_EQ(left->startled_until, w.time + 1.8);
 }

@@ -68,9 +68,9 @@ TEST(TrayMenuItems, ChecksAndOptionalEntries) {
     return s;
   };
   const ItemsCase cases[] = {
-      {"snowing off, light", state([](TrayMenuState& s) { s.snowing = false; s.intensity = 0; }), {1, 0, 10}, {10, 40, 43}},
-      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = 3; s.shy_mode = 1; }), {1}, {1, 13, 41, 43}},
-      {"auto checks no amount", state([](TrayMenuState& s) { s.auto_on = true; s.intensity = 2; }), {1}, {1, 14, 40, 43}},
+      {"snowing off, light", state([](TrayMenuState& s) { s.snowing = false; s.intensity = AmountLevel::Light; }), {1, 0, 10}, {10, 40, 43}},
+      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = AmountLevel::Blizzard; s.shy_mode = 1; }), {1}, {1, 13, 41, 43}},
+      {"auto checks no amount", state([](TrayMenuState& s) { s.auto_on = true; s.intensity = AmountLevel::Heavy; }), {1}, {1, 14, 40, 43}},
       {"any shy byte above 1 is off", state([](TrayMenuState& s) { s.shy_mode = 7; s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
       {"update only", state([](TrayMenuState& s) { s.update_text = "Restart to update to 1.3.0"; }), {60, 0, 1}, {1, 11, 40, 43}},
       {"news only", state([](TrayMenuState& s) { s.news_title = "Snow news"; }), {61, 0, 1}, {1, 11, 40, 43}},
@@ -152,12 +152,12 @@ TEST_F(TrayCommands, FlagsAndSwitches) {
   EXPECT_TRUE(flags_.snowing);
 
   WEATHER_ON = true;
-  flags_.intensity = 3;
+  flags_.intensity = AmountLevel::Blizzard;
   carry_out_tray_command(14, flags_);
-  EXPECT_EQ(flags_.intensity, 3);  // Auto leaves the chosen amount alone
+  EXPECT_EQ(flags_.intensity, AmountLevel::Blizzard);  // Auto leaves the chosen amount alone
   carry_out_tray_command(12, flags_);
   EXPECT_FALSE(WEATHER_ON);
-  EXPECT_EQ(flags_.intensity, 2);
+  EXPECT_EQ(flags_.intensity, AmountLevel::Heavy);
   EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_))), (std::vector<int>{1, 12, 40, 43}));
 
   carry_out_tray_command(42, flags_);
@@ -175,17 +175,17 @@ TEST_F(TrayCommands, SavedStateKeepsOtherKeysAndWritesOutOfRangeValuesSafely) {
   test::write_all(settings_path(), "snow=icy\nlang=en\nshy=hide\ntree=1\n");
   Saved s;
   s.snowing = false;
-  s.intensity = 2;
-  s.snow = 9;
+  s.intensity = AmountLevel::Heavy;
+  s.snow = static_cast<SnowKind>(9);
   s.shy = static_cast<ShyMode>(7);
   s.shy_snow = false;
   ASSERT_TRUE(write_snow_state(s));
   EXPECT_EQ(settings(), "lang=en\ntree=1\nsnowing=0\nintensity=2\nsnow=icy\nshy=off\nshy_snow=0\n");
   const Saved back = parse_saved_state(settings());
-  EXPECT_EQ(back.snow, 4);
+  EXPECT_EQ(back.snow, SnowKind::Icy);
   EXPECT_EQ(back.shy, ShyMode::Off);
   EXPECT_FALSE(back.snowing);
-  EXPECT_EQ(back.intensity, 2);
+  EXPECT_EQ(back.intensity, AmountLevel::Heavy);
 }
 
 TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {

@@ -61,11 +61,11 @@ TEST(SavedStateTest, KeysAndDefaults) {
   // Anything but exactly "0" keeps a switch on; unknown values fall back.
   const Saved t = parse_saved_state("snowing=false\nintensity=4\nsnow=Icy\nshy=off\n");
   EXPECT_TRUE(t.snowing);
-  EXPECT_EQ(t.intensity, 1);
-  EXPECT_EQ(t.snow, 1);
+  EXPECT_EQ(t.intensity, AmountLevel::Medium);
+  EXPECT_EQ(t.snow, SnowKind::Fresh);
   EXPECT_EQ(t.shy, ShyMode::Off);
-  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").intensity, 1);
-  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").snow, 0);
+  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").intensity, AmountLevel::Medium);
+  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").snow, SnowKind::DryPowder);
 }
 
 TEST(StartLineTest, ValuesInTheirForms) {

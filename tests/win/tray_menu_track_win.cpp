@@ -63,11 +63,11 @@ TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
   EXPECT_EQ(settings_get("snowing"), "0");
 
   choose(owner, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // Heavy snow
-  EXPECT_EQ(flags.intensity, 2);
+  EXPECT_EQ(flags.intensity, AmountLevel::Heavy);
   EXPECT_EQ(settings_get("intensity"), "2");
 
   choose(owner, {VK_ESCAPE});  // dismissed: nothing changes
-  EXPECT_EQ(flags.intensity, 2);
+  EXPECT_EQ(flags.intensity, AmountLevel::Heavy);
   EXPECT_FALSE(flags.quit);
 
   choose(owner, {VK_UP, VK_RETURN});  // the last item: Quit
