@@ -98,14 +98,19 @@ endfunction()
 
 # tests/<subsystem>/*.cpp becomes one exe test_<subsystem> and one CTest entry, so a whole
 # suite runs in one process (one Wine start in the Windows build). tests/support holds the
-# fixtures every suite may use. Under Wine each test exe runs through scripts/wine-test, on a
-# display and in a prefix of its own, so no two exes share windows, input or registry.
+# fixtures every suite may use, built once as the library korvel_test_support. Under Wine
+# each test exe runs through scripts/wine-test, on a display and in a prefix of its own, so no
+# two exes share windows, input or registry.
 function(korvel_add_test_suites)
   korvel_add_system32_stand_ins()
   get_property(stand_ins GLOBAL PROPERTY KORVEL_PREFIX_SYSTEM32_TARGETS)
   korvel_add_test_helpers()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   korvel_filter_platform(support)
+  add_library(korvel_test_support STATIC ${support})
+  target_include_directories(korvel_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(korvel_test_support PUBLIC KORVEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  target_link_libraries(korvel_test_support PUBLIC korvel_lib GTest::gmock GTest::gtest)
   file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${dirs})
     get_filename_component(name ${dir} NAME)
@@ -118,10 +123,9 @@ function(korvel_add_test_suites)
     if(NOT files)
       continue()
     endif()
-    add_executable(test_${name} ${files} ${support})
-    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
-    target_compile_definitions(test_${name} PRIVATE KORVEL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-    target_link_libraries(test_${name} PRIVATE korvel_lib GTest::gmock GTest::gtest_main)
+    add_executable(test_${name} ${files})
+    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+    target_link_libraries(test_${name} PRIVATE korvel_test_support GTest::gtest_main)
     if(KORVEL_TEST_HELPERS)
       add_dependencies(test_${name} ${KORVEL_TEST_HELPERS})
     endif()

@@ -1,6 +1,10 @@
 #include "core/i18n.h"
 
 #include "core/command_line.h"
+#include "core/i18n_es.h"
+#include "core/i18n_fr.h"
+#include "core/i18n_ja.h"
+#include "core/i18n_pl.h"
 #include "core/i18n_tables.h"
 #include "core/settings.h"
 #include "core/text.h"

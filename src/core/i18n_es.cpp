@@ -1,7 +1,7 @@
 // Spanish text of every key.
 // Rows from the last key of the main table back to its first.
 // The lookup searches by key, so the order is free; a missing row would show English.
-#include "core/i18n_tables.h"
+#include "core/i18n_es.h"
 
 namespace korvel {
 namespace {

@@ -1,7 +1,7 @@
 // French text of every key.
 // Rows grouped by area, the areas in alphabetical order.
 // The lookup searches by key, so the order is free; a missing row would show English.
-#include "core/i18n_tables.h"
+#include "core/i18n_fr.h"
 
 namespace korvel {
 namespace {

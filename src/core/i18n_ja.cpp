@@ -1,7 +1,7 @@
 // Japanese text of every key.
 // Rows in ascending key order.
 // The lookup searches by key, so the order is free; a missing row would show English.
-#include "core/i18n_tables.h"
+#include "core/i18n_ja.h"
 
 namespace korvel {
 namespace {

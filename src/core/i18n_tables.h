@@ -1,5 +1,6 @@
-// The built-in translation data, one source file per table; builtin_text_tables() (i18n.h)
-// gathers them. Every text is UTF-8 and a single line.
+// The main table of the built-in texts (English and Ukrainian); the side tables have headers
+// of their own (i18n_ja.h, i18n_pl.h, i18n_es.h, i18n_fr.h) and builtin_text_tables() (i18n.h)
+// gathers them all. Every text is UTF-8 and a single line.
 #pragma once
 
 #include <span>
@@ -8,10 +9,6 @@
 
 namespace korvel {
 
-std::span<const TextRow> main_text_rows();  // i18n_tables.cpp
-std::span<const SideRow> ja_text_rows();    // i18n_ja.cpp
-std::span<const SideRow> pl_text_rows();    // i18n_pl.cpp
-std::span<const SideRow> es_text_rows();    // i18n_es.cpp
-std::span<const SideRow> fr_text_rows();    // i18n_fr.cpp
+std::span<const TextRow> main_text_rows();
 
 }  // namespace korvel

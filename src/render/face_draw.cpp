@@ -1,5 +1,5 @@
-// The face and headwear of a dressed ball: mouth, eyes with lashes and brows, cheeks, nose, the
-// head bow and one of seven hats, all following the ball's lean, the cursor and the dress.
+#include "render/face_draw.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -5,6 +5,7 @@
 
 #include "core/hash.h"
 #include "core/pi.h"
+#include "render/face_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 

@@ -1,5 +1,5 @@
 // Snowmen and snowballs as drawing commands: ground shadows, balls with their speckles, twig
-// arms, chest decorations, scarves and bows, and (face_draw.cpp) faces and hats. The figure
+// arms, chest decorations, scarves and bows; face_draw.h draws the faces and hats. The figure
 // layer of the scene; it only reads the World.
 #pragma once
 
@@ -22,9 +22,6 @@ void draw_ball(DrawList& list, float s, const Figure& figure);
 
 // A ribbon bow centred at (x, y), of size `size`, turned by `angle`; `line_base` is the scale.
 void draw_figure_bow(DrawList& list, float x, float y, float size, float angle, Color c, float line_base);
-
-// The face and headwear of a dressed ball.
-void draw_face(const World& world, DrawList& list, const Figure& figure, const FigureDress& dress);
 
 // How much a figure leans sideways, -1 (left) to 1: towards the cursor, or a slow idle sway.
 float figure_sway(const World& world, const Figure& figure);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/face_draw.h"
 #include "render/figure_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"

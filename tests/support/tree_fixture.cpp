@@ -4,10 +4,27 @@
 
 namespace korvel::test {
 
+TreeSpec shown_tree(TreeStyle style) {
+  TreeSpec s;
+  s.on = true;
+  s.style = style;
+  return s;
+}
+
+TreeSpec bare_tree(TreeStyle style, Needles needles) {
+  TreeSpec s = shown_tree(style);
+  s.needles = needles;
+  s.lights = Lights::Off;
+  s.ornaments = Ornaments::None;
+  s.garland = Garland::None;
+  s.topper = Topper::None;
+  return s;
+}
+
 Tree placed_tree(std::size_t index, const Rect& area) {
   Tree t;
   t.config_index = index;
-  t.spec.on = true;
+  t.spec = shown_tree();
   t.spec.place = {TreePlaceKind::At, 0.5f};
   t.placement = place_tree(t.spec, area, area.b);
   t.progress = 1;

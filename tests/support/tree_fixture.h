@@ -1,4 +1,4 @@
-// A decorated tree put into a World by hand for the tests.
+// Trees for the tests: the specs most tests start from, and a tree put into a World by hand.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,12 @@
 #include "tree/tree.h"
 
 namespace korvel::test {
+
+// A shown tree (on) of the style; every other field keeps its default.
+TreeSpec shown_tree(TreeStyle style = TreeStyle::Fir);
+
+// A shown tree with nothing on it: no lights, ornaments, garland or topper.
+TreeSpec bare_tree(TreeStyle style = TreeStyle::Fir, Needles needles = Needles::Pine);
 
 // A tree of the given configuration index, switched on and fully grown, placed in the middle
 // of the area on its bottom edge.

@@ -14,11 +14,7 @@ namespace {
 constexpr Rect AREA{0, 0, 1920, 1040};
 
 TreeSpec spec_of(TreeStyle style, Topper topper = Topper::Star, Garland garland = Garland::None) {
-  TreeSpec s;
-  s.style = style;
-  s.topper = topper;
-  s.garland = garland;
-  return s;
+  return {.place = {}, .style = style, .garland = garland, .topper = topper};
 }
 
 TEST(Hashes, FixedValues) {

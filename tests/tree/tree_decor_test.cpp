@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/hash.h"
+#include "support/tree_fixture.h"
 #include "tree/decor_layout.h"
 #include "tree/tree_place.h"
 
@@ -36,13 +37,10 @@ struct Decorated {
 
 TreeSpec lights_only(Garland garland = Garland::None, Lights lights = Lights::Warm,
                      LightPattern pattern = LightPattern::Steady) {
-  TreeSpec s;
-  s.on = true;
+  TreeSpec s = test::bare_tree();
   s.garland = garland;
   s.lights = lights;
   s.pattern = pattern;
-  s.ornaments = Ornaments::None;
-  s.topper = Topper::None;
   return s;
 }
 
@@ -360,8 +358,7 @@ TEST(Topper, ShapesAndTheStorybookBow) {
 }
 
 TEST(PopIn, DecorationsWaitForTheTreeAndTheTopperComesLast) {
-  TreeSpec spec;
-  spec.on = true;
+  TreeSpec spec = test::shown_tree();
   spec.garland = Garland::Pearls;
   // e_a is 0 below progress 0.45 and e_b below 0.7.
   for (const auto& [progress, decor, topper] : {std::tuple{0.4f, false, false}, {0.6f, true, false}, {0.9f, true, true}}) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/tree_fixture.h"
 #include "tree/decor_layout.h"
 #include "tree/tier_outline.h"
 #include "tree/tree_decor.h"
@@ -16,18 +17,6 @@ namespace {
 constexpr Rect AREA{0, 0, 1920, 1040};
 
 // A plain tree: only the tiers and the trunk or pot, no decoration.
-TreeSpec bare(TreeStyle style, Needles needles = Needles::Pine) {
-  TreeSpec s;
-  s.on = true;
-  s.style = style;
-  s.needles = needles;
-  s.lights = Lights::Off;
-  s.ornaments = Ornaments::None;
-  s.garland = Garland::None;
-  s.topper = Topper::None;
-  return s;
-}
-
 Tree tree_of(const TreeSpec& spec, float progress, bool reduce_motion = false) {
   Tree t;
   t.spec = spec;
@@ -166,7 +155,7 @@ TEST(TreeDraw, ReducedMotionFadesAtFullSize) {
     EXPECT_EQ(half.cmds[i], c) << i;
   }
   // Without reduced motion a full tree is drawn unscaled: its trunk is where the placement puts it.
-  const Tree t = tree_of(bare(TreeStyle::Fir), 1);
+  const Tree t = tree_of(test::bare_tree(TreeStyle::Fir), 1);
   const DrawList dl = draw(t);
   EXPECT_EQ(dl.cmds[0].v[0], static_cast<float>(t.placement->trunk.l));
   EXPECT_EQ(dl.cmds[0].v[2], static_cast<float>(t.placement->trunk.r));
@@ -180,7 +169,7 @@ std::size_t fir_tier_cmds(std::size_t i) {
 }
 
 TEST(TreeDraw, GrowInScalesTheLowestTierFirstAndDropsTheTopOne) {
-  const TreeSpec spec = bare(TreeStyle::Fir);
+  const TreeSpec spec = test::bare_tree(TreeStyle::Fir);
   const Tree t = tree_of(spec, 0.3f);
   const TreeGrowth g = tree_growth(*t.placement, spec, t);
   ASSERT_TRUE(g.animating);
@@ -232,7 +221,7 @@ TEST(TreeDraw, ScaleCommandsTransformsOrCutsBack) {
 }
 
 TEST(TreeDraw, FirTrunkStartsAtTheLowestLedge) {
-  const Tree t = tree_of(bare(TreeStyle::Fir), 1);
+  const Tree t = tree_of(test::bare_tree(TreeStyle::Fir), 1);
   const DrawList dl = draw(t);
   ASSERT_EQ(dl.cmds[0].tag, DrawTag::FillRect);
   EXPECT_EQ(dl.cmds[0].v[1], static_cast<float>(t.placement->ledges.back().t));
@@ -257,11 +246,11 @@ std::vector<std::size_t> runs(const DrawList& dl, Pred pred) {
 
 TEST(TreeDraw, NordicHemsAndStorybookScallopsGrowDownTheTree) {
   // Lowest tier first: its 12 hem segments cast 12 shadow triangles, the top tier's 6.
-  const DrawList nordic = draw(tree_of(bare(TreeStyle::Nordic), 1));
+  const DrawList nordic = draw(tree_of(test::bare_tree(TreeStyle::Nordic), 1));
   const auto shadow = [](const DrawCmd& c) { return c.color == Color{0.2f, 3, 16, 10}; };
   EXPECT_EQ(runs(nordic, shadow), (std::vector<std::size_t>{12, 10, 8, 6}));
   // Rows of 7, 6 and 5 scallops and a highlight on the lowest tier; 4, 3, 2 and one on the top.
-  const DrawList story = draw(tree_of(bare(TreeStyle::Storybook), 1));
+  const DrawList story = draw(tree_of(test::bare_tree(TreeStyle::Storybook), 1));
   const auto ellipse = [](const DrawCmd& c) { return c.tag == DrawTag::Ellipse; };
   EXPECT_EQ(runs(story, ellipse), (std::vector<std::size_t>{19, 16, 13, 10}));
   // The pot comes after the tiers: four quads in its two browns and the rim's.
@@ -271,7 +260,7 @@ TEST(TreeDraw, NordicHemsAndStorybookScallopsGrowDownTheTree) {
 
 TEST(TreeDraw, NordicPaletteLightFromTheLeft) {
   // The lowest tier's segments after its shadow: leftmost in the brightest pine colour.
-  const DrawList dl = draw(tree_of(bare(TreeStyle::Nordic), 1));
+  const DrawList dl = draw(tree_of(test::bare_tree(TreeStyle::Nordic), 1));
   const std::size_t first = 2 + 12;  // trunk and shadow fan
   EXPECT_EQ(dl.cmds[first].color, (Color{1, 78, 154, 120}));
   EXPECT_EQ(dl.cmds[first + 1].color, (Color{1, 60, 132, 102}));  // its inner triangle, one darker

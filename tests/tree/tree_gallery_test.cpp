@@ -8,9 +8,10 @@
 #include <string>
 
 #include "render/raster.h"
+#include "support/picture_dir.h"
+#include "support/tree_fixture.h"
 #include "tree/tree_draw.h"
 #include "tree/tree_place.h"
-#include "support/picture_dir.h"
 
 namespace korvel {
 namespace {
@@ -28,9 +29,7 @@ struct Cell {
 };
 
 TreeSpec decorated(TreeStyle style) {
-  TreeSpec s;
-  s.on = true;
-  s.style = style;
+  TreeSpec s = test::shown_tree(style);
   s.place = {TreePlaceKind::At, 0.5f};
   s.h = 0.85f;
   return s;

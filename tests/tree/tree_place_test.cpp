@@ -10,11 +10,7 @@ namespace {
 constexpr Rect AREA{0, 0, 1920, 1040};
 
 TreeSpec spec_of(TreePlace place, TreeStyle style = TreeStyle::Fir, float h = 0.26f) {
-  TreeSpec s;
-  s.place = place;
-  s.style = style;
-  s.h = h;
-  return s;
+  return {.place = place, .h = h, .style = style};
 }
 
 TEST(PlaceTree, RightCornerOfAFullHdWorkArea) {

@@ -14,12 +14,7 @@ namespace {
 // Every record carries a marker in its state, so a test can tell which old record a new one is.
 constexpr std::size_t MARK = MAX_TIERS - 1;
 
-TreeSpec spec_h(float h, bool on = true) {
-  TreeSpec s;
-  s.h = h;
-  s.on = on;
-  return s;
-}
+TreeSpec spec_h(float h, bool on = true) { return {.place = {}, .h = h, .on = on}; }
 
 TreeConfig config_of(std::vector<TreeSpec> trees, std::vector<std::size_t> order) {
   TreeConfig c;

@@ -1,0 +1,12 @@
+// The Spanish side table of the built-in texts; builtin_text_tables() (i18n.h) gathers it.
+#pragma once
+
+#include <span>
+
+#include "core/i18n.h"
+
+namespace korvel {
+
+std::span<const SideRow> es_text_rows();
+
+}  // namespace korvel
