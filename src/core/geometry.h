@@ -50,6 +50,10 @@ struct Vec2 {
   friend bool operator==(const Vec2&, const Vec2&) = default;
 };
 
+constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+constexpr Vec2 operator*(float k, Vec2 a) { return {k * a.x, k * a.y}; }
+
 // A monitor's full rectangle and its work area (the screen less the taskbar).
 struct Monitor {
   Rect rect;

@@ -35,9 +35,6 @@ constexpr Color ELASTIC = rgba(60, 60, 60, 0.5f);
 // The eyes stay shut this long from `blink_at`, s.
 constexpr double BLINK_SECONDS = 0.14;
 
-Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 operator*(float k, Vec2 a) { return {k * a.x, k * a.y}; }
 
 void circle(DrawList& dl, Vec2 c, float r, Color col) { emit_ellipse(dl, c.x, c.y, r, r, col); }
 void line(DrawList& dl, Vec2 a, Vec2 b, float width, Color col) { emit_line(dl, a.x, a.y, b.x, b.y, width, col); }

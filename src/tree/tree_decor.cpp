@@ -46,9 +46,6 @@ constexpr Color SKIN{1, 246, 215, 184};
 
 float f32(std::size_t v) { return static_cast<float>(v); }
 
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 times(Vec2 a, float k) { return {a.x * k, a.y * k}; }
 
 // The direction of an angle in degrees, clockwise on the screen from +x.
 Vec2 dir(float degrees) {
@@ -155,7 +152,7 @@ void draw_tinsel(DrawList& dl, const TreeDecor& d) {
       const Vec2 centre{q[j].x, q[j].y + (u1 - 0.5f) * 3 * sc};
       if (1.1f * sc > MIN_DRAWN_SIZE) {
         const float half = (2 + 2.5f * u3) * sc;
-        const Vec2 along = times(Vec2{std::cos(u4 * PI), std::sin(u4 * PI)}, half);
+        const Vec2 along = half * Vec2{std::cos(u4 * PI), std::sin(u4 * PI)};
         emit_line(dl, centre.x - along.x, centre.y - along.y, centre.x + along.x, centre.y + along.y, 1.1f * sc,
                   colour);
       }
@@ -229,7 +226,7 @@ std::vector<Vec2> sag_curve(const Swag& swag, std::size_t segments, float tilt) 
   const float c = static_cast<float>(std::max<std::size_t>(segments, 1));
   for (std::size_t k = 0; k <= segments; ++k) {
     const float t = static_cast<float>(k) / c;
-    q.push_back(add(add(p0, times(d, t)), times(down, 4 * swag.sag * t * (1 - t))));
+    q.push_back(p0 + t * d + 4 * swag.sag * t * (1 - t) * down);
   }
   return q;
 }
@@ -240,9 +237,9 @@ std::vector<Vec2> offset_polyline(std::span<const Vec2> points, float d) {
   for (std::size_t k = 0; k < points.size(); ++k) {
     const Vec2 prev = points[k > 0 ? k - 1 : k];
     const Vec2 next = points[k + 1 < points.size() ? k + 1 : k];
-    const Vec2 chord = sub(next, prev);
+    const Vec2 chord = next - prev;
     const float len = std::max(std::sqrt(chord.x * chord.x + chord.y * chord.y), 0.000001f);
-    out.push_back(add(points[k], times(Vec2{-chord.y / len, chord.x / len}, d)));
+    out.push_back(points[k] + d * Vec2{-chord.y / len, chord.x / len});
   }
   return out;
 }
@@ -357,18 +354,18 @@ void draw_ornaments(DrawList& dl, const TreeDecor& d) {
     const float angle = o < d.tree.ornament_angle.size() ? d.tree.ornament_angle[o] : 0.0f;
     const Swing sw{std::sin(angle), std::cos(angle)};
     const Vec2 hook{spot.x + tier_sway_of(d.tree, spot.tier), spot.y - 1.2f * r};
-    const Vec2 c = add(hook, times(Vec2{-sw.s, sw.c}, 1.2f * r));  // (x + sway, y) at rest
+    const Vec2 c = hook + 1.2f * r * Vec2{-sw.s, sw.c};  // (x + sway, y) at rest
     const std::uint64_t key = HASH_PHI * o;
     const DrawMark mark = draw_mark(dl);
     switch (d.spec.ornaments) {
       case Ornaments::Baubles:
         if (d.spec.style == TreeStyle::Nordic) {
           // A straw diamond in two halves.
-          const Vec2 top = add(c, times(Vec2{sw.s, -sw.c}, r));
-          const Vec2 bottom = add(c, times(Vec2{-sw.s, sw.c}, r));
-          const Vec2 side = times(Vec2{sw.c, sw.s}, 0.7f * r);
-          emit_triangle(dl, top, add(c, side), bottom, STRAW_DARK);
-          emit_triangle(dl, top, bottom, sub(c, side), STRAW_LIGHT);
+          const Vec2 top = c + r * Vec2{sw.s, -sw.c};
+          const Vec2 bottom = c + r * Vec2{-sw.s, sw.c};
+          const Vec2 side = 0.7f * r * Vec2{sw.c, sw.s};
+          emit_triangle(dl, top, c + side, bottom, STRAW_DARK);
+          emit_triangle(dl, top, bottom, c - side, STRAW_LIGHT);
         } else {
           const Color metal = d.spec.needles == Needles::Gold ? SILVER : GOLD;
           const std::array<Color, 3> colours{RED, metal, FROST_BLUE};
@@ -377,8 +374,8 @@ void draw_ornaments(DrawList& dl, const TreeDecor& d) {
           emit_sprite(dl, SpriteKind::Dot, c.x + 0.25f * r, c.y + 0.25f * r, 0.72f * r, 0,
                       with_alpha(shade(colour, 0.55f), 0.55f));
           emit_sprite(dl, SpriteKind::Dot, c.x - 0.38f * r, c.y - 0.38f * r, 0.3f * r, 0, with_alpha(WHITE, 0.8f));
-          const std::array<Vec2, 4> cap{add(c, sw.rot(-0.3f * r, -1.25f * r)), add(c, sw.rot(0.3f * r, -1.25f * r)),
-                                        add(c, sw.rot(0.3f * r, -0.85f * r)), add(c, sw.rot(-0.3f * r, -0.85f * r))};
+          const std::array<Vec2, 4> cap{c + sw.rot(-0.3f * r, -1.25f * r), c + sw.rot(0.3f * r, -1.25f * r),
+                                        c + sw.rot(0.3f * r, -0.85f * r), c + sw.rot(-0.3f * r, -0.85f * r)};
           emit_polygon(dl, cap, CAP);
         }
         break;
@@ -387,8 +384,8 @@ void draw_ornaments(DrawList& dl, const TreeDecor& d) {
         const float a = 2 * PI * mix24(key, SALT_U1);
         for (int k = 0; k < 3; ++k) {
           const float ak = a + static_cast<float>(k) * 2 * PI / 3;
-          emit_triangle(dl, c, add(c, times(Vec2{std::cos(ak), std::sin(ak)}, 0.92f * r)),
-                   add(c, times(Vec2{std::cos(ak + 0.6f), std::sin(ak + 0.6f)}, 0.92f * r)), RED);
+          emit_triangle(dl, c, c + 0.92f * r * Vec2{std::cos(ak), std::sin(ak)},
+                   c + 0.92f * r * Vec2{std::cos(ak + 0.6f), std::sin(ak + 0.6f)}, RED);
         }
         break;
       }
@@ -415,23 +412,23 @@ void draw_topper(DrawList& dl, const TreeDecor& d) {
     case Topper::Star:
       if (d.spec.style == TreeStyle::Nordic) {
         std::array<Vec2, 8> octagon{};
-        for (std::size_t k = 0; k < 8; ++k) octagon[k] = add(a, times(dir(-67.5f + 45.0f * f32(k)), 0.32f * S));
+        for (std::size_t k = 0; k < 8; ++k) octagon[k] = a + 0.32f * S * dir(-67.5f + 45.0f * f32(k));
         emit_polygon(dl, octagon, NORDIC_STAR);
         for (int k = 0; k < 8; ++k) {
           const float fk = static_cast<float>(k);
-          emit_triangle(dl, add(a, times(dir((2 * fk - 1) * 22.5f - 90), 0.32f * S)), add(a, times(dir(fk * 45 - 90), S)),
-                   add(a, times(dir((2 * fk + 1) * 22.5f - 90), 0.32f * S)), NORDIC_STAR);
+          emit_triangle(dl, a + 0.32f * S * dir((2 * fk - 1) * 22.5f - 90), a + S * dir(fk * 45 - 90),
+                   a + 0.32f * S * dir((2 * fk + 1) * 22.5f - 90), NORDIC_STAR);
         }
         emit_ellipse(dl, a.x, a.y, 0.2f * S, 0.2f * S, WHITE);
         emit_sprite(dl, SpriteKind::Sparkle, a.x, a.y, 1.6f * S, 0, with_alpha(WHITE, 0.55f));
       } else {
         std::array<Vec2, 5> pentagon{};
-        for (std::size_t k = 0; k < 5; ++k) pentagon[k] = add(a, times(dir((2 * f32(k) + 1) * 36 - 90), 0.42f * S));
+        for (std::size_t k = 0; k < 5; ++k) pentagon[k] = a + 0.42f * S * dir((2 * f32(k) + 1) * 36 - 90);
         emit_polygon(dl, pentagon, GOLD);
         for (int k = 0; k < 5; ++k) {
           const float fk = static_cast<float>(k);
-          emit_triangle(dl, add(a, times(dir((2 * fk - 1) * 36 - 90), 0.42f * S)), add(a, times(dir(2 * fk * 36 - 90), S)),
-                   add(a, times(dir((2 * fk + 1) * 36 - 90), 0.42f * S)), GOLD);
+          emit_triangle(dl, a + 0.42f * S * dir((2 * fk - 1) * 36 - 90), a + S * dir(2 * fk * 36 - 90),
+                   a + 0.42f * S * dir((2 * fk + 1) * 36 - 90), GOLD);
         }
         emit_sprite(dl, SpriteKind::Sparkle, a.x, a.y, 2 * S, 0, with_alpha(WHITE, 0.55f));
       }

@@ -83,8 +83,6 @@ void tray_menu(HWND tray) {
     case TrayFollowUp::None:
       break;
   }
-  // Every outcome, a dismissed menu too, refreshes an open settings window once that window
-  // exists in this build.
 }
 
 void open_url(std::string_view url) {

@@ -73,7 +73,7 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) tray_menu(window);
       return 0;
     case WM_OPEN_TREE_MENU:
-      // The tree edit menu answers this once it exists.
+      // No tree edit menu exists yet: the message is taken and nothing opens.
       return 0;
     default:
       if (flags.taskbar_created_msg != 0 && message == flags.taskbar_created_msg) flags.taskbar_recreated = true;
