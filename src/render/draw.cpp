@@ -123,28 +123,31 @@ void cull_commands(DrawList& list, std::span<const Rect> rects) {
   list.cmds.resize(kept);
 }
 
-void push_sprite(DrawList& list, SpriteKind kind, float x, float y, float radius, float angle, Color c) {
+namespace {
+
+// A command of five floats; the ones a kind does not use stay 0.
+void push_floats(DrawList& list, DrawTag tag, std::uint8_t sub, float a, float b, float c, float d, float e,
+                 Color col) {
   DrawCmd cmd;
-  cmd.tag = DrawTag::Sprite;
-  cmd.sub = static_cast<std::uint8_t>(kind);
-  cmd.v[0] = x;
-  cmd.v[1] = y;
-  cmd.v[2] = radius;
-  cmd.v[3] = angle;
-  cmd.color = c;
+  cmd.tag = tag;
+  cmd.sub = sub;
+  cmd.v[0] = a;
+  cmd.v[1] = b;
+  cmd.v[2] = c;
+  cmd.v[3] = d;
+  cmd.v[4] = e;
+  cmd.color = col;
   list.cmds.push_back(cmd);
 }
 
+}  // namespace
+
+void push_sprite(DrawList& list, SpriteKind kind, float x, float y, float radius, float angle, Color c) {
+  push_floats(list, DrawTag::Sprite, static_cast<std::uint8_t>(kind), x, y, radius, angle, 0, c);
+}
+
 void push_column(DrawList& list, Ramp ramp, float x, float width, float top, float bottom, float alpha) {
-  DrawCmd cmd;
-  cmd.tag = DrawTag::Column;
-  cmd.sub = static_cast<std::uint8_t>(ramp);
-  cmd.v[0] = x;
-  cmd.v[1] = width;
-  cmd.v[2] = top;
-  cmd.v[3] = bottom;
-  cmd.v[4] = alpha;
-  list.cmds.push_back(cmd);
+  push_floats(list, DrawTag::Column, static_cast<std::uint8_t>(ramp), x, width, top, bottom, alpha, Color{0, 0, 0, 0});
 }
 
 void push_spans(DrawList& list, Ramp ramp, float x, std::span<const Span> spans) {
@@ -170,18 +173,6 @@ void push_points_cmd(DrawList& list, DrawTag tag, std::span<const Vec2> pts, Col
   list.cmds.push_back(cmd);
 }
 
-void push_four(DrawList& list, DrawTag tag, float a, float b, float c, float d, float e, Color col) {
-  DrawCmd cmd;
-  cmd.tag = tag;
-  cmd.v[0] = a;
-  cmd.v[1] = b;
-  cmd.v[2] = c;
-  cmd.v[3] = d;
-  cmd.v[4] = e;
-  cmd.color = col;
-  list.cmds.push_back(cmd);
-}
-
 bool shows(Color c) { return c.a > MIN_DRAWN_ALPHA; }
 
 }  // namespace
@@ -195,15 +186,15 @@ void push_erase_polygon(DrawList& list, std::span<const Vec2> pts) {
 }
 
 void push_line(DrawList& list, float x1, float y1, float x2, float y2, float width, Color c) {
-  push_four(list, DrawTag::Line, x1, y1, x2, y2, width, c);
+  push_floats(list, DrawTag::Line, 0, x1, y1, x2, y2, width, c);
 }
 
 void push_ellipse(DrawList& list, float x, float y, float rx, float ry, Color c) {
-  push_four(list, DrawTag::Ellipse, x, y, rx, ry, 0, c);
+  push_floats(list, DrawTag::Ellipse, 0, x, y, rx, ry, 0, c);
 }
 
 void push_fill_rect(DrawList& list, float l, float t, float r, float b, Color c) {
-  push_four(list, DrawTag::FillRect, l, t, r, b, 0, c);
+  push_floats(list, DrawTag::FillRect, 0, l, t, r, b, 0, c);
 }
 
 void emit_sprite(DrawList& list, SpriteKind kind, float x, float y, float radius, float angle, Color c) {
