@@ -66,6 +66,14 @@ ReportsGuard::ReportsGuard(std::shared_ptr<ReportClient> client) : client_(std::
 
 ReportsGuard::~ReportsGuard() { close(REPORTS_SHUTDOWN_TIMEOUT); }
 
+ReportsGuard& ReportsGuard::operator=(ReportsGuard&& other) noexcept {
+  if (this != &other) {
+    close(REPORTS_SHUTDOWN_TIMEOUT);
+    client_ = std::move(other.client_);
+  }
+  return *this;
+}
+
 bool ReportsGuard::flush(std::chrono::milliseconds timeout) { return client_ ? client_->flush(timeout) : false; }
 
 bool ReportsGuard::close(std::chrono::milliseconds timeout) {

@@ -30,7 +30,8 @@ class ReportsGuard {
   explicit ReportsGuard(std::shared_ptr<ReportClient> client);
   ~ReportsGuard();
   ReportsGuard(ReportsGuard&& other) noexcept = default;
-  ReportsGuard& operator=(ReportsGuard&& other) noexcept = default;
+  // Closes the client it held before taking the other's.
+  ReportsGuard& operator=(ReportsGuard&& other) noexcept;
 
   bool flush(std::chrono::milliseconds timeout);
   // Ends reporting: the process has no client afterwards. Returns the flush result.

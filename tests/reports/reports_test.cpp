@@ -64,6 +64,23 @@ TEST(Reports, AMessageReachesTheServiceScrubbed) {
   EXPECT_FALSE(server.wait_for_requests(2, 200ms));
 }
 
+TEST(Reports, AGuardGivenANewClientClosesItsOldOne) {
+  LoopbackHttpServer first;
+  LoopbackHttpServer second;
+  ClientOptions a;
+  a.dsn = *parse_dsn(loopback_dsn(first.port())).dsn;
+  ClientOptions b;
+  b.dsn = *parse_dsn(loopback_dsn(second.port())).dsn;
+  ReportsGuard guard = start_reports(std::move(a));
+  capture_report_message("to the first", ReportLevel::Info);
+  guard = start_reports(std::move(b));
+  capture_report_message("to the second", ReportLevel::Info);
+  EXPECT_TRUE(guard.flush(2000ms));
+  EXPECT_EQ(first.requests().size(), 1u);
+  ASSERT_EQ(second.requests().size(), 1u);
+  EXPECT_EQ(event_of(second.requests()[0])["message"]["formatted"], "to the second");
+}
+
 TEST(Reports, OffMeansNoClientAndNothingSent) {
   test::ScopedDataDir dir;
   LoopbackHttpServer server;
