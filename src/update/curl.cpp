@@ -1,0 +1,33 @@
+#include "update/curl.h"
+
+#include <fmt/format.h>
+
+#include "core/os.h"
+#include "update/update_version.h"
+
+namespace korvel {
+
+std::string update_user_agent() { return fmt::format("Korvel/{} ({})", RUNNING_VERSION, PLATFORM_NAME); }
+
+std::filesystem::path curl_program() {
+  const std::string root = os::env_var("SystemRoot").value_or("C:\\Windows");
+  const std::string text = fmt::format("{}\\System32\\curl.exe", root);
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::vector<std::string> curl_args(std::string_view url, std::uint64_t size_limit, std::uint32_t time_limit_s,
+                                   const std::optional<std::filesystem::path>& output_file) {
+  std::vector<std::string> args = {
+      "-q",  "-sS", "-f", "-L", "-m", std::to_string(time_limit_s), "--max-filesize", std::to_string(size_limit),
+      "--proto", "=https", "--proto-redir", "=https", "-A", update_user_agent(),
+  };
+  if (output_file) {
+    const std::u8string text = output_file->u8string();
+    args.emplace_back("-o");
+    args.emplace_back(text.begin(), text.end());
+  }
+  args.emplace_back(url);
+  return args;
+}
+
+}  // namespace korvel

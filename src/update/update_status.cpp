@@ -1,0 +1,68 @@
+#include "update/update_status.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+
+namespace korvel {
+
+UpdateStatusCell UPDATE_STATUS;
+CheckRequest CHECK_REQUEST;
+Locked<std::optional<std::string>> STAGED_UPDATE;
+std::atomic<bool> INSTALL_FAILED{false};
+std::atomic<bool> REFUSAL_REPORTED{false};
+
+namespace {
+
+// The texts report_once has sent; its lock is held while a text is handed to the client, so
+// two threads never send one text twice.
+std::mutex REPORTED_LOCK;
+std::vector<std::string> REPORTED_TEXTS;
+
+// The crash-report client's warning capture. The client is not part of this build yet, so a
+// warning goes nowhere; report_once keeps its record all the same.
+void capture_warning(std::string_view) {}
+
+}  // namespace
+
+UpdateShared UpdateStatusCell::copy() const {
+  std::lock_guard lock(mutex_);
+  return value_;
+}
+
+void CheckRequest::post() {
+  {
+    std::lock_guard lock(mutex_);
+    flag_ = true;
+  }
+  cv_.notify_all();
+}
+
+void request_update_check() {
+  CHECK_REQUEST.post();
+  log_line("settings: check for updates now");
+  UPDATE_STATUS.change([](UpdateShared& s) {
+    s.state = UpdateState::Checking;
+    s.version.clear();
+  });
+}
+
+void report_once(std::string_view text) {
+  std::lock_guard lock(REPORTED_LOCK);
+  if (std::find(REPORTED_TEXTS.begin(), REPORTED_TEXTS.end(), text) != REPORTED_TEXTS.end()) return;
+  REPORTED_TEXTS.emplace_back(text);
+  capture_warning(text);
+}
+
+std::vector<std::string> reported_texts() {
+  std::lock_guard lock(REPORTED_LOCK);
+  return REPORTED_TEXTS;
+}
+
+void unstage_update() {
+  UPDATE_STATUS.change([](UpdateShared& s) {
+    if (s.state == UpdateState::Ready) s.state = UpdateState::Available;
+  });
+}
+
+}  // namespace korvel

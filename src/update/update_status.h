@@ -1,0 +1,111 @@
+// The process-wide state of the self-update that the worker, the installer and the user
+// interface share: the update status with its refresh flag, the check request, the staged
+// version, the failed-install and refusal flags, and the once-per-text warnings.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/locked.h"
+
+namespace korvel {
+
+// The values are the ones the status has always been stored and logged with.
+enum class UpdateState : std::uint8_t {
+  Idle = 0,       // nothing known yet
+  Checking = 1,   // a check the user asked for is running
+  UpToDate = 2,   // the last check found nothing to offer
+  Failed = 3,     // the last check or download failed
+  Ready = 4,      // a newer version is downloaded, checked and staged
+  Available = 5,  // a newer version is known but not staged
+};
+
+// The release the status announces.
+struct ReleaseSummary {
+  std::string version;
+  std::string url;   // the download address of this platform's entry
+  std::string page;  // the release's web page, else the download address again
+  std::map<std::string, std::string> notes;  // language code -> release notes
+};
+
+struct UpdateShared {
+  UpdateState state = UpdateState::Idle;
+  std::string version;  // the version of a Ready or Available state, else empty
+  std::optional<ReleaseSummary> release;
+};
+
+// UPDATE_STATUS with its lock. Every writer sets UPDATE_REFRESH before it lets the lock go,
+// so a reader that takes the flag and then a snapshot sees the change.
+class UpdateStatusCell {
+ public:
+  UpdateShared copy() const;
+  // Runs f on the status under the lock and sets UPDATE_REFRESH after it.
+  template <class F>
+  void change(F&& f) {
+    std::lock_guard lock(mutex_);
+    f(value_);
+    refresh_.store(true);
+  }
+  // Exchanges the refresh flag with false: true when the status changed since the last call.
+  bool take_refresh() { return refresh_.exchange(false); }
+
+ private:
+  mutable std::mutex mutex_;
+  UpdateShared value_;
+  std::atomic<bool> refresh_{false};
+};
+
+extern UpdateStatusCell UPDATE_STATUS;
+
+// The check-now request of the settings window: a flag behind its own lock with a condition
+// variable, set by the user interface and cleared only by the worker.
+class CheckRequest {
+ public:
+  // Sets the flag and wakes the worker at once.
+  void post();
+  // Waits until the flag is set or the time has passed, then takes the flag: true when a
+  // check was asked for. The wait is on the flag, so a request posted between the worker's
+  // test and its sleep is never lost.
+  template <class Clock, class Duration>
+  bool wait_until(const std::chrono::time_point<Clock, Duration>& deadline) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_until(lock, deadline, [&] { return flag_; });
+    return std::exchange(flag_, false);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool flag_ = false;
+};
+
+extern CheckRequest CHECK_REQUEST;
+
+// The version of the last program file the worker staged; never cleared during a run.
+extern Locked<std::optional<std::string>> STAGED_UPDATE;
+// An install failed in this run: the worker then only announces new versions.
+extern std::atomic<bool> INSTALL_FAILED;
+// A refusal of the feed or of a download was already reported in this run.
+extern std::atomic<bool> REFUSAL_REPORTED;
+
+// The settings window's "check now": wakes the worker, logs, and shows Checking at once.
+void request_update_check();
+
+// Sends the text to the crash-report service as a warning, once per run and text. The texts
+// already sent stay recorded also while reports are off.
+void report_once(std::string_view text);
+
+// The texts report_once has taken in this run, in order.
+std::vector<std::string> reported_texts();
+
+// After a failed install: Ready(v) becomes Available(v); other states stay.
+void unstage_update();
+
+}  // namespace korvel

@@ -1,0 +1,314 @@
+#include "update/install.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "update/file_checks.h"
+#include "update/update_paths.h"
+#include "update/update_status.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// The real file system with chosen steps made to fail, named by operation and by the
+// suffixes of their paths ("copy .new", "rename .old>"), the way a full disk or a locked
+// file would.
+class FaultyFs final : public FsOps {
+ public:
+  std::set<std::string> faults;
+
+  std::optional<std::string> copy(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (hit("copy", from, to)) return "disk full";
+    return system_fs().copy(from, to);
+  }
+  std::optional<std::string> rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (hit("rename", from, to)) return "access denied";
+    return system_fs().rename(from, to);
+  }
+  bool remove(const std::filesystem::path& path) override { return system_fs().remove(path); }
+  bool exists(const std::filesystem::path& path) override { return system_fs().exists(path); }
+  std::optional<std::string> sha256(const std::filesystem::path& path) override {
+    if (hit("hash", path, {})) return std::nullopt;
+    return system_fs().sha256(path);
+  }
+
+ private:
+  static std::string kind(const std::filesystem::path& p) {
+    const std::string name = path_text(p.filename());
+    for (const char* s : {".new", ".old", ".bad"}) {
+      if (name.ends_with(s)) return s;
+    }
+    return name == "korvel.exe" ? "exe" : name.empty() ? "" : "staged";
+  }
+  bool hit(const std::string& op, const std::filesystem::path& from, const std::filesystem::path& to) {
+    return faults.count(op + " " + kind(from) + ">" + kind(to)) > 0;
+  }
+};
+
+constexpr const char* OLD_BYTES = "MZ previous version";
+constexpr const char* NEW_BYTES = "MZ new version 1.3.0";
+
+struct InstallFolder {
+  test::ScopedDataDir data;
+  std::filesystem::path folder = data.base() / "Program Files" / "Korvel";
+  std::filesystem::path program = folder / "korvel.exe";
+  std::filesystem::path staged = data.base() / "Korvel" / "update" / "1.3.0.exe";
+  std::string sha;
+
+  InstallFolder() {
+    test::write_all(program, OLD_BYTES);
+    test::write_all(staged, NEW_BYTES);
+    sha = *sha256_file_hex(staged);
+  }
+  std::string bytes(std::string_view suffix = "") const { return test::read_all(with_suffix(program, suffix)); }
+  bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
+};
+
+TEST(CopyIn, PutsTheNewFileInAndKeepsThePreviousAsOld) {
+  InstallFolder f;
+  FaultyFs fs;
+  EXPECT_FALSE(copy_in(fs, f.program, f.staged, f.sha).has_value());
+  EXPECT_EQ(f.bytes(), NEW_BYTES);
+  EXPECT_EQ(f.bytes(".old"), OLD_BYTES);
+  EXPECT_FALSE(f.has(".new"));
+}
+
+TEST(CopyIn, EveryFailedStepLeavesTheRunnableProgram) {
+  struct Case {
+    std::set<std::string> faults;
+    const char* error;      // the start of the error text
+    const char* program;    // the program file's bytes afterwards
+  };
+  const Case cases[] = {
+      {{"copy staged>.new"}, "copy: disk full", OLD_BYTES},
+      {{"hash .new>"}, "copy does not match", OLD_BYTES},
+      {{"rename exe>.old"}, "move aside: access denied", OLD_BYTES},
+      {{"rename .new>exe"}, "move in: access denied", OLD_BYTES},
+      // Even the rename back fails: the previous file is copied back from .old.
+      {{"rename .new>exe", "rename .old>exe"}, "move in: access denied", OLD_BYTES},
+  };
+  for (const Case& c : cases) {
+    InstallFolder f;
+    FaultyFs fs;
+    fs.faults = c.faults;
+    const auto e = copy_in(fs, f.program, f.staged, f.sha);
+    ASSERT_TRUE(e.has_value()) << c.error;
+    EXPECT_EQ(e->text, c.error);
+    EXPECT_FALSE(e->not_restored.has_value()) << c.error;
+    EXPECT_EQ(f.bytes(), c.program) << c.error;
+    EXPECT_FALSE(f.has(".new")) << c.error;
+  }
+}
+
+TEST(CopyIn, AStagedFileThatChangedAfterItsCheckIsNotMovedIn) {
+  InstallFolder f;
+  FaultyFs fs;
+  const auto e = copy_in(fs, f.program, f.staged, std::string(64, 'a'));
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->text, "copy does not match");
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  EXPECT_FALSE(f.has(".new"));
+}
+
+TEST(CopyIn, SaysSoWhenThePreviousFileCannotBePutBackAtAll) {
+  InstallFolder f;
+  FaultyFs fs;
+  fs.faults = {"rename .new>exe", "rename .old>exe", "copy .old>exe"};
+  const auto e = copy_in(fs, f.program, f.staged, f.sha);
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->text, "move in: access denied");
+  EXPECT_EQ(e->not_restored, "access denied; disk full");
+  EXPECT_EQ(f.bytes(".old"), OLD_BYTES);  // the previous version is kept
+}
+
+// A new version is in place (korvel.exe) with the previous one beside it (.old).
+struct RolledForward : InstallFolder {
+  RolledForward() {
+    test::write_all(with_suffix(program, ".old"), OLD_BYTES);
+    test::write_all(program, NEW_BYTES);
+  }
+};
+
+TEST(PutOldBack, RestoresThePreviousFileAndLeavesNoCompanions) {
+  RolledForward f;
+  FaultyFs fs;
+  EXPECT_EQ(put_old_back(fs, f.program), std::nullopt);
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  EXPECT_FALSE(f.has(".old"));
+  EXPECT_FALSE(f.has(".bad"));
+}
+
+TEST(PutOldBack, FailuresKeepAProgramFile) {
+  struct Case {
+    std::set<std::string> faults;
+    bool remove_old;
+    const char* error;
+    const char* program;
+  };
+  const Case cases[] = {
+      {{}, true, "no .old to go back to", NEW_BYTES},
+      {{"rename exe>.bad"}, false, "move bad aside: access denied", NEW_BYTES},
+      {{"rename .old>exe"}, false, "move old back: access denied", NEW_BYTES},
+      {{"rename .old>exe", "rename .bad>exe"}, false, "move old back: access denied", OLD_BYTES},
+  };
+  for (const Case& c : cases) {
+    RolledForward f;
+    if (c.remove_old) std::filesystem::remove(with_suffix(f.program, ".old"));
+    FaultyFs fs;
+    fs.faults = c.faults;
+    EXPECT_EQ(put_old_back(fs, f.program), c.error);
+    EXPECT_EQ(f.bytes(), c.program) << c.error;
+  }
+}
+
+// Records what the installer asks of the processes and the event.
+class FakeHandover final : public Handover {
+ public:
+  std::optional<std::string> event_error;
+  std::optional<std::string> start_error;
+  Wait outcome = Wait::Started;
+  std::optional<std::string> detached_error;
+  std::vector<std::string> calls;
+  std::optional<std::string> pending_at_start;  // update_pending when the new version started
+
+  std::optional<std::string> create_event() override {
+    calls.push_back("create_event");
+    return event_error;
+  }
+  void close_event() override { calls.push_back("close_event"); }
+  void release_mutex() override { calls.push_back("release_mutex"); }
+  std::optional<std::string> start_new(const std::filesystem::path& program, const std::string& arg) override {
+    calls.push_back("start_new " + path_text(program.filename()) + " " + arg);
+    pending_at_start = settings_get("update_pending");
+    return start_error;
+  }
+  Wait wait_new(std::chrono::milliseconds limit) override {
+    calls.push_back("wait_new " + std::to_string(limit.count()));
+    return outcome;
+  }
+  void end_new(std::chrono::milliseconds limit) override { calls.push_back("end_new " + std::to_string(limit.count())); }
+  void let_new_run() override { calls.push_back("let_new_run"); }
+  std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& arg) override {
+    calls.push_back("start_detached " + path_text(program.filename()) + " " + arg);
+    return detached_error;
+  }
+};
+
+struct Install : ::testing::Test {
+  InstallFolder f;
+  FaultyFs fs;
+  FakeHandover handover;
+  std::string pid = std::to_string(current_process_id());
+
+  void SetUp() override {
+    INSTALL_FAILED = false;
+    UPDATE_STATUS.change([](UpdateShared& s) { s = {UpdateState::Ready, "1.3.0", std::nullopt}; });
+  }
+  void TearDown() override {
+    INSTALL_FAILED = false;
+    UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
+  }
+  bool install() {
+    return install_planned({"1.3.0", f.sha, f.program, f.staged, "1.2.4", "menu"}, fs, handover);
+  }
+};
+
+TEST_F(Install, HandsOverToANewVersionThatSignals) {
+  EXPECT_TRUE(install());
+  EXPECT_THAT(handover.calls, ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=1.2.4:" + pid,
+                                          "wait_new 30000", "close_event", "let_new_run"));
+  EXPECT_EQ(handover.pending_at_start, "1.3.0|1.2.4|0");
+  EXPECT_EQ(f.bytes(), NEW_BYTES);
+  EXPECT_EQ(f.bytes(".old"), OLD_BYTES);
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: 1.2.4 -> 1.3.0 ok"));
+}
+
+TEST_F(Install, ANewVersionThatDoesNotStartIsRolledBack) {
+  handover.outcome = Handover::Wait::Failed;
+  EXPECT_TRUE(install());
+  EXPECT_THAT(handover.calls,
+              ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=1.2.4:" + pid, "wait_new 30000",
+                          "close_event", "end_new 10000", "start_detached korvel.exe --update-failed=1.3.0"));
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  EXPECT_FALSE(f.has(".old"));
+  EXPECT_FALSE(f.has(".bad"));
+  EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+  EXPECT_THAT(reported_texts(), Contains("update: 1.3.0 did not start, back to 1.2.4"));
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: 1.3.0 did not start, back to 1.2.4"));
+}
+
+TEST_F(Install, ANewVersionThatCannotBeStartedIsRolledBack) {
+  handover.start_error = "bad exe format";
+  handover.detached_error = "gone";
+  EXPECT_TRUE(install());
+  EXPECT_THAT(handover.calls, ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=1.2.4:" + pid,
+                                          "close_event", "start_detached korvel.exe --update-failed=1.3.0"));
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: could not start 1.3.0 (bad exe format)",
+                                             "update: could not start 1.2.4 again (gone)"));
+}
+
+TEST_F(Install, NothingChangesWhenTheEventCannotBeMadeOrAlreadyExists) {
+  handover.event_error = "it already exists";
+  EXPECT_FALSE(install());
+  EXPECT_THAT(handover.calls, ElementsAre("create_event"));
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  EXPECT_FALSE(f.has(".old"));
+  EXPECT_TRUE(INSTALL_FAILED);
+  EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Available);
+  EXPECT_THAT(test::log_texts(),
+              ElementsAre("update: installing 1.3.0 (menu)",
+                          "update: install failed, nothing changed (event: it already exists); not trying again until the next start"));
+}
+
+TEST_F(Install, AFailedCopyInChangesNothingAndIsNotTriedAgain) {
+  fs.faults = {"rename .new>exe"};
+  EXPECT_FALSE(install());
+  EXPECT_THAT(handover.calls, ElementsAre("create_event", "close_event"));
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  EXPECT_TRUE(INSTALL_FAILED);
+  const UpdateShared s = UPDATE_STATUS.copy();
+  EXPECT_EQ(s.state, UpdateState::Available);
+  EXPECT_EQ(s.version, "1.3.0");
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+  EXPECT_THAT(test::log_texts(), Contains("update: install failed, nothing changed (move in: access denied); not trying again "
+                                          "until the next start"));
+}
+
+TEST_F(Install, AMissingProgramFileIsNeverCalledNothingChanged) {
+  fs.faults = {"rename .new>exe", "rename .old>exe", "copy .old>exe"};
+  EXPECT_FALSE(install());
+  const auto log = test::log_texts();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_THAT(log[1], HasSubstr("could not be put back"));
+  EXPECT_THAT(log[1], ::testing::Not(HasSubstr("nothing changed")));
+  EXPECT_EQ(f.bytes(".old"), OLD_BYTES);
+}
+
+TEST(Rollback, WithoutOldStillRecordsTheFailureAndStartsTheProgram) {
+  RolledForward f;
+  std::filesystem::remove(with_suffix(f.program, ".old"));
+  settings_set("update_pending", "1.3.0|1.2.4|0");
+  FaultyFs fs;
+  FakeHandover handover;
+  rollback(fs, handover, f.program, "1.3.0", "1.2.4", false);
+  EXPECT_THAT(handover.calls, ElementsAre("start_detached korvel.exe --update-failed=1.3.0"));
+  EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: rollback failed (no .old to go back to)"));
+  EXPECT_EQ(f.bytes(), NEW_BYTES);
+}
+
+}  // namespace
+}  // namespace korvel
