@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "core/os.h"
-#include "update/update_version.h"
+#include "update/feed_contents.h"
 
 namespace korvel {
 
-std::string update_user_agent() { return fmt::format("Korvel/{} ({})", RUNNING_VERSION, PLATFORM_NAME); }
+std::string update_user_agent() { return fmt::format("Korvel/{} ({})", KORVEL_VERSION, kFeedPlatform); }
 
 std::filesystem::path curl_program() {
   const std::string root = os::env_var("SystemRoot").value_or("C:\\Windows");

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/os.h"
+#include "update/feed_contents.h"
 #include "update/update_paths.h"
 
 namespace korvel {
@@ -100,6 +101,13 @@ std::optional<std::string_view> check_download(const std::filesystem::path& path
 bool product_version_matches(std::uint32_t product_ms, std::uint32_t product_ls, std::uint64_t major,
                              std::uint64_t minor, std::uint64_t patch) {
   return (product_ms >> 16) == major && (product_ms & 0xFFFF) == minor && (product_ls >> 16) == patch;
+}
+
+bool check_exe_version(const std::filesystem::path& path, std::string_view version) {
+  const auto wanted = parse_version(version);
+  if (!wanted) return false;
+  const auto found = read_product_version(path);
+  return found && product_version_matches(found->ms, found->ls, wanted->major, wanted->minor, wanted->patch);
 }
 
 }  // namespace korvel

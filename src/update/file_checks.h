@@ -36,6 +36,11 @@ std::optional<std::string_view> check_download(const std::filesystem::path& path
 // cannot be read.
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path);
 
+// True when the product version in the file's version resource has the first three numbers
+// of the version text (the fourth is not compared). False without a version resource, or for
+// a text that is no version.
+bool check_exe_version(const std::filesystem::path& path, std::string_view version);
+
 // The product version of a program file's version resource: the most and least significant
 // halves. Nothing without a resource, or where the system cannot read one (the native build).
 struct ProductVersion {

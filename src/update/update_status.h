@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/locked.h"
+#include "update/feed_contents.h"
 
 namespace korvel {
 
@@ -39,6 +40,7 @@ struct UpdateShared {
   UpdateState state = UpdateState::Idle;
   std::string version;  // the version of a Ready or Available state, else empty
   std::optional<ReleaseSummary> release;
+  std::optional<NewsItem> news;  // the one news entry chosen for display
 };
 
 // UPDATE_STATUS with its lock. Every writer sets UPDATE_REFRESH before it lets the lock go,

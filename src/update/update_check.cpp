@@ -1,0 +1,234 @@
+#include "update/update_check.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/log.h"
+#include "core/os.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "update/comma_list.h"
+#include "update/curl.h"
+#include "update/feed.h"
+#include "update/feed_build.h"
+#include "update/file_checks.h"
+#include "update/trust.h"
+#include "update/update_paths.h"
+#include "update/update_status.h"
+
+namespace korvel {
+namespace {
+
+class SystemUpdateEnv final : public UpdateEnv {
+ public:
+  std::int64_t wall_now() override { return os::system_time_filetime(); }
+  ProcessResult run(const ProcessCommand& command, std::chrono::milliseconds limit) override {
+    return run_and_capture(command, limit);
+  }
+  std::string_view feed_url() override { return update_feed_url(); }
+  std::optional<std::filesystem::path> own_exe() override { return own_exe_path(); }
+  bool exe_version_ok(const std::filesystem::path& file, std::string_view version) override {
+    return check_exe_version(file, version);
+  }
+};
+
+std::chrono::milliseconds curl_bound(std::uint32_t time_limit_s) {
+  return std::chrono::seconds(time_limit_s) + CURL_OVERRUN;
+}
+
+// A check without a usable answer: an automatic one keeps an offer the user can still act on.
+void show_failed(bool manual) {
+  UPDATE_STATUS.change([&](UpdateShared& s) {
+    if (!manual && (s.state == UpdateState::Ready || s.state == UpdateState::Available)) return;
+    s.state = UpdateState::Failed;
+    s.version.clear();
+  });
+}
+
+// Reports the first refusal of a run; later ones are only logged.
+void report_first_refusal(const std::string& line) {
+  if (!REFUSAL_REPORTED.exchange(true)) report_once(line);
+}
+
+bool reported_feed_error(FeedError e) {
+  return e == FeedError::Signature || e == FeedError::RevokedKey || e == FeedError::RevokesRootKey;
+}
+
+std::string join(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const auto& id : ids) {
+    if (!out.empty()) out += ',';
+    out += id;
+  }
+  return out;
+}
+
+void store_revocations(const std::vector<std::string>& fresh) {
+  const std::string merged = merge_revoked_ids(settings_get("revoked_keys").value_or(""), fresh);
+  settings_set("revoked_keys", merged);
+  log_line(fmt::format("update: key revoked ({})", join(fresh)));
+  const std::vector<std::string> stored = split_comma_list(merged);
+  std::vector<std::string> left_out;
+  for (const auto& id : fresh) {
+    if (is_key_id(id) && std::find(stored.begin(), stored.end(), id) == stored.end()) left_out.push_back(id);
+  }
+  if (!left_out.empty()) log_line(fmt::format("update: revoked list is full, not stored ({})", join(left_out)));
+}
+
+void publish(const ReleaseSummary& summary, UpdateState state) {
+  UPDATE_STATUS.change([&](UpdateShared& s) {
+    s.release = summary;
+    s.state = state;
+    s.version = summary.version;
+  });
+}
+
+// The announce-only rule: the release may not be downloaded and installed here.
+bool announce_only(UpdateEnv& env, const Release& release) {
+  if (release.min_from && !version_at_most(*release.min_from, KORVEL_VERSION)) return true;
+  const auto exe = env.own_exe();
+  if (!exe || !write_test(*exe)) return true;
+  if (settings_get("updates") == "0") return true;
+  return INSTALL_FAILED.load();
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+UpdateEnv& system_update_env() {
+  static SystemUpdateEnv env;
+  return env;
+}
+
+ProcessCommand curl_command() { return ProcessCommand{path_text(curl_program()), {}, true}; }
+
+std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, std::string_view version) {
+  const std::filesystem::path dir = updates_dir();
+  const std::filesystem::path staged = dir / text_path(std::string(version) + ".exe");
+  const std::filesystem::path part = dir / text_path(std::string(version) + ".part");
+  if (os::exists(staged) && !check_download(staged, entry.size, entry.sha256) && env.exe_version_ok(staged, version)) {
+    return std::nullopt;
+  }
+  remove_quietly(part);
+  ProcessCommand command = curl_command();
+  command.args = curl_args(entry.url, entry.size, DOWNLOAD_TIME_LIMIT_S, part);
+  const ProcessResult r = env.run(command, curl_bound(DOWNLOAD_TIME_LIMIT_S));
+  if (r.status != ProcessStatus::Exited && r.status != ProcessStatus::TimedOut) {
+    remove_quietly(part);
+    return fmt::format("download: {}", r.error);
+  }
+  if (r.status == ProcessStatus::TimedOut || r.exit_code != 0) {
+    remove_quietly(part);
+    const std::string said = r.status == ProcessStatus::TimedOut ? r.error : narrow(wide(r.err));
+    return fmt::format("download: {}", trim_ws(std::string_view(said).substr(0, said.find('\0'))));
+  }
+  if (const auto failed = check_download(part, entry.size, entry.sha256)) {
+    remove_quietly(part);
+    return std::string(*failed);
+  }
+  if (!env.exe_version_ok(part, version)) {
+    remove_quietly(part);
+    return std::string("version");
+  }
+  if (const std::uint32_t e = os::rename_replace(part, staged)) return fmt::format("rename: {}", os::error_text(e));
+  return std::nullopt;
+}
+
+bool run_update_check(UpdateEnv& env, bool manual) {
+  log_line(fmt::format("update: check ({}, {})", KORVEL_VERSION, kFeedPlatform));
+  if (manual) {
+    UPDATE_STATUS.change([](UpdateShared& s) {
+      s.state = UpdateState::Checking;
+      s.version.clear();
+    });
+  }
+  ProcessCommand command = curl_command();
+  command.args = curl_args(env.feed_url(), FEED_SIZE_LIMIT, FEED_TIME_LIMIT_S, std::nullopt);
+  const ProcessResult answer = env.run(command, curl_bound(FEED_TIME_LIMIT_S));
+  if (!answer.exited() || answer.exit_code != 0 || answer.out.size() > FEED_SIZE_LIMIT) {
+    show_failed(manual);
+    return false;
+  }
+  const std::string& body = answer.out;
+  auto feed = verify_feed(body, stored_trust_anchors());
+  if (!feed) {
+    const std::string line = fmt::format("update: feed refused ({})", feed_error_text(feed.error()));
+    log_line(line);
+    if (reported_feed_error(feed.error())) report_first_refusal(line);
+    show_failed(manual);
+    return false;
+  }
+  if (!feed->new_revoked_ids.empty()) store_revocations(feed->new_revoked_ids);
+
+  const std::filesystem::path dir = updates_dir();
+  os::write_file(dir / "feed.json", body);
+
+  const UpdateContext context = update_context(iso_date_from_filetime(env.wall_now()));
+  std::optional<NewsItem> news = choose_news(feed->news, context);
+  UPDATE_STATUS.change([&](UpdateShared& s) { s.news = std::move(news); });
+
+  const std::optional<Release>& release = feed->release;
+  const std::optional<Asset> entry = offered_entry(release, context);
+  if (!entry) {
+    if (release && release->version == context.update_failed && is_newer_version(release->version, context.version)) {
+      log_line(fmt::format("update: skipping {} (it did not start here before)", release->version));
+    } else {
+      log_line(fmt::format("update: up to date ({})", context.version));
+    }
+    UPDATE_STATUS.change([](UpdateShared& s) {
+      if (s.state == UpdateState::Ready) return;
+      s.state = UpdateState::UpToDate;
+      s.version.clear();
+    });
+    return true;
+  }
+  log_line(fmt::format("update: {} available", release->version));
+  const ReleaseSummary summary{release->version, entry->url, release->page.value_or(entry->url), release->notes};
+  if (announce_only(env, *release)) {
+    publish(summary, UpdateState::Available);
+    return true;
+  }
+  if (const auto reason = stage_download(env, *entry, release->version)) {
+    const std::string line = fmt::format("update: download refused ({})", *reason);
+    log_line(line);
+    report_first_refusal(line);
+    UPDATE_STATUS.change([](UpdateShared& s) {
+      s.state = UpdateState::Failed;
+      s.version.clear();
+    });
+    return true;
+  }
+  log_line(fmt::format("update: {} downloaded, staged", release->version));
+  STAGED_UPDATE.replace(release->version);
+  publish(summary, UpdateState::Ready);
+  return true;
+}
+
+void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual) {
+  if (!manual) {
+    if (!check_due(schedule, env.wall_now())) return;
+    // Automatic checks are off: the check stays due, and the setting is read again next pass.
+    if (settings_get("updates") == "0") return;
+  }
+  const bool verified = run_update_check(env, manual);
+  if (const auto hours = schedule_after_check(schedule, verified, env.wall_now())) {
+    log_line(fmt::format("update: no answer, next in {} h", *hours));
+  }
+}
+
+void run_update_worker(UpdateEnv& env, const std::function<bool()>& stopped) {
+  UpdateSchedule schedule = first_schedule(env.wall_now());
+  bool manual = false;
+  while (!stopped()) {
+    update_worker_pass(schedule, env, manual);
+    manual = CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,317 @@
+#include "update/update_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <thread>
+
+#include "core/settings.h"
+#include "feed_test_keys.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "update/curl.h"
+#include "update/feed.h"
+#include "update/file_checks.h"
+#include "update/update_paths.h"
+#include "update/update_status.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using test_keys::TestKey;
+
+constexpr std::int64_t S = FILETIME_SECOND;
+constexpr std::int64_t T0 = 133500000000000000;  // 2024-01-19
+
+const std::string NEW_EXE = "MZ the new version 1.3.0";
+
+std::string release_payload(const std::string& version, const std::string& platforms) {
+  return R"({"schema":1,"release":{"version":")" + version + R"(","notes":{"en":"Better snow"},"platforms":)" + platforms + "}}";
+}
+
+std::string windows_entry(const std::string& bytes, const std::string& platform = "windows-x64") {
+  return "{\"" + platform + R"(":{"url":"https://127.0.0.1/korvel-1.3.0.exe)" + R"(","sha256":")" + sha256_hex(bytes) + R"(","size":)" +
+         std::to_string(bytes.size()) + "}}";
+}
+
+std::string feed_offering(const std::string& bytes = NEW_EXE) {
+  return test_keys::signed_feed(release_payload("1.3.0", windows_entry(bytes)), {TestKey::R1});
+}
+
+// A scripted world: the clock, curl's answers (the feed on standard output, a download written
+// to the -o file), and the program's own file outside the temporary folder.
+class FakeEnv final : public UpdateEnv {
+ public:
+  std::int64_t now = T0;
+  std::function<ProcessResult()> feed_answer;
+  std::function<ProcessResult(const std::filesystem::path& out)> download_answer;
+  std::optional<std::filesystem::path> exe = std::filesystem::current_path() / "korvel.exe";
+  bool version_ok = true;
+  std::vector<std::vector<std::string>> calls;
+
+  std::int64_t wall_now() override { return now; }
+  ProcessResult run(const ProcessCommand& command, std::chrono::milliseconds) override {
+    calls.push_back(command.args);
+    const auto o = std::find(command.args.begin(), command.args.end(), "-o");
+    if (o == command.args.end()) return feed_answer();
+    return download_answer(text_path(*(o + 1)));
+  }
+  std::string_view feed_url() override { return "https://127.0.0.1/updates/v1.json"; }
+  std::optional<std::filesystem::path> own_exe() override { return exe; }
+  bool exe_version_ok(const std::filesystem::path&, std::string_view) override { return version_ok; }
+
+  bool downloaded() const {
+    return std::any_of(calls.begin(), calls.end(), [](const auto& a) { return std::find(a.begin(), a.end(), "-o") != a.end(); });
+  }
+};
+
+ProcessResult answer(std::string out, std::uint32_t code = 0, std::string err = {}) {
+  ProcessResult r;
+  r.status = ProcessStatus::Exited;
+  r.exit_code = code;
+  r.out = std::move(out);
+  r.err = std::move(err);
+  return r;
+}
+
+ProcessResult writes(const std::filesystem::path& out, const std::string& bytes) {
+  test::write_all(out, bytes);
+  return answer("");
+}
+
+struct UpdateCheck : ::testing::Test {
+  test::ScopedDataDir dir;
+  FakeEnv env;
+  std::filesystem::path update_dir = dir.base() / "Korvel" / "update";
+
+  void SetUp() override {
+    reset();
+    env.feed_answer = [] { return answer(feed_offering()); };
+    env.download_answer = [](const std::filesystem::path& out) { return writes(out, NEW_EXE); };
+  }
+  void TearDown() override { reset(); }
+  static void reset() {
+    UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
+    STAGED_UPDATE.replace(std::nullopt);
+    INSTALL_FAILED = false;
+    REFUSAL_REPORTED = false;
+  }
+  static UpdateShared status() { return UPDATE_STATUS.copy(); }
+};
+
+TEST_F(UpdateCheck, StagesAnOfferedReleaseAndKeepsTheFeed) {
+  EXPECT_TRUE(run_update_check(env, false));
+  ASSERT_EQ(env.calls.size(), 2u);
+  EXPECT_EQ(env.calls[0], curl_args("https://127.0.0.1/updates/v1.json", 65536, 15, std::nullopt));
+  EXPECT_EQ(env.calls[1], curl_args("https://127.0.0.1/korvel-1.3.0.exe", NEW_EXE.size(), 600, updates_dir() / "1.3.0.part"));
+  EXPECT_EQ(test::read_all(update_dir / "1.3.0.exe"), NEW_EXE);
+  EXPECT_FALSE(std::filesystem::exists(update_dir / "1.3.0.part"));
+  EXPECT_EQ(test::read_all(update_dir / "feed.json"), feed_offering());
+  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+  const UpdateShared s = status();
+  EXPECT_EQ(s.state, UpdateState::Ready);
+  EXPECT_EQ(s.version, "1.3.0");
+  ASSERT_TRUE(s.release.has_value());
+  EXPECT_EQ(s.release->page, "https://127.0.0.1/korvel-1.3.0.exe");  // no page: the download again
+  EXPECT_EQ(s.release->notes.at("en"), "Better snow");
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)", "update: 1.3.0 available",
+                                             "update: 1.3.0 downloaded, staged"));
+}
+
+TEST_F(UpdateCheck, ReusesAStagedFileThatStillPasses) {
+  test::write_all(update_dir / "1.3.0.exe", NEW_EXE);
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_FALSE(env.downloaded());
+  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+  EXPECT_EQ(status().state, UpdateState::Ready);
+  EXPECT_THAT(test::log_texts(), Contains("update: 1.3.0 downloaded, staged"));
+
+  // Without an answer an automatic check keeps Ready; one the user asked for shows Failed.
+  env.feed_answer = [] { return answer("", 6, "curl: (6) Could not resolve host"); };
+  EXPECT_FALSE(run_update_check(env, false));
+  EXPECT_EQ(status().state, UpdateState::Ready);
+  EXPECT_FALSE(run_update_check(env, true));
+  EXPECT_EQ(status().state, UpdateState::Failed);
+}
+
+TEST_F(UpdateCheck, RefusedDownloadsLeaveNoPartFileAndAreReportedOnce) {
+  struct Case {
+    std::function<ProcessResult(const std::filesystem::path&)> download;
+    bool version_ok;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {[](const auto& out) { return writes(out, "MZ the wrong bytes......"); }, true, "sha256"},
+      {[](const auto& out) { return writes(out, NEW_EXE + "x"); }, true, "size"},
+      {[](const auto&) { return answer(""); }, true, "unreadable"},
+      {[](const auto& out) { return writes(out, NEW_EXE); }, false, "version"},
+      {[](const auto& out) {
+         writes(out, "partial");
+         return answer("", 28, "curl: (28) Operation timed out after 600000 milliseconds\r\n");
+       },
+       true, "download: curl: (28) Operation timed out after 600000 milliseconds"},
+      {[](const auto&) {
+         ProcessResult r;
+         r.status = ProcessStatus::NotStarted;
+         r.error = "The system cannot find the file specified.";
+         return r;
+       },
+       true, "download: The system cannot find the file specified."},
+  };
+  const std::size_t reports_before = reported_texts().size();
+  for (const Case& c : cases) {
+    env.download_answer = c.download;
+    env.version_ok = c.version_ok;
+    UpdateSchedule schedule{T0, 0};
+    update_worker_pass(schedule, env, false);
+    EXPECT_EQ(test::log_texts().back(), std::string("update: download refused (") + c.reason + ")");
+    EXPECT_FALSE(std::filesystem::exists(update_dir / "1.3.0.part")) << c.reason;
+    EXPECT_FALSE(std::filesystem::exists(update_dir / "1.3.0.exe")) << c.reason;
+    EXPECT_EQ(status().state, UpdateState::Failed) << c.reason;
+    EXPECT_EQ(schedule.next_check, T0 + 86400 * S) << c.reason;  // still a verified feed
+  }
+  EXPECT_EQ(STAGED_UPDATE.copy(), std::nullopt);
+  const auto reports = reported_texts();
+  ASSERT_LE(reports.size(), reports_before + 1);
+  if (reports.size() == reports_before + 1) {
+    EXPECT_EQ(reports.back(), "update: download refused (sha256)");
+  }
+}
+
+TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"min_from", [&] {
+         env.feed_answer = [] {
+           return answer(test_keys::signed_feed(
+               R"({"schema":1,"release":{"version":"1.3.0","min_from":"1.2.5","platforms":)" + windows_entry(NEW_EXE) + "}}",
+               {TestKey::R1}));
+         };
+       }},
+      {"in temp", [&] { env.exe = dir.base() / "korvel.exe"; }},
+      {"cut path", [&] { env.exe.reset(); }},
+      {"updates 0", [&] { settings_set("updates", "0"); }},
+      {"install failed", [&] { INSTALL_FAILED = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    settings_set("updates", "1");
+    c.arrange();
+    env.calls.clear();
+    EXPECT_TRUE(run_update_check(env, true));
+    EXPECT_FALSE(env.downloaded());
+    EXPECT_EQ(status().state, UpdateState::Available);
+    EXPECT_EQ(status().version, "1.3.0");
+    EXPECT_EQ(test::log_texts().back(), "update: 1.3.0 available");
+    env.exe = std::filesystem::current_path() / "korvel.exe";
+  }
+}
+
+TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
+  env.feed_answer = [] {
+    return answer(test_keys::signed_feed(release_payload("1.3.0", windows_entry(NEW_EXE, "linux-x64")),
+                                         {TestKey::R1}));
+  };
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_EQ(test::log_texts().back(), "update: up to date (1.2.4)");
+  EXPECT_EQ(status().state, UpdateState::UpToDate);
+
+  settings_set("update_failed", "1.3.0");
+  env.feed_answer = [] { return answer(feed_offering()); };
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_EQ(test::log_texts().back(), "update: skipping 1.3.0 (it did not start here before)");
+  EXPECT_FALSE(env.downloaded());
+
+  // A staged version stays Ready when the feed offers nothing (any more).
+  UPDATE_STATUS.change([](UpdateShared& s) { s.state = UpdateState::Ready; });
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_EQ(status().state, UpdateState::Ready);
+}
+
+TEST_F(UpdateCheck, RefusedFeedsAreLoggedAndOnlyBadSignaturesReported) {
+  const std::size_t before = reported_texts().size();
+  env.feed_answer = [] { return answer("{not json"); };
+  EXPECT_FALSE(run_update_check(env, false));
+  EXPECT_EQ(test::log_texts().back(), "update: feed refused (malformed)");
+  EXPECT_EQ(reported_texts().size(), before);
+  EXPECT_FALSE(REFUSAL_REPORTED);
+
+  env.feed_answer = [] { return answer(test_keys::signed_feed(release_payload("1.3.0", "{}"), {TestKey::F})); };
+  EXPECT_FALSE(run_update_check(env, true));
+  EXPECT_EQ(test::log_texts().back(), "update: feed refused (signature)");
+  EXPECT_TRUE(REFUSAL_REPORTED);
+  EXPECT_EQ(status().state, UpdateState::Failed);
+  EXPECT_FALSE(std::filesystem::exists(update_dir / "feed.json"));
+}
+
+TEST_F(UpdateCheck, AFeedLargerThanTheLimitIsNoAnswer) {
+  env.feed_answer = [] { return answer(std::string(65537, ' ')); };
+  UpdateSchedule schedule{T0, 0};
+  update_worker_pass(schedule, env, false);
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)", "update: no answer, next in 1 h"));
+}
+
+TEST_F(UpdateCheck, StoresNewRevocationsSorted) {
+  const std::string ids = "00000000000000aa,00000000000000bb";
+  const auto by = test_keys::base64(test_keys::sign(TestKey::R2, "korvel-update-revoke-v1\n" + ids));
+  const std::string payload = R"({"schema":1,"revoked":{"ids":["00000000000000bb","00000000000000aa"],"by":")" + by + R"("}})";
+  env.feed_answer = [&] { return answer(test_keys::signed_feed(payload, {TestKey::R1})); };
+  settings_set("revoked_keys", "00000000000000cc");
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_EQ(settings_get("revoked_keys"), "00000000000000aa,00000000000000bb,00000000000000cc");
+  EXPECT_THAT(test::log_texts(), Contains("update: key revoked (00000000000000aa,00000000000000bb)"));
+}
+
+TEST_F(UpdateCheck, ScheduleBacksOffAndSkipsAutomaticChecksWhileUpdatesAreOff) {
+  env.feed_answer = [] { return answer("", 7, "curl: (7) Failed to connect"); };
+  UpdateSchedule schedule = first_schedule(T0);
+  update_worker_pass(schedule, env, false);
+  EXPECT_TRUE(env.calls.empty());  // not before 30 s
+  for (int i = 0; i < 6; ++i) {
+    env.now = schedule.next_check;
+    update_worker_pass(schedule, env, false);
+  }
+  std::vector<std::string> delays;
+  for (const auto& line : test::log_texts()) {
+    if (line.starts_with("update: no answer")) delays.push_back(line);
+  }
+  EXPECT_THAT(delays, ElementsAre("update: no answer, next in 1 h", "update: no answer, next in 2 h", "update: no answer, next in 4 h",
+                                  "update: no answer, next in 8 h", "update: no answer, next in 24 h",
+                                  "update: no answer, next in 24 h"));
+
+  settings_set("updates", "0");
+  env.calls.clear();
+  env.now = schedule.next_check + 3600 * S;
+  update_worker_pass(schedule, env, false);
+  EXPECT_THAT(env.calls, IsEmpty());
+  env.feed_answer = [] { return answer(feed_offering()); };
+  update_worker_pass(schedule, env, true);  // asked for in the settings window: runs
+  EXPECT_EQ(status().state, UpdateState::Available);
+  EXPECT_FALSE(env.downloaded());
+  EXPECT_EQ(schedule.failures, 0u);
+}
+
+TEST(CheckRequest, ARequestWakesTheWaitAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  std::thread poster([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CHECK_REQUEST.post();
+  });
+  EXPECT_TRUE(CHECK_REQUEST.wait_until(start + std::chrono::seconds(30)));
+  poster.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // Taken: the next wait has nothing to take.
+  EXPECT_FALSE(CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
+}
+
+}  // namespace
+}  // namespace korvel
