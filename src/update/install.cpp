@@ -2,8 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/log.h"
+#include "core/os.h"
 #include "core/settings.h"
+#include "core/text.h"
+#include "update/feed.h"
+#include "update/file_checks.h"
+#include "update/trust.h"
 #include "update/update_paths.h"
 #include "update/update_status.h"
 
@@ -85,6 +92,31 @@ void rollback(FsOps& fs, Handover& handover, const std::filesystem::path& progra
   }
 }
 
+std::optional<InstallPlan> plan_install(const std::filesystem::path& program, std::string_view reason,
+                                        const std::vector<std::string>& refused_versions) {
+  const std::filesystem::path dir = updates_dir();
+  const os::FileRead stored = os::read_file(dir / "feed.json");
+  if (stored.status != os::ReadStatus::Ok) return std::nullopt;
+  const auto feed = verify_feed(stored.bytes, stored_trust_anchors());
+  if (!feed) {
+    log_line("update: cached feed no longer verifies, not installing");
+    return std::nullopt;
+  }
+  const UpdateContext context = update_context(today_iso_date());
+  const auto entry = offered_entry(feed->release, context);
+  if (!entry) return std::nullopt;
+  const Release& release = *feed->release;
+  if (std::find(refused_versions.begin(), refused_versions.end(), release.version) != refused_versions.end()) {
+    return std::nullopt;
+  }
+  const std::filesystem::path staged = dir / text_path(release.version + ".exe");
+  if (check_download(staged, entry->size, entry->sha256)) return std::nullopt;
+  if (!check_exe_version(staged, release.version)) return std::nullopt;
+  if (release.min_from && !version_at_most(*release.min_from, context.version)) return std::nullopt;
+  if (!write_test(program)) return std::nullopt;
+  return InstallPlan{release.version, entry->sha256, program, staged, context.version, std::string(reason), HANDOVER_WAIT};
+}
+
 bool install_planned(const InstallPlan& plan, FsOps& fs, Handover& handover) {
   log_line(fmt::format("update: installing {} ({})", plan.version, plan.reason));
   const auto give_up = [&](const std::string& line) {
@@ -114,7 +146,7 @@ bool install_planned(const InstallPlan& plan, FsOps& fs, Handover& handover) {
     rollback(fs, handover, plan.program, plan.version, plan.running_version, false);
     return true;
   }
-  const Handover::Wait outcome = handover.wait_new(HANDOVER_WAIT);
+  const Handover::Wait outcome = handover.wait_new(plan.handover_wait);
   handover.close_event();
   if (outcome == Handover::Wait::Started) {
     log_line(fmt::format("update: {} -> {} ok", plan.running_version, plan.version));

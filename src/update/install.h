@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "update/fs_ops.h"
 
@@ -76,7 +77,17 @@ struct InstallPlan {
   std::filesystem::path staged;      // update/{version}.exe
   std::string running_version;       // the version that runs now
   std::string reason;                // "launch", "menu" or "away"
+  std::chrono::milliseconds handover_wait = HANDOVER_WAIT;
 };
+
+// Steps 1 to 4 of an install, which trust nothing decided earlier: the stored feed verifies
+// again, offers a release, and its staged file passes every test again. refused_versions are
+// versions that failed in this run's chain of starts (named by --update-failed=), never
+// installed again even when recording the failure in the settings did not work. Nothing,
+// without a log line except for a stored feed that no longer verifies, when there is nothing
+// to install.
+std::optional<InstallPlan> plan_install(const std::filesystem::path& program, std::string_view reason,
+                                        const std::vector<std::string>& refused_versions);
 
 // Steps 5 on of an install: copy in, mark, hand over, wait, and roll back on failure. True when
 // another process took over (the mutex was released); false when nothing changed.

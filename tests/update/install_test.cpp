@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "core/settings.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "update/faulty_fs.h"
 #include "update/file_checks.h"
 #include "update/update_paths.h"
 #include "update/update_status.h"
@@ -18,41 +18,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// The real file system with chosen steps made to fail, named by operation and by the
-// suffixes of their paths ("copy .new", "rename .old>"), the way a full disk or a locked
-// file would.
-class FaultyFs final : public FsOps {
- public:
-  std::set<std::string> faults;
-
-  std::optional<std::string> copy(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (hit("copy", from, to)) return "disk full";
-    return system_fs().copy(from, to);
-  }
-  std::optional<std::string> rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (hit("rename", from, to)) return "access denied";
-    return system_fs().rename(from, to);
-  }
-  bool remove(const std::filesystem::path& path) override { return system_fs().remove(path); }
-  bool exists(const std::filesystem::path& path) override { return system_fs().exists(path); }
-  std::optional<std::string> sha256(const std::filesystem::path& path) override {
-    if (hit("hash", path, {})) return std::nullopt;
-    return system_fs().sha256(path);
-  }
-
- private:
-  static std::string kind(const std::filesystem::path& p) {
-    const std::string name = path_text(p.filename());
-    for (const char* s : {".new", ".old", ".bad"}) {
-      if (name.ends_with(s)) return s;
-    }
-    return name == "korvel.exe" ? "exe" : name.empty() ? "" : "staged";
-  }
-  bool hit(const std::string& op, const std::filesystem::path& from, const std::filesystem::path& to) {
-    return faults.count(op + " " + kind(from) + ">" + kind(to)) > 0;
-  }
-};
+using test::FaultyFs;
 
 constexpr const char* OLD_BYTES = "MZ previous version";
 constexpr const char* NEW_BYTES = "MZ new version 1.3.0";
@@ -211,7 +177,9 @@ struct Install : ::testing::Test {
 
   void SetUp() override {
     INSTALL_FAILED = false;
-    UPDATE_STATUS.change([](UpdateShared& s) { s = {UpdateState::Ready, "1.3.0", std::nullopt}; });
+    UPDATE_STATUS.change([](UpdateShared& s) { s = UpdateShared{};
+      s.state = UpdateState::Ready;
+      s.version = "1.3.0"; });
   }
   void TearDown() override {
     INSTALL_FAILED = false;

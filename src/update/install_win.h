@@ -1,0 +1,46 @@
+// The installer's Windows side: the hand-over through the named event, the new process and
+// the single-instance mutex, and install_update as start-up and shutdown call it.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "update/install.h"
+
+namespace korvel {
+
+class WinHandover final : public Handover {
+ public:
+  // Takes over the single-instance mutex handle: release_mutex closes it and sets it to null.
+  explicit WinHandover(HANDLE& mutex) : mutex_(mutex) {}
+  ~WinHandover();
+  WinHandover(const WinHandover&) = delete;
+  WinHandover& operator=(const WinHandover&) = delete;
+
+  std::optional<std::string> create_event() override;
+  void close_event() override;
+  void release_mutex() override;
+  std::optional<std::string> start_new(const std::filesystem::path& program, const std::string& arg) override;
+  Wait wait_new(std::chrono::milliseconds limit) override;
+  void end_new(std::chrono::milliseconds limit) override;
+  void let_new_run() override;
+  std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& arg) override;
+
+ private:
+  void close_process();
+
+  HANDLE& mutex_;
+  HANDLE event_ = nullptr;
+  PROCESS_INFORMATION process_{};
+};
+
+// Installs the staged update when the stored feed and the staged file still pass, and hands
+// over to it. True when this process must end at once (the mutex handle is then closed and
+// null); false when nothing was installed (the handle is untouched).
+bool install_update(HANDLE& mutex, std::string_view reason);
+
+// The versions named by --update-failed= arguments of this process.
+std::vector<std::string> failed_versions_of_this_start();
+
+}  // namespace korvel

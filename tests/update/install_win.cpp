@@ -1,0 +1,211 @@
+#include "update/install_win.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "feed_test_keys.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "update/faulty_fs.h"
+#include "update/feed.h"
+#include "update/file_checks.h"
+#include "update/update_fixtures_win.h"
+#include "update/update_paths.h"
+#include "update/update_status.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+// An install folder with blanks and non-ASCII letters in its path, holding the previous
+// version as korvel.exe, and a stand-in new version staged in the data folder.
+struct WineInstall {
+  test::ScopedDataDir data;
+  // Outside the temporary folder (the build folder), where the write test lets an install in.
+  std::filesystem::path root = std::filesystem::current_path() / ("install-test-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::path folder = root / text_path("Prögram Files") / text_path("Korvel Ä");
+  std::filesystem::path program = folder / "korvel.exe";
+  std::filesystem::path staged = data.base() / "Korvel" / "update" / "1.3.0.exe";
+  std::string previous;  // the previous version's bytes
+  std::string fresh;     // the staged version's bytes
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+
+  explicit WineInstall(const std::string& fixture) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(staged.parent_path());
+    std::filesystem::copy_file(test::update_fixture("previous"), program);
+    std::filesystem::copy_file(test::update_fixture(fixture), staged);
+    previous = test::read_all(program);
+    fresh = test::read_all(staged);
+  }
+  ~WineInstall() {
+    if (mutex != nullptr) CloseHandle(mutex);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  InstallPlan plan() const {
+    return {"1.3.0", *sha256_file_hex(staged), program, staged, "1.2.4", "menu", std::chrono::milliseconds(3000)};
+  }
+  std::string bytes(std::string_view suffix = "") const { return test::read_all(with_suffix(program, suffix)); }
+  bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
+
+  // The lines the stand-ins wrote, waiting a bounded time for a line that starts with `first`
+  // (a started process records itself a moment later).
+  std::vector<std::string> runs(const std::string& first = {}) const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines.clear();
+      std::istringstream in(test::read_all(folder / "fixture-runs.txt"));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      if (first.empty() || std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(first); })) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return lines;
+  }
+  // Starts the program file and waits for it: proof that a runnable program is in place.
+  bool runnable() const {
+    const auto result = [&] {
+      HANDLE m = nullptr;
+      WinHandover h(m);
+      return h.start_detached(program, "--probe");
+    }();
+    return !result && !runs("record --probe").empty() &&
+           std::find(runs().begin(), runs().end(), "record --probe") != runs().end();
+  }
+};
+
+std::string pid() { return std::to_string(GetCurrentProcessId()); }
+
+void reset_status() {
+  INSTALL_FAILED = false;
+  UPDATE_STATUS.change([](UpdateShared& s) {
+    s = UpdateShared{};
+    s.state = UpdateState::Ready;
+    s.version = "1.3.0";
+  });
+}
+
+TEST(InstallUnderWine, ANewVersionThatSetsTheEventTakesOver) {
+  for (const char* fixture : {"signal", "exit77"}) {
+    SCOPED_TRACE(fixture);
+    reset_status();
+    WineInstall w(fixture);
+    WinHandover handover(w.mutex);
+    EXPECT_TRUE(install_planned(w.plan(), system_fs(), handover));
+    EXPECT_EQ(w.mutex, nullptr);  // handed over
+    EXPECT_EQ(w.bytes(), w.fresh);
+    EXPECT_EQ(w.bytes(".old"), w.previous);
+    EXPECT_FALSE(w.has(".new"));
+    EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|0");
+    EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=1.2.4:" + pid()));
+    EXPECT_THAT(test::log_texts(), Contains("update: 1.2.4 -> 1.3.0 ok"));
+  }
+}
+
+TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
+  for (const char* fixture : {"exit1", "hang", "never starts"}) {
+    SCOPED_TRACE(fixture);
+    reset_status();
+    const bool never = std::string_view(fixture) == "never starts";
+    WineInstall w(never ? "signal" : fixture);
+    if (never) {
+      // A program file of another machine: the version resource reads, the start fails.
+      std::string bytes = w.fresh;
+      const auto pe = static_cast<std::size_t>(static_cast<unsigned char>(bytes[0x3c]) | static_cast<unsigned char>(bytes[0x3d]) << 8);
+      bytes[pe + 4] = static_cast<char>(0x64);
+      bytes[pe + 5] = static_cast<char>(0xAA);  // IMAGE_FILE_MACHINE_ARM64
+      test::write_all(w.staged, bytes);
+      w.fresh = bytes;
+    }
+    WinHandover handover(w.mutex);
+    EXPECT_TRUE(install_planned(w.plan(), system_fs(), handover));
+    EXPECT_EQ(w.bytes(), w.previous);
+    EXPECT_FALSE(w.has(".old"));
+    EXPECT_FALSE(w.has(".bad"));
+    EXPECT_FALSE(w.has(".new"));
+    EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+    EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+    EXPECT_THAT(w.runs("record --update-failed=1.3.0"), Contains("record --update-failed=1.3.0"));
+    const auto log = test::log_texts();
+    if (never) {
+      EXPECT_THAT(log, Contains(HasSubstr("update: could not start 1.3.0 (")));
+    } else {
+      EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=1.2.4:" + pid()));
+      EXPECT_THAT(log, Contains("update: 1.3.0 did not start, back to 1.2.4"));
+    }
+  }
+}
+
+TEST(InstallUnderWine, AnEventThatAlreadyExistsChangesNothing) {
+  reset_status();
+  WineInstall w("signal");
+  const std::u16string name = wide(updated_event_name(GetCurrentProcessId()));
+  const HANDLE squatter = CreateEventW(nullptr, TRUE, TRUE, reinterpret_cast<const wchar_t*>(name.c_str()));
+  WinHandover handover(w.mutex);
+  EXPECT_FALSE(install_planned(w.plan(), system_fs(), handover));
+  CloseHandle(squatter);
+  EXPECT_NE(w.mutex, nullptr);
+  EXPECT_EQ(w.bytes(), w.previous);
+  EXPECT_TRUE(INSTALL_FAILED);
+}
+
+TEST(InstallUnderWine, EveryInjectedFailureOfCopyInLeavesARunnableProgram) {
+  const std::set<std::string> cases[] = {
+      {"copy staged>.new"},
+      {"hash .new>"},
+      {"rename exe>.old"},
+      {"rename .new>exe"},
+      {"rename .new>exe", "rename .old>exe"},
+  };
+  for (const auto& faults : cases) {
+    SCOPED_TRACE(*faults.begin());
+    reset_status();
+    WineInstall w("signal");
+    test::FaultyFs fs;
+    fs.faults = faults;
+    WinHandover handover(w.mutex);
+    EXPECT_FALSE(install_planned(w.plan(), fs, handover));
+    EXPECT_NE(w.mutex, nullptr);
+    EXPECT_EQ(w.bytes(), w.previous);
+    EXPECT_TRUE(w.runnable());
+    EXPECT_THAT(test::log_texts(), Contains(HasSubstr("update: install failed, nothing changed (")));
+    EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Available);
+  }
+}
+
+TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
+  WineInstall w("signal");
+  const std::string payload = R"({"schema":1,"release":{"version":"1.3.0","platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
+                              *sha256_file_hex(w.staged) + R"(","size":)" + std::to_string(w.fresh.size()) + "}}}}";
+  const std::filesystem::path feed = w.staged.parent_path() / "feed.json";
+  test::write_all(feed, test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+  const auto plan = plan_install(w.program, "launch", {});
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->version, "1.3.0");
+  EXPECT_EQ(plan->staged, w.staged);
+  // A version that failed earlier in this chain of starts is never installed again.
+  EXPECT_FALSE(plan_install(w.program, "launch", {"1.3.0"}).has_value());
+
+  // The staged file changed after staging: no install, no log line.
+  const auto lines = test::log_texts().size();
+  test::write_all(w.staged, w.fresh + "x");
+  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_EQ(test::log_texts().size(), lines);
+
+  // The feed changed on disk: refused with its line.
+  std::string changed = test::read_all(feed);
+  changed[changed.find("payload") + 12] ^= 1;
+  test::write_all(feed, changed);
+  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_THAT(test::log_texts(), Contains("update: cached feed no longer verifies, not installing"));
+}
+
+}  // namespace
+}  // namespace korvel
