@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "reports/reports.h"
 
 namespace korvel {
 
@@ -18,10 +19,6 @@ namespace {
 // two threads never send one text twice.
 std::mutex REPORTED_LOCK;
 std::vector<std::string> REPORTED_TEXTS;
-
-// The crash-report client's warning capture. The client is not part of this build yet, so a
-// warning goes nowhere; report_once keeps its record all the same.
-void capture_warning(std::string_view) {}
 
 }  // namespace
 
@@ -51,7 +48,7 @@ void report_once(std::string_view text) {
   std::lock_guard lock(REPORTED_LOCK);
   if (std::find(REPORTED_TEXTS.begin(), REPORTED_TEXTS.end(), text) != REPORTED_TEXTS.end()) return;
   REPORTED_TEXTS.emplace_back(text);
-  capture_warning(text);
+  capture_report_message(text, ReportLevel::Warning);
 }
 
 std::vector<std::string> reported_texts() {
