@@ -24,12 +24,18 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
+int next_install_folder = 0;
+
 // An install folder with blanks and non-ASCII letters in its path, holding the previous
 // version as korvel.exe, and a stand-in new version staged in the data folder.
 struct WineInstall {
   test::ScopedDataDir data;
   // Outside the temporary folder (the build folder), where the write test lets an install in.
-  std::filesystem::path root = std::filesystem::current_path() / ("install-test-" + std::to_string(GetCurrentProcessId()));
+  // Named by the time as well: process ids repeat between Wine prefixes, and a folder left by
+  // a stand-in that still ran at the end of an earlier test must not be reused.
+  std::filesystem::path root = std::filesystem::current_path() /
+                               ("install-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) +
+                                "-" + std::to_string(next_install_folder++));
   std::filesystem::path folder = root / text_path("Prögram Files") / text_path("Korvel Ä");
   std::filesystem::path program = folder / "korvel.exe";
   std::filesystem::path staged = data.base() / "Korvel" / "update" / "1.3.0.exe";
