@@ -51,6 +51,7 @@ struct MenuItem {
   std::string text;       // in the UI language
   bool checked = false;
   std::vector<MenuItem> submenu;  // the items of a Submenu
+  bool greyed = false;            // shown but not choosable
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 

@@ -25,10 +25,12 @@
 #include "tree/tree_motion.h"
 #include "tree/tree_world.h"
 #include "ui/shell_state.h"
+#include "ui/tree_menu.h"
 #include "ui/ui_flags.h"
 #include "weather/weather_state.h"
 #include "win/app_win.h"
 #include "win/desktop_scan.h"
+#include "win/frame_trees.h"
 #include "win/frame_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook.h"
@@ -275,6 +277,11 @@ void trees_before_scan(World& world) {
     const std::uint64_t index = *world.picked_tree;
     world.picked_tree.reset();
     edit_picked_tree(static_cast<std::size_t>(index));
+    // The open menu shows the tree edited before: it closes and opens again for the picked one.
+    if (TREE_MENU_OPEN.load()) {
+      TREE_MENU_REOPEN = true;
+      EndMenu();
+    }
   }
   if (TREE_EDIT_MODE.load() && key_down(VK_ESCAPE)) disarm_mouse_hook();
   const bool edit = TREE_EDIT_MODE.load();
@@ -285,7 +292,9 @@ void trees_before_scan(World& world) {
   world.tree_edit_mode = edit;
 }
 
-void trees_before_step(Overlay& o, const std::vector<DesktopWindow>& scan, float dt) {
+void trees_before_step(Overlay& o, const FrameInput& input, float dt) {
+  const std::vector<DesktopWindow>& scan = input.windows;
+  follow_held_tree(o.world, input.cursor_valid ? std::optional<Vec2>(input.cursor) : std::nullopt, scan, std::nullopt);
   keep_tree_appearance(o.world, dt);
   const bool shown = std::any_of(o.world.trees.begin(), o.world.trees.end(), [](const Tree& t) { return tree_shown(t); });
   if (shown) sync_ground(o.world, o.monitors);
@@ -297,6 +306,7 @@ void store_drop(World& world) {
   const std::size_t index = static_cast<std::size_t>(world.tree_drop.index);
   world.tree_drop.index = -1;
   store_dropped_tree(index, world.tree_drop.spec);
+  log_line(dragged_tree_line(index, world.tree_drop.spec));
 }
 
 struct StepTimes {
@@ -355,10 +365,11 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   input.monitors = o.monitors;
   input.paused = o.paused_rects;
   input.dt = dt;
-  trees_before_step(o, input.windows, dt);
+  trees_before_step(o, input, dt);
   step(w, input);
   move_trees(w, dt);
   store_drop(w);
+  publish_primary_work_area(o.monitors.empty() ? std::nullopt : std::optional<Rect>(o.monitors.front().work));
   publish_hook_regions(w.grab_regions, w.tree_edit_mode ? tree_grab_rects(w) : std::vector<Rect>{});
   times.step = Clock::now() - step_start;
   return times;

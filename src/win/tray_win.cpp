@@ -9,6 +9,7 @@
 #include "win/frame_driver.h"
 #include "win/handles_win.h"
 #include "win/tray_icon.h"
+#include "win/tree_menu_win.h"
 
 namespace korvel {
 namespace {
@@ -73,7 +74,7 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) tray_menu(window);
       return 0;
     case WM_OPEN_TREE_MENU:
-      // No tree edit menu exists yet: the message is taken and nothing opens.
+      tree_menu(window);
       return 0;
     default:
       if (flags.taskbar_created_msg != 0 && message == flags.taskbar_created_msg) flags.taskbar_recreated = true;

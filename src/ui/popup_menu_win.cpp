@@ -1,0 +1,68 @@
+#include "ui/popup_menu_win.h"
+
+#include <string>
+#include <utility>
+
+#include "core/text.h"
+
+namespace korvel {
+namespace {
+
+const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// Destroying a menu destroys the submenus appended to it.
+struct MenuHolder {
+  HMENU menu = CreatePopupMenu();
+  MenuHolder() = default;
+  MenuHolder(const MenuHolder&) = delete;
+  MenuHolder& operator=(const MenuHolder&) = delete;
+  ~MenuHolder() {
+    if (menu != nullptr) DestroyMenu(menu);
+  }
+  HMENU release() { return std::exchange(menu, nullptr); }
+};
+
+bool append_items(HMENU menu, const std::vector<MenuItem>& items) {
+  for (const MenuItem& it : items) {
+    const std::u16string text = wide(it.text);
+    const UINT grey = it.greyed ? MF_GRAYED : MF_ENABLED;
+    switch (it.kind) {
+      case MenuItemKind::Separator:
+        if (!AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)) return false;
+        break;
+      case MenuItemKind::Item:
+        if (!AppendMenuW(menu, MF_STRING | grey | (it.checked ? MF_CHECKED : MF_UNCHECKED), it.id, wchars(text))) {
+          return false;
+        }
+        break;
+      case MenuItemKind::Submenu: {
+        MenuHolder sub;
+        if (sub.menu == nullptr || !append_items(sub.menu, it.submenu)) return false;
+        if (!AppendMenuW(menu, MF_POPUP | grey, reinterpret_cast<UINT_PTR>(sub.menu), wchars(text))) return false;
+        sub.release();  // owned by the parent from here on
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+HMENU build_popup_menu(const std::vector<MenuItem>& items) {
+  MenuHolder menu;
+  if (menu.menu == nullptr || !append_items(menu.menu, items)) return nullptr;
+  return menu.release();
+}
+
+std::uint16_t track_popup_menu(HMENU menu, HWND owner) {
+  POINT at{};
+  GetCursorPos(&at);
+  SetForegroundWindow(owner);
+  const BOOL id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+  // Lets the menu's window go away properly before the command runs.
+  PostMessageW(owner, WM_NULL, 0, 0);
+  return static_cast<std::uint16_t>(id > 0 ? id : 0);
+}
+
+}  // namespace korvel

@@ -1,0 +1,21 @@
+// Pop-up menus from a list of MenuItem, shared by the tray menu and the tree edit menu.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "ui/tray_menu.h"
+
+namespace korvel {
+
+// The menu with its submenus, checks and greyed items; null when it could not be built.
+// DestroyMenu on it frees the submenus too.
+HMENU build_popup_menu(const std::vector<MenuItem>& items);
+
+// Tracks the menu at the cursor, owned by the window, after making that window the
+// foreground window (without it the menu would not close on a click elsewhere), then posts
+// WM_NULL to it. The chosen id, 0 when dismissed.
+std::uint16_t track_popup_menu(HMENU menu, HWND owner);
+
+}  // namespace korvel

@@ -1,0 +1,40 @@
+// The frame step's part of the decorated trees: the held tree following the cursor in the tree
+// edit mode, moved along the ground or resized by a top corner, with the snap rules for its
+// height and its place, and the line that says where a dragged tree was dropped. Plain
+// functions over the World; the Windows side calls them at their places in the frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/geometry.h"
+#include "sim/sim.h"
+#include "tree/tree.h"
+
+namespace korvel {
+
+// A dragged height share: clamped to 0.12 .. 0.6, then 0.18, 0.26 or 0.36 when within 0.012 of
+// one of them (NaN keeps the medium size).
+float snap_tree_height(float h);
+
+// Where a tree of the spec's height whose centre is at x (px) stands in the area: Left or Right
+// when its left edge lies within 1 % of the area's width of where that corner puts it, else At
+// the centre's fraction of the width. The centre is first kept inside the area so the whole tree
+// stays on the monitor; an area narrower than the tree centres it.
+TreePlace snap_tree_place(const TreeSpec& spec, const Rect& area, std::int32_t base_y, float centre_x);
+
+// Moves or resizes the held tree (the front-most live tree) after the cursor. The hold ends
+// when that tree is gone or off, and is let go (release_held) when the cursor cannot be read or
+// a window other than the stand window would hide the whole tree at its place or at the new
+// one. A change of place or height goes into the tree's spec and drops its placement, so that
+// it is placed again this frame.
+void follow_held_tree(World& world, std::optional<Vec2> cursor, std::span<const DesktopWindow> windows,
+                      std::optional<std::uint64_t> stand_window);
+
+// "tree: dragged tree {} to h={} place={}" for the configuration index (shown from 1).
+std::string dragged_tree_line(std::size_t index, const TreeSpec& spec);
+
+}  // namespace korvel

@@ -1,0 +1,181 @@
+#include "win/frame_trees.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sim/figures.h"
+#include "support/tree_fixture.h"
+#include "tree/tree_config.h"
+#include "tree/tree_place.h"
+#include "win/press.h"
+
+namespace korvel {
+namespace {
+
+const Rect AREA{0, 0, 1920, 1040};
+
+TEST(SnapTreeHeight, ClampsThenSnapsToTheThreeSizes) {
+  struct Case {
+    float in, out;
+  };
+  const Case cases[] = {
+      {0.9f, 0.6f},       {0.05f, 0.12f},     {0.2705f, 0.26f},   {0.2721f, 0.2721f}, {0.1685f, 0.18f},
+      {0.1679f, 0.1679f}, {0.372f, 0.36f},    {0.3721f, 0.3721f}, {0.5f, 0.5f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(snap_tree_height(c.in), c.out) << c.in;
+  EXPECT_EQ(snap_tree_height(std::numeric_limits<float>::quiet_NaN()), 0.26f);
+}
+
+// A medium tree on a 1920 px area is 194 px wide; at the left corner its left edge is at 58
+// (3 % of the width), at the right corner at 1668. 1 % of the width is 19.2 px.
+TEST(SnapTreePlace, CornersWithinOnePercentElseTheCentresFraction) {
+  TreeSpec spec;
+  struct Case {
+    float centre;
+    TreePlace place;
+  };
+  const Case cases[] = {
+      {155, {TreePlaceKind::Left, 0}},            // exactly the corner
+      {174, {TreePlaceKind::Left, 0}},            // 19 px right of it
+      {136, {TreePlaceKind::Left, 0}},            // 19 px left of it
+      {175, {TreePlaceKind::At, 175.0f / 1920}},  // 20 px: a fraction
+      {1765 - 19, {TreePlaceKind::Right, 0}},
+      {960, {TreePlaceKind::At, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(snap_tree_place(spec, AREA, AREA.b, c.centre), c.place) << c.centre;
+  }
+}
+
+TEST(SnapTreePlace, ACentreOffTheMonitorIsClampedOntoItAndANarrowAreaCentresTheTree) {
+  TreeSpec spec;
+  for (const float centre : {-5000.0f, 99999.0f, -std::numeric_limits<float>::infinity()}) {
+    spec.place = snap_tree_place(spec, AREA, AREA.b, centre);
+    const Rect r = place_tree(spec, AREA, AREA.b).rect;
+    EXPECT_GE(r.l, AREA.l) << centre;
+    EXPECT_LE(r.r, AREA.r) << centre;
+  }
+  // Narrower than the tree, or no width at all: the middle, never a division by zero.
+  for (const Rect& narrow : {Rect{0, 0, 100, 1040}, Rect{500, 0, 500, 1040}}) {
+    const TreePlace p = snap_tree_place(TreeSpec{}, narrow, narrow.b, 3000);
+    EXPECT_EQ(p.kind, TreePlaceKind::At);
+    EXPECT_EQ(p.at, 0.5f);
+  }
+  const TreePlace nan_centre = snap_tree_place(TreeSpec{}, AREA, AREA.b, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(std::isnan(nan_centre.at));
+}
+
+class HeldTreeTest : public ::testing::Test {
+ protected:
+  HeldTreeTest() : w(new_world(3, 1)) {
+    Tree t = test::placed_tree(0, AREA);
+    t.area = AREA;
+    t.base_y = AREA.b;
+    w.trees.push_back(t);
+    w.tree_edit_mode = true;
+  }
+  Tree& tree() { return w.trees.back(); }
+  Rect rect() { return tree().placement->rect; }
+  // What keep_tree_placement does for a tree whose placement was dropped.
+  void place_again() {
+    if (!tree().placement) tree().placement = place_tree(tree().spec, AREA, AREA.b);
+  }
+  void follow(std::optional<Vec2> cursor, std::span<const DesktopWindow> windows = {},
+              std::optional<std::uint64_t> stand = std::nullopt) {
+    follow_held_tree(w, cursor, windows, stand);
+    place_again();
+  }
+  World w;
+};
+
+TEST_F(HeldTreeTest, ResizeByTheRightCornerKeepsTheLeftEdgeAndSnapsOnRelease) {
+  const Rect start = rect();
+  ASSERT_TRUE(press_at(w, static_cast<float>(start.r) - 3, static_cast<float>(start.t) + 2));
+  ASSERT_EQ(w.held_tree.handle, 1);
+  follow(Vec2{static_cast<float>(start.r), -5000});  // far above the work area
+  EXPECT_EQ(tree().spec.h, 0.6f);
+  EXPECT_EQ(rect().l, start.l);
+
+  // The top at 0.2705 of the height above the ground: stored as 0.26 exactly.
+  const float top = static_cast<float>(AREA.b) - 0.2705f * 1040;
+  follow(Vec2{static_cast<float>(start.r), top - w.held_tree.offset.y});
+  EXPECT_EQ(tree().spec.h, 0.26f);
+  follow(Vec2{static_cast<float>(start.r), static_cast<float>(AREA.b) - 0.2721f * 1040 - w.held_tree.offset.y});
+  EXPECT_NEAR(tree().spec.h, 0.2721f, 1e-4);
+  EXPECT_EQ(rect().l, start.l);
+  release_held(w);
+  ASSERT_EQ(w.tree_drop.index, 0);
+  EXPECT_EQ(w.tree_drop.spec.place.kind, TreePlaceKind::At);
+  EXPECT_EQ(dragged_tree_line(0, w.tree_drop.spec),
+            "tree: dragged tree 1 to h=0.27 place=" + tree_place_text(w.tree_drop.spec.place));
+}
+
+TEST_F(HeldTreeTest, ResizeByTheLeftCornerKeepsTheRightEdge) {
+  const Rect start = rect();
+  ASSERT_TRUE(press_at(w, static_cast<float>(start.l) + 3, static_cast<float>(start.t) + 2));
+  ASSERT_EQ(w.held_tree.corner, 0);
+  follow(Vec2{static_cast<float>(start.l), static_cast<float>(AREA.b) - 0.45f * 1040 - w.held_tree.offset.y});
+  EXPECT_NEAR(tree().spec.h, 0.45f, 1e-4);
+  EXPECT_EQ(rect().r, start.r);
+}
+
+TEST_F(HeldTreeTest, AMoveNearTheLeftCornerStoresLeftAndAWindowThatHidesTheTreeEndsTheDrag) {
+  const Rect start = rect();
+  const float mid = (static_cast<float>(start.l) + static_cast<float>(start.r)) / 2;
+  ASSERT_TRUE(press_at(w, mid + 10, static_cast<float>(start.b) - 20));
+  follow(Vec2{155 + 10 + 5, 500});  // the centre 5 px right of the left corner's
+  EXPECT_EQ(tree().spec.place.kind, TreePlaceKind::Left);
+
+  follow(Vec2{600 + 10, 500});
+  const TreePlace accepted = tree().spec.place;
+  EXPECT_EQ(accepted, (TreePlace{TreePlaceKind::At, 600.0f / 1920}));
+
+  // A window over the right part of the screen: a drag into it is let go at the last place.
+  const DesktopWindow cover{77, {1200, 0, 1920, 1040}, 1};
+  follow(Vec2{1500 + 10, 500}, std::span(&cover, 1));
+  EXPECT_EQ(w.held_tree.held_tree_item, -1);
+  ASSERT_EQ(w.tree_drop.index, 0);
+  EXPECT_EQ(w.tree_drop.spec.place, accepted);
+  EXPECT_EQ(w.tree_drop.spec.h, 0.26f);
+}
+
+TEST_F(HeldTreeTest, TheStandWindowNeverEndsTheDrag) {
+  const Rect start = rect();
+  ASSERT_TRUE(press_at(w, (static_cast<float>(start.l) + static_cast<float>(start.r)) / 2, static_cast<float>(start.b) - 20));
+  const DesktopWindow stand{77, {1200, 0, 1920, 1040}, 1};
+  follow(Vec2{1500, 500}, std::span(&stand, 1), std::uint64_t{77});
+  EXPECT_EQ(w.held_tree.held_tree_item, 0);
+  EXPECT_EQ(tree().spec.place, (TreePlace{TreePlaceKind::At, 1500.0f / 1920}));
+}
+
+TEST_F(HeldTreeTest, NoCursorLetsGoAndATreeSwitchedOffEndsTheHoldWithoutADrop) {
+  const Rect start = rect();
+  const float mid = (static_cast<float>(start.l) + static_cast<float>(start.r)) / 2;
+  ASSERT_TRUE(press_at(w, mid, static_cast<float>(start.b) - 20));
+  follow(Vec2{700, 500});
+  follow(std::nullopt);
+  EXPECT_EQ(w.held_tree.held_tree_item, -1);
+  EXPECT_EQ(w.tree_drop.index, 0);
+
+  w.tree_drop.index = -1;
+  ASSERT_TRUE(press_at(w, 700, static_cast<float>(rect().b) - 20));
+  tree().spec.on = false;
+  follow(Vec2{900, 500});
+  EXPECT_EQ(w.held_tree.held_tree_item, -1);
+  EXPECT_EQ(w.tree_drop.index, -1);
+}
+
+TEST(DraggedTreeLine, HeightWithTwoDecimalsAndThePlacesDebugText) {
+  TreeSpec s;
+  s.h = 0.6f;
+  s.place = {TreePlaceKind::Left, 0};
+  EXPECT_EQ(dragged_tree_line(0, s), "tree: dragged tree 1 to h=0.60 place=Left");
+  s.h = 0.26f;
+  s.place = {TreePlaceKind::Right, 0};
+  EXPECT_EQ(dragged_tree_line(3, s), "tree: dragged tree 4 to h=0.26 place=Right");
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,148 @@
+// korvel.exe with a tree on the desktop, handled as a user would: a Shift-click on the tree
+// starts the tree edit mode and opens the tree edit menu, frames keep running while it is open,
+// a choice from it changes the tree's looks, and a press and drag moves the tree, whose new
+// place lands in settings.txt.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/settings.h"
+#include "support/desktop_win.h"
+#include "support/input_win.h"
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "tree/tree.h"
+#include "tree/tree_place.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto BOUND = std::chrono::seconds(20);
+constexpr DWORD BOUND_MS = 20000;
+
+void send_mouse(DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
+void send_key_state(WORD vk, bool down) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
+bool logged(std::string_view prefix) {
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> line_starting(std::string_view prefix) {
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with(prefix)) return line;
+  }
+  return std::nullopt;
+}
+
+Rect primary_work_area() {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
+  ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
+  test::ScopedDataDir dir;
+  test::write_all(dir.base() / "Korvel" / "settings.txt", "tree=1\ntree_place=0.5\n");
+  const UniqueHandle app = test::start_korvel(L"--cpu --exit-after 90");
+  ASSERT_TRUE(app);
+  struct Stop {
+    HANDLE process;
+    ~Stop() {
+      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+    }
+  } stop{app.get()};
+  const DWORD pid = GetProcessId(app.get());
+  HWND tray = nullptr;
+  ASSERT_TRUE(test::wait_for("Korvel's tray window", [&] {
+    return (tray = test::process_window(pid, L"KorvelTray")) != nullptr;
+  }, BOUND));
+  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return logged("mouse hook installed"); }, BOUND));
+
+  TreeSpec spec;
+  spec.on = true;
+  spec.place = {TreePlaceKind::At, 0.5f};
+  const Rect area = primary_work_area();
+  const Rect tree = place_tree(spec, area, area.b).rect;
+  const int cx = (tree.l + tree.r) / 2;
+  const int body_y = tree.b - (tree.b - tree.t) / 3;
+
+  // A Shift-click on the tree picks it: the edit mode starts and the menu opens.
+  SetCursorPos(cx, body_y);
+  send_key_state(VK_SHIFT, true);
+  send_mouse(MOUSEEVENTF_LEFTDOWN);
+  send_mouse(MOUSEEVENTF_LEFTUP);
+  send_key_state(VK_SHIFT, false);
+  ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", [&] {
+    return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
+  }, BOUND));
+  EXPECT_TRUE(logged("tree: edit mode on"));
+  EXPECT_TRUE(logged("tree: edit menu"));
+
+  // The menu stays open past the first five seconds: the frames counted there ran on its timer.
+  ASSERT_TRUE(test::wait_for("the first five seconds' line", [] { return logged("first 5s: "); }, BOUND));
+  ASSERT_NE(test::process_popup_menu(pid), nullptr);
+  const std::string first = *line_starting("first 5s: ");
+  const std::size_t at = first.find("frames=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GT(std::stoi(first.substr(at + 7)), 60) << first;
+
+  // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
+  std::this_thread::sleep_for(100ms);
+  for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
+  ASSERT_TRUE(test::wait_for("the shuffle", [] { return logged("tree menu: surprise "); }, BOUND));
+  EXPECT_TRUE(settings_get("tree_needles"));
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
+
+  // In the edit mode a plain press on the tree holds it; the drag to the left corner drops it there.
+  TreeSpec at_left = spec;
+  at_left.place = {TreePlaceKind::Left, 0};
+  const Rect left = place_tree(at_left, area, area.b).rect;
+  const int target = (left.l + left.r) / 2;
+  std::this_thread::sleep_for(300ms);
+  SetCursorPos(cx, body_y);
+  std::this_thread::sleep_for(100ms);
+  send_mouse(MOUSEEVENTF_LEFTDOWN);
+  std::this_thread::sleep_for(200ms);
+  for (int x = cx; x > target; x -= 40) {
+    SetCursorPos(x, body_y);
+    std::this_thread::sleep_for(30ms);
+  }
+  SetCursorPos(target, body_y);
+  std::this_thread::sleep_for(300ms);
+  send_mouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(test::wait_for("tree_place=left in settings.txt", [] { return settings_get("tree_place") == "left"; },
+                             BOUND));
+  EXPECT_TRUE(logged("tree: dragged tree 1 to h=0.26 place=Left"));
+  EXPECT_EQ(settings_get("tree"), "1");
+
+  PostMessageW(tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
+}
+
+}  // namespace
+}  // namespace korvel
