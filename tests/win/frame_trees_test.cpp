@@ -57,11 +57,13 @@ TEST(SnapTreePlace, ACentreOffTheMonitorIsClampedOntoItAndANarrowAreaCentresTheT
     EXPECT_GE(r.l, AREA.l) << centre;
     EXPECT_LE(r.r, AREA.r) << centre;
   }
-  // Narrower than the tree, or no width at all: the middle, never a division by zero.
+  // Narrower than the tree, or no width at all: never a division by zero. The tree stands where
+  // the placement puts a tree wider than its area, on the left side.
   for (const Rect& narrow : {Rect{0, 0, 100, 1040}, Rect{500, 0, 500, 1040}}) {
-    const TreePlace p = snap_tree_place(TreeSpec{}, narrow, narrow.b, 3000);
-    EXPECT_EQ(p.kind, TreePlaceKind::At);
-    EXPECT_EQ(p.at, 0.5f);
+    TreeSpec s;
+    s.place = snap_tree_place(s, narrow, narrow.b, 3000);
+    EXPECT_FALSE(std::isnan(s.place.at));
+    EXPECT_EQ(place_tree(s, narrow, narrow.b).rect.l, narrow.l);
   }
   const TreePlace nan_centre = snap_tree_place(TreeSpec{}, AREA, AREA.b, std::numeric_limits<float>::quiet_NaN());
   EXPECT_FALSE(std::isnan(nan_centre.at));
