@@ -16,6 +16,7 @@
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/scoped_data_dir.h"
+#include "support/screenshot_win.h"
 #include "win/handles_win.h"
 
 namespace korvel {
@@ -147,36 +148,8 @@ class TestWindows {
 };
 
 // The screen as 32-bit pixels, rows top-down.
-struct Screenshot {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::vector<std::uint32_t> px;
-};
-
-Screenshot take_screenshot() {
-  Screenshot s;
-  s.width = GetSystemMetrics(SM_CXSCREEN);
-  s.height = GetSystemMetrics(SM_CYSCREEN);
-  s.px.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, s.width, s.height);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = s.width;
-  bi.bmiHeader.biHeight = -s.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  GetDIBits(mem, bmp, 0, static_cast<UINT>(s.height), s.px.data(), &bi, DIB_RGB_COLORS);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return s;
-}
+using test::Screenshot;
+using test::take_screenshot;
 
 bool near_white(std::uint32_t p) {
   const std::uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;

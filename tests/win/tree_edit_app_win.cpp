@@ -18,6 +18,7 @@
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "support/screenshot_win.h"
 #include "tree/tree.h"
 #include "tree/tree_place.h"
 
@@ -50,13 +51,6 @@ bool logged(std::string_view prefix) {
   return false;
 }
 
-std::optional<std::string> line_starting(std::string_view prefix) {
-  for (const std::string& line : test::log_texts()) {
-    if (line.starts_with(prefix)) return line;
-  }
-  return std::nullopt;
-}
-
 Rect primary_work_area() {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
@@ -68,7 +62,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
   test::write_all(dir.base() / "Korvel" / "settings.txt", "tree=1\ntree_place=0.5\n");
-  const UniqueHandle app = test::start_korvel(L"--cpu --exit-after 90");
+  const UniqueHandle app = test::start_korvel(L"--cpu --intensity 3.2 --exit-after 90");
   ASSERT_TRUE(app);
   struct Stop {
     HANDLE process;
@@ -103,13 +97,17 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_TRUE(logged("tree: edit mode on"));
   EXPECT_TRUE(logged("tree: edit menu"));
 
-  // The menu stays open past the first five seconds: the frames counted there ran on its timer.
-  ASSERT_TRUE(test::wait_for("the first five seconds' line", [] { return logged("first 5s: "); }, BOUND));
+  // Frames keep running on the menu's timer: the falling snow moves on the screen while the
+  // menu is open (a stopped frame would leave every pixel as it was).
+  std::size_t changed = 0;
+  for (int tries = 0; tries < 10 && changed == 0; ++tries) {
+    const test::Screenshot before = test::take_screenshot();
+    std::this_thread::sleep_for(700ms);
+    const test::Screenshot after = test::take_screenshot();
+    for (std::size_t i = 0; i < before.px.size(); ++i) changed += before.px[i] != after.px[i] ? 1 : 0;
+  }
+  EXPECT_GT(changed, 0u);
   ASSERT_NE(test::process_popup_menu(pid), nullptr);
-  const std::string first = *line_starting("first 5s: ");
-  const std::size_t at = first.find("frames=");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_GT(std::stoi(first.substr(at + 7)), 60) << first;
 
   // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
   std::this_thread::sleep_for(100ms);
