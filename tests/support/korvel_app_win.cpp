@@ -28,4 +28,8 @@ std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms) {
   return code;
 }
 
+EndIfRunning::~EndIfRunning() {
+  if (process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+}
+
 }  // namespace korvel::test

@@ -21,4 +21,11 @@ UniqueHandle start_korvel(const std::wstring& args);
 // The exit code, or nothing when the process is still running after the bound.
 std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms);
 
+// Ends the started program when the scope ends while it still runs, so that a failed test step
+// cannot leave it holding the single-instance mutex.
+struct EndIfRunning {
+  HANDLE process = nullptr;
+  ~EndIfRunning();
+};
+
 }  // namespace korvel::test

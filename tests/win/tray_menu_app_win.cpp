@@ -54,13 +54,7 @@ TEST(TrayMenuApp, ChoicesFromTheMenuSurviveARestart) {
   {
     const UniqueHandle app = test::start_korvel(L"--cpu --exit-after 60");
     ASSERT_TRUE(app);
-    // Ends the program when a step below fails, so it cannot hold the single-instance mutex.
-    struct Stop {
-      HANDLE process;
-      ~Stop() {
-        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
-      }
-    } stop{app.get()};
+    const test::EndIfRunning stop{app.get()};
     const DWORD pid = GetProcessId(app.get());
     HWND tray = nullptr;
     ASSERT_TRUE(test::wait_for("Korvel's tray window", [&] {

@@ -64,12 +64,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   test::write_all(dir.base() / "Korvel" / "settings.txt", "tree=1\ntree_place=0.5\n");
   const UniqueHandle app = test::start_korvel(L"--cpu --intensity 3.2 --exit-after 90");
   ASSERT_TRUE(app);
-  struct Stop {
-    HANDLE process;
-    ~Stop() {
-      if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
-    }
-  } stop{app.get()};
+  const test::EndIfRunning stop{app.get()};
   const DWORD pid = GetProcessId(app.get());
   HWND tray = nullptr;
   ASSERT_TRUE(test::wait_for("Korvel's tray window", [&] {
