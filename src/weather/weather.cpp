@@ -215,14 +215,16 @@ void weather_cycle(WeatherCycleState& st, WeatherSources& sources, WeatherInstan
   st.last_published = weather ? std::optional<WeatherSnow>(weather->snow) : std::nullopt;
 }
 
-void weather_worker() {
+void weather_worker(const StopToken& stop) {
   const WeatherService service = built_in_weather_service();
   if (service.contact.empty()) log_line("weather: this build names no contact address for the forecast service");
   ServiceWeatherSources sources(service);
   WeatherCycleState state;
   const std::string lang(lang_code(ui_language()));
+  if (!stop.on_stop(wake_weather)) return;
   while (true) {
     wait_weather_wake(CYCLE_WAIT);
+    if (stop.stop_requested()) return;
     weather_cycle(state, sources, std::chrono::steady_clock::now(), lang);
   }
 }

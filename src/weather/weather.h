@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/workers.h"
 #include "weather/city_search.h"
 #include "weather/forecast.h"
 
@@ -94,7 +95,8 @@ void weather_cycle(WeatherCycleState& state, WeatherSources& sources, WeatherIns
 // "weather: amount=Some(2) snow=wet_sticky melt=true wind=-150"
 std::string weather_amount_line(const WeatherSnow& snow);
 
-// The thread's body, started once by load_weather_settings; it runs until the process ends.
-void weather_worker();
+// The thread's body, started by load_weather_settings; it runs until the stop is requested
+// (the stop also wakes it through wake_weather) and returns before the next cycle.
+void weather_worker(const StopToken& stop);
 
 }  // namespace korvel

@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -153,10 +152,9 @@ WeatherSettings parse_weather_settings(std::string_view text) {
 
 void read_weather_settings() { apply_weather_settings(parse_weather_settings(settings_read())); }
 
-void load_weather_settings() {
+std::optional<std::string> load_weather_settings(Workers& workers) {
   read_weather_settings();
-  static std::once_flag started;
-  std::call_once(started, [] { std::thread(weather_worker).detach(); });
+  return workers.start("weather", weather_worker);
 }
 
 void weather_save() {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/locked.h"
+#include "core/workers.h"
 
 namespace korvel {
 
@@ -122,8 +123,9 @@ std::string clean_text(std::string_view text, std::size_t limit);
 // starting the weather thread (for one-shot modes that run beside a running instance).
 void read_weather_settings();
 
-// read_weather_settings, then starts the weather thread on the first call.
-void load_weather_settings();
+// read_weather_settings, then starts the weather thread among the workers that the shutdown
+// stops and joins. The system's error text when the thread could not be started.
+std::optional<std::string> load_weather_settings(Workers& workers);
 
 // Stores auto, place, city and city.found in one settings update.
 void weather_save();

@@ -6,14 +6,13 @@
 #include <wtsapi32.h>
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/workers.h"
 #include "reports/reports.h"
 #include "sim/snowphys.h"
 #include "tree/tree_config.h"
@@ -61,15 +60,6 @@ void register_notifications(HWND tray) {
   }
   if (!WTSRegisterSessionNotification(tray, NOTIFY_FOR_THIS_SESSION)) {
     log_line(fmt::format("WTSRegisterSessionNotification failed: {}", GetLastError()));
-  }
-}
-
-// A worker that runs until the process ends; a thread that cannot start is a fatal error.
-void start_worker(void (*body)(), std::string_view failure) {
-  try {
-    std::thread(body).detach();
-  } catch (const std::system_error& e) {
-    fatal_error(fmt::format("{}: {}", failure, e.what()));
   }
 }
 
@@ -149,8 +139,9 @@ int run_app(const std::vector<std::string>& args) {
   SHY_MODE = static_cast<std::uint8_t>(saved.shy);
   SHY_HIDE_SNOW = saved.shy_snow;
   log_line(fmt::format("settings: {}", debug_text(saved)));
-  // Also starts the weather thread, once.
-  load_weather_settings();
+  // The threads beside this one; the shutdown stops and joins them.
+  Workers workers;
+  if (const auto error = load_weather_settings(workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
 
   const float scale = system_scale();
   const bool prefer_gpu = settings_get("renderer") != "cpu" && !options.cpu;
@@ -172,7 +163,9 @@ int run_app(const std::vector<std::string>& args) {
   Renderer renderer = create_gpu_overlay(OVERLAY_CLASS, instance, prefer_gpu, monitors, virtual_rect);
   flags.renderer_state = renderer.origin;
 
-  start_worker(mouse_hook_thread, "failed to spawn thread");
+  if (const auto error = workers.start("mouse hook", mouse_hook_thread)) {
+    fatal_error(fmt::format("failed to spawn thread: {}", *error));
+  }
 
   const std::uint32_t build = windows_build();
   const float corner_radius = window_corner_radius(build, scale);
@@ -213,9 +206,16 @@ int run_app(const std::vector<std::string>& args) {
   loop.started = built;
   run_main_loop(loop);
 
+  // Told first, so the workers wind down while the last frame runs; joined before "quit", so
+  // none of them outlives what run_app and the process tear down after it.
+  workers.request_stop();
   shutdown_frame();
+  const bool all_stopped = workers.stop_and_join();
   log_line("quit");
   close_reports(std::move(reports));
+  // Stays the last step: a worker that still runs ends with the process here, instead of
+  // running on while the static destructors tear down what it uses.
+  if (!all_stopped) ExitProcess(0);
   return 0;
 }
 

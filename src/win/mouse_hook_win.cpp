@@ -56,14 +56,18 @@ LRESULT CALLBACK mouse_hook_proc(int code, WPARAM message, LPARAM info) {
 
 }  // namespace
 
-void mouse_hook_thread() {
+void mouse_hook_thread(const StopToken& stop) {
+  // The thread's message queue exists before the stop can post WM_QUIT to it.
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  const DWORD thread = GetCurrentThreadId();
+  if (!stop.on_stop([thread] { PostThreadMessageW(thread, WM_QUIT, 0, 0); })) return;
   const HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook_proc, GetModuleHandleW(nullptr), 0);
   if (hook == nullptr) {
     log_line(fmt::format("SetWindowsHookExW(WH_MOUSE_LL) failed: {}", GetLastError()));
     return;
   }
   log_line("mouse hook installed");
-  MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -79,6 +79,8 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
   EXPECT_EQ(log.front().text, "settings: Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
 
   EXPECT_EQ(log[log.size() - 2].text, "exit-after elapsed");
+  // The weather and mouse hook threads stopped and were joined before "quit".
+  EXPECT_EQ(count_starting(log, "shutdown: "), 0u);
   EXPECT_EQ(log.back().text, "quit");
   // Three seconds after the end of start-up, in whole seconds of the log's clock.
   const long long waited = log[log.size() - 2].time - start->time;
@@ -142,6 +144,7 @@ TEST_F(KorvelRun, CloseToTheTrayWindowQuits) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().text, "quit");
   EXPECT_EQ(count_starting(log, "exit-after elapsed"), 0u);
+  EXPECT_EQ(count_starting(log, "shutdown: "), 0u);
   EXPECT_EQ(FindWindowW(L"KorvelTray", L"Korvel"), nullptr);
 }
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "core/workers.h"
 #include "ui/shell_state.h"
 #include "win/mouse_hook.h"
 
@@ -43,12 +45,12 @@ bool log_has(const std::string& text) {
   return false;
 }
 
-// The hook thread runs for the rest of the test process, as it does in the program.
-TEST(MouseHookThread, InstallsAndQueuesASyntheticPress) {
+TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
   test::ScopedDataDir dir;
   TREE_EDIT_MODE = false;
   HOOK_CLICKS.replace({});
-  std::thread(mouse_hook_thread).detach();
+  Workers workers;
+  ASSERT_EQ(workers.start("mouse hook", mouse_hook_thread), std::nullopt);
   ASSERT_TRUE(test::wait_until([] { return log_has("mouse hook installed"); }));
 
   send_left(MOUSEEVENTF_LEFTDOWN, 321, 234);
@@ -83,6 +85,13 @@ TEST(MouseHookThread, InstallsAndQueuesASyntheticPress) {
   EXPECT_NEAR(grabs[1].x, 360, 1);
   EXPECT_TRUE(take_hook_clicks().at(0).hit);
   reset_hook_input();
+
+  // Stopped, the thread has ended its loop and removed the hook: presses no longer arrive.
+  EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(5)));
+  send_left(MOUSEEVENTF_LEFTDOWN, 321, 234);
+  send_left(MOUSEEVENTF_LEFTUP, 321, 234);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(take_hook_clicks().empty());
 }
 
 }  // namespace
