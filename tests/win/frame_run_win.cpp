@@ -174,11 +174,13 @@ TEST_F(FrameRun, SnowSettlesOnTheTopEdgesOfWindows) {
   TestWindows windows(rects);
   const Screenshot before = take_screenshot();
 
-  const UniqueHandle p = start_korvel(L"--cpu --intensity 3.2 --exit-after 90");
+  const UniqueHandle p = start_korvel(L"--cpu --intensity 3.2 --exit-after 240");
   ASSERT_TRUE(p);
   std::vector<std::size_t> found(rects.size(), 0);
   bool settled = false;
-  const auto until = std::chrono::steady_clock::now() + 60s;
+  // The piles grow per frame, and a machine busy on every core runs fewer frames: the bound
+  // leaves room for that, and a settled run ends the wait at once.
+  const auto until = std::chrono::steady_clock::now() + 180s;
   while (!settled && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(1s);
     const Screenshot shot = take_screenshot();
