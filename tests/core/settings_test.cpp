@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -127,11 +128,15 @@ TEST_F(SettingsFile, ConcurrentWritersLoseNoKey) {
   constexpr int KEYS_EACH = 12;
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
-  // The reader keeps opening the file, which on Windows makes a writer's rename fail for a moment.
+  // The reader keeps opening the file, which on Windows makes a writer's rename fail for a
+  // moment. It pauses a millisecond between reads, as no real reader comes back at once: one
+  // that never lets go, on a machine busy on every core, kept every rename of a writer out for
+  // the whole three seconds a writer tries.
   std::thread reader([&] {
     while (!done.load()) {
       (void)settings_get("w0_k0");
       reads.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   std::vector<std::thread> writers;

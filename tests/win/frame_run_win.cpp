@@ -174,13 +174,14 @@ TEST_F(FrameRun, SnowSettlesOnTheTopEdgesOfWindows) {
   TestWindows windows(rects);
   const Screenshot before = take_screenshot();
 
-  const UniqueHandle p = start_korvel(L"--cpu --intensity 3.2 --exit-after 240");
+  const UniqueHandle p = start_korvel(L"--cpu --intensity 3.2 --exit-after 360");
   ASSERT_TRUE(p);
   std::vector<std::size_t> found(rects.size(), 0);
   bool settled = false;
-  // The piles grow per frame, and a machine busy on every core runs fewer frames: the bound
-  // leaves room for that, and a settled run ends the wait at once.
-  const auto until = std::chrono::steady_clock::now() + 180s;
+  // The piles grow per frame (a frame advances the snow by at most 50 ms), and a machine busy
+  // on every core runs a few frames a second: 144 and 228 of the 540 pixels after 60 s were
+  // seen. The bound leaves room for that; a settled run ends the wait at once.
+  const auto until = std::chrono::steady_clock::now() + 300s;
   while (!settled && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(1s);
     const Screenshot shot = take_screenshot();
