@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "support/desktop_win.h"
+#include "support/input_win.h"
+#include "support/scoped_data_dir.h"
 #include "ui/ui_flags.h"
 #include "win/frame_driver.h"
+#include "win/handles_win.h"
+#include "win/tray_icon.h"
 
 namespace korvel {
 
@@ -98,18 +106,77 @@ TEST_F(TrayWindow, MenuTimersDriveTimerFrames) {
   EXPECT_EQ(calls, (std::vector<FrameMode>{FrameMode::Timer, FrameMode::Timer}));
 }
 
-TEST_F(TrayWindow, IconIsAddedToTheNotificationArea) {
-  NOTIFYICONDATAW nid = tray_icon_data(tray_, draw_tray_icon());
+// The colour words of an icon as 32-bit straight-alpha pixels, top row first; empty when the
+// icon has no colour bitmap of that size.
+std::vector<std::uint32_t> icon_pixels(HICON icon, int size) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return {};
+  const UniqueGdiObject colour(info.hbmColor);
+  const UniqueGdiObject mask(info.hbmMask);
+  BITMAP bm{};
+  if (info.hbmColor == nullptr || GetObjectW(info.hbmColor, sizeof bm, &bm) == 0 || bm.bmWidth != size ||
+      bm.bmHeight != size) {
+    return {};
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = size;
+  bi.bmiHeader.biHeight = -size;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+  const ScreenDc screen;
+  if (GetDIBits(screen.get(), info.hbmColor, 0, static_cast<UINT>(size), px.data(), &bi, DIB_RGB_COLORS) != size) return {};
+  return px;
+}
+
+// What the notification area shows is the drawn snowflake, with its alpha: not the system's
+// fallback icon, not a premultiplied (darkened) copy.
+TEST_F(TrayWindow, TheIconIsTheDrawnSnowflakeInStraightAlpha) {
+  const HICON icon = draw_tray_icon();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(icon, LoadIconW(nullptr, IDI_APPLICATION));
+  const std::vector<std::uint32_t> shown = icon_pixels(icon, TRAY_ICON_SIZE);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(TRAY_ICON_SIZE * TRAY_ICON_SIZE));
+  const std::vector<std::uint32_t> drawn = tray_icon_pixels();
+  std::size_t differing = 0, translucent = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    differing += shown[i] != unpremultiply(drawn[i]) ? 1 : 0;
+    const std::uint32_t alpha = drawn[i] >> 24;
+    translucent += alpha > 0 && alpha < 255 ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0u);
+  // The comparison above means something only where straight and premultiplied differ.
+  EXPECT_GT(translucent, 0u);
+  DestroyIcon(icon);
+}
+
+// The icon data names this window, the message its procedure answers and a tip, and the shell
+// accepts it (Wine's notification area host takes it too).
+TEST_F(TrayWindow, IconDataReachesThisWindowAndTheShellTakesIt) {
+  const HICON icon = draw_tray_icon();
+  NOTIFYICONDATAW nid = tray_icon_data(tray_, icon);
   EXPECT_EQ(nid.cbSize, 976u);
   EXPECT_EQ(nid.hWnd, tray_);
-  EXPECT_EQ(nid.uID, 1u);
-  EXPECT_EQ(nid.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
-  EXPECT_EQ(nid.uCallbackMessage, static_cast<UINT>(WM_APP + 1));
-  EXPECT_NE(nid.hIcon, nullptr);
+  EXPECT_EQ(nid.hIcon, icon);
+  EXPECT_EQ(nid.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP), static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+  // A right click on the icon arrives as the callback message and opens this process's tray
+  // menu; the user closes it again with Escape.
+  test::ScopedDataDir dir;
+  std::atomic<bool> menu_seen{false};
+  std::thread user([&] {
+    menu_seen = test::wait_for("the tray menu", [] { return test::process_popup_menu(GetCurrentProcessId()) != nullptr; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (menu_seen) test::send_key(VK_ESCAPE);
+  });
+  send(nid.uCallbackMessage, nid.uID, WM_RBUTTONUP);
+  user.join();
+  EXPECT_TRUE(menu_seen);
   EXPECT_STREQ(nid.szTip, L"Korvel");
-  EXPECT_EQ(nid.uVersion, 0u);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+  DestroyIcon(icon);
 }
 
 }  // namespace
