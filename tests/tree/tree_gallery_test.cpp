@@ -4,8 +4,11 @@
 //   KORVEL_PICTURE_DIR=/tmp/trees build/native/test_tree --gtest_filter='TreeGallery.*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render/raster.h"
 #include "support/picture_dir.h"
@@ -35,11 +38,67 @@ TreeSpec decorated(TreeStyle style) {
   return s;
 }
 
+// A drawn sheet: premultiplied pixels, rows top-down, and where each cell's tree stands.
+struct Sheet {
+  std::size_t rows = 0, cols = 0;
+  std::int32_t w = 0, h = 0;
+  std::vector<std::uint32_t> px;
+  std::vector<Rect> tree_rects;  // per cell, row by row: the placed tree's rectangle
+};
+
+// A cell of the sheet by row and column.
+struct At {
+  std::size_t r, c;
+};
+
+std::uint32_t cell_px(const Sheet& s, At a, std::int32_t x, std::int32_t y) {
+  const std::size_t sx = static_cast<std::size_t>(CELL_W) * a.c + static_cast<std::size_t>(x);
+  const std::size_t sy = static_cast<std::size_t>(CELL_H) * a.r + static_cast<std::size_t>(y);
+  return s.px[sy * static_cast<std::size_t>(s.w) + sx];
+}
+
+// Pixels drawn (not fully transparent) in the cell.
+std::size_t drawn(const Sheet& s, At a) {
+  std::size_t n = 0;
+  for (std::int32_t y = 0; y < CELL_H; ++y)
+    for (std::int32_t x = 0; x < CELL_W; ++x) n += cell_px(s, a, x, y) != 0 ? 1 : 0;
+  return n;
+}
+
+// The sum of the alpha of every pixel of the cell: how much of the tree shows.
+std::uint64_t coverage(const Sheet& s, At a) {
+  std::uint64_t n = 0;
+  for (std::int32_t y = 0; y < CELL_H; ++y)
+    for (std::int32_t x = 0; x < CELL_W; ++x) n += cell_px(s, a, x, y) >> 24;
+  return n;
+}
+
+// Pixels that differ between two cells at the same place in each, only in the rows from
+// `top` to `bottom` of the cell when given.
+std::size_t differing(const Sheet& s, At a, At b, std::int32_t top = 0, std::int32_t bottom = CELL_H) {
+  std::size_t n = 0;
+  for (std::int32_t y = std::max(top, 0); y < std::min(bottom, CELL_H); ++y)
+    for (std::int32_t x = 0; x < CELL_W; ++x) n += cell_px(s, a, x, y) != cell_px(s, b, x, y) ? 1 : 0;
+  return n;
+}
+
+// The cell's tree rectangle in the cell's own coordinates.
+Rect tree_rect(const Sheet& s, At a) {
+  Rect r = s.tree_rects[a.r * s.cols + a.c];
+  const std::int32_t dx = CELL_W * static_cast<std::int32_t>(a.c), dy = CELL_H * static_cast<std::int32_t>(a.r);
+  return Rect{r.l - dx, r.t - dy, r.r - dx, r.b - dy};
+}
+
 // Draws rows x cols trees, one per cell, checks that each drew something on its own cell, and
-// writes the sheet when asked.
-void render_sheet(const std::string& name, std::size_t rows, std::size_t cols,
-                  const std::function<Cell(std::size_t row, std::size_t col)>& cell_at) {
-  const std::int32_t w = CELL_W * static_cast<std::int32_t>(cols), h = CELL_H * static_cast<std::int32_t>(rows);
+// writes the sheet when asked. What each setting must change is checked by the tests on the
+// returned sheet.
+Sheet render_sheet(const std::string& name, std::size_t rows, std::size_t cols,
+                   const std::function<Cell(std::size_t row, std::size_t col)>& cell_at) {
+  Sheet sheet;
+  sheet.rows = rows;
+  sheet.cols = cols;
+  sheet.w = CELL_W * static_cast<std::int32_t>(cols);
+  sheet.h = CELL_H * static_cast<std::int32_t>(rows);
   DrawList dl = new_draw_list();
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
@@ -56,84 +115,127 @@ void render_sheet(const std::string& name, std::size_t rows, std::size_t cols,
       t.ornament_angle.assign(32, cell.swing);
       t.swag_angle.assign(16, cell.swing);
       draw_tree(dl, *t.placement, t.spec, cell.time, 1.0f, t);
+      sheet.tree_rects.push_back(t.placement->rect);
     }
   }
   RasterState st = new_raster_state();
-  std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  raster_cpu(st, dl, px, w, h, 0, 0);
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t c = 0; c < cols; ++c) {
-      std::size_t drawn = 0;
-      for (std::int32_t y = CELL_H * static_cast<std::int32_t>(r); y < CELL_H * static_cast<std::int32_t>(r + 1); ++y)
-        for (std::int32_t x = CELL_W * static_cast<std::int32_t>(c); x < CELL_W * static_cast<std::int32_t>(c + 1); ++x)
-          drawn += px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != 0;
-      EXPECT_GT(drawn, 1000u) << name << " row " << r << " column " << c;
-    }
-  }
-  test::write_picture_if_asked(name, px, w, h);
+  sheet.px.assign(static_cast<std::size_t>(sheet.w) * static_cast<std::size_t>(sheet.h), 0);
+  raster_cpu(st, dl, sheet.px, sheet.w, sheet.h, 0, 0);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) EXPECT_GT(drawn(sheet, {r, c}), 1000u) << name << " row " << r << " column " << c;
+  test::write_picture_if_asked(name, sheet.px, sheet.w, sheet.h);
+  return sheet;
 }
+
+// The same tree drawn in another cell differs in up to about 50 pixels (where the edges fall
+// between pixels); a setting that is drawn changes far more than this.
+constexpr std::size_t NOISE = 100;
+constexpr std::size_t VISIBLE = 3 * NOISE;
 
 constexpr TreeStyle STYLES[] = {TreeStyle::Fir, TreeStyle::Nordic, TreeStyle::Storybook};
 
 TEST(TreeGallery, StylesAndNeedles) {
   constexpr Needles needles[] = {Needles::Pine, Needles::Spruce, Needles::Frosted, Needles::Gold};
-  render_sheet("tree_styles.png", 3, 4, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_styles.png", 3, 4, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(STYLES[r])};
     cell.spec.needles = needles[c];
     return cell;
   });
+  // Every style looks unlike the others, and every needle kind unlike the others.
+  for (std::size_t c = 0; c < 4; ++c)
+    for (std::size_t r = 0; r < 3; ++r)
+      for (std::size_t q = r + 1; q < 3; ++q)
+        EXPECT_GT(differing(s, {r, c}, {q, c}), VISIBLE) << "styles " << r << " and " << q << ", needles " << c;
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 4; ++c)
+      for (std::size_t d = c + 1; d < 4; ++d)
+        EXPECT_GT(differing(s, {r, c}, {r, d}), VISIBLE) << "style " << r << ", needles " << c << " and " << d;
 }
 
 TEST(TreeGallery, Garlands) {
   constexpr Garland garlands[] = {Garland::None, Garland::Ribbon, Garland::Tinsel, Garland::Pearls};
-  render_sheet("tree_garlands.png", 3, 4, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_garlands.png", 3, 4, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(STYLES[r])};
     cell.spec.garland = garlands[c];
     return cell;
   });
+  // Each garland is drawn (the tree without one looks different) and looks unlike the others.
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 1; c < 4; ++c) {
+      EXPECT_GT(differing(s, {r, c}, {r, 0}), VISIBLE) << "style " << r << " garland " << c << " against none";
+      for (std::size_t d = c + 1; d < 4; ++d) EXPECT_GT(differing(s, {r, c}, {r, d}), VISIBLE) << "style " << r << " garlands " << c << " and " << d;
+    }
 }
 
 TEST(TreeGallery, Ornaments) {
   // The last column: baubles on gold needles, whose metal ones turn silver.
   constexpr Ornaments ornaments[] = {Ornaments::Baubles, Ornaments::Candy, Ornaments::Snowflakes, Ornaments::None,
                                      Ornaments::Baubles};
-  render_sheet("tree_ornaments.png", 3, 5, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_ornaments.png", 3, 5, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(STYLES[r])};
     cell.spec.ornaments = ornaments[c];
     cell.spec.lights = Lights::Off;
     if (c == 4) cell.spec.needles = Needles::Gold;
     return cell;
   });
+  // Each kind of ornament is drawn and looks unlike the others.
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_GT(differing(s, {r, c}, {r, 3}), VISIBLE) << "style " << r << " ornaments " << c << " against none";
+      for (std::size_t d = c + 1; d < 3; ++d) EXPECT_GT(differing(s, {r, c}, {r, d}), VISIBLE) << "style " << r << " ornaments " << c << " and " << d;
+    }
 }
 
 TEST(TreeGallery, Toppers) {
   // The last column: a ribbon, which gives the storybook tree a bow at its top.
   constexpr Topper toppers[] = {Topper::Star, Topper::Snowflake, Topper::Angel, Topper::None, Topper::None};
-  render_sheet("tree_toppers.png", 3, 5, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_toppers.png", 3, 5, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(STYLES[r])};
     cell.spec.topper = toppers[c];
     if (c == 4) cell.spec.garland = Garland::Ribbon;
     return cell;
   });
+  // Each topper is drawn at the top of the tree (the upper fifth of its rectangle and just
+  // above it) and looks unlike the others there.
+  for (std::size_t r = 0; r < 3; ++r) {
+    const Rect tree = tree_rect(s, {r, 3});
+    const std::int32_t top = tree.t - 20, bottom = tree.t + (tree.b - tree.t) / 5;
+    for (std::size_t c = 0; c < 3; ++c) {
+      EXPECT_GT(differing(s, {r, c}, {r, 3}, top, bottom), VISIBLE) << "style " << r << " topper " << c << " against none";
+      for (std::size_t d = c + 1; d < 3; ++d)
+        EXPECT_GT(differing(s, {r, c}, {r, d}, top, bottom), VISIBLE) << "style " << r << " toppers " << c << " and " << d;
+    }
+  }
+  // The storybook tree's ribbon ends in a bow at its top.
+  const Rect storybook = tree_rect(s, {2, 3});
+  EXPECT_GT(differing(s, {2, 4}, {2, 3}, storybook.t - 20, storybook.t + (storybook.b - storybook.t) / 8), VISIBLE);
 }
 
 TEST(TreeGallery, LightsAndPatterns) {
   constexpr Lights lights[] = {Lights::Warm, Lights::Colorful, Lights::Icy, Lights::Off};
   constexpr LightPattern patterns[] = {LightPattern::Steady, LightPattern::Twinkle, LightPattern::Breathe,
                                        LightPattern::Chase};
-  render_sheet("tree_lights.png", 4, 4, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_lights.png", 4, 4, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(TreeStyle::Fir)};
     cell.spec.lights = lights[r];
     cell.spec.pattern = patterns[c];
     cell.spec.ornaments = Ornaments::None;
     return cell;
   });
+  // Lit trees show their lights (unlike the unlit row), each colour set unlike the others; an
+  // unlit tree looks the same whatever the pattern.
+  for (std::size_t c = 0; c < 4; ++c)
+    for (std::size_t r = 0; r < 3; ++r) {
+      EXPECT_GT(differing(s, {r, c}, {3, c}), VISIBLE) << "lights " << r << " pattern " << c << " against off";
+      for (std::size_t q = r + 1; q < 3; ++q) EXPECT_GT(differing(s, {r, c}, {q, c}), VISIBLE) << "lights " << r << " and " << q << " pattern " << c;
+    }
+  for (std::size_t c = 1; c < 4; ++c) EXPECT_LT(differing(s, {3, c}, {3, 0}), NOISE) << "unlit, pattern " << c;
 }
 
 TEST(TreeGallery, LightPatternsOverTime) {
   // Rows: twinkle, breathe, chase, then breathe and twinkle with reduced motion (slow breath,
   // steady twinkle). Columns: a quarter second apart.
-  render_sheet("tree_light_times.png", 5, 6, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_light_times.png", 5, 6, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(TreeStyle::Nordic)};
     constexpr LightPattern patterns[] = {LightPattern::Twinkle, LightPattern::Breathe, LightPattern::Chase,
                                          LightPattern::Breathe, LightPattern::Twinkle};
@@ -144,13 +246,18 @@ TEST(TreeGallery, LightPatternsOverTime) {
     cell.time = 0.25 * static_cast<double>(c);
     return cell;
   });
+  // The moving patterns change the picture from one quarter second to the next, the breath
+  // also with reduced motion; with reduced motion the twinkle stands still.
+  for (std::size_t r = 0; r < 4; ++r)
+    for (std::size_t c = 1; c < 6; ++c) EXPECT_GT(differing(s, {r, c}, {r, c - 1}), VISIBLE) << "pattern row " << r << " at " << c;
+  for (std::size_t c = 1; c < 6; ++c) EXPECT_LT(differing(s, {4, c}, {4, 0}), NOISE) << "reduced-motion twinkle at " << c;
 }
 
 TEST(TreeGallery, GrowInFadeAndSway) {
   // Rows: the three styles growing in, a fir fading in with reduced motion, and a fir swaying
   // with its ornaments and swags swinging. Columns: progress, or sway and swing.
   constexpr float progress[] = {0.1f, 0.3f, 0.5f, 0.65f, 0.8f, 1.0f};
-  render_sheet("tree_grow_in.png", 5, 6, [&](std::size_t r, std::size_t c) {
+  const Sheet s = render_sheet("tree_grow_in.png", 5, 6, [&](std::size_t r, std::size_t c) {
     Cell cell{decorated(r < 3 ? STYLES[r] : TreeStyle::Fir)};
     cell.spec.garland = r == 1 ? Garland::Pearls : r == 2 ? Garland::Tinsel : Garland::Ribbon;
     if (r < 4) {
@@ -162,6 +269,16 @@ TEST(TreeGallery, GrowInFadeAndSway) {
     }
     return cell;
   });
+  // Growing in, the tree starts small and changes at every step (its tiers pop a little past
+  // their size and settle); fading in, it covers the same place ever more opaquely; swaying,
+  // every step moves it.
+  for (std::size_t r = 0; r < 3; ++r) {
+    EXPECT_LT(coverage(s, {r, 0}), coverage(s, {r, 1})) << "row " << r;
+    EXPECT_LT(coverage(s, {r, 1}), coverage(s, {r, 5})) << "row " << r;
+    for (std::size_t c = 1; c < 6; ++c) EXPECT_GT(differing(s, {r, c}, {r, c - 1}), VISIBLE) << "row " << r << " at " << c;
+  }
+  for (std::size_t c = 1; c < 6; ++c) EXPECT_GT(coverage(s, {3, c}), coverage(s, {3, c - 1})) << "fade at " << c;
+  for (std::size_t c = 1; c < 6; ++c) EXPECT_GT(differing(s, {4, c}, {4, c - 1}), VISIBLE) << "sway at " << c;
 }
 
 }  // namespace
