@@ -25,6 +25,20 @@ constexpr float LADEN_AFTER_THROW = 20;
 
 float sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
+// Drops the samples older than `span`, except the newest of them while the samples within the
+// span are too close to this frame's to measure across (closer than `min_span`): after a frame
+// gap longer than the span (slow or uneven frames, the 50 ms pacing of a drag, a stall) the motion
+// is then measured over that gap instead of reading as a standstill.
+template <class Sample>
+void trim_history(std::vector<Sample>& samples, double now, double span, double min_span) {
+  std::size_t first = 0;
+  while (samples.size() - first >= 2 && now - samples[first].time > span &&
+         now - samples[first + 1].time > min_span) {
+    ++first;
+  }
+  samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 }  // namespace
 
 void track_window_motion(World& world, std::uint64_t window, Pile& pile, double now, PileEvents& events) {
@@ -32,7 +46,7 @@ void track_window_motion(World& world, std::uint64_t window, Pile& pile, double 
   const float l = static_cast<float>(pile.rect.l), t = static_cast<float>(pile.rect.t);
 
   pile.track.push_back({now, l, t});
-  std::erase_if(pile.track, [now](const TrackSample& p) { return now - p.time > TRACK_SECONDS; });
+  trim_history(pile.track, now, TRACK_SECONDS, MIN_TRACK_SPAN);
   const TrackSample& p0 = pile.track.front();
   const double tau = now - p0.time;
   Vec2 v;
@@ -41,7 +55,7 @@ void track_window_motion(World& world, std::uint64_t window, Pile& pile, double 
   }
 
   pile.velocities.push_back({now, v.x, v.y});
-  std::erase_if(pile.velocities, [now](const VelocitySample& o) { return now - o.time > VELOCITY_SECONDS; });
+  trim_history(pile.velocities, now, VELOCITY_SECONDS, MIN_VELOCITY_SPAN);
   const VelocitySample o = pile.velocities.front();
   const double delta = now - o.time;
   const Vec2 dv{v.x - o.vx, v.y - o.vy};

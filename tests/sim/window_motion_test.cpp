@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <string>
 
 #include "sim/icicles.h"
 #include "sim/shedding.h"
@@ -152,20 +154,148 @@ TEST(WindowMotion, PullingSidewaysSlidesTheSnowOverTheTrailingEnd) {
   EXPECT_NEAR(all_snow(d.w), 8.5f + 199 * 6, 1.0f);  // the snow that slid off is elsewhere
 }
 
-TEST(WindowMotion, SlowFramesDoNotMakeADragLookFaster) {
-  // 10 frames a second, the window going 150 px a frame: 1500 px/s, though the step advances
-  // its clock by at most 0.05 s a frame; measured on that clock it would look like a fling.
-  World w = test_world(5);
-  std::int32_t x = 200;
-  const auto place = [&] { step(w, Frames().rate(0).dt(0.1f).add_window(9, {x, 400, x + 400, 700})); };
-  place();
-  w.piles.at(9).heights.assign(200, 8);
-  for (int i = 0; i < 8; ++i) {
-    x += i < 4 ? 30 * (i + 1) : 150;  // gathering speed gently
-    place();
+// How the frames of a run are spaced in real time.
+enum class Pace {
+  Even,             // every frame one period
+  LateEveryFourth,  // every fourth frame 15 ms late, as when the drag pacing slips
+  Random,           // each frame 0.6 to 1.4 periods
+  Stall,            // every 40th frame takes 0.4 s
+};
+
+struct Pacing {
+  float fps;
+  Pace pace;
+};
+
+std::string name_of(const Pacing& p) {
+  static const char* const names[] = {"even", "late every fourth", "random", "stalls"};
+  return std::to_string(static_cast<int>(p.fps)) + " fps, " + names[static_cast<int>(p.pace)];
+}
+
+// Every frame rate from the CPU renderer's slowest to a fast monitor's, each evenly and unevenly.
+std::vector<Pacing> pacings() {
+  std::vector<Pacing> out;
+  for (const float fps : {10.0f, 15.0f, 20.0f, 30.0f, 60.0f, 240.0f}) {
+    for (const Pace pace : {Pace::Even, Pace::LateEveryFourth, Pace::Random, Pace::Stall}) out.push_back({fps, pace});
   }
-  EXPECT_EQ(total(w.piles.at(9).heights), 1600);
-  EXPECT_TRUE(w.particles.empty());
+  return out;
+}
+
+// A 400 x 300 px window carrying 8 px of snow whose left edge follows x(t) of real time, stepped
+// with the frame times of a pacing; nothing falls from the sky.
+struct PacedDrag {
+  World w = test_world(5);
+  Pacing pacing;
+  std::function<double(double)> path;
+  double t = 0;  // real seconds since the start
+  int frame = 0;
+  std::uint64_t jitter = 0x9e3779b97f4a7c15ull;
+  float last_dt = 0;
+
+  PacedDrag(Pacing p, std::function<double(double)> x) : pacing(p), path(std::move(x)) {
+    place(1.0f / pacing.fps);
+    pile().heights.assign(200, 8);
+  }
+  // Snow that no pull or jolt can move, so that only the throws take any away.
+  PacedDrag& holding_fast() {
+    w.physics.cohesion = 1e9f;
+    return *this;
+  }
+  float next_dt() {
+    const float period = 1.0f / pacing.fps;
+    ++frame;
+    switch (pacing.pace) {
+      case Pace::Even:
+        return period;
+      case Pace::LateEveryFourth:
+        return frame % 4 == 0 ? period + 0.015f : period;
+      case Pace::Random:
+        return period * (0.6f + 0.8f * uniform(jitter));
+      case Pace::Stall:
+        return frame % 40 == 0 ? 0.4f : period;
+    }
+    return period;
+  }
+  void place(float dt) {
+    last_dt = dt;
+    const std::int32_t x = static_cast<std::int32_t>(std::lround(path(t)));
+    step(w, Frames().rate(0).dt(dt).add_window(9, {x, 400, x + 400, 700}));
+  }
+  void next() {
+    const float dt = next_dt();
+    t += dt;
+    place(dt);
+  }
+  void run_until(double seconds) {
+    while (t < seconds) next();
+  }
+  Pile& pile() { return w.piles.at(9); }
+  float snow() { return total(pile().heights); }
+};
+
+// From `start`, gathering speed evenly over `ramp` seconds up to `speed` px/s, then holding it.
+std::function<double(double)> drag_path(double speed, double ramp, double start = 200) {
+  return [=](double t) {
+    if (t < ramp) return start + speed * t * t / (2 * ramp);
+    return start + speed * (t - ramp / 2);
+  };
+}
+
+// Going back and forth at `speed` px/s, turning every `leg` seconds.
+std::function<double(double)> shake_path(double speed, double leg) {
+  return [=](double t) {
+    const double phase = std::fmod(t, 2 * leg);
+    return 600 + speed * (phase < leg ? phase : 2 * leg - phase);
+  };
+}
+
+TEST(WindowMotion, ASteadyDragShedsNothingAtAnyFrameRate) {
+  for (const Pacing& p : pacings()) {
+    for (const double speed : {400.0, 800.0}) {
+      PacedDrag d(p, drag_path(speed, 1.5));
+      d.run_until(4.5);
+      EXPECT_EQ(d.snow(), 1600) << name_of(p) << ", " << speed << " px/s";
+      EXPECT_EQ(d.pile().shift_total, 0) << name_of(p) << ", " << speed << " px/s";
+      EXPECT_TRUE(d.w.particles.empty()) << name_of(p) << ", " << speed << " px/s";
+    }
+  }
+}
+
+TEST(WindowMotion, AFlingThrowsTwiceTheFrameTimeOfTheSnowAtAnyFrameRate) {
+  for (const Pacing& p : pacings()) {
+    PacedDrag d(p, drag_path(3000, 2, -3000));  // on the screen once at speed
+    d.holding_fast();
+    d.run_until(2.2);
+    EXPECT_LT(d.snow(), 1600) << name_of(p);  // flung since it passed 2600 px/s
+    for (int i = 0; i < 4; ++i) {
+      const float held = d.snow();
+      d.next();
+      const float dt = std::min(d.last_dt, 0.05f);
+      EXPECT_NEAR(d.snow() / held, 1 - 2 * dt, 2e-3f) << name_of(p) << ", frame " << i;
+      if (i > 0) continue;
+      bool flung = false;  // with about half the window's speed, and upwards
+      for (const Particle& q : d.w.particles) flung = flung || (q.kind == ParticleKind::Clump && q.vx > 1000 && q.vy < 0);
+      EXPECT_TRUE(flung) << name_of(p);
+    }
+  }
+}
+
+TEST(WindowMotion, ShakingThrowsAThirdThenMoreThenAllAtAnyFrameRate) {
+  for (const Pacing& p : pacings()) {
+    if (p.pace == Pace::Stall) continue;  // a 0.4 s stall would hide a whole turn
+    PacedDrag d(p, shake_path(800, 0.3));
+    d.holding_fast();
+    std::vector<float> shares;
+    while (d.t < 1.5) {
+      const float before = d.snow();
+      d.next();
+      if (before > 0 && d.snow() < before) shares.push_back(1 - d.snow() / before);
+    }
+    ASSERT_EQ(shares.size(), 3u) << name_of(p);
+    EXPECT_NEAR(shares[0], 0.35f, 0.01f) << name_of(p);
+    EXPECT_NEAR(shares[1], 0.60f, 0.01f) << name_of(p);
+    EXPECT_NEAR(shares[2], 1.0f, 0.01f) << name_of(p);
+  }
 }
 
 TEST(WindowMotion, ThinSnowNeverBreaksOrSlides) {
