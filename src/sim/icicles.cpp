@@ -18,7 +18,7 @@ constexpr float SHORTEST_FALLING = 2;
 // under windows up to NARROWEST_ICICLE_WINDOW (times s) wide.
 constexpr float LADEN_DEPTH = 2.5f, LADEN_SECONDS = 40, ICICLES_PER_SECOND = 0.07f;
 constexpr float ICICLE_SPACING = 55, NARROWEST_ICICLE_WINDOW = 30;
-constexpr std::int64_t MAX_ICICLES = 14;
+constexpr std::int64_t MAX_ICICLES = ICICLE_ROOM - 1;
 // Only icicles longer than this (times s) drip.
 constexpr float DRIPPING_LENGTH = 6;
 
@@ -103,8 +103,7 @@ void drop_icicles(World& world, float left, float bottom, std::vector<Icicle>& i
     p.length = ice.length;
     world.particles.push_back(p);
   }
-  icicles.clear();
-  icicles.shrink_to_fit();
+  icicles.clear();  // keeping its storage, for the icicles that grow again
 }
 
 void update_icicles(World& world) {

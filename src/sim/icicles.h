@@ -2,6 +2,7 @@
 // drip in thaw weather and fall as a whole when their window is shaken, narrowed or gone.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/geometry.h"
@@ -10,6 +11,9 @@
 namespace korvel {
 
 struct World;
+
+// The most icicles one pile holds: fourteen, and a last one's smaller sister.
+constexpr std::size_t ICICLE_ROOM = 15;
 
 // The icicle pass: laden time, new icicles under thick snow, growth, and drops in thaw weather.
 void update_icicles(World& world);

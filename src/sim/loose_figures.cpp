@@ -1,8 +1,10 @@
 #include "sim/loose_figures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "sim/figures.h"
 #include "sim/landing.h"
@@ -19,6 +21,8 @@ constexpr float PI = std::numbers::pi_v<float>;
 constexpr float GRAVITY = 1300;        // px/s^2 at scale 1
 constexpr float AIR_DRAG = 0.1f;       // of the horizontal speed, per second
 constexpr int MAX_SUBSTEPS = 8;
+// A shattered ball breaks into this many clumps at least and at most.
+constexpr std::size_t MIN_SHATTER_FRAGMENTS = 8, MAX_SHATTER_FRAGMENTS = 90;
 constexpr float KNOCK_SPEED = 560;     // px/s at scale 1: faster hits knock balls off a snowman
 constexpr float STACK_RATIO = 1.08f;   // a ball stacks onto one at least this much bigger
 constexpr float CONTACT_SHARE = 0.97f; // of the standing ball's radius that a loose ball meets
@@ -41,8 +45,10 @@ std::size_t figure_index(const World& w, std::uint32_t id) {
   return w.figures.size();
 }
 
-std::vector<StandingPart> standing_parts(World& w) {
-  std::vector<StandingPart> parts;
+// The balls of the visible resting groups, into the World's list.
+const std::vector<StandingPart>& standing_parts(World& w) {
+  std::vector<StandingPart>& parts = w.figure_scratch.parts;
+  parts.clear();
   for (const FigureGroup& g : w.figure_groups) {
     if (g.visible != 1 || g.support_kind == SupportKind::Carried) continue;
     for (std::size_t i = 0; i < g.members.size(); ++i) {
@@ -75,8 +81,10 @@ void shatter(World& w, std::uint32_t id) {
   const float s = w.scale;
   const SnowPhysics& ph = w.physics;
   if (f.snow > 0) {
-    const std::size_t n = std::clamp<std::size_t>(to_int<std::size_t>(std::ceil(f.snow / 6)), 8, 90);
-    const std::vector<float> areas = fragment_sizes(w, n, f.snow);
+    const std::size_t n = std::clamp<std::size_t>(to_int<std::size_t>(std::ceil(f.snow / 6)), MIN_SHATTER_FRAGMENTS, MAX_SHATTER_FRAGMENTS);
+    std::array<float, MAX_SHATTER_FRAGMENTS> buffer{};
+    const std::span<float> areas(buffer.data(), n);
+    fragment_sizes(w, f.snow, areas);
     const bool falling = f.vy > 200 * s;
     const float vx = f.vx * (falling ? 0.45f : 0.25f);
     for (float a : areas) {
@@ -117,7 +125,10 @@ void hard_landing(World& w, const FigureEvent& e) {
   const float x = f->x, y = f->y, r = f->r;
   if (loss > 0) {
     const std::size_t k = 2 + to_int<std::size_t>(std::floor(1.99f * uniform(w.rng)));
-    for (float a : fragment_sizes(w, k, loss)) {
+    std::array<float, 3> buffer{};
+    const std::span<float> areas(buffer.data(), k);
+    fragment_sizes(w, loss, areas);
+    for (float a : areas) {
       const float cvx = 0.2f * vx + (60 + 120 * uniform(w.rng)) * s * side;
       const float cvy = -(40 + 80 * uniform(w.rng)) * s;
       spawn_clump(w, x + 0.8f * r * side, y - 0.3f * r, cvx, cvy, a);
@@ -177,7 +188,8 @@ void knock(World& w, const FigureEvent& e) {
       return std::find(g.members.begin(), g.members.end(), hit) != g.members.end();
     });
     const std::size_t at = static_cast<std::size_t>(std::find(it->members.begin(), it->members.end(), hit) - it->members.begin());
-    const std::vector<std::uint32_t> off(it->members.begin() + static_cast<std::ptrdiff_t>(at), it->members.end());
+    std::vector<std::uint32_t>& off = w.figure_scratch.knocked;
+    off.assign(it->members.begin() + static_cast<std::ptrdiff_t>(at), it->members.end());
     it->members.resize(at);
     const std::uint32_t group_id = it->id;
     const FigureDress* last_dress = nullptr;
@@ -212,9 +224,10 @@ void knock(World& w, const FigureEvent& e) {
 
 }  // namespace
 
-std::vector<FigureEvent> update_loose_figures(World& w) {
-  std::vector<FigureEvent> events;
-  const std::vector<StandingPart> parts = standing_parts(w);
+const std::vector<FigureEvent>& update_loose_figures(World& w) {
+  std::vector<FigureEvent>& events = w.figure_scratch.events;
+  events.clear();
+  const std::vector<StandingPart>& parts = standing_parts(w);
   const float s = w.scale, dt = w.dt;
   const double t = w.time;
   const SnowPhysics& ph = w.physics;

@@ -34,8 +34,15 @@ struct FigureEvent {
   PileRun run;               // Settle, HardLanding: the run landed on
 };
 
-// Moves every loose ball and returns the frame's events.
-std::vector<FigureEvent> update_loose_figures(World& world);
+// Working lists of the flight, kept in the World so that warm frames allocate nothing.
+struct FigureScratch {
+  std::vector<StandingPart> parts;     // the frame's standing balls
+  std::vector<FigureEvent> events;     // the frame's outcomes
+  std::vector<std::uint32_t> knocked;  // the balls a knock throws off
+};
+
+// Moves every loose ball and returns the frame's events (kept in the World until the next call).
+const std::vector<FigureEvent>& update_loose_figures(World& world);
 
 // Carries out the events in order, looking every figure and group up again.
 void apply_figure_events(World& world, const std::vector<FigureEvent>& events);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "sim/figures.h"
 #include "sim/point_in.h"
@@ -26,19 +27,23 @@ bool overlaps_any(const std::vector<Rect>& rects, const Rect& r) {
   return std::any_of(rects.begin(), rects.end(), [&](const Rect& p) { return overlaps(p, r); });
 }
 
-// The pieces of r that no window of the frame covers, appended to out.
-void add_uncovered(const World& w, const Rect& r, std::vector<Rect>& out) {
-  std::vector<Rect> pieces{r};
-  std::vector<Rect> next;
+// The pieces of r that no window of the frame covers, appended to out; `pieces` and `next` are
+// working room.
+void add_uncovered(const World& w, const Rect& r, std::vector<Rect>& out, std::vector<Rect>& pieces,
+                   std::vector<Rect>& next) {
+  pieces.clear();
+  pieces.push_back(r);
   for (const WindowRect& win : w.windows) {
     next.clear();
-    for (const Rect& p : pieces) {
-      for (const Rect& q : subtract_rect(p, win.rect)) next.push_back(q);
-    }
+    for (const Rect& p : pieces) subtract_rect(p, win.rect, next);
     pieces.swap(next);
     if (pieces.empty()) return;
   }
   out.insert(out.end(), pieces.begin(), pieces.end());
+}
+
+void add_uncovered(World& w, const Rect& r, std::vector<Rect>& out) {
+  add_uncovered(w, r, out, w.region_scratch.pieces, w.region_scratch.next);
 }
 
 bool tree_targetable(const Tree& t) { return !t.removed && t.spec.on && t.placement && !t.covered; }
@@ -103,13 +108,20 @@ void add_snow_regions(const World& w, const PileRun& run, std::vector<Rect>& out
 
 }  // namespace
 
-std::vector<Rect> subtract_rect(const Rect& a, const Rect& b) {
-  if (a.l >= b.r || b.l >= a.r || a.t >= b.b || b.t >= a.b) return {a};
+void subtract_rect(const Rect& a, const Rect& b, std::vector<Rect>& out) {
+  if (a.l >= b.r || b.l >= a.r || a.t >= b.b || b.t >= a.b) {
+    out.push_back(a);
+    return;
+  }
   const std::int32_t it = std::max(a.t, b.t), ib = std::min(a.b, b.b);
-  std::vector<Rect> out;
   for (const Rect& c : {Rect{a.l, a.t, a.r, it}, Rect{a.l, ib, a.r, a.b}, Rect{a.l, it, b.l, ib}, Rect{b.r, it, a.r, ib}}) {
     if (c.r > c.l && c.b > c.t) out.push_back(c);
   }
+}
+
+std::vector<Rect> subtract_rect(const Rect& a, const Rect& b) {
+  std::vector<Rect> out;
+  subtract_rect(a, b, out);
   return out;
 }
 
@@ -123,8 +135,8 @@ HandleHit point_in_capsule(const Rect& rect, float x, float y, float radius) {
   return {HandleHit::Kind::Miss, 0};
 }
 
-std::vector<Rect> tree_grab_rects(const World& w) {
-  std::vector<Rect> out;
+// The edited tree's rectangle grown by its margin, when it yields regions at all.
+std::optional<Rect> tree_edit_rect(const World& w) {
   const Tree* front = nullptr;
   for (auto it = w.trees.rbegin(); it != w.trees.rend(); ++it) {
     if (!it->removed) {
@@ -132,12 +144,17 @@ std::vector<Rect> tree_grab_rects(const World& w) {
       break;
     }
   }
-  if (!front || !tree_targetable(*front)) return out;
+  if (!front || !tree_targetable(*front)) return std::nullopt;
   const std::int32_t m = to_int<std::int32_t>(std::ceil(TREE_EDIT_MARGIN * w.scale));
   const Rect& r = front->placement->rect;
   const Rect grown{r.l - m, r.t - m, r.r + m, r.b + m};
-  if (overlaps_any(w.paused, grown)) return out;
-  add_uncovered(w, grown, out);
+  if (overlaps_any(w.paused, grown)) return std::nullopt;
+  return grown;
+}
+
+std::vector<Rect> tree_grab_rects(const World& w) {
+  std::vector<Rect> out, pieces, next;
+  if (const std::optional<Rect> grown = tree_edit_rect(w)) add_uncovered(w, *grown, out, pieces, next);
   return out;
 }
 
@@ -186,13 +203,14 @@ void rebuild_grab_regions(World& w) {
     if (!tree_targetable(t)) continue;
     const TreePlacement& pl = *t.placement;
     add_uncovered(w, pl.trunk, out);
+    std::vector<Vec2>& outline = w.region_scratch.outline;
     for (std::size_t k = 0; k < pl.ledges.size(); ++k) {
-      const std::vector<Vec2> outline = tier_outline(pl, t.spec.style, t.spec.topper, k);
+      tier_outline(pl, t.spec.style, t.spec.topper, k, outline);
       if (!outline.empty()) add_uncovered(w, outline_box(outline), out);
     }
   }
   if (w.tree_edit_mode) {
-    for (const Rect& r : tree_grab_rects(w)) out.push_back(r);
+    if (const std::optional<Rect> grown = tree_edit_rect(w)) add_uncovered(w, *grown, out);
   }
   std::erase_if(out, [&](const Rect& r) { return overlaps_any(w.paused, r); });
 }

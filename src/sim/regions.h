@@ -14,6 +14,14 @@ struct World;
 
 // The parts of a not covered by b, in the order top, bottom, left, right (0 to 4 pieces).
 std::vector<Rect> subtract_rect(const Rect& a, const Rect& b);
+// The same pieces appended to `out`.
+void subtract_rect(const Rect& a, const Rect& b, std::vector<Rect>& out);
+
+// Working lists of the grab regions, kept in the World so that warm frames allocate nothing.
+struct RegionScratch {
+  std::vector<Rect> pieces, next;  // a rectangle's pieces while windows are cut out of it
+  std::vector<Vec2> outline;       // a tree tier's outline
+};
 
 // Which edit handle of a tree rectangle a point is on.
 struct HandleHit {

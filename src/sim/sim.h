@@ -14,12 +14,15 @@
 #include "sim/figure.h"
 #include "sim/ground.h"
 #include "sim/held.h"
+#include "sim/loose_figures.h"
 #include "sim/particle.h"
 #include "sim/pile.h"
 #include "sim/pile_run.h"
+#include "sim/regions.h"
 #include "sim/relax.h"
 #include "sim/rng.h"
 #include "sim/snowphys.h"
+#include "sim/sweep.h"
 #include "sim/trail.h"
 #include "sim/window_piles.h"
 #include "tree/tree.h"
@@ -103,6 +106,9 @@ struct World {
   ParticleScratch particle_scratch;           // per-particle wind and sway of the particle phase
   std::vector<RunSpan> run_spans;             // the uncovered stretches of one window's top line
   PileScratch pile_scratch;                   // working lists of the pile phases
+  FigureScratch figure_scratch;               // standing balls and outcomes of the loose balls' flight
+  std::vector<SweepSpill> sweep_spills;       // snow the cursor's sweep threw up this frame
+  RegionScratch region_scratch;               // pieces of the grab regions being cut around windows
   RelaxClock relax_clock;                     // passes owed to the pile relaxation
   double motion_time = 0;                     // s of frame input time, for window speeds
 };

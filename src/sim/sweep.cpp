@@ -19,10 +19,6 @@ constexpr float BLADE_DEPTH = 0.8f; // of the radius
 constexpr float GROUND_CAP = 26, WINDOW_CAP = 16;  // px at scale 1 the pushed snow piles up to
 constexpr float CLUMP_AMOUNT = 2;   // px^2 at scale 1 that each thrown clump carries at least
 
-struct Spill {
-  float x = 0, y = 0, amount = 0, depth = 0.5f;
-};
-
 std::int64_t floor_div2(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 float run_depth(const World& w, const PileRun& run) {
@@ -58,7 +54,8 @@ void sweep_piles(World& w) {
   const bool sideways = std::fabs(cvx) > 0.5f * std::fabs(cvy);
   const float forward = sideways ? 0.7f : 0.5f, backward = sideways ? 0.3f : 0.5f;
   const std::int64_t o = to_int<std::int64_t>(std::round((radius + 4) / 2));
-  std::vector<Spill> spills;
+  std::vector<SweepSpill>& spills = w.sweep_spills;
+  spills.clear();
 
   for (int i = 1; i <= n; ++i) {
     const float px = prev.x + dx * static_cast<float>(i) / static_cast<float>(n);
@@ -122,7 +119,7 @@ void sweep_piles(World& w) {
 
   // The thrown snow leaves as clumps of at least 2 s each, the rest from the cursor.
   float sum = 0;
-  for (const Spill& sp : spills) {
+  for (const SweepSpill& sp : spills) {
     sum += sp.amount;
     if (sum < CLUMP_AMOUNT * s) continue;
     const float vx = 0.45f * cvx + 160 * s * (2 * uniform(w.rng) - 1);

@@ -6,6 +6,11 @@ namespace korvel {
 
 struct World;
 
+// Snow the blade cut and threw up at one point, until the sweep turns it into clumps.
+struct SweepSpill {
+  float x = 0, y = 0, amount = 0, depth = 0.5f;
+};
+
 // The sweep phase of the step: only without Shift, holding nothing, at 250 s px/s or faster.
 void sweep_piles(World& world);
 

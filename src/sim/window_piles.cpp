@@ -20,14 +20,12 @@ constexpr float ICICLE_EDGE_ROOM = 3;
 bool overlap(const Rect& a, const Rect& w) { return a.l < w.r && w.l < a.r && a.t < w.b && w.t < a.b; }
 
 // Stretching repeats columns, shrinking drops them: new[i] takes the nearest old column at or
-// left of the same relative position.
-void resample(std::vector<float>& heights, std::size_t n) {
-  const std::size_t old = heights.size();
-  std::vector<float> fresh(n, 0.0f);
-  if (old > 0) {
-    for (std::size_t i = 0; i < n; ++i) fresh[i] = heights[i * old / n];
-  }
-  heights = std::move(fresh);
+// left of the same relative position. `old` is working room for the heights before.
+void resample(std::vector<float>& heights, std::size_t n, std::vector<float>& old) {
+  old.assign(heights.begin(), heights.end());
+  heights.assign(n, 0.0f);
+  if (old.empty()) return;
+  for (std::size_t i = 0; i < n; ++i) heights[i] = old[i * old.size() / n];
 }
 
 }  // namespace
@@ -73,11 +71,12 @@ void update_window_piles(World& world, const FrameInput& input) {
     Pile& pile = it->second;
     if (made) {
       pile.heights.assign(n, 0.0f);
+      pile.icicles.reserve(ICICLE_ROOM);  // so that icicles growing later allocate nothing
       pile.rect = r;
     }
     pile.seen = 1;
     const bool resized = pile.heights.size() != n;
-    if (resized) resample(pile.heights, n);
+    if (resized) resample(pile.heights, n, world.pile_scratch.old_heights);
     pile.prev_top = static_cast<float>(pile.rect.t);
     pile.prev_left = static_cast<float>(pile.rect.l);
     pile.rect = r;
@@ -86,7 +85,8 @@ void update_window_piles(World& world, const FrameInput& input) {
       // else in this loop draws a number (the motion only queues events), so falling here or
       // after every window is met comes to the same.
       const float limit = static_cast<float>(r.r - r.l) - ICICLE_EDGE_ROOM;
-      std::vector<Icicle> cut;
+      std::vector<Icicle>& cut = world.pile_scratch.cut_icicles;
+      cut.clear();
       std::erase_if(pile.icicles, [&](const Icicle& ice) {
         if (!(ice.root_x > limit)) return false;
         cut.push_back(ice);

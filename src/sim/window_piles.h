@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "sim/pile.h"
 #include "sim/window_motion.h"
 
 namespace korvel {
@@ -33,6 +34,8 @@ struct PileScratch {
   PileEvents events;                  // what the windows' motion does to their snow this frame
   std::vector<EndSpill> end_spills;   // the frame's spilled snow, until the ground relaxed
   std::vector<Drip> drips;            // the frame's drops, until every pile was seen
+  std::vector<float> old_heights;     // a resized pile's heights before the resize
+  std::vector<Icicle> cut_icicles;    // icicles no longer under a narrowed window
 };
 
 // The depth of a window surface with n overlapping windows in front of it: 0.801 for the

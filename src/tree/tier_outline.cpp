@@ -57,14 +57,16 @@ TierBox tier_box(const TreePlacement& placement, TreeStyle style, Topper topper,
   return box;
 }
 
-std::vector<Vec2> tier_outline(const TreePlacement& placement, TreeStyle style, Topper topper, std::size_t tier) {
+void tier_outline(const TreePlacement& placement, TreeStyle style, Topper topper, std::size_t tier,
+                  std::vector<Vec2>& out) {
   const TierBox box = tier_box(placement, style, topper, tier);
   const Vec2 a = box.p[0];
   const Vec2 lb = box.p[1];
   const Vec2 rb = box.p[2];
   switch (style) {
     case TreeStyle::Nordic:
-      return {a, rb, lb};
+      out.assign({a, rb, lb});
+      return;
     case TreeStyle::Fir: {
       // Each side bulges slightly outward.
       const auto bulge = [a](Vec2 d, float t) {
@@ -72,7 +74,8 @@ std::vector<Vec2> tier_outline(const TreePlacement& placement, TreeStyle style, 
       };
       const Vec2 dr{rb.x - a.x, rb.y - a.y};
       const Vec2 dl{lb.x - a.x, lb.y - a.y};
-      return {a, bulge(dr, 0.28f), bulge(dr, 0.74f), rb, lb, bulge(dl, 0.74f), bulge(dl, 0.28f)};
+      out.assign({a, bulge(dr, 0.28f), bulge(dr, 0.74f), rb, lb, bulge(dl, 0.74f), bulge(dl, 0.28f)});
+      return;
     }
     case TreeStyle::Storybook:
       break;
@@ -80,11 +83,17 @@ std::vector<Vec2> tier_outline(const TreePlacement& placement, TreeStyle style, 
   // Takes in the scalloped hem painted below the base line.
   const float s = (rb.x - lb.x) / static_cast<float>(std::min<std::size_t>(tier + 4, 7));
   const float k = 0.58f * s;
-  return {a,
-          {rb.x + (k - 0.5f * s), rb.y},
-          {rb.x - 0.5f * s, rb.y + 0.85f * k},
-          {lb.x + 0.5f * s, lb.y + 0.85f * k},
-          {lb.x - (k - 0.5f * s), lb.y}};
+  out.assign({a,
+              {rb.x + (k - 0.5f * s), rb.y},
+              {rb.x - 0.5f * s, rb.y + 0.85f * k},
+              {lb.x + 0.5f * s, lb.y + 0.85f * k},
+              {lb.x - (k - 0.5f * s), lb.y}});
+}
+
+std::vector<Vec2> tier_outline(const TreePlacement& placement, TreeStyle style, Topper topper, std::size_t tier) {
+  std::vector<Vec2> out;
+  tier_outline(placement, style, topper, tier, out);
+  return out;
 }
 
 bool point_in_outline(const std::vector<Vec2>& outline, Vec2 p) {

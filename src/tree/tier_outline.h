@@ -28,6 +28,9 @@ TierBox tier_box(const TreePlacement& placement, TreeStyle style, Topper topper,
 
 // Convex and clockwise on the screen: 7 points for fir, 3 for nordic, 5 for storybook.
 std::vector<Vec2> tier_outline(const TreePlacement& placement, TreeStyle style, Topper topper, std::size_t tier);
+// The same outline into `out`, whose storage is kept (for callers that run every frame).
+void tier_outline(const TreePlacement& placement, TreeStyle style, Topper topper, std::size_t tier,
+                  std::vector<Vec2>& out);
 
 // True when the point lies inside or on the convex outline: every edge's non-zero cross product
 // has the same sign. An outline that has shrunk to a point or a line holds nothing.
