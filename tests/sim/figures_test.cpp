@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "sim/figures.h"
@@ -42,6 +43,55 @@ TEST(FigureGroups, StackOnTheGroundSinksIntoSnowAndIntoEachOther) {
   update_figure_groups(w);
   EXPECT_FLOAT_EQ(find_figure(w, bottom)->y, 485.2f);
   EXPECT_FLOAT_EQ(find_figure(w, top)->y, 468.96f);
+}
+
+TEST(FigureGroups, WalkingSnowmenWobbleMoreTheHigherTheBall) {
+  // At 11 t = pi / 2 the lean is 0.05 px per px above the snow; only while walking.
+  struct Case {
+    GroupState state;
+    float lean;
+  };
+  const Case cases[] = {{GroupState::Idle, 0},      {GroupState::Leaving, 0.05f}, {GroupState::Returning, 0.05f},
+                        {GroupState::Peeking, 0},   {GroupState::Hopping, 0.05f}};
+  for (const Case& c : cases) {
+    World w = ground_world();
+    w.time = std::numbers::pi / 22;
+    const std::uint32_t bottom = add_ball(w, 0, 0, 10);
+    const std::uint32_t top = add_ball(w, 0, 0, 8);
+    FigureGroup& g = add_group(w, {bottom, top}, SupportKind::Ground, 300);
+    g.state = c.state;
+    g.hop_t = 0;  // a hop just starting, from the spot it stands on
+    g.hop_from_x = 300;
+    g.hop_from_y = 500;
+    g.hop_kind = SupportKind::Ground;
+    g.hop_x = 300;
+    update_figure_groups(w);
+    EXPECT_FLOAT_EQ(find_figure(w, bottom)->x, 300 + c.lean * (500 - 491.2f)) << static_cast<int>(c.state);
+    EXPECT_FLOAT_EQ(find_figure(w, top)->x, 300 + c.lean * (500 - 474.96f)) << static_cast<int>(c.state);
+  }
+}
+
+TEST(FigureGroups, AHopArcsTwentyFourPixelsHighAtItsMiddle) {
+  // From (100, 500) onto the ground at x 300, whose snow lies 10 px deep there.
+  struct Case {
+    float hop_t, x, base;
+  };
+  const Case cases[] = {{0, 100, 500}, {0.1f, 150, 500 - 2.5f - 18}, {0.2f, 200, 500 - 5 - 24}, {0.4f, 300, 490}, {0.6f, 300, 490}};
+  for (const Case& c : cases) {
+    World w = ground_world();
+    w.ground_piles[0].heights[150] = 10;
+    FigureGroup& g = add_group(w, {add_ball(w, 0, 0, 10)}, SupportKind::Ground, 100);
+    g.state = GroupState::Hopping;
+    g.hop_t = c.hop_t;
+    g.hop_from_x = 100;
+    g.hop_from_y = 500;
+    g.hop_kind = SupportKind::Ground;
+    g.hop_x = 300;
+    g.hop_key = 0;
+    update_figure_groups(w);
+    EXPECT_FLOAT_EQ(w.figure_groups[0].anchor_x, c.x) << c.hop_t;
+    EXPECT_FLOAT_EQ(w.figure_groups[0].base_y, c.base) << c.hop_t;
+  }
 }
 
 TEST(FigureGroups, SupportThatIsGoneDropsTheBallsLoose) {

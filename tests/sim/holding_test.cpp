@@ -224,6 +224,21 @@ TEST(Carry, TheBallFollowsTheCursorRollsAlongThePileAndIsThrown) {
   EXPECT_LT(find_figure(w, id)->vy, 0);
 }
 
+TEST(Carry, TheBallDriftsUnderTheCursorsTipWhileHeld) {
+  World w = snowy_world(0);
+  w.dt = 1.0f / 60;
+  const std::uint32_t id = add_ball(w, 500, 300, 10, FigureState::Loose);
+  ASSERT_TRUE(grab_figure(w, 505, 300));
+  w.cursor = {1, 505, 300};
+  update_held_figure(w);
+  // The grab offset shrinks by 3 dt a frame and the ball follows 22 dt of the way to it.
+  EXPECT_FLOAT_EQ(w.held->grab_offset.x, -5 * 0.95f);
+  EXPECT_FLOAT_EQ(find_figure(w, id)->x, 500 + (22.0f / 60) * (505 - 4.75f - 500));
+  for (int i = 0; i < 59; ++i) update_held_figure(w);
+  EXPECT_NEAR(find_figure(w, id)->x, 505, 0.5f);  // within a second, under the tip
+  EXPECT_EQ(find_figure(w, id)->y, 300);
+}
+
 TEST(Carry, GrowsUpToSixtyPixelsAndDropsWhenTheCursorLeaves) {
   World w = snowy_world(26);
   const std::uint32_t id = add_ball(w, 300, 1000, 59.5f);

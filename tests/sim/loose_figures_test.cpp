@@ -132,6 +132,27 @@ TEST(LooseFigures, ABallDroppedOnASmallSnowmanStacksAndDressesIt) {
   EXPECT_LT(find_figure(t, b3)->vy, 0);  // thrown back up
 }
 
+TEST(LooseFigures, ANewTopSitsOffCentreByAThirdOfItsMissUpToAFifthOfTheBallBelow) {
+  // A top of radius 11 at x 500: the new ball's offset is 0.35 of its distance from the top's
+  // centre, at most 0.18 x 11 = 1.98 either way.
+  struct Case {
+    float dx, offset;
+  };
+  for (const Case& c : {Case{3, 1.05f}, Case{5.9f, 1.98f}, Case{-5.9f, -1.98f}, Case{0, 0}}) {
+    World w = flight_world(1.0f / 60);
+    const std::uint32_t g = standing_snowman(w, 11);
+    const Figure& top = *find_figure(w, find_group(w, g)->members.back());
+    const float x = top.x + c.dx, y = top.y - top.r - 10;
+    const std::uint32_t ball = add_ball(w, x, y, 10, FigureState::Loose);
+    find_figure(w, ball)->vy = 100;
+    apply_figure_events(w, update_loose_figures(w));
+    ASSERT_EQ(find_group(w, g)->members.back(), ball) << c.dx;
+    EXPECT_FLOAT_EQ(find_figure(w, ball)->offset, c.offset) << c.dx;
+    update_figure_groups(w);
+    EXPECT_FLOAT_EQ(find_figure(w, ball)->x, 500 + c.offset) << c.dx;
+  }
+}
+
 TEST(LooseFigures, AFastHitKnocksTheSnowmanApartAndBreaksTheBall) {
   for (float speed : {561.0f, 559.0f}) {
     SCOPED_TRACE(speed);

@@ -70,6 +70,12 @@ Particle puff(float x, float y, float life) {
   return p;
 }
 
+float pile_snow(const World& w, std::uint64_t hwnd) {
+  float sum = 0;
+  for (const float h : w.piles.at(hwnd).heights) sum += h;
+  return sum;
+}
+
 TEST(Spawning, ParticleLimitBoundary) {
   World w = test_world();
   w.particles.assign(MAX_PARTICLES - 1, Particle{});
@@ -175,15 +181,18 @@ TEST(Particles, FrontFlakesPassOverEveryWindowAndLeaveOnlyAtTheBounds) {
 
 TEST(Particles, MiddleFlakeLandsOnTheTopmostWindowAndGoesBehindIt) {
   Scene s({{{1, {100, 500, 900, 900}, 1}, 0.801f}});
-  // Crossing the pile line of a window in front of it: it lands (and leaves the air).
+  // Crossing the pile line of a window in front of it: it lands, its snow on the pile.
   EXPECT_FALSE(s.survives(flake(300, 498, 0.6f)));
-  // Already inside that window without landing: it went behind it.
+  EXPECT_FLOAT_EQ(pile_snow(s.w, 1), 2);
+  // Already inside that window without landing: it went behind it, the pile gains nothing.
   EXPECT_FALSE(s.survives(flake(300, 600, 0.6f)));
+  EXPECT_FLOAT_EQ(pile_snow(s.w, 1), 2);
   // Beside the window it falls on.
   EXPECT_TRUE(s.survives(flake(950, 600, 0.6f)));
   // Moving upwards never lands.
   Particle rising = flake(300, 600, 0.6f, -200);
   EXPECT_FALSE(s.survives(rising));  // but inside the window it is behind it
+  EXPECT_FLOAT_EQ(pile_snow(s.w, 1), 2);
 }
 
 TEST(Particles, MiddleFlakePassesInFrontOfAWindowBehindIt) {
@@ -202,8 +211,113 @@ TEST(Particles, BackFlakesVanishOnlyInTheForegroundWindow) {
   EXPECT_TRUE(s.survives(flake(1200, 600, 0.2f, 20)));  // behind a window: passes
   s.w.foreground = Rect{1000, 200, 1800, 900};
   EXPECT_FALSE(s.survives(flake(1200, 600, 0.2f, 20)));
+  EXPECT_EQ(pile_snow(s.w, 2), 0);  // inside without crossing the line: just gone
   EXPECT_TRUE(s.survives(flake(300, 600, 0.2f, 20)));
-  EXPECT_FALSE(s.survives(flake(1200, 199.5f, 0.2f, 20)));  // crossing its pile line: lands
+  // Crossing the foreground window's pile line it lands, with the snow of its size.
+  EXPECT_FALSE(s.survives(flake(1200, 199.5f, 0.2f, 20)));
+  EXPECT_NEAR(pile_snow(s.w, 2), 2.4f * (1.5f / 1.3f) * (1.5f / 1.3f), 1e-4f);
+}
+
+// A window in front of a clump that rose by `rise` px and moved right by `shift` px this frame.
+Scene moved_window(std::int32_t rise, std::int32_t shift) {
+  Scene s({{{1, {500, 300, 900, 700}, 1}, 0.801f}});
+  Pile& p = s.w.piles.at(1);
+  p.prev_top = static_cast<float>(p.rect.t + rise);
+  p.prev_left = static_cast<float>(p.rect.l - shift);
+  return s;
+}
+
+TEST(Particles, ClumpsMeetingAMovingWindowInFront) {
+  {
+    // A window rising into a clump catches it on its pile.
+    Scene s = moved_window(20, 0);
+    EXPECT_FALSE(s.survives(clump(600, 310, 0, 50)));
+    EXPECT_NEAR(pile_snow(s.w, 1), 6, 1e-3f);
+  }
+  {
+    // Without the rise the clump was inside all along: it is gone, the pile gains nothing.
+    Scene s = moved_window(0, 0);
+    EXPECT_FALSE(s.survives(clump(600, 310, 0, 50)));
+    EXPECT_EQ(pile_snow(s.w, 1), 0);
+  }
+  // A window moving sideways pushes a clump near its leading side out, at its own speed.
+  struct Push {
+    std::int32_t shift;
+    float x, out_x, out_vx;
+  };
+  for (const Push& c : {Push{10, 895, 900.5f, 200}, Push{-10, 505, 499.5f, -200}}) {
+    Scene s = moved_window(0, c.shift);
+    ASSERT_TRUE(s.survives(clump(c.x, 400, 0, 0))) << c.shift;
+    EXPECT_EQ(s.w.particles[0].x, c.out_x) << c.shift;
+    EXPECT_FLOAT_EQ(s.w.particles[0].vx, c.out_vx) << c.shift;
+  }
+  // Further inside than the window moved: it went behind the window.
+  Scene s = moved_window(0, 10);
+  EXPECT_FALSE(s.survives(clump(880, 400, 0, 0)));
+}
+
+TEST(Particles, ClumpKeepsItsSourceWindowForItsGraceThenOnlyOverThatWindow) {
+  struct Case {
+    float grace, x;
+    std::uint64_t kept;
+  };
+  // Window 1 spans x 500..900; the clump falls at x 300 (off it) or 600 (over it).
+  const Case cases[] = {{0.5f, 300, 1}, {0.01f, 600, 1}, {0.01f, 300, 0}};
+  for (const Case& c : cases) {
+    Scene s({{{1, {500, 300, 900, 700}, 1}, 0.801f}});
+    Particle p = clump(c.x, 400, 0, 0);
+    p.source_window = 1;
+    p.grace = c.grace;
+    ASSERT_TRUE(s.survives(p)) << c.grace << " at " << c.x;
+    EXPECT_EQ(s.w.particles[0].source_window, c.kept) << c.grace << " at " << c.x;
+  }
+}
+
+// The spray's flow function and its slopes, as central differences of step 0.01.
+float flow(float px, float py, float t) {
+  return std::sin(2.1f * px + 0.7f * t) * std::cos(1.7f * py - 0.5f * t) + 0.5f * std::sin(4.3f * px - 3.1f * py + 1.3f * t);
+}
+
+TEST(Particles, SpraySwirlsInTheFlowField) {
+  Particle spray = puff(730, 420, 5);
+  spray.kind = ParticleKind::Spray;
+  const auto moved = [&](float flutter) {
+    Scene s;
+    s.w.physics.flutter = flutter;
+    EXPECT_TRUE(s.survives(spray));
+    return s.w.particles[0];
+  };
+  const Particle still = moved(0), swirled = moved(1);
+  const float t = 10, px = 730.0f / 50, py = 420.0f / 50;
+  const float fx = (flow(px + 0.01f, py, t) - flow(px - 0.01f, py, t)) / 0.02f;
+  const float fy = (flow(px, py + 0.01f, t) - flow(px, py - 0.01f, t)) / 0.02f;
+  // The flutter turns the target velocity by the slopes; the velocity follows at 2.2 and 0.9 per s.
+  EXPECT_NEAR(swirled.vx - still.vx, 18 * fy * 2.2f * 0.05f, 0.05f);
+  EXPECT_NEAR(swirled.vy - still.vy, -18 * fx * 0.9f * 0.05f, 0.05f);
+  EXPECT_GT(std::fabs(swirled.vx - still.vx) + std::fabs(swirled.vy - still.vy), 0.5f);
+}
+
+TEST(Particles, TheLimitCountsOnlyWhatThePhaseSpawnsAndThoseMoveFromTheNextFrame) {
+  Scene s;
+  s.w.ground_piles[0].heights.assign(s.w.ground_piles[0].heights.size(), 12.0f);
+  s.w.paused = {{1800, 0, 1920, 100}};
+  // The list at its limit: frozen flakes on a paused monitor, and one clump striking the ground.
+  s.w.particles.assign(MAX_PARTICLES - 1, flake(1850, 50, 0.5f));
+  Particle hit = clump(600, 1020, 0, 2000);
+  hit.amount = 40;
+  s.w.particles.push_back(hit);
+  update_particles(s.w);
+  ASSERT_GT(s.w.particles.size(), MAX_PARTICLES);  // its fragments and spray were made
+  const float surface = 1040 - 12;
+  bool spray_where_made = false;
+  for (std::size_t i = MAX_PARTICLES - 1; i < s.w.particles.size(); ++i) {
+    const Particle& p = s.w.particles[i];
+    // Made this frame at the snow's surface, not yet moved by their velocity.
+    EXPECT_LE(p.y, surface) << i;
+    EXPECT_GT(p.y, surface - 30) << i;
+    if (p.kind == ParticleKind::Spray && p.y == surface - 1) spray_where_made = true;
+  }
+  EXPECT_TRUE(spray_where_made);
 }
 
 TEST(Particles, ClumpHittingAWindowSideClingsAndSlidesDown) {

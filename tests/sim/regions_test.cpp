@@ -6,6 +6,7 @@
 #include "sim/figures.h"
 #include "sim/regions.h"
 #include "sim/sim.h"
+#include "tree/tier_outline.h"
 #include "support/figure_fixture.h"
 #include "support/sim_frames.h"
 #include "support/tree_fixture.h"
@@ -140,6 +141,20 @@ TEST(PickTree, BringsTheHitTreeInFrontOfTheLiveTrees) {
 
   w.picked_tree.reset();
   EXPECT_FALSE(pick_tree(w, x, 100));  // above the tree
+  // Inside a tier's outline, well above the trunk, it is hit; inside the tier's box but beside
+  // its slanting edge it is not.
+  const Tree& front = w.trees[1];
+  const std::vector<Vec2> tier = tier_outline(*front.placement, front.spec.style, front.spec.topper, 0);
+  Vec2 centre{0, 0}, corner = tier[0];
+  for (const Vec2& p : tier) {
+    centre = {centre.x + p.x / static_cast<float>(tier.size()), centre.y + p.y / static_cast<float>(tier.size())};
+    corner = {std::min(corner.x, p.x), std::min(corner.y, p.y)};
+  }
+  ASSERT_LT(centre.y, static_cast<float>(front.placement->trunk.t));
+  EXPECT_FALSE(pick_tree(w, corner.x + 1, corner.y + 1));
+  EXPECT_TRUE(pick_tree(w, centre.x, centre.y));
+  EXPECT_EQ(w.picked_tree, 0u);
+  w.picked_tree.reset();
   w.windows = {{1, {0, 0, 1920, 1080}}};
   EXPECT_FALSE(pick_tree(w, x, y));  // on a window
   EXPECT_FALSE(w.picked_tree);
@@ -241,12 +256,67 @@ TEST(Wake, NoneWhenSlowJumpingOrHolding) {
 TEST(Wake, SeventeenRecordsWrapAroundTheBuffer) {
   World w = test_world();
   step(w, Frames().rate(0).cursor(0, 300));
-  w.cursor_vel = {2400, 0};
-  w.trail_next = 15;
-  // One frame of 600 px at 2400 px/s (smoothed with the previous velocity): 4 records.
-  step(w, Frames().rate(0).cursor(600, 300).dt(0.25f));
-  EXPECT_EQ(w.trail_next, 3u);
-  EXPECT_TRUE(w.trail[15].alive && w.trail[0].alive && w.trail[2].alive);
+  // Two strokes at a smoothed 600 px/s, so one record every 38 px: 570 px make fifteen, 76 px
+  // two more; the seventeenth takes the first one's slot.
+  w.cursor_vel = {2 * 600 - 570 / 0.05f, 0};
+  step(w, Frames().rate(0).cursor(570, 300).dt(0.05f));
+  EXPECT_EQ(w.trail_next, 15u);
+  w.cursor_vel = {2 * 600 - 76 / 0.05f, 0};
+  step(w, Frames().rate(0).cursor(646, 300).dt(0.05f));
+  EXPECT_EQ(w.trail_next, 1u);
+  EXPECT_EQ(live(w).size(), 16u);
+  EXPECT_FLOAT_EQ(w.trail[15].x, 608);
+  EXPECT_FLOAT_EQ(w.trail[0].x, 646);  // the seventeenth, not the first (which was at 38)
+  EXPECT_FLOAT_EQ(w.trail[0].swirl0, 210);
+}
+
+// A world whose only push comes from one live trail record at (500, 300) of strength `swirl`.
+World one_vortex(float swirl) {
+  World w = test_world();
+  w.dt = 1.0f / 60;
+  w.trail[0] = {500, 300, 0, 0, swirl, swirl, 0.1f, true};
+  return w;
+}
+
+// A flake that neither sways, drifts nor falls by itself, so that only the push moves it.
+Particle still_flake(float x, float y, float depth) {
+  Particle p = particle_at(ParticleKind::Flake, x, y, 0, 0);
+  p.depth = depth;
+  return p;
+}
+
+TEST(CursorPush, TrailVorticesTurnTheFlakesAroundThem) {
+  // 30 px from a vortex of 300 px/s the force is 300 across the line to it: with the push's
+  // rate of 9 per second (a force above 60 s px/s), the flake gains 0.15 of it in one frame.
+  struct Case {
+    float x, y, vx, vy;
+  };
+  const Case cases[] = {{530, 300, 0, 45}, {500, 330, -45, 0}, {470, 300, 0, -45}, {500, 395, 0, 0}};
+  for (const Case& c : cases) {
+    World w = one_vortex(300);
+    w.particles = {still_flake(c.x, c.y, 0.5f)};
+    push_flakes(w);
+    EXPECT_NEAR(w.particles[0].vx, c.vx, 0.01f) << c.x << "," << c.y;
+    EXPECT_NEAR(w.particles[0].vy, c.vy, 0.01f) << c.x << "," << c.y;
+  }
+  World turned = one_vortex(-300);  // the other sign turns the other way
+  turned.particles = {still_flake(530, 300, 0.5f)};
+  push_flakes(turned);
+  EXPECT_NEAR(turned.particles[0].vy, -45, 0.01f);
+}
+
+TEST(CursorPush, BackAndFrontFlakesArePushedLessThanTheMiddleLayer) {
+  // The layer factor scales both the force and the rate at which the flake follows it.
+  struct Case {
+    float depth, factor;
+  };
+  const Case cases[] = {{0.15f, 0.6f}, {0.3f, 1}, {0.5f, 1}, {0.8f, 1}, {0.9f, 0.625f}, {1.0f, 0.45f}};
+  for (const Case& c : cases) {
+    World w = one_vortex(300);
+    w.particles = {still_flake(530, 300, c.depth)};
+    push_flakes(w);
+    EXPECT_NEAR(w.particles[0].vy, 45 * c.factor * c.factor, 0.01f) << c.depth;
+  }
 }
 
 TEST(CursorPush, AFastCursorPushesTheFlakesNearIt) {

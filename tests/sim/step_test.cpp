@@ -154,6 +154,29 @@ TEST(Snowfall, SideEntriesOnlyAtTheOuterEdgesOfTheDesktop) {
   }
 }
 
+TEST(Snowfall, FrontFlakesEnteringFromTheSideSkipTheForegroundWindowsHeight) {
+  // Blizzard flakes blowing in from the left; the foreground window spans y 300..800, so no
+  // front-layer flake may enter between 270 (30 s above it) and 800, while other layers do.
+  World w = test_world(11);
+  sync_ground(w, Frames().input().monitors);
+  w.storm = 1;
+  w.foreground = Rect{400, 300, 1200, 800};
+  flakes_made(w, Frames().rate(3.2f), 20);
+  int front = 0, beside = 0;
+  for (const Particle& p : w.particles) {
+    if (p.x != -8.0f) continue;  // entered from the top
+    const bool level = 270 < p.y && p.y < 800;
+    if (p.depth > 0.8f) {
+      ++front;
+      EXPECT_FALSE(level) << p.y;
+    } else if (level) {
+      ++beside;
+    }
+  }
+  EXPECT_GT(front, 20);
+  EXPECT_GT(beside, 500);
+}
+
 TEST(Snowfall, NoSideEntriesAndNoDriftWithoutABlizzard) {
   World w = test_world(3);
   sync_ground(w, Frames().input().monitors);

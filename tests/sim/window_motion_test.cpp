@@ -134,6 +134,45 @@ TEST(WindowMotion, ASuddenJoltBreaksThePile) {
   }
 }
 
+TEST(WindowMotion, ABreakForgetsTheVelocitiesSoTheNextFramesSeeNoJolt) {
+  World w = test_world();
+  w.dt = 1.0f / 60;
+  Pile pile;
+  pile.heights.assign(200, 20);
+  PileEvents events;
+  // Still for ten frames, a drop of 20 px, then still again; the pile stays full, so only the
+  // remembered velocities could make the next frames break it again.
+  for (int i = 0; i <= 16; ++i) {
+    const std::int32_t top = i < 10 ? 400 : 420;
+    pile.rect = {600, top, 1000, top + 300};
+    track_window_motion(w, 9, pile, i / 60.0, events);
+    if (i == 10) {
+      EXPECT_EQ(events.breaks.size(), 1u);
+      EXPECT_TRUE(pile.velocities.empty());
+    }
+  }
+  EXPECT_EQ(events.breaks.size(), 1u);
+}
+
+TEST(WindowMotion, ABreakThrowsTheSnowmenOffOnlyWhenTheWindowWasFast) {
+  // The window's speed before the jolt, px/s, and whether its snowman is thrown off.
+  struct Case {
+    float ox, oy;
+    bool thrown;
+  };
+  for (const Case& c : {Case{0, 390, false}, Case{0, 410, true}, Case{290, 290, true}, Case{-280, 0, false}}) {
+    Drag d(6);
+    d.place();
+    test::add_group(d.w, {test::add_ball(d.w, 700, 380, 10)}, SupportKind::Window, 100, 9);
+    PileEvents events;
+    events.breaks.push_back({9, 0, 1000, c.ox, c.oy});  // too weak to break the snow itself
+    carry_out_pile_events(d.w, events);
+    EXPECT_EQ(d.w.figure_groups.empty(), c.thrown) << c.ox << "," << c.oy;
+    EXPECT_EQ(d.w.figures[0].state == FigureState::Loose, c.thrown) << c.ox << "," << c.oy;
+    EXPECT_EQ(d.snow(), 1200) << c.ox << "," << c.oy;
+  }
+}
+
 TEST(WindowMotion, PullingSidewaysSlidesTheSnowOverTheTrailingEnd) {
   Drag d(6);
   d.pile().heights[0] = 8.5f;  // a mark on the left end

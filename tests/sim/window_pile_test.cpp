@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "sim/corner.h"
 #include "sim/icicles.h"
 #include "sim/shedding.h"
 #include "sim/figures.h"
@@ -240,6 +241,47 @@ TEST(ShedPile, ThrowsItsShareAndKeepsClearOfItsWindow) {
   std::vector<float> all(50, 2.5f);
   shed_pile(w, std::nullopt, {100, 300, 200, 500}, 0, all, {1, {0, 20}, 18, true});
   EXPECT_EQ(total(all), 0);
+}
+
+TEST(ShedPile, AThrowLiftsTheSnowAndAFallDoesNot) {
+  // The same draws with and without the falling flag: only the lift of 0.3 E upwards differs.
+  const auto shed = [](bool falling) {
+    World w = test_world(4);
+    w.dt = 1.0f / 60;
+    std::vector<float> h(50, 6.0f);
+    shed_pile(w, 7, {100, 300, 200, 500}, 0, h, {1, {0, 0}, 100, falling});
+    return w.particles;
+  };
+  const std::vector<Particle> thrown = shed(false), fallen = shed(true);
+  ASSERT_EQ(thrown.size(), fallen.size());
+  ASSERT_FALSE(thrown.empty());
+  for (std::size_t i = 0; i < thrown.size(); ++i) {
+    EXPECT_NEAR(thrown[i].vy, fallen[i].vy - 30, 1e-4f) << i;
+    EXPECT_EQ(thrown[i].vx, fallen[i].vx) << i;
+  }
+}
+
+TEST(CornerProfile, EdgeValues) {
+  const Rect w{100, 300, 200, 500};
+  struct Case {
+    float r, x, drop, factor;
+  };
+  const Case cases[] = {
+      {8, 100, 8 - std::sqrt(64 - 56.25f), 0.4375f},   // the end pixel: d = 0.5
+      {8, 199, 8 - std::sqrt(64 - 56.25f), 0.4375f},   // the other end pixel
+      {8, 250, 8 - std::sqrt(64 - 56.25f), 0.4375f},   // beyond the edge: the end pixel's
+      {8, 40, 8 - std::sqrt(64 - 56.25f), 0.4375f},
+      {8, 104.7f, 8 - std::sqrt(64 - 3.5f * 3.5f), 0.25f + 0.75f * std::sqrt(4.5f / 8)},
+      {8, 108, 0, 1},                                  // d = 8.5: past the corner
+      {8, 150, 0, 1},
+      {0, 100, 0, 1},                                  // square corners
+      {0.9f, 100, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const CornerProfile p = corner_profile(w, c.r, c.x);
+    EXPECT_NEAR(p.drop, c.drop, 1e-5f) << c.r << " at " << c.x;
+    EXPECT_NEAR(p.factor, c.factor, 1e-6f) << c.r << " at " << c.x;
+  }
 }
 
 }  // namespace
