@@ -58,6 +58,7 @@ struct FigureDress {
   Mouth mouth = Mouth::CoalDots;
   Chest chest = Chest::Nothing;  // Lights: a string of lights
   Hat hat = Hat::None;
+  friend bool operator==(const FigureDress&, const FigureDress&) = default;
 };
 
 // One ball of snow.
@@ -99,11 +100,13 @@ struct FigureGroup {
   float walk_t = 0;                    // seconds waited before leaving or coming back
   std::uint8_t visible = 1;            // stands on a visible stretch of its support
   std::int8_t dir = 1;                 // walking direction, -1 or +1
+  friend bool operator==(const FigureGroup&, const FigureGroup&) = default;
 };
 
 // A figure as a circle, gathered before the particle phase: flakes entering one vanish.
 struct FigureCircle {
   float x = 0, y = 0, r = 0;
+  friend bool operator==(const FigureCircle&, const FigureCircle&) = default;
 };
 
 }  // namespace korvel

@@ -14,6 +14,7 @@ namespace korvel {
 struct PathSample {
   double t = 0;       // World time, s
   float x = 0, y = 0; // the ball's centre after that frame's move, px
+  friend bool operator==(const PathSample&, const PathSample&) = default;
 };
 
 // The figure the cursor carries.
@@ -21,6 +22,7 @@ struct HeldFigure {
   std::vector<PathSample> path;  // the samples of the last 0.08 s
   Vec2 grab_offset;              // ball centre minus cursor at the grab; shrinks while held
   std::uint32_t figure_id = 0;   // the held Figure
+  friend bool operator==(const HeldFigure&, const HeldFigure&) = default;
 };
 
 // A tree being dragged or resized.
@@ -31,12 +33,14 @@ struct HeldTree {
   std::int32_t held_tree_item = -1; // configuration index of the held tree; -1 none
   std::size_t captured_index = 0;   // the tree's configuration index when the hold began
   TreeSpec captured_spec;           // its settings then, to tell whether the hold changed it
+  friend bool operator==(const HeldTree&, const HeldTree&) = default;
 };
 
 // A tree let go after a drag or resize; the frame step stores it and sets the index to -1.
 struct TreeDrop {
   std::int32_t index = -1;  // configuration index; -1 none
   TreeSpec spec;            // the tree's settings with its new place and size
+  friend bool operator==(const TreeDrop&, const TreeDrop&) = default;
 };
 
 }  // namespace korvel

@@ -16,6 +16,7 @@ struct RelaxClock {
   float carry = 0;            // passes owed from earlier frames, 0..1
   int passes = 0;             // passes of this frame
   bool left_to_right = false; // sweep direction of this frame
+  friend bool operator==(const RelaxClock&, const RelaxClock&) = default;
 };
 
 // Counts this frame's passes; called once per step before the piles relax.

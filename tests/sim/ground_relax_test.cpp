@@ -114,22 +114,5 @@ TEST(MeltPiles, AColumnOfOnePixelMeltsInAboutTwentyThreeSeconds) {
   EXPECT_EQ(cold.piles[3].heights[10], 1);
 }
 
-TEST(GroundPiles, AMonitorChangeRebuildsThemEmpty) {
-  World w = test_world();
-  const FrameInput one = test::Frames().rate(0);
-  step(w, one);
-  w.ground_piles[0].heights.assign(960, 5.0f);
-  step(w, one);
-  EXPECT_NEAR(total(w.ground_piles[0].heights), 4800, 1);  // same monitors: the snow stays
-
-  test::Frames two = test::Frames().rate(0);
-  two.add_monitor({1920, 0, 3840, 1080});
-  step(w, two);
-  ASSERT_EQ(w.ground_piles.size(), 2u);
-  EXPECT_EQ(total(w.ground_piles[0].heights), 0);
-  EXPECT_EQ(w.ground_piles[1].origin, 1920);
-  EXPECT_EQ(w.ground_piles[1].base, 1040);
-}
-
 }  // namespace
 }  // namespace korvel

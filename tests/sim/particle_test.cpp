@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "sim/rng.h"
 #include "sim/sim.h"
@@ -137,7 +136,7 @@ TEST(Particles, FrozenOnAPausedMonitor) {
   const std::uint64_t rng = s.w.rng;
   update_particles(s.w);
   ASSERT_EQ(s.w.particles.size(), 2u);
-  EXPECT_EQ(std::memcmp(&s.w.particles[0], &p, sizeof p), 0);
+  EXPECT_TRUE(s.w.particles[0] == p);
   EXPECT_EQ(s.w.particles[1].x, 10);
   EXPECT_EQ(s.w.rng, rng);
 }

@@ -172,6 +172,18 @@ TEST(GroundPiles, RebuiltOnlyWhenAMonitorChanges) {
   sync_ground(w, {});
   EXPECT_TRUE(w.ground_piles.empty());
   EXPECT_EQ(w.screen, Rect{});
+
+  // The step does the same with the frame's monitors: a second monitor empties the first pile.
+  World s = test_world();
+  step(s, test::Frames().rate(0));
+  s.ground_piles[0].heights.assign(960, 5.0f);
+  step(s, test::Frames().rate(0));
+  EXPECT_EQ(s.ground_piles[0].heights[10], 5);
+  step(s, test::Frames().rate(0).add_monitor({1920, 0, 3840, 1080}));
+  ASSERT_EQ(s.ground_piles.size(), 2u);
+  EXPECT_EQ(s.ground_piles[0].heights[10], 0);
+  EXPECT_EQ(s.ground_piles[1].origin, 1920);
+  EXPECT_EQ(s.ground_piles[1].base, 1040);
 }
 
 TEST(GroundPiles, GroundGroupsAfterAMonitorChange) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <tuple>
 
 #include "sim/rng.h"
+#include "sim/figures.h"
+#include "sim/regions.h"
 #include "sim/sim.h"
+#include "support/figure_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
@@ -39,7 +43,24 @@ TEST(Rng, UniformStaysBelowOneAndTheStateNeverZero) {
     largest = std::max(largest, u);
   }
   EXPECT_GT(largest, 0.99f);
-  EXPECT_LT(1.0f - 1.0f / 16777216.0f, 1.0f);  // the largest possible draw is a float below 1
+
+  // The state before one whose top 24 bits are all set gives the largest draw there is.
+  const auto undo_left = [](std::uint64_t v, int k) {
+    std::uint64_t x = v;
+    for (int i = 0; i < 64 / k; ++i) x = v ^ (x << k);
+    return x;
+  };
+  const auto undo_right = [](std::uint64_t v, int k) {
+    std::uint64_t x = v;
+    for (int i = 0; i < 64 / k; ++i) x = v ^ (x >> k);
+    return x;
+  };
+  const std::uint64_t top = 0xffffff0000000001u;
+  std::uint64_t before = undo_left(undo_right(undo_left(top, 17), 7), 13);
+  const float most = uniform(before);
+  EXPECT_EQ(before, top);
+  EXPECT_EQ(most, 16777215.0f / 16777216.0f);
+  EXPECT_LT(most, 1.0f);
 }
 
 TEST(Rng, SeedFromTheClock) {
@@ -104,44 +125,175 @@ TEST(World, ClockKeepsAdvancingAfterDaysOfUptime) {
   EXPECT_NEAR(w.time - before, 1.0 / 144, 1e-6);
 }
 
-// The whole particle list, compared field by field.
-bool same_particles(const World& a, const World& b) {
-  if (a.particles.size() != b.particles.size()) return false;
-  for (std::size_t i = 0; i < a.particles.size(); ++i) {
-    if (std::memcmp(&a.particles[i], &b.particles[i], sizeof(Particle)) != 0) return false;
+// Every field of the two worlds' state, compared value by value (never their padding bytes).
+// The working lists of the step and the scene builder's output are left out: the next step
+// overwrites them.
+void expect_same_world(const World& a, const World& b) {
+#define EXPECT_SAME(field) EXPECT_TRUE(a.field == b.field) << #field
+  EXPECT_SAME(picked_tree);
+  EXPECT_SAME(particles);
+  EXPECT_SAME(ground_piles);
+  EXPECT_SAME(monitors);
+  EXPECT_SAME(pile_runs);
+  EXPECT_SAME(windows);
+  EXPECT_SAME(splats);
+  ASSERT_EQ(a.figures.size(), b.figures.size());
+  for (std::size_t i = 0; i < a.figures.size(); ++i) {
+    const Figure& f = a.figures[i];
+    const Figure& g = b.figures[i];
+    EXPECT_TRUE(std::tie(f.seed, f.id, f.x, f.y, f.vx, f.vy, f.r, f.snow, f.roll, f.offset, f.pass_until, f.state) ==
+                std::tie(g.seed, g.id, g.x, g.y, g.vx, g.vy, g.r, g.snow, g.roll, g.offset, g.pass_until, g.state))
+        << "figure " << i;
+    EXPECT_EQ(f.dress != nullptr, g.dress != nullptr) << "figure " << i;
+    if (f.dress && g.dress) {
+      EXPECT_TRUE(*f.dress == *g.dress) << "dress of figure " << i;
+    }
   }
-  return true;
+  EXPECT_SAME(figure_groups);
+  EXPECT_SAME(grab_regions);
+  EXPECT_SAME(paused);
+  EXPECT_SAME(surfaces);
+  ASSERT_EQ(a.trees.size(), b.trees.size());
+  for (std::size_t i = 0; i < a.trees.size(); ++i) {
+    EXPECT_TRUE(std::tie(a.trees[i].config_index, a.trees[i].covered, a.trees[i].removed) ==
+                std::tie(b.trees[i].config_index, b.trees[i].covered, b.trees[i].removed))
+        << "tree " << i;
+  }
+  EXPECT_SAME(held);
+  EXPECT_SAME(tree_drop);
+  EXPECT_SAME(trail);
+  EXPECT_SAME(rng);
+  EXPECT_SAME(piles);
+  EXPECT_SAME(screen);
+  EXPECT_SAME(cursor_vel);
+  EXPECT_SAME(trail_next);
+  EXPECT_SAME(cursor);
+  EXPECT_SAME(prev_cursor);
+  EXPECT_SAME(foreground);
+  EXPECT_SAME(held_tree);
+  EXPECT_SAME(scale);
+  EXPECT_SAME(time);
+  EXPECT_SAME(wake_carry);
+  EXPECT_SAME(wake_side);
+  EXPECT_SAME(spawn_acc);
+  EXPECT_SAME(gust_start);
+  EXPECT_SAME(gust_duration);
+  EXPECT_SAME(gust_strength);
+  EXPECT_SAME(gust_next);
+  EXPECT_SAME(gust);
+  EXPECT_SAME(next_figure_id);
+  EXPECT_SAME(corner_radius);
+  EXPECT_SAME(dt);
+  EXPECT_SAME(storm);
+  EXPECT_SAME(drift);
+  EXPECT_SAME(weather_drift);
+  EXPECT_SAME(gustiness);
+  EXPECT_SAME(physics);
+  EXPECT_SAME(shift);
+  EXPECT_SAME(seeded);
+  EXPECT_SAME(parity);
+  EXPECT_SAME(hide_snowmen);
+  EXPECT_SAME(hurry_snowmen);
+  EXPECT_SAME(blizzard);
+  EXPECT_SAME(melt);
+  EXPECT_SAME(trees_synced);
+  EXPECT_SAME(animations_off);
+  EXPECT_SAME(tree_edit_mode);
+  EXPECT_SAME(figure_circles);
+  EXPECT_SAME(relax_clock);
+  EXPECT_SAME(motion_time);
+#undef EXPECT_SAME
 }
 
-void run_script(World& w) {
+// What happened in a scripted run, so the test can tell that each part of it took place.
+struct Happened {
+  bool thrown = false, shed = false, scooped = false, hid = false, cleared = false;
+};
+
+// Half a minute of a busy desktop: snow on two monitors and three windows, one of them dragged,
+// shaken and flung, one resized live, one closed and opened again; a snowball scooped, rolled and
+// thrown; a snowman that hides and comes back; a thaw, a paused monitor, a blizzard and the
+// snow cleared; uneven frames throughout.
+Happened run_busy_desktop(World& w, int frames = 1800) {
+  Happened seen;
+  w.corner_radius = 8;
   Frames f;
-  f.add_monitor({1920, 0, 3840, 1080}).add_window(11, {100, 300, 900, 800}).add_window(12, {600, 200, 1500, 700});
-  for (int i = 0; i < 2000; ++i) {
-    f.cursor(100.0f + static_cast<float>(i % 900), 500);
-    if (i == 600) w.blizzard = true;    // a blizzard phase
-    if (i == 1200) w.blizzard = false;
-    if (i == 1400) f.pause({0, 0, 1920, 1080});
-    if (i == 1700) f.resume();
-    f.dt(i % 7 == 0 ? 0.04f : 1.0f / 60);
+  f.add_monitor({1920, 0, 3840, 1080}).rate(1.5f);
+  std::int32_t x11 = 300, w13 = 500;
+  float cursor_x = 200;
+  for (int i = 0; i < frames; ++i) {
+    if (i >= 300 && i < 420) x11 += 5;                            // dragged at 300 px/s
+    if (i >= 420 && i < 480) x11 += (i / 18) % 2 == 0 ? 14 : -14;  // shaken
+    if (i >= 480 && i < 510) x11 += 50;                            // flung
+    if (i == 510) x11 = 300;
+    if (i >= 520 && i < 600) w13 += i % 40 < 20 ? 3 : -3;          // resized live
+    f.clear_windows();
+    f.add_window(11, {x11, 400, x11 + 600, 900});
+    if (i < 600 || i >= 660) f.add_window(12, {1000, 300, 1700, 800});  // closed for a second
+    f.add_window(13, {2200, 500, 2200 + w13, 900});
+
+    // The cursor sweeps along the ground, then carries a scooped ball and throws it.
+    if (i < 700) cursor_x = 200 + static_cast<float>((i * 9) % 1400);
+    if (i == 690) {  // a drift of snow where the ball is scooped and rolled
+      std::fill(w.ground_piles[0].heights.begin() + 620, w.ground_piles[0].heights.begin() + 700, 6.0f);
+    }
+    if (i == 700) {
+      cursor_x = 1300;
+      seen.scooped = scoop_snowball(w, cursor_x, 1036);
+    }
+    if (i > 700 && i <= 760) cursor_x += 4;
+    if (i > 760 && i <= 770) cursor_x += 40;
+    f.cursor(cursor_x, i > 760 && i <= 770 ? 1036 - 20.0f * static_cast<float>(i - 760) : 1036);
+    if (i == 771) {
+      release_held(w);
+      seen.thrown = !w.held && !w.figures.empty() && w.figures.back().state == FigureState::Loose;
+    }
+    if (i == 800) {
+      const std::uint32_t bottom = test::add_ball(w, 0, 0, 14), top = test::add_ball(w, 0, 0, 9);
+      test::add_group(w, {bottom, top}, SupportKind::Window, 300, 12);
+      test::dress(w, top);
+    }
+    if (i == 820) w.hide_snowmen = true;
+    if (i == 1000) {
+      for (const FigureGroup& g : w.figure_groups) seen.hid = seen.hid || g.state == GroupState::Hidden;
+      w.hide_snowmen = false;
+    }
+    w.melt = i >= 900 && i < 1000;
+    if (i == 1100) f.pause({1920, 0, 3840, 1080});
+    if (i == 1200) f.resume();
+    w.blizzard = i >= 1400 && i < 1600;
+    f.dt(i % 97 == 0 ? 0.2f : (i % 7 == 0 ? 0.04f : 1.0f / 60));
     step(w, f);
+    if (i >= 420 && i < 520) {
+      for (const Particle& p : w.particles) seen.shed = seen.shed || p.source_window == 11;
+    }
+    if (i == 1300) {
+      clear_snow(w);
+      seen.cleared = w.particles.empty();
+    }
   }
+  return seen;
 }
 
 TEST(World, SameSeedSameInputsStayIdentical) {
   World a = test_world(0x5eed);
   World b = test_world(0x5eed);
-  World c = test_world(0x5eed + 1);
-  run_script(a);
-  run_script(b);
-  run_script(c);
+  const Happened seen = run_busy_desktop(a);
+  run_busy_desktop(b);
+  EXPECT_TRUE(seen.scooped);
+  EXPECT_TRUE(seen.thrown);
+  EXPECT_TRUE(seen.shed);
+  EXPECT_TRUE(seen.hid);
+  EXPECT_TRUE(seen.cleared);
   ASSERT_GT(a.particles.size(), 1000u);
-  EXPECT_TRUE(same_particles(a, b));
-  EXPECT_EQ(a.rng, b.rng);
-  EXPECT_EQ(a.time, b.time);
-  EXPECT_EQ(a.gust, b.gust);
-  EXPECT_EQ(a.ground_piles, b.ground_piles);
-  EXPECT_EQ(a.pile_runs, b.pile_runs);
-  EXPECT_FALSE(same_particles(a, c));
+  EXPECT_FALSE(a.piles.empty());
+  expect_same_world(a, b);
+
+  // Another seed gives another snowfall at once.
+  World c = test_world(0x5eed), d = test_world(0x5eed + 1);
+  run_busy_desktop(c, 60);
+  run_busy_desktop(d, 60);
+  EXPECT_FALSE(c.particles == d.particles);
 }
 
 }  // namespace
