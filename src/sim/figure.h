@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/color.h"
@@ -82,7 +83,7 @@ struct FigureGroup {
   SupportKind support_kind = SupportKind::Window;
   float support_x = 0;                 // from the window's left edge (Window), or screen x (Ground)
   std::uint64_t support_key = 0;       // window handle (Window) or monitor / ground pile index (Ground)
-  std::int32_t home_kind = -1;         // -1 no home; else the SupportKind of the spot it left to hide
+  std::optional<SupportKind> home_kind;  // the kind of support of the spot it left to hide; none: no home
   float home_x = 0;                    // support_x of that spot
   std::uint64_t home_key = 0;          // support_key of that spot
   float home_anchor = 0;               // the group's screen x there

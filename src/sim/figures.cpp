@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "sim/constants.h"
 #include "sim/fast_sin.h"
 #include "sim/particle.h"
 #include "sim/rng.h"
@@ -14,7 +14,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 // A ball sinks this share of its radius into the snow, and into the ball below by this share
 // of the smaller radius.
 constexpr float SNOW_SINK = 0.12f;
@@ -133,8 +132,6 @@ void place_members(World& w, const FigureGroup& g) {
 void startle(Figure& f, double until) {
   if (f.dress) f.dress->startled_until = until;
 }
-
-float signed_unit(World& w) { return 2 * uniform(w.rng) - 1; }
 
 // Walks a weighted list with one draw: each entry takes its weight, the last one the rest.
 struct Weighted {
@@ -262,7 +259,7 @@ void settle_figure(World& w, std::uint32_t id, const PileRun& run, float surface
       f->offset = 0;
       FigureGroup ng;
       ng.members = {id};
-      ng.home_kind = -1;
+      ng.home_kind.reset();
       ng.state = GroupState::Idle;
       ng.id = next_figure_identity(w);
       take_support(ng);
@@ -280,9 +277,9 @@ void settle_figure(World& w, std::uint32_t id, const PileRun& run, float surface
   const int puffs = std::min(to_int<int>(std::floor(v / (200 * s))) + 2, 8);
   const float x = f->x, r = f->r;
   for (int i = 0; i < puffs; ++i) {
-    const float vx = signed_unit(w) * 90 * s;
+    const float vx = signed_unit(w.rng) * 90 * s;
     const float vy = -(40 + 100 * uniform(w.rng)) * s;
-    const float px = x + 0.8f * r * signed_unit(w);
+    const float px = x + 0.8f * r * signed_unit(w.rng);
     spawn_puff(w, px, surface_y, vx, vy);
   }
 }
@@ -299,7 +296,7 @@ void scatter_carried(World& w, std::uint32_t id) {
   const float s = w.scale;
   const float bvx = base->vx, bvy = base->vy;
   for (std::size_t j = 1; j < members.size(); ++j) {
-    const float u1 = signed_unit(w);
+    const float u1 = signed_unit(w.rng);
     const float u2 = uniform(w.rng);
     Figure* f = find_figure(w, members[j]);
     if (!f) continue;

@@ -1,7 +1,9 @@
 // Snowballs and snowmen: their placement on the snow they stand in, settling, scattering and
-// dissolving, their dress, the faces' timers; the cursor's hold, scoop, carry and throw; and
-// the flight of loose balls. The records are in figure.h and held.h. Everything runs on the
-// user-interface thread inside `step`, except the press and release calls of the frame step.
+// dissolving, their dress, the faces' timers. The records are in figure.h and held.h; the
+// cursor's hold, scoop, carry and throw are in holding.h (included here, as every user of the
+// figures plays with them through the cursor), the flight of loose balls in loose_figures.h.
+// Everything runs on the user-interface thread inside `step`, except the press and release calls
+// of the frame step.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 
 #include "core/color.h"
 #include "sim/figure.h"
+#include "sim/holding.h"
 #include "sim/pile_run.h"
 
 namespace korvel {
@@ -78,16 +81,5 @@ void gather_figure_circles(World& world);
 
 // Blink times, the settle timers after a stack and the snowmen's attention to the cursor.
 void update_faces(World& world);
-
-// ---- The cursor's hold ----
-
-// A Shift-press at (x, y): grabs the nearest figure within 4 s of its edge. True when grabbed.
-bool grab_figure(World& world, float x, float y);
-// A Shift-press on a pile with enough snow: a new snowball, now held. True when made.
-bool scoop_snowball(World& world, float x, float y);
-// The held ball follows the cursor and, rolled along a pile, grows.
-void update_held_figure(World& world);
-// Lets go of what the cursor holds: a tree hold ends, a figure is dropped or thrown.
-void release_held(World& world);
 
 }  // namespace korvel

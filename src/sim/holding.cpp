@@ -1,5 +1,5 @@
-// The cursor's hold: grabbing a figure, scooping a new snowball out of a pile, carrying and
-// rolling it, and letting it go.
+#include "sim/holding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,8 +22,6 @@ constexpr double PATH_SECONDS = 0.08;
 // second speed. px/s at scale 1.
 constexpr float THROW_SPEED = 650;
 constexpr float MAX_THROW_SPEED = 3200;
-
-float signed_unit(World& w) { return 2 * uniform(w.rng) - 1; }
 
 std::int64_t floor_div2(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
@@ -66,7 +64,7 @@ bool grab_figure(World& w, float x, float y) {
       upper.members.assign(g->members.begin() + static_cast<std::ptrdiff_t>(p), g->members.end());
       g->members.resize(p);
       upper.support_kind = SupportKind::Carried;
-      upper.home_kind = -1;
+      upper.home_kind.reset();
       upper.state = GroupState::Idle;
       upper.base_y = g->base_y;
       upper.anchor_x = g->anchor_x;
@@ -80,7 +78,7 @@ bool grab_figure(World& w, float x, float y) {
     } else {
       g->support_kind = SupportKind::Carried;
       g->state = GroupState::Idle;
-      g->home_kind = -1;
+      g->home_kind.reset();
       g->walk_t = 0;
     }
   }
@@ -151,9 +149,9 @@ bool scoop_snowball(World& w, float x, float y) {
   w.figures.push_back(std::move(f));
 
   for (int i = 0; i < 5; ++i) {
-    const float vx = signed_unit(w) * 80 * s;
+    const float vx = signed_unit(w.rng) * 80 * s;
     const float vy = -(40 + 90 * uniform(w.rng)) * s;
-    const float px = x + r * signed_unit(w);
+    const float px = x + r * signed_unit(w.rng);
     spawn_puff(w, px, surface, vx, vy);
   }
   return true;

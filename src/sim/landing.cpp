@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <numbers>
 
+#include "sim/constants.h"
 #include "sim/pile_run.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
@@ -14,7 +14,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 // Fragments an impact makes at most: 8 pieces plus up to 5 extra (a shatter), or 4 plus
 // trunc(4 u clumping) for a break; room for the stickiest kind with margin.
 constexpr std::size_t MAX_IMPACT_FRAGMENTS = 24;

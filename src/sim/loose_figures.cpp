@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <span>
 
+#include "sim/constants.h"
 #include "sim/figures.h"
 #include "sim/landing.h"
 #include "sim/particle.h"
@@ -17,7 +17,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr float GRAVITY = 1300;        // px/s^2 at scale 1
 constexpr float AIR_DRAG = 0.1f;       // of the horizontal speed, per second
 constexpr int MAX_SUBSTEPS = 8;
@@ -29,8 +28,6 @@ constexpr float CONTACT_SHARE = 0.97f; // of the standing ball's radius that a l
 constexpr double KNOCKED_TOP_STARTLED = 1.8;
 constexpr float STACK_SETTLE = 1.8f;
 constexpr float OFF_BOTTOM = 50, OFF_SIDE = 300;  // px beyond the screen (not scaled)
-
-float signed_unit(World& w) { return 2 * uniform(w.rng) - 1; }
 
 // Removes the figure at index i, the last figure moving into its place.
 void remove_figure_at(World& w, std::size_t i) {
@@ -104,8 +101,8 @@ void shatter(World& w, std::uint32_t id) {
   }
   for (int k = 0; k < 3; ++k) {
     if (w.splats.size() >= MAX_SPLATS) break;
-    const float x = f.x + f.r * signed_unit(w);
-    const float y = f.y + 0.5f * f.r * signed_unit(w);
+    const float x = f.x + f.r * signed_unit(w.rng);
+    const float y = f.y + 0.5f * f.r * signed_unit(w.rng);
     add_splat_if_room(w, x, y, 3 * s);
   }
 }
@@ -168,9 +165,9 @@ void stack(World& w, const FigureEvent& e) {
   g->settle = STACK_SETTLE;
   const float x = ball->x, y = ball->y, r = ball->r;
   for (int i = 0; i < 6; ++i) {
-    const float vx = signed_unit(w) * 110 * s;
+    const float vx = signed_unit(w.rng) * 110 * s;
     const float vy = -(30 + 90 * uniform(w.rng)) * s;
-    const float px = x + 0.7f * r * signed_unit(w);
+    const float px = x + 0.7f * r * signed_unit(w.rng);
     spawn_puff(w, px, y + 0.8f * r, vx, vy);
   }
   add_splat_if_room(w, x - 0.4f * r, y - 0.5f * r, 3.5f * s);

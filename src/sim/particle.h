@@ -95,7 +95,9 @@ struct ParticleScratch {
 float front_depth_at(const World& world, float x, float y);
 
 // The spawning operations: each refuses (taking no draw) while the list holds MAX_PARTICLES.
-void spawn_clump(World& world, float x, float y, float vx, float vy, float amount);
+// spawn_clump gives the clump it made, for the caller to finish (null when refused); the
+// pointer holds until the list next grows.
+Particle* spawn_clump(World& world, float x, float y, float vx, float vy, float amount);
 void spawn_spray(World& world, float x, float y, float vx, float vy, float life);
 void spawn_puff(World& world, float x, float y, float vx, float vy);
 

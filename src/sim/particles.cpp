@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "sim/constants.h"
 #include "sim/particle.h"
 #include "sim/fast_sin.h"
 #include "sim/landing.h"
@@ -14,7 +14,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 // Flakes and spray never move faster than this (times s).
 constexpr float MAX_AIR_SPEED = 900;
 // The cursor pushes clumps, puffs and spray within this distance (times s).
@@ -29,14 +28,6 @@ void hand_to_landing(World& world, const Landing& landing) { land_particle(world
 bool strictly_inside(const Rect& f, float x, float y) {
   return static_cast<float>(f.l) < x && x < static_cast<float>(f.r) && static_cast<float>(f.t) < y &&
          y < static_cast<float>(f.b);
-}
-
-// The depth of a window's surface: that of the first surface with its handle, 1 without one.
-float surface_depth(const World& world, std::uint64_t window) {
-  for (const Surface& s : world.surfaces) {
-    if (s.window == window) return s.depth;
-  }
-  return 1.0f;
 }
 
 // The spray flow: a smooth function whose slopes turn the spray in slow swirls.
@@ -155,7 +146,7 @@ const PileRun* find_landing(const World& world, const Particle& p, float ny, std
     const float base = static_cast<float>(run.base);
     if (!(p.y <= base + 1 && ny >= base - reach)) continue;
     if (run.kind == RunKind::Window &&
-        (run.key == p.source_window || !(p.depth < surface_depth(world, run.key)))) {
+        (run.key == p.source_window || !(p.depth < window_surface_depth(world, run.key).value_or(1.0f)))) {
       continue;
     }
     const float s = base - column_height_at(run_heights(world, run), run.origin, ix);
@@ -203,141 +194,202 @@ bool in_figure(const World& world, float x, float y) {
   return false;
 }
 
+// Flakes follow their target velocity at this rate, per second.
+constexpr float FLAKE_FOLLOW = 1.5f;
+// A flake sways this far sideways (times s and its sway amplitude), px/s.
+constexpr float SWAY_SPEED = 16;
+// Clumps fall under this gravity (times s and their response), px/s^2; a metre is 150 s px.
+constexpr float CLUMP_GRAVITY = 1500, METRE = 150, GRAVITY = 9.81f;
+// A clump clinging to a window's side slides down at this speed (times s), px/s.
+constexpr float CLING_SLIDE = 22;
+// Puffs lose twice their sideways speed per second and sink under this (times s), px/s^2.
+constexpr float PUFF_DRAG = 2, PUFF_GRAVITY = 300;
+// Spray follows its target at these rates per second, sideways and up or down, and flutters by
+// SPRAY_FLUTTER (times s and the snow's flutter) across the slopes of the flow.
+constexpr float SPRAY_FOLLOW_X = 2.2f, SPRAY_FOLLOW_Y = 0.9f, SPRAY_FLUTTER = 18, SPRAY_SINK = 16;
+// Drops and falling icicles: gravity and the speed they stop gaining at (times s).
+constexpr float DROP_GRAVITY = 1100, DROP_TOP_SPEED = 1600;
+constexpr float ICICLE_GRAVITY = 1500, ICICLE_TOP_SPEED = 2200;
+// The cursor's push: outward strength (times s), the share of its own velocity passed on, and
+// the share that heavy particles feel.
+constexpr float PUSH_STRENGTH = 1400, PUSH_CARRY = 3, HEAVY_PUSH = 0.3f;
+
+// The new velocity of a particle by its kind, before the cursor's push; Remove when a puff's or
+// spray's life runs out.
+struct Motion {
+  Fate fate = Fate::Keep;
+  float vx = 0, vy = 0;
+};
+
+Motion move_flake(const Frame& fr, Particle& p, Vec2 wind, float sway) {
+  const float tx = wind.x * p.response + SWAY_SPEED * fr.s * p.sway_amp * sway;
+  const float ty = p.fall_speed + wind.y * p.response;
+  const float k = std::min(FLAKE_FOLLOW * fr.dt, 1.0f);
+  p.angle += p.spin * fr.dt;
+  return {Fate::Keep, p.vx + (tx - p.vx) * k, p.vy + (ty - p.vy) * k};
+}
+
+// Falling with air drag toward the terminal speed of a lump of its size and density; a clump
+// keeps its source window for its grace, then only while it is still over that window.
+Motion move_clump(const World& world, const Frame& fr, Particle& p) {
+  const float s = fr.s, dt = fr.dt;
+  if (p.cling > 0) {
+    p.cling -= dt;
+    return {Fate::Keep, 0, CLING_SLIDE * s};  // slides down the window's side
+  }
+  float vx = p.vx, vy = p.vy;
+  const float e = p.length > 0 ? p.length / 2 : std::sqrt(2 * p.amount / PI);
+  vy += p.response * CLUMP_GRAVITY * s * dt;
+  const float q = std::sqrt(vx * vx + vy * vy);
+  if (q > 1) {
+    const float vt = METRE * s * std::sqrt(std::max(e / (METRE * s), 0.0001f) * 8 * world.physics.density * GRAVITY / 3.6f);
+    const float d = std::min((q / vt) * (q / vt) * CLUMP_GRAVITY * s * dt, 0.5f * q);
+    vx -= d * vx / q;
+    vy -= d * vy / q;
+  }
+  p.grace -= dt;
+  if (!(p.grace > 0) && p.source_window != 0) {
+    auto pile = world.piles.find(p.source_window);
+    if (pile == world.piles.end() || !point_in_rect(pile->second.rect, p.x, p.y)) p.source_window = 0;
+  }
+  return {Fate::Keep, vx, vy};
+}
+
+Motion move_puff(const Frame& fr, Particle& p) {
+  p.life -= fr.dt;
+  if (p.life <= 0) return {Fate::Remove};
+  return {Fate::Keep, p.vx - PUFF_DRAG * p.vx * fr.dt, p.vy + PUFF_GRAVITY * fr.s * fr.dt};
+}
+
+// Spray swirls across the slopes of the flow function, carried by the wind.
+Motion move_spray(const World& world, const Frame& fr, Particle& p, Vec2 wind) {
+  const float s = fr.s, dt = fr.dt;
+  const float px = p.x / (50 * s), py = p.y / (50 * s);
+  const float fx = (fr.flow.at(px + 0.01f, py) - fr.flow.at(px - 0.01f, py)) / 0.02f;
+  const float fy = (fr.flow.at(px, py + 0.01f) - fr.flow.at(px, py - 0.01f)) / 0.02f;
+  p.life -= dt;
+  if (p.life <= 0) return {Fate::Remove};
+  const float flutter = SPRAY_FLUTTER * s * world.physics.flutter;
+  const float tx = 1.25f * wind.x + flutter * fy;
+  const float ty = 2 * wind.y + SPRAY_SINK * s - flutter * fx;
+  return {Fate::Keep, p.vx + (tx - p.vx) * std::min(SPRAY_FOLLOW_X * dt, 1.0f),
+          p.vy + (ty - p.vy) * std::min(SPRAY_FOLLOW_Y * dt, 1.0f)};
+}
+
+Motion move_by_kind(const World& world, const Frame& fr, Particle& p, Vec2 wind, float sway) {
+  const float s = fr.s, dt = fr.dt;
+  switch (p.kind) {
+    case ParticleKind::Flake:
+      return move_flake(fr, p, wind, sway);
+    case ParticleKind::Clump:
+      return move_clump(world, fr, p);
+    case ParticleKind::Puff:
+      return move_puff(fr, p);
+    case ParticleKind::Spray:
+      return move_spray(world, fr, p, wind);
+    case ParticleKind::Drop:
+      return {Fate::Keep, p.vx, std::min(p.vy + DROP_GRAVITY * s * dt, DROP_TOP_SPEED * s)};
+    case ParticleKind::FallingIcicle:
+      p.angle += p.spin * dt;
+      return {Fate::Keep, p.vx, std::min(p.vy + ICICLE_GRAVITY * s * dt, ICICLE_TOP_SPEED * s)};
+  }
+  return {Fate::Keep, p.vx, p.vy};
+}
+
+// The cursor pushes everything but flakes (those it pushes in its own phase) away, and along
+// with its own motion.
+void push_by_cursor(const Frame& fr, const Particle& p, float& vx, float& vy) {
+  if (!fr.push || p.kind == ParticleKind::Flake) return;
+  const float dx = p.x - fr.cursor.x, dy = p.y - fr.cursor.y;
+  const float d2 = dx * dx + dy * dy;
+  const float reach = PUSH_REACH * fr.s;
+  if (!(d2 > 0.01f && d2 < reach * reach)) return;
+  const float d = std::sqrt(d2);
+  const float k = 1 - d / reach;
+  const bool heavy = p.kind == ParticleKind::Clump || p.kind == ParticleKind::Drop || p.kind == ParticleKind::FallingIcicle;
+  const float f = heavy ? HEAVY_PUSH : 1.0f;
+  vx += f * (dx / d * PUSH_STRENGTH * k * k * fr.s * fr.dt + PUSH_CARRY * k * fr.cursor_vel.x * fr.dt);
+  vy += f * (dy / d * PUSH_STRENGTH * k * k * fr.s * fr.dt + PUSH_CARRY * k * fr.cursor_vel.y * fr.dt);
+}
+
+void cap_air_speed(const Frame& fr, const Particle& p, float& vx, float& vy) {
+  if (p.kind != ParticleKind::Flake && p.kind != ParticleKind::Spray) return;
+  const float q = std::sqrt(vx * vx + vy * vy);
+  if (q > MAX_AIR_SPEED * fr.s) {
+    vx *= MAX_AIR_SPEED * fr.s / q;
+    vy *= MAX_AIR_SPEED * fr.s / q;
+  }
+}
+
+// What the window the user works in does: spray entering it from above slides along its top
+// (no landing then: `search` is cleared) and from the side stops at it; a back-layer flake
+// crossing its pile line lands there, one inside it is gone.
+Fate meet_foreground(World& world, const Frame& fr, const Particle& p, float& nx, float& ny, float& vx, float& vy,
+                     bool& search) {
+  if (!world.foreground) return Fate::Keep;
+  const Rect& f = *world.foreground;
+  const float fl = static_cast<float>(f.l), ft = static_cast<float>(f.t), fr_ = static_cast<float>(f.r);
+  if (p.kind == ParticleKind::Spray && strictly_inside(f, nx, ny) && !strictly_inside(f, p.x, p.y)) {
+    if (ft >= p.y) {
+      ny = ft - 0.5f;
+      vy = 0;
+      const float speed = std::max(std::fabs(vx), 50 * fr.s);
+      vx = nx - fl < fr_ - nx ? -speed : speed;  // toward the nearer end
+      search = false;
+    } else {
+      nx = p.x > fl ? fr_ + 0.5f : fl - 0.5f;
+      vx = 0;
+    }
+    return Fate::Keep;
+  }
+  if (!is_back_flake(p)) return Fate::Keep;
+  // Back flakes pass behind every window but the one the user works in.
+  std::uint64_t window = 0;
+  if (const Pile* pile = foreground_pile(world, f, window)) {
+    const std::int32_t ix = to_int<std::int32_t>(nx);
+    for (const PileRun& run : world.pile_runs) {
+      if (run.kind != RunKind::Window || run.key != window || !(run.x0 <= ix && ix < run.x1)) continue;
+      const float line = static_cast<float>(run.base) - column_height_at(&pile->heights, run.origin, ix);
+      if (ny >= line && p.y <= line + 0.5f) {
+        const float r = std::min(p.radius / fr.s, 2.6f) / 1.3f;
+        Landing landing{&run, ix, line, p, 2.4f * fr.s * fr.s * r * r, true};
+        landing.particle.x = nx;
+        landing.particle.y = ny;
+        hand_to_landing(world, landing);
+        return Fate::Remove;
+      }
+      break;
+    }
+  }
+  return point_in_rect(f, nx, ny) ? Fate::Remove : Fate::Keep;
+}
+
+// Removal of a particle that did not land: gone into a figure, behind a window in front of it,
+// behind a window with no pile line below it, into a paused monitor, or beyond the bounds.
+bool gone_without_landing(const World& world, const Frame& fr, const Particle& p, float nx, float ny) {
+  const bool middle = is_middle_flake(p);
+  if (middle && in_figure(world, nx, ny)) return true;
+  if (!is_back_flake(p) && !is_front_flake(p) && covered(world, p, nx, ny)) return true;
+  if (middle && !pile_line_below(world, nx, ny)) return true;
+  const bool light = p.kind == ParticleKind::Flake || p.kind == ParticleKind::Puff || p.kind == ParticleKind::Spray;
+  if (light && point_in_any(world.paused, nx, ny)) return true;
+  return nx < fr.left || ny < fr.top || nx > fr.right || ny > fr.bottom;
+}
+
 Fate move_particle(World& world, const Frame& fr, Particle& p, Vec2 wind, float sway) {
   if (point_in_any(world.paused, p.x, p.y)) return Fate::Keep;  // frozen until the pause ends
-  const float s = fr.s, dt = fr.dt;
-  float vx = p.vx, vy = p.vy;
+  const Motion m = move_by_kind(world, fr, p, wind, sway);
+  if (m.fate == Fate::Remove) return Fate::Remove;
+  float vx = m.vx, vy = m.vy;
+  push_by_cursor(fr, p, vx, vy);
+  cap_air_speed(fr, p, vx, vy);
 
-  switch (p.kind) {
-    case ParticleKind::Flake: {
-      const Vec2 w = wind;
-      const float tx = w.x * p.response + 16 * s * p.sway_amp * sway;
-      const float ty = p.fall_speed + w.y * p.response;
-      const float k = std::min(1.5f * dt, 1.0f);
-      vx += (tx - vx) * k;
-      vy += (ty - vy) * k;
-      p.angle += p.spin * dt;
-      break;
-    }
-    case ParticleKind::Clump:
-      if (p.cling > 0) {
-        p.cling -= dt;
-        vx = 0;
-        vy = 22 * s;  // slides down the window's side
-        break;
-      } else {
-        const float e = p.length > 0 ? p.length / 2 : std::sqrt(2 * p.amount / PI);
-        vy += p.response * 1500 * s * dt;
-        const float q = std::sqrt(vx * vx + vy * vy);
-        if (q > 1) {
-          // Air drag toward the terminal speed of a lump of this size and density.
-          const float vt = 150 * s * std::sqrt(std::max(e / (150 * s), 0.0001f) * 8 * world.physics.density * 9.81f / 3.6f);
-          const float d = std::min((q / vt) * (q / vt) * 1500 * s * dt, 0.5f * q);
-          vx -= d * vx / q;
-          vy -= d * vy / q;
-        }
-        p.grace -= dt;
-        if (!(p.grace > 0) && p.source_window != 0) {
-          auto pile = world.piles.find(p.source_window);
-          if (pile == world.piles.end() || !point_in_rect(pile->second.rect, p.x, p.y)) p.source_window = 0;
-        }
-      }
-      break;
-    case ParticleKind::Puff:
-      p.life -= dt;
-      if (p.life <= 0) return Fate::Remove;
-      vx = vx - 2 * vx * dt;
-      vy = vy + 300 * s * dt;
-      break;
-    case ParticleKind::Spray: {
-      const Vec2 w = wind;
-      const float px = p.x / (50 * s), py = p.y / (50 * s);
-      const float fx = (fr.flow.at(px + 0.01f, py) - fr.flow.at(px - 0.01f, py)) / 0.02f;
-      const float fy = (fr.flow.at(px, py + 0.01f) - fr.flow.at(px, py - 0.01f)) / 0.02f;
-      p.life -= dt;
-      if (p.life <= 0) return Fate::Remove;
-      const float flutter = world.physics.flutter;
-      const float tx = 1.25f * w.x + 18 * s * flutter * fy;
-      const float ty = 2 * w.y + 16 * s - 18 * s * flutter * fx;
-      vx += (tx - vx) * std::min(2.2f * dt, 1.0f);
-      vy += (ty - vy) * std::min(0.9f * dt, 1.0f);
-      break;
-    }
-    case ParticleKind::Drop:
-      vy = std::min(vy + 1100 * s * dt, 1600 * s);
-      break;
-    case ParticleKind::FallingIcicle:
-      vy = std::min(vy + 1500 * s * dt, 2200 * s);
-      p.angle += p.spin * dt;
-      break;
-  }
-
-  if (fr.push && p.kind != ParticleKind::Flake) {
-    const float dx = p.x - fr.cursor.x, dy = p.y - fr.cursor.y;
-    const float d2 = dx * dx + dy * dy;
-    const float reach = PUSH_REACH * s;
-    if (d2 > 0.01f && d2 < reach * reach) {
-      const float d = std::sqrt(d2);
-      const float k = 1 - d / reach;
-      const bool heavy = p.kind == ParticleKind::Clump || p.kind == ParticleKind::Drop || p.kind == ParticleKind::FallingIcicle;
-      const float f = heavy ? 0.3f : 1.0f;
-      vx += f * (dx / d * 1400 * k * k * s * dt + 3 * k * fr.cursor_vel.x * dt);
-      vy += f * (dy / d * 1400 * k * k * s * dt + 3 * k * fr.cursor_vel.y * dt);
-    }
-  }
-
-  if (p.kind == ParticleKind::Flake || p.kind == ParticleKind::Spray) {
-    const float q = std::sqrt(vx * vx + vy * vy);
-    if (q > MAX_AIR_SPEED * s) {
-      vx *= MAX_AIR_SPEED * s / q;
-      vy *= MAX_AIR_SPEED * s / q;
-    }
-  }
-
-  float nx = p.x + vx * dt;
-  float ny = p.y + vy * dt;
-  const bool middle = is_middle_flake(p);
+  float nx = p.x + vx * fr.dt;
+  float ny = p.y + vy * fr.dt;
   bool search = true;
+  if (meet_foreground(world, fr, p, nx, ny, vx, vy, search) == Fate::Remove) return Fate::Remove;
 
-  if (world.foreground) {
-    const Rect& f = *world.foreground;
-    const float fl = static_cast<float>(f.l), ft = static_cast<float>(f.t), fr_ = static_cast<float>(f.r);
-    if (p.kind == ParticleKind::Spray && strictly_inside(f, nx, ny) && !strictly_inside(f, p.x, p.y)) {
-      if (ft >= p.y) {
-        // Came from above: it slides along the top edge toward the nearer end.
-        ny = ft - 0.5f;
-        vy = 0;
-        const float speed = std::max(std::fabs(vx), 50 * s);
-        vx = nx - fl < fr_ - nx ? -speed : speed;
-        search = false;
-      } else {
-        nx = p.x > fl ? fr_ + 0.5f : fl - 0.5f;
-        vx = 0;
-      }
-    } else if (is_back_flake(p)) {
-      // Back flakes pass behind every window but the one the user works in.
-      std::uint64_t window = 0;
-      if (const Pile* pile = foreground_pile(world, f, window)) {
-        const std::int32_t ix = to_int<std::int32_t>(nx);
-        for (const PileRun& run : world.pile_runs) {
-          if (run.kind != RunKind::Window || run.key != window || !(run.x0 <= ix && ix < run.x1)) continue;
-          const float line = static_cast<float>(run.base) - column_height_at(&pile->heights, run.origin, ix);
-          if (ny >= line && p.y <= line + 0.5f) {
-            const float r = std::min(p.radius / s, 2.6f) / 1.3f;
-            Landing landing{&run, ix, line, p, 2.4f * s * s * r * r, true};
-            landing.particle.x = nx;
-            landing.particle.y = ny;
-            hand_to_landing(world, landing);
-            return Fate::Remove;
-          }
-          break;
-        }
-      }
-      if (point_in_rect(f, nx, ny)) return Fate::Remove;
-    }
-  }
-
-  const bool lands = middle || (p.kind != ParticleKind::Flake && p.kind != ParticleKind::Puff);
+  const bool lands = is_middle_flake(p) || (p.kind != ParticleKind::Flake && p.kind != ParticleKind::Puff);
   const std::int32_t ix = to_int<std::int32_t>(nx);
   if (search && vy > 0 && lands) {
     float surface = 0;
@@ -358,14 +410,7 @@ Fate move_particle(World& world, const Frame& fr, Particle& p, Vec2 wind, float 
     if (hit.hit && hit.fate == Fate::Remove) return Fate::Remove;
     decided = hit.hit;
   }
-  if (!decided) {
-    if (middle && in_figure(world, nx, ny)) return Fate::Remove;
-    if (!is_back_flake(p) && !is_front_flake(p) && covered(world, p, nx, ny)) return Fate::Remove;
-    if (middle && !pile_line_below(world, nx, ny)) return Fate::Remove;
-    const bool light = p.kind == ParticleKind::Flake || p.kind == ParticleKind::Puff || p.kind == ParticleKind::Spray;
-    if (light && point_in_any(world.paused, nx, ny)) return Fate::Remove;
-    if (nx < fr.left || ny < fr.top || nx > fr.right || ny > fr.bottom) return Fate::Remove;
-  }
+  if (!decided && gone_without_landing(world, fr, p, nx, ny)) return Fate::Remove;
 
   p.x = nx;
   p.y = ny;
@@ -385,8 +430,8 @@ float front_depth_at(const World& world, float x, float y) {
   return depth;
 }
 
-void spawn_clump(World& world, float x, float y, float vx, float vy, float amount) {
-  if (world.particles.size() >= MAX_PARTICLES || !(amount > 0)) return;
+Particle* spawn_clump(World& world, float x, float y, float vx, float vy, float amount) {
+  if (world.particles.size() >= MAX_PARTICLES || !(amount > 0)) return nullptr;
   const float s = world.scale;
   Particle p = particle_at(ParticleKind::Clump, x, y, vx, vy);
   p.radius = std::clamp(std::sqrt(2 * amount / PI), 0.9f * s, 3.4f * s);
@@ -397,6 +442,7 @@ void spawn_clump(World& world, float x, float y, float vx, float vy, float amoun
   p.amount = amount;
   p.life = -1;
   world.particles.push_back(p);
+  return &world.particles.back();
 }
 
 void spawn_spray(World& world, float x, float y, float vx, float vy, float life) {

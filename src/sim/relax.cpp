@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 #include <cmath>
-#include <numbers>
 
+#include "sim/constants.h"
 #include "sim/corner.h"
 #include "sim/landing.h"
 #include "sim/point_in.h"
@@ -15,7 +15,7 @@ namespace korvel {
 
 namespace {
 
-constexpr float DEG = std::numbers::pi_v<float> / 180;
+constexpr float DEG = PI / 180;
 // A window whose bottom is nearer the ground than this (times s) shelters the snow under it.
 constexpr float SHELTER_HEIGHT = 60;
 // A full ground pile (26 s) melts in 600 s.

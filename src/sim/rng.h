@@ -26,6 +26,9 @@ inline float uniform(std::uint64_t& state) {
   return static_cast<float>(next_u64(state) >> 40) * (1.0f / 16777216.0f);
 }
 
+// A draw spread evenly over [-1, 1): 2u - 1.
+inline float signed_unit(std::uint64_t& state) { return 2 * uniform(state) - 1; }
+
 // The start-up seed from the system clock's nanoseconds since the Unix epoch: that count plus 1
 // (the clock counts in 100 ns, so the seed is odd), or FALLBACK_SEED before the epoch.
 inline std::uint64_t seed_from_unix_nanos(std::int64_t unix_nanos) {

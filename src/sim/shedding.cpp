@@ -23,14 +23,6 @@ constexpr float SHIFT_GRACE = 0.3f;
 // Clumps one column slid over the end breaks into at most.
 constexpr int MAX_SHIFT_CLUMPS = 4;
 
-// The depth just behind a window's surface, 0.5 when it has none.
-float behind_window(const World& world, std::uint64_t window) {
-  for (const Surface& s : world.surfaces) {
-    if (s.window == window) return s.depth - 0.002f;
-  }
-  return 0.5f;
-}
-
 }  // namespace
 
 void move_back_new_particles(World& world, std::size_t first) {
@@ -90,13 +82,11 @@ void shed_pile(World& world, std::optional<std::uint64_t> source, const Rect& re
         x = right ? static_cast<float>(rect.r) + 0.5f : left - 0.5f;
         y = top + end.drop - 1 - u2 * hmax * end.factor;
       }
-      const std::size_t before = world.particles.size();
-      spawn_clump(world, x, y, v.x, v.y, a);
-      if (source && world.particles.size() > before) {
-        Particle& p = world.particles.back();
-        p.source_window = *source;
-        p.grace = SHED_GRACE;
-        p.depth = behind_window(world, *source);
+      Particle* p = spawn_clump(world, x, y, v.x, v.y, a);
+      if (source && p) {
+        p->source_window = *source;
+        p->grace = SHED_GRACE;
+        p->depth = depth_behind_window(world, *source);
       }
     }
   }
@@ -112,7 +102,7 @@ void shift_pile(World& world, std::uint64_t window, const Rect& rect, std::vecto
   const float left = static_cast<float>(rect.l), right = static_cast<float>(rect.r), top = static_cast<float>(rect.t);
   const std::size_t m = std::min<std::size_t>({static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(k))), n, 12});
   const float off = r >= 1 ? 0.5f : 1.0f;
-  const float depth = behind_window(world, window);
+  const float depth = depth_behind_window(world, window);
   const int corner_pixels = static_cast<int>(std::ceil(r));
   for (std::size_t rep = 0; rep < m; ++rep) {
     float h;
@@ -159,13 +149,10 @@ void shift_pile(World& world, std::uint64_t window, const Rect& rect, std::vecto
       }
       const float u1 = uniform(world.rng);
       const float u2 = uniform(world.rng);
-      const std::size_t before = world.particles.size();
-      spawn_clump(world, x, y, vx + 20 * s * (2 * u1 - 1), vy - 20 * s * u2, a);
-      if (world.particles.size() > before) {
-        Particle& p = world.particles.back();
-        p.source_window = window;
-        p.grace = SHIFT_GRACE;
-        p.depth = depth;
+      if (Particle* p = spawn_clump(world, x, y, vx + 20 * s * (2 * u1 - 1), vy - 20 * s * u2, a)) {
+        p->source_window = window;
+        p->grace = SHIFT_GRACE;
+        p->depth = depth;
       }
     }
   }
@@ -193,7 +180,7 @@ void break_pile(World& world, std::uint64_t window, const Rect& rect, std::vecto
   };
   const CornerProfile left_end = corner_profile(rect, r, left);
   const CornerProfile right_end = corner_profile(rect, r, std::max(right - 1, left));
-  const float depth = behind_window(world, window);
+  const float depth = depth_behind_window(world, window);
 
   std::size_t k = 0;
   while (k < n) {
@@ -230,14 +217,11 @@ void break_pile(World& world, std::uint64_t window, const Rect& rect, std::vecto
         }
         const float v1 = uniform(world.rng);
         const float v2 = uniform(world.rng);
-        const std::size_t before = world.particles.size();
-        spawn_clump(world, x, y, cv.x + 1.5f * s * (2 * v1 - 1), cv.y + 9 * s * (2 * v2 - 1), a);
-        if (world.particles.size() > before) {
-          Particle& p = world.particles.back();
-          p.radius = std::max(p.radius, 0.6f * w / static_cast<float>(m));
-          p.response = 1;
-          p.length = width;  // a slab: it falls by half its width
-          p.depth = depth;
+        if (Particle* p = spawn_clump(world, x, y, cv.x + 1.5f * s * (2 * v1 - 1), cv.y + 9 * s * (2 * v2 - 1), a)) {
+          p->radius = std::max(p->radius, 0.6f * w / static_cast<float>(m));
+          p->response = 1;
+          p->length = width;  // a slab: it falls by half its width
+          p->depth = depth;
         }
       }
     }

@@ -72,6 +72,8 @@ void step(World& world, const FrameInput& input) {
   gather_figure_circles(world);
   update_particles(world);
   update_held_figure(world);
+  // Placed once before the loose balls fly, so that they meet the snowmen where the carried ball
+  // and this frame's piles put them...
   update_figure_groups(world);
   apply_figure_events(world, update_loose_figures(world));
   sweep_piles(world);
@@ -84,6 +86,8 @@ void step(World& world, const FrameInput& input) {
   age_splats(world);
   update_faces(world);
   update_shy_groups(world);
+  // ...and once more after the landings, the stacking, the pile phases and the shy walk moved
+  // them, so that the drawing and the grab regions see every group where it now stands.
   update_figure_groups(world);
   rebuild_grab_regions(world);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "sim/constants.h"
 #include "sim/point_in.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
@@ -13,7 +13,6 @@ namespace korvel {
 
 namespace {
 
-constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
 // The seeding fills the screen with at most this many flakes.
 constexpr float MAX_SEED_FLAKES = 8000;
 

@@ -7,6 +7,7 @@
 #include "sim/point_in.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
+#include "sim/window_piles.h"
 
 namespace korvel {
 
@@ -21,19 +22,13 @@ constexpr float CLUMP_AMOUNT = 2;   // px^2 at scale 1 that each thrown clump ca
 
 std::int64_t floor_div2(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
+// Snow thrown off a window's pile starts just behind that window.
 float run_depth(const World& w, const PileRun& run) {
-  if (run.kind == RunKind::Ground) return 0.5f;
-  for (const Surface& s : w.surfaces) {
-    if (s.window == run.key) return s.depth - 0.002f;
-  }
-  return 0.5f;
+  return run.kind == RunKind::Ground ? 0.5f : depth_behind_window(w, run.key);
 }
 
-// Sets the depth of the clump just spawned, when one was.
 void spawn_clump_at_depth(World& w, float x, float y, float vx, float vy, float amount, float depth) {
-  const std::size_t before = w.particles.size();
-  spawn_clump(w, x, y, vx, vy, amount);
-  if (w.particles.size() > before) w.particles.back().depth = depth;
+  if (Particle* p = spawn_clump(w, x, y, vx, vy, amount)) p->depth = depth;
 }
 
 }  // namespace

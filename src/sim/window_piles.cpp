@@ -35,6 +35,18 @@ float surface_depth_for(int n) {
   return (0.5f * half_power + 0.3f) + 0.001f;
 }
 
+std::optional<float> window_surface_depth(const World& world, std::uint64_t window) {
+  for (const Surface& s : world.surfaces) {
+    if (s.window == window) return s.depth;
+  }
+  return std::nullopt;
+}
+
+float depth_behind_window(const World& world, std::uint64_t window) {
+  const std::optional<float> depth = window_surface_depth(world, window);
+  return depth ? *depth - 0.002f : 0.5f;
+}
+
 void update_surfaces(World& world, const FrameInput& input) {
   const std::vector<DesktopWindow>& windows = input.windows;
   world.windows.clear();

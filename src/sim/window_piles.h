@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/geometry.h"
@@ -41,6 +42,12 @@ struct PileScratch {
 // The depth of a window surface with n overlapping windows in front of it: 0.801 for the
 // frontmost, halving toward 0.301 behind more windows.
 float surface_depth_for(int n);
+
+// The depth of the window's surface (the first with its handle); none when no top of it shows.
+std::optional<float> window_surface_depth(const World& world, std::uint64_t window);
+
+// Where snow leaving a window's pile starts: just behind that window's surface, 0.5 without one.
+float depth_behind_window(const World& world, std::uint64_t window);
 
 // Copies the frame's windows and rebuilds the surfaces with their depths.
 void update_surfaces(World& world, const FrameInput& input);

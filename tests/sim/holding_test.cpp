@@ -60,7 +60,7 @@ TEST(Grab, MiddleOfASnowmanCarriesItAndTheHeadAway) {
   g.support_x = 500;
   g.id = next_figure_identity(w);
   g.alert = 0.7f;
-  g.home_kind = 1;
+  g.home_kind = SupportKind::Ground;
   w.figure_groups.push_back(g);
 
   ASSERT_TRUE(grab_figure(w, 500, 1013));
@@ -70,7 +70,7 @@ TEST(Grab, MiddleOfASnowmanCarriesItAndTheHeadAway) {
   const FigureGroup& upper = w.figure_groups[1];
   EXPECT_EQ(upper.members, (std::vector<std::uint32_t>{b, c}));
   EXPECT_EQ(upper.support_kind, SupportKind::Carried);
-  EXPECT_EQ(upper.home_kind, -1);
+  EXPECT_FALSE(upper.home_kind.has_value());
   EXPECT_EQ(upper.alert, 0.7f);
   EXPECT_GT(upper.id, w.figure_groups[0].id);
   EXPECT_NE(find_figure(w, c)->dress, nullptr);

@@ -81,7 +81,7 @@ TEST(ShySnowmen, AFullCycleReturnsEachSnowmanToItsExactPlace) {
   EXPECT_EQ(a.support_kind, SupportKind::Window);
   EXPECT_EQ(a.support_key, 7u);
   EXPECT_EQ(a.support_x, 250.5f);
-  EXPECT_EQ(a.home_kind, -1);
+  EXPECT_FALSE(a.home_kind.has_value());
   const FigureGroup& b = *find_group(w, on_ground);
   EXPECT_EQ(b.state, S::Idle);
   EXPECT_EQ(b.support_kind, SupportKind::Ground);
@@ -117,7 +117,7 @@ TEST(ShySnowmen, WalkingSpeedsFollowTheMonitorsWidth) {
   step(w, shy_input());
   EXPECT_NEAR(find_group(w, id)->support_x, 1934 - 4, 1e-3f);
   find_group(w, id)->state = GroupState::Returning;
-  find_group(w, id)->home_kind = 1;
+  find_group(w, id)->home_kind = SupportKind::Ground;
   find_group(w, id)->home_anchor = 100;
   step(w, shy_input());
   EXPECT_NEAR(find_group(w, id)->support_x, 1930 - 16, 1e-3f);
@@ -176,7 +176,7 @@ TEST(ShySnowmen, ComingBackNeverHurriesAndHidingAgainTurnsThemBack) {
     FigureGroup& g = *find_group(w, id);
     g.state = state;
     g.dir = 1;
-    g.home_kind = 1;
+    g.home_kind = SupportKind::Ground;
     g.home_anchor = 100;
     w.hurry_snowmen = true;
     step(w, shy_input());
