@@ -9,11 +9,11 @@ namespace korvel {
 
 namespace {
 
-constexpr float WALK_SHARE = 0.5f;   // of the monitor's width per second
-constexpr float PEEK_SHARE = 0.125f;
-constexpr float HURRY = 4;           // while the screen is shared
-constexpr float HOP_SECONDS = 0.4f;
-constexpr float PEEK_SECONDS = 1.5f;
+constexpr float WALK_SHARE = 0.5f;   // of the monitor's width per second, walking
+constexpr float PEEK_SHARE = 0.125f; // of the monitor's width per second, peeking in
+constexpr float HURRY = 4;           // times as fast leaving while the screen is shared
+constexpr float HOP_SECONDS = 0.4f;  // a hop's length
+constexpr float PEEK_SECONDS = 1.5f; // the look before it comes back
 constexpr float RETURN_STAGGER = 0.3f;  // s between snowmen that left by the same edge
 
 // Moves x towards the goal by at most step; true when it got there.
@@ -42,6 +42,154 @@ const Pile* window_pile(const World& w, std::uint64_t window) {
   return it == w.piles.end() ? nullptr : &it->second;
 }
 
+// What a walking group's step needs of its monitor and its balls.
+struct Walk {
+  float left = 0, right = 0, width = 0;  // the monitor it walks on
+  float maxr = 0, topr = 0;              // its widest ball's radius and its top ball's
+  bool dressed = false;                  // a snowman (its top ball has a dress), not a snowball
+  float dt = 0;
+  float leave = 0, back = 0;             // walking speeds away and back, px/s
+  bool hide = false;                     // the snowmen are to hide
+};
+
+// A dressed snowman waits a second, then sets off toward the nearer edge of the monitor,
+// remembering where it stood.
+void wait_to_leave(FigureGroup& g, const Walk& k) {
+  if (!(k.dressed && k.hide)) {
+    g.walk_t = 0;
+    return;
+  }
+  g.walk_t += k.dt;
+  if (g.walk_t < 1) return;
+  g.dir = g.anchor_x - k.left < k.right - g.anchor_x ? -1 : 1;
+  g.home_kind = g.support_kind;
+  g.home_x = g.support_x;
+  g.home_key = g.support_key;
+  g.home_anchor = g.anchor_x;
+  g.state = GroupState::Leaving;
+}
+
+// Along its window to the end and down onto the ground, then along the ground until it is past
+// the monitor's edge; it turns back as soon as the snowmen need not hide.
+void leave(World& w, FigureGroup& g, const Walk& k) {
+  if (!k.hide) {
+    g.state = GroupState::Returning;
+    return;
+  }
+  if (g.support_kind == SupportKind::Window) {
+    const Pile* p = window_pile(w, g.support_key);
+    if (!p) return;
+    const float goal = g.dir < 0 ? 0.0f : static_cast<float>(p->rect.r - p->rect.l - 1);
+    if (!move_towards(g.support_x, goal, k.leave * k.dt)) return;
+    const float a = goal + static_cast<float>(p->rect.l);
+    g.state = GroupState::Hopping;
+    g.hop_t = 0;
+    g.hop_from_x = a;
+    g.hop_from_y = g.base_y;
+    g.hop_kind = SupportKind::Ground;
+    g.hop_x = a + k.maxr * static_cast<float>(g.dir);
+    g.hop_key = nearest_monitor(w, a);
+    return;
+  }
+  g.support_x += static_cast<float>(g.dir) * k.leave * k.dt;
+  if (g.support_x < k.left - k.maxr || g.support_x > k.right + k.maxr) {
+    g.state = GroupState::Hidden;
+    g.visible = 0;
+  }
+}
+
+// A hop down onto the ground (twice as fast in a hurry) goes on leaving; one up onto the home
+// window goes on returning there.
+void hop(World& w, FigureGroup& g, const Walk& k) {
+  const float t = g.hop_t + (g.hop_kind == SupportKind::Ground && w.hurry_snowmen ? 2 * k.dt : k.dt);
+  if (t < HOP_SECONDS) {
+    g.hop_t = t;
+  } else if (g.hop_kind == SupportKind::Ground) {
+    g.support_kind = SupportKind::Ground;
+    g.support_x = g.hop_x;
+    g.support_key = g.hop_key;
+    g.state = GroupState::Leaving;
+  } else {
+    if (window_pile(w, g.hop_key)) {
+      g.support_kind = SupportKind::Window;
+      g.support_x = g.hop_x;
+      g.support_key = g.hop_key;
+    }
+    g.state = GroupState::Returning;
+  }
+}
+
+// Hidden until the snowmen may show again and its turn (walk_t, staggered) has come; then it
+// stands just beyond the edge it left by, ready to peek.
+void wait_hidden(FigureGroup& g, const Walk& k) {
+  if (k.hide) return;
+  g.walk_t += k.dt;
+  if (g.walk_t < 0) return;
+  if (g.support_kind == SupportKind::Ground) g.support_x = g.dir < 0 ? k.left - k.maxr : k.right + k.maxr;
+  g.state = GroupState::Peeking;
+  g.hop_t = 0;
+}
+
+// Slowly in until its head shows, a moment's look, then back home.
+void peek(FigureGroup& g, const Walk& k) {
+  if (k.hide) {
+    g.state = GroupState::Leaving;
+  } else if (g.support_kind != SupportKind::Ground) {
+    g.state = GroupState::Returning;
+  } else if (move_towards(g.support_x, g.dir < 0 ? k.left + k.topr : k.right - k.topr, PEEK_SHARE * k.width * k.dt)) {
+    g.hop_t += k.dt;
+    if (g.hop_t >= PEEK_SECONDS) g.state = GroupState::Returning;
+  }
+}
+
+// Back to its spot: on its home window straight there; on the ground to the home window's
+// nearer end and a hop up, or, when that window is gone or too narrow now, to where it stood.
+void come_back(World& w, FigureGroup& g, const Walk& k) {
+  if (k.hide) {
+    g.state = GroupState::Leaving;
+    return;
+  }
+  if (g.support_kind == SupportKind::Window) {
+    const bool home_here = g.home_kind == SupportKind::Window && g.home_key == g.support_key;
+    if (move_towards(g.support_x, home_here ? g.home_x : g.support_x, k.back * k.dt)) {
+      g.state = GroupState::Idle;
+      g.home_kind.reset();
+    }
+    return;
+  }
+  float goal = g.home_anchor;
+  const Pile* home = nullptr;
+  float home_w = 0;
+  float end = 0;  // -1: hop up at the window's left end, +1 at its right end
+  if (!g.home_kind) {
+    goal = g.support_x;
+  } else if (g.home_kind == SupportKind::Window) {
+    home = window_pile(w, g.home_key);
+    if (home) home_w = static_cast<float>(home->rect.r - home->rect.l);
+    if (home && home_w > g.home_x) {
+      const float pl = static_cast<float>(home->rect.l);
+      end = g.support_x < pl + home_w / 2 ? -1.0f : 1.0f;
+      goal = end < 0 ? pl - k.maxr : pl + home_w - 1 + k.maxr;
+    } else {
+      home = nullptr;  // gone, or now too narrow: back to where it stood, on the ground
+    }
+  }
+  goal = std::clamp(goal, k.left + k.maxr, std::max(k.left + k.maxr, k.right - k.maxr));
+  if (!move_towards(g.support_x, goal, k.back * k.dt)) return;
+  if (home) {
+    g.state = GroupState::Hopping;
+    g.hop_t = 0;
+    g.hop_from_x = g.support_x;
+    g.hop_from_y = g.base_y;
+    g.hop_kind = SupportKind::Window;
+    g.hop_x = std::clamp(goal - end * k.maxr - static_cast<float>(home->rect.l), 0.0f, home_w - 1);
+    g.hop_key = g.home_key;
+  } else {
+    g.state = GroupState::Idle;
+    g.home_kind.reset();
+  }
+}
+
 void walk(World& w, FigureGroup& g) {
   std::size_t mi = 0;
   if (g.support_kind == SupportKind::Ground) {
@@ -51,145 +199,41 @@ void walk(World& w, FigureGroup& g) {
     if (w.monitors.empty()) return;
     mi = w.monitors.size() == 1 ? 0 : nearest_monitor(w, g.anchor_x);
   }
-  const float left = static_cast<float>(w.monitors[mi].rect.l), right = static_cast<float>(w.monitors[mi].rect.r);
-  const float width = right - left;
-  float maxr = 0, topr = 0;
-  const Figure* last = nullptr;
+  Walk k;
+  k.left = static_cast<float>(w.monitors[mi].rect.l);
+  k.right = static_cast<float>(w.monitors[mi].rect.r);
+  k.width = k.right - k.left;
   for (std::uint32_t id : g.members) {
     if (const Figure* f = find_figure(w, id)) {
-      maxr = std::max(maxr, f->r);
-      topr = f->r;
+      k.maxr = std::max(k.maxr, f->r);
+      k.topr = f->r;
     }
   }
-  if (!g.members.empty()) last = find_figure(w, g.members.back());
-  const bool dressed = last && last->dress;
-  const float dt = w.dt;
-  const float leave = WALK_SHARE * width * (w.hurry_snowmen ? HURRY : 1);
-  const float back = WALK_SHARE * width;
-  const bool hide = w.hide_snowmen;
+  const Figure* last = g.members.empty() ? nullptr : find_figure(w, g.members.back());
+  k.dressed = last && last->dress;
+  k.dt = w.dt;
+  k.leave = WALK_SHARE * k.width * (w.hurry_snowmen ? HURRY : 1);
+  k.back = WALK_SHARE * k.width;
+  k.hide = w.hide_snowmen;
 
   switch (g.state) {
     case GroupState::Idle:
-      if (dressed && hide) {
-        g.walk_t += dt;
-        if (g.walk_t >= 1) {
-          g.dir = g.anchor_x - left < right - g.anchor_x ? -1 : 1;
-          g.home_kind = static_cast<std::int32_t>(g.support_kind);
-          g.home_x = g.support_x;
-          g.home_key = g.support_key;
-          g.home_anchor = g.anchor_x;
-          g.state = GroupState::Leaving;
-        }
-      } else {
-        g.walk_t = 0;
-      }
+      wait_to_leave(g, k);
       break;
     case GroupState::Leaving:
-      if (!hide) {
-        g.state = GroupState::Returning;
-      } else if (g.support_kind == SupportKind::Window) {
-        const Pile* p = window_pile(w, g.support_key);
-        if (!p) break;
-        const float goal = g.dir < 0 ? 0.0f : static_cast<float>(p->rect.r - p->rect.l - 1);
-        if (move_towards(g.support_x, goal, leave * dt)) {
-          const float a = goal + static_cast<float>(p->rect.l);
-          g.state = GroupState::Hopping;
-          g.hop_t = 0;
-          g.hop_from_x = a;
-          g.hop_from_y = g.base_y;
-          g.hop_kind = SupportKind::Ground;
-          g.hop_x = a + maxr * static_cast<float>(g.dir);
-          g.hop_key = nearest_monitor(w, a);
-        }
-      } else {
-        g.support_x += static_cast<float>(g.dir) * leave * dt;
-        if (g.support_x < left - maxr || g.support_x > right + maxr) {
-          g.state = GroupState::Hidden;
-          g.visible = 0;
-        }
-      }
+      leave(w, g, k);
       break;
-    case GroupState::Hopping: {
-      const float t = g.hop_t + (g.hop_kind == SupportKind::Ground && w.hurry_snowmen ? 2 * dt : dt);
-      if (t < HOP_SECONDS) {
-        g.hop_t = t;
-      } else if (g.hop_kind == SupportKind::Ground) {
-        g.support_kind = SupportKind::Ground;
-        g.support_x = g.hop_x;
-        g.support_key = g.hop_key;
-        g.state = GroupState::Leaving;
-      } else {
-        if (window_pile(w, g.hop_key)) {
-          g.support_kind = SupportKind::Window;
-          g.support_x = g.hop_x;
-          g.support_key = g.hop_key;
-        }
-        g.state = GroupState::Returning;
-      }
+    case GroupState::Hopping:
+      hop(w, g, k);
       break;
-    }
     case GroupState::Hidden:
-      if (hide) break;
-      g.walk_t += dt;
-      if (g.walk_t >= 0) {
-        if (g.support_kind == SupportKind::Ground) g.support_x = g.dir < 0 ? left - maxr : right + maxr;
-        g.state = GroupState::Peeking;
-        g.hop_t = 0;
-      }
+      wait_hidden(g, k);
       break;
     case GroupState::Peeking:
-      if (hide) {
-        g.state = GroupState::Leaving;
-      } else if (g.support_kind != SupportKind::Ground) {
-        g.state = GroupState::Returning;
-      } else if (move_towards(g.support_x, g.dir < 0 ? left + topr : right - topr, PEEK_SHARE * width * dt)) {
-        g.hop_t += dt;
-        if (g.hop_t >= PEEK_SECONDS) g.state = GroupState::Returning;
-      }
+      peek(g, k);
       break;
     case GroupState::Returning:
-      if (hide) {
-        g.state = GroupState::Leaving;
-      } else if (g.support_kind == SupportKind::Window) {
-        const bool home_here = g.home_kind == static_cast<std::int32_t>(SupportKind::Window) && g.home_key == g.support_key;
-        if (move_towards(g.support_x, home_here ? g.home_x : g.support_x, back * dt)) {
-          g.state = GroupState::Idle;
-          g.home_kind = -1;
-        }
-      } else {
-        float goal = g.home_anchor;
-        const Pile* home = nullptr;
-        float home_w = 0;
-        float end = 0;  // -1: hop up at the window's left end, +1 at its right end
-        if (g.home_kind == -1) {
-          goal = g.support_x;
-        } else if (g.home_kind == static_cast<std::int32_t>(SupportKind::Window)) {
-          home = window_pile(w, g.home_key);
-          if (home) home_w = static_cast<float>(home->rect.r - home->rect.l);
-          if (home && home_w > g.home_x) {
-            const float pl = static_cast<float>(home->rect.l);
-            end = g.support_x < pl + home_w / 2 ? -1.0f : 1.0f;
-            goal = end < 0 ? pl - maxr : pl + home_w - 1 + maxr;
-          } else {
-            home = nullptr;  // gone, or now too narrow: back to where it stood, on the ground
-          }
-        }
-        goal = std::clamp(goal, left + maxr, std::max(left + maxr, right - maxr));
-        if (move_towards(g.support_x, goal, back * dt)) {
-          if (home) {
-            g.state = GroupState::Hopping;
-            g.hop_t = 0;
-            g.hop_from_x = g.support_x;
-            g.hop_from_y = g.base_y;
-            g.hop_kind = SupportKind::Window;
-            g.hop_x = std::clamp(goal - end * maxr - static_cast<float>(home->rect.l), 0.0f, home_w - 1);
-            g.hop_key = g.home_key;
-          } else {
-            g.state = GroupState::Idle;
-            g.home_kind = -1;
-          }
-        }
-      }
+      come_back(w, g, k);
       break;
   }
 }
