@@ -11,6 +11,7 @@
 #include <new>
 
 #include "sim/figures.h"
+#include "sim/icicles.h"
 #include "sim/sim.h"
 #include "tree/tree_place.h"
 
@@ -67,6 +68,7 @@ void add_window_state(World& world, const FrameInput& in) {
     p.prev_top = static_cast<float>(d.frame.t);
     p.prev_left = static_cast<float>(d.frame.l);
     p.heights.assign(static_cast<std::size_t>((d.frame.r - d.frame.l) / 2), 4.0f);
+    p.icicles.reserve(ICICLE_ROOM);  // as the window phase makes its piles
     world.piles[d.hwnd] = std::move(p);
   }
 }
