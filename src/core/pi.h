@@ -1,4 +1,4 @@
-// The one float pi of the layers that draw and lay out.
+// The one float pi of the program.
 #pragma once
 
 #include <numbers>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/constants.h"
+#include "core/pi.h"
 #include "sim/fast_sin.h"
 #include "sim/particle.h"
 #include "sim/rng.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "sim/constants.h"
+#include "core/pi.h"
 #include "sim/pile_run.h"
 #include "sim/rng.h"
 #include "sim/sim.h"

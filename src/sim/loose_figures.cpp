@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "sim/constants.h"
+#include "core/pi.h"
 #include "sim/figures.h"
 #include "sim/landing.h"
 #include "sim/particle.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/constants.h"
+#include "core/pi.h"
 #include "sim/particle.h"
 #include "sim/fast_sin.h"
 #include "sim/landing.h"

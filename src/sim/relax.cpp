@@ -5,7 +5,7 @@
 #include <span>
 #include <cmath>
 
-#include "sim/constants.h"
+#include "core/pi.h"
 #include "sim/corner.h"
 #include "sim/landing.h"
 #include "sim/point_in.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/constants.h"
+#include "core/pi.h"
 #include "sim/point_in.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
@@ -88,9 +88,9 @@ Particle spawn_flake(World& world, float x, float y) {
   Particle p;
   p.x = x;
   p.y = y;
-  p.phase = TWO_PI * u3;
+  p.phase = 2 * PI * u3;
   p.sway_freq = 0.5f + 1.1f * u4;
-  p.angle = TWO_PI * u5;
+  p.angle = 2 * PI * u5;
   p.spin = 0.7f * (2 * u6 - 1);
   p.life = -1;
   p.kind = ParticleKind::Flake;
