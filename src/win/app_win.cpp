@@ -17,6 +17,7 @@
 #include "sim/snowphys.h"
 #include "tree/tree_config.h"
 #include "tree/tree_world.h"
+#include "ui/autostart.h"
 #include "ui/saved_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
@@ -108,6 +109,9 @@ int run_app(const std::vector<std::string>& args) {
   const UniqueHandle instance_mutex(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
   if (GetLastError() == ERROR_ALREADY_EXISTS) return EXIT_ANOTHER_INSTANCE;
   if (!instance_mutex) log_line(fmt::format("CreateMutexW failed: {}", GetLastError()));
+
+  // Before any window: a user who had the earlier version start with Windows keeps that.
+  carry_over_autostart();
 
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   timeBeginPeriod(1);
