@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "ui/popup_menu_win.h"
+#include "ui/settings_window_win.h"
 #include "ui/tray_menu.h"
 #include "ui/ui_flags.h"
 
@@ -33,13 +34,16 @@ void tray_menu(HWND tray) {
   const std::uint16_t id = track_tray_menu(tray, tray_menu_items(tray_menu_state(flags)));
   switch (carry_out_tray_command(id, flags)) {
     case TrayFollowUp::OpenSettings:
-      // The settings window is not part of this build yet; the entry does nothing.
+      show_settings_window();
+      break;
     case TrayFollowUp::UpdateEntry:
     case TrayFollowUp::NewsDialog:
       // Never offered: nothing publishes an update or a news item yet.
     case TrayFollowUp::None:
       break;
   }
+  // Every outcome, a dismissed menu too, shows in an open settings window.
+  settings_refresh();
 }
 
 void open_url(std::string_view url) {

@@ -21,6 +21,8 @@
 #include "ui/saved_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
+#include "ui/settings_commands.h"
+#include "ui/settings_window_win.h"
 #include "weather/weather_state.h"
 #include "win/fatal.h"
 #include "win/frame_win.h"
@@ -68,6 +70,8 @@ bool pump_messages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) return false;
+    // The settings window's dialog keys come first.
+    if (settings_filter_message(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -79,6 +83,26 @@ std::int64_t filetime_now() {
   FILETIME ft{};
   GetSystemTimePreciseAsFileTime(&ft);
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+// Starts this program file again without arguments (the language restart).
+void start_own_program() {
+  wchar_t path[1024] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, 1024);
+  if (n == 0 || n >= 1024) {
+    log_line(fmt::format("restart: GetModuleFileNameW failed: {}", GetLastError()));
+    return;
+  }
+  std::wstring command = L"\"" + std::wstring(path, n) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(path, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    log_line(fmt::format("restart: CreateProcessW failed: {}", GetLastError()));
+    return;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
 }
 
 }  // namespace
@@ -99,6 +123,7 @@ bool measure_power_saving() {
 int run_app(const std::vector<std::string>& args) {
   install_fatal_error_hook();
   set_tree_menu_opener(&open_tree_menu);
+  set_settings_frame_pump(&pump_frame);
 
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports = init_reports(reports_enabled());
@@ -106,7 +131,7 @@ int run_app(const std::vector<std::string>& args) {
   const RunOptions options = parse_run_options(args);
 
   SetLastError(0);
-  const UniqueHandle instance_mutex(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
+  UniqueHandle instance_mutex(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
   if (GetLastError() == ERROR_ALREADY_EXISTS) return EXIT_ANOTHER_INSTANCE;
   if (!instance_mutex) log_line(fmt::format("CreateMutexW failed: {}", GetLastError()));
 
@@ -216,6 +241,11 @@ int run_app(const std::vector<std::string>& args) {
   shutdown_frame();
   const bool all_stopped = workers.stop_and_join();
   log_line("quit");
+  if (LANGUAGE_RESTART.load()) {
+    // The new process takes the single-instance mutex, so this one lets it go first.
+    instance_mutex.reset();
+    start_own_program();
+  }
   close_reports(std::move(reports));
   // Stays the last step: a worker that still runs ends with the process here, instead of
   // running on while the static destructors tear down what it uses.

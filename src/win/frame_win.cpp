@@ -13,6 +13,7 @@
 #include "core/geometry_text.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "ui/settings_window_win.h"
 #include "core/text.h"
 #include "render/cpu_present.h"
 #include "render/scene.h"
@@ -179,6 +180,8 @@ void check_environment(Overlay& o, UiFlags& flags, Clock::time_point now) {
   if (const auto line = update_pause_reason(o.pause_reason, away_reason(away))) log_line(*line);
   follow_monitors(o);
   put_overlays_on_top(o.renderer);
+  // About once a second an open settings window catches up with the program's state.
+  settings_refresh();
 }
 
 ForegroundFacts foreground_facts(HWND f) {
@@ -215,6 +218,7 @@ void toggle_renderer(Overlay& o, UiFlags& flags) {
   o.renderer = create_gpu_overlay(o.overlay_class.c_str(), o.instance, to_gpu, o.monitors, o.virtual_rect);
   flags.renderer_state = o.renderer.origin;
   o.overlay_hidden = false;
+  settings_refresh();
 }
 
 bool paused_frame(Overlay& o, FrameMode mode) {

@@ -1,0 +1,261 @@
+#include "ui/settings_commands.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "sim/snowphys.h"
+#include "ui/settings_controls.h"
+#include "ui/snow_state.h"
+#include "weather/weather_state.h"
+#include "ui/shell_state.h"
+#include "ui/ui_flags.h"
+
+namespace korvel {
+
+std::atomic<bool> LANGUAGE_RESTART{false};
+std::atomic<bool> RESTART_TO_UPDATE{false};
+
+namespace {
+
+using C = SettingsControl;
+using A = CommandAction;
+
+constexpr std::string_view AMOUNT_WORDS[] = {"light", "medium", "heavy", "blizzard"};
+
+CommandPlan plan(A action, std::int32_t value = 0, std::string log = {}) {
+  CommandPlan p;
+  p.action = action;
+  p.value = value;
+  p.log = std::move(log);
+  return p;
+}
+
+CommandPlan write_plan(A action, bool on, std::string key, std::string value, std::string log) {
+  CommandPlan p = plan(action, on ? 1 : 0, std::move(log));
+  p.writes.emplace_back(std::move(key), std::move(value));
+  return p;
+}
+
+bool is_tree_control(std::uint16_t id) {
+  return id == id_of(C::TreeOn) || (id >= id_of(C::Small) && id <= id_of(C::CustomSize)) || id == id_of(C::Place) ||
+         (id >= id_of(C::Style) && id <= id_of(C::TopperList)) || id == id_of(C::EditTree);
+}
+
+// The controls from 120 to 202, each with its one notification; nothing for any other.
+std::optional<CommandPlan> plan_page_control(const CommandRead& r) {
+  const bool clicked = r.code == NOTIFY_BN_CLICKED;
+  const std::int32_t sel = std::max(r.selection, 0);
+  switch (static_cast<C>(r.id)) {
+    case C::SnowType:
+      if (r.code != NOTIFY_CBN_SELCHANGE) break;
+      return plan(A::SnowKind, std::min(sel, 4),
+                  fmt::format("settings: snow={}", snow_kind_name(static_cast<std::uint8_t>(std::min(sel, 4)))));
+    case C::Where:
+      if (r.code != NOTIFY_CBN_SELENDOK) break;
+      return plan(A::Place, sel == 1, fmt::format("settings: weather place={}", sel == 1 ? "city" : "pc"));
+    case C::City:
+      if (r.code != NOTIFY_EN_CHANGE) break;
+      // Only typing counts; a change made by the refresh itself (no focus) is ignored.
+      return r.city_focused ? plan(A::Typing) : plan(A::Ignored);
+    case C::CityFind:
+      if (!clicked) break;
+      return plan(A::FindCity);
+    case C::Fullscreen:
+      if (!clicked) break;
+      return write_plan(A::Fullscreen, r.checked, "fullscreen", r.checked ? "snow" : "pause",
+                        fmt::format("setting: snow over full-screen apps = {}", r.checked));
+    case C::Maximized:
+      if (!clicked) break;
+      return write_plan(A::Maximized, r.checked, "maximized", r.checked ? "snow" : "pause",
+                        fmt::format("setting: snow over maximized windows = {}", r.checked));
+    case C::Clear:
+      if (!clicked) break;
+      return plan(A::Clear, 0, "settings: clear all snow");
+    case C::Language: {
+      if (r.code != NOTIFY_CBN_SELENDOK) break;
+      const std::optional<Lang> lang = language_of_item(r.selection);
+      const std::string word = lang ? std::string(lang_code(*lang)) : std::string("system");
+      CommandPlan p = write_plan(A::Language, false, "lang", word, fmt::format("settings: language={}", word));
+      p.value = static_cast<std::int32_t>(language_item(lang));
+      return p;
+    }
+    case C::Wallpaper:
+      if (r.code != NOTIFY_CBN_SELENDOK) break;
+      return plan(A::Wallpaper, std::min(sel, 7));
+    case C::Autostart:
+      if (!clicked) break;
+      return plan(A::Autostart, r.checked);
+    case C::Cpu:
+      if (!clicked) break;
+      return plan(A::Renderer, 0, "settings: renderer toggled");
+    case C::Reports:
+      if (!clicked) break;
+      return write_plan(A::Reports, r.checked, "reports", r.checked ? "1" : "0",
+                        "settings: crash reports toggled (applies at next launch)");
+    case C::Updates:
+      if (!clicked) break;
+      return write_plan(A::Updates, r.checked, "updates", r.checked ? "1" : "0",
+                        fmt::format("settings: check for updates automatically={}", r.checked));
+    case C::UpdateButton:
+      if (!clicked) break;
+      return plan(A::UpdateButton);
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool write_lines(const CommandPlan& p) {
+  std::vector<SettingsChange> changes;
+  for (const auto& [key, value] : p.writes) changes.push_back({key, value});
+  return settings_apply(changes);
+}
+
+void log_if_any(const std::string& line) {
+  if (!line.empty()) log_line(line);
+}
+
+void change_language(const CommandPlan& p, UiFlags& flags, SettingsChoices& choices, const SettingsEffects& fx) {
+  // A language that is not stored would not come at the restart either.
+  if (!write_lines(p)) return;
+  choices.lang = language_of_item(p.value);
+  log_line(p.log);
+  const Lang wanted = language_of_choice(choices.lang, fx.system_langid ? fx.system_langid() : 0x0409);
+  if (wanted == ui_language()) return;
+  if (fx.ask_restart && fx.ask_restart(fx.window)) {
+    LANGUAGE_RESTART = true;
+    flags.quit = true;
+    log_line("settings: restarting for the language");
+  }
+}
+
+}  // namespace
+
+CommandPlan plan_settings_command(const CommandRead& r) {
+  if (r.id == id_of(C::Snowing) && r.code == NOTIFY_BN_CLICKED) {
+    return plan(A::Snowing, r.checked, fmt::format("settings: snowing={}", r.checked));
+  }
+  if (r.code == NOTIFY_BN_CLICKED && r.id >= id_of(C::Light) && r.id <= id_of(C::Auto)) {
+    if (r.id == id_of(C::Auto)) return plan(A::Auto, 0, "settings: amount=auto");
+    const std::int32_t amount = r.id - id_of(C::Light);
+    return plan(A::Amount, amount, fmt::format("settings: amount={}", AMOUNT_WORDS[amount]));
+  }
+  if (r.id >= id_of(C::SnowType) && r.id <= id_of(C::UpdateButton)) {
+    if (std::optional<CommandPlan> p = plan_page_control(r)) return *p;
+  }
+  if (is_tree_control(r.id)) return plan(A::Tree);
+  if (r.id == id_of(C::Ok)) return r.city_focused ? plan(A::FindCity) : plan(A::Refresh);
+  if (r.id == id_of(C::Cancel)) return plan(A::Close);
+  return plan(A::Ignored);
+}
+
+bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags,
+                                SettingsChoices& choices, const SettingsEffects& fx) {
+  switch (p.action) {
+    case A::Ignored:
+      return false;
+    case A::Close:
+      if (fx.close_window) fx.close_window(fx.window);
+      return false;
+    case A::Tree:
+      return fx.tree_command != nullptr && fx.tree_command(fx.window, r.id, r.code);
+    case A::Snowing:
+      flags.snowing = p.value != 0;
+      write_snow_state(snow_state_of(flags));
+      break;
+    case A::Amount:
+      set_weather_auto(false);
+      flags.intensity = static_cast<AmountLevel>(p.value);
+      write_snow_state(snow_state_of(flags));
+      break;
+    case A::Auto:
+      set_weather_auto(true);  // the amount stays for when Auto goes off again
+      break;
+    case A::SnowKind:
+      flags.snow_kind = static_cast<SnowKind>(p.value);
+      write_snow_state(snow_state_of(flags));
+      break;
+    case A::Place:
+      set_weather_place(p.value != 0);
+      if (p.value != 0 && fx.focus_city) fx.focus_city(fx.window);
+      break;
+    case A::Typing:
+    case A::Refresh:
+      return true;
+    case A::FindCity:
+      find_city(fx.city_text ? fx.city_text(fx.window) : std::string());
+      return true;
+    case A::Fullscreen:
+    case A::Maximized:
+      // A choice that could not be stored is not taken: the box shows the stored one again.
+      if (!write_lines(p)) return true;
+      (p.action == A::Fullscreen ? SNOW_OVER_FULLSCREEN : SNOW_OVER_MAXIMIZED) = p.value != 0;
+      break;
+    case A::Clear:
+      flags.clear_requested = true;
+      break;
+    case A::Language:
+      change_language(p, flags, choices, fx);
+      return true;
+    case A::Wallpaper: {
+      const auto item = static_cast<std::uint32_t>(p.value);
+      if (item == choices.wallpaper) return true;
+      choices.wallpaper = item;
+      if (fx.start_wallpaper) fx.start_wallpaper(wallpaper_name(item));
+      return true;
+    }
+    case A::Autostart:
+      if (fx.set_autostart) fx.set_autostart(p.value != 0);
+      choices.autostart = fx.autostart_enabled ? fx.autostart_enabled() : false;
+      log_line(fmt::format("settings: start with windows={}", choices.autostart));
+      return true;
+    case A::Renderer:
+      flags.renderer_toggle_requested = true;
+      break;
+    case A::Reports:
+    case A::Updates:
+      if (!write_lines(p)) return true;
+      (p.action == A::Reports ? choices.reports : choices.updates) = p.value != 0;
+      break;
+    case A::UpdateButton: {
+      const UpdateLine status = fx.update_status ? fx.update_status() : UpdateLine{};
+      if (status.state == UpdateState::Ready) {
+        RESTART_TO_UPDATE = true;
+        log_line("settings: restart to update");
+      } else {
+        if (fx.request_update_check) fx.request_update_check();
+        log_line("settings: check for updates now");
+      }
+      return true;
+    }
+  }
+  log_if_any(p.log);
+  return true;
+}
+
+void find_city(std::string_view box_text) {
+  const std::string city = clean_text(box_text, 80);
+  const bool changed = CITY_TEXT.with([&](std::string& stored) {
+    const bool differs = stored != city;
+    stored = city;
+    return differs;
+  });
+  if (changed) log_line("weather: city changed");
+  PLACE_IS_CITY = true;
+  if (!city.empty() && !found_city()) {
+    CITY_STATUS = static_cast<CityStatus>(0);
+    CITY_SEARCHING = true;
+    CITY_SEARCH_REQUESTED = true;
+  }
+  save_and_wake_weather();
+  log_line("settings: weather city find");
+}
+
+Lang language_of_choice(std::optional<Lang> choice, std::uint16_t system_langid) {
+  return choice ? *choice : lang_from_langid(system_langid);
+}
+
+}  // namespace korvel

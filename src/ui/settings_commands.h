@@ -1,0 +1,109 @@
+// The commands of the settings window's Snow and General pages. plan_settings_command is the
+// pure part: from the control's id, notification and state it gives the action, the settings
+// lines to write and the line to log. carry_out_settings_command does it on the flags, the
+// shared state and settings.txt, with the system's part (the language question, the
+// wallpaper thread, start with Windows, focus and closing) behind SettingsEffects, which the
+// window fills and the tests fake.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/i18n.h"
+#include "ui/settings_view.h"
+
+namespace korvel {
+
+struct UiFlags;
+
+// The user agreed to restart for a new language; the shutdown starts the program again.
+extern std::atomic<bool> LANGUAGE_RESTART;
+// The user chose "Restart to update".
+extern std::atomic<bool> RESTART_TO_UPDATE;
+
+// Notification codes a command acts on.
+constexpr std::uint16_t NOTIFY_BN_CLICKED = 0;
+constexpr std::uint16_t NOTIFY_CBN_SELCHANGE = 1;
+constexpr std::uint16_t NOTIFY_CBN_SELENDOK = 9;
+constexpr std::uint16_t NOTIFY_EN_CHANGE = 0x300;
+
+// What the window read from the control that sent the command.
+struct CommandRead {
+  std::uint16_t id = 0;
+  std::uint16_t code = 0;
+  bool checked = false;         // BM_GETCHECK is BST_CHECKED
+  std::int32_t selection = 0;   // CB_GETCURSEL, a negative answer read as 0
+  bool city_focused = false;    // the keyboard focus is on the city box
+};
+
+enum class CommandAction : std::uint8_t {
+  Ignored,       // no rule matches: nothing happens, no refresh
+  Snowing,
+  Amount,        // value: the amount 0 to 3
+  Auto,
+  SnowKind,      // value: the kind 0 to 4
+  Place,         // value: 1 for the typed city
+  Typing,        // the city box changed while it has the focus: only the refresh
+  FindCity,
+  Fullscreen,    // value: 1 to keep snowing
+  Maximized,
+  Clear,
+  Language,      // value: the list item
+  Wallpaper,     // value: the list item 0 to 7
+  Autostart,     // value: the wanted state
+  Renderer,
+  Reports,       // value: 1 on
+  Updates,       // value: 1 on
+  UpdateButton,
+  Refresh,       // Enter outside the city box
+  Close,         // Esc: the window goes, nothing else
+  Tree,          // a control of the tree page, carried out by the tree page's rules
+};
+
+struct CommandPlan {
+  CommandAction action = CommandAction::Ignored;
+  std::int32_t value = 0;
+  std::vector<std::pair<std::string, std::string>> writes;  // settings lines, in one update
+  std::string log;                                           // logged once the command is done
+};
+
+CommandPlan plan_settings_command(const CommandRead& read);
+
+// The system's part of the commands.
+struct SettingsEffects {
+  void* window = nullptr;
+  // The language question, with frames kept running; true to restart now.
+  bool (*ask_restart)(void* window) = nullptr;
+  // Starts the wallpaper change for a built-in name (empty: the user's own) and returns.
+  void (*start_wallpaper)(std::string_view name) = nullptr;
+  void (*set_autostart)(bool on) = nullptr;
+  bool (*autostart_enabled)() = nullptr;
+  // The city box's text.
+  std::string (*city_text)(void* window) = nullptr;
+  void (*focus_city)(void* window) = nullptr;
+  void (*close_window)(void* window) = nullptr;
+  // The Windows UI language as a language identifier (the choice "system" maps it).
+  std::uint16_t (*system_langid)() = nullptr;
+  // The update status, and asking the update worker for a check now.
+  UpdateLine (*update_status)() = nullptr;
+  void (*request_update_check)() = nullptr;
+  // The tree page's rules; true when they carried the command out.
+  bool (*tree_command)(void* window, std::uint16_t id, std::uint16_t code) = nullptr;
+};
+
+// Carries the plan out; true when the window should be refreshed afterwards.
+bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags,
+                                SettingsChoices& choices, const SettingsEffects& effects);
+
+// Takes the city box's text as the city and starts its search when it is not resolved.
+void find_city(std::string_view box_text);
+
+// The language a choice gives: the chosen one, or the Windows language's.
+Lang language_of_choice(std::optional<Lang> choice, std::uint16_t system_langid);
+
+}  // namespace korvel

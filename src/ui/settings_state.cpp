@@ -1,0 +1,64 @@
+#include "ui/settings_state.h"
+
+#include "core/locked.h"
+#include "core/settings.h"
+
+namespace korvel {
+namespace {
+
+std::atomic<bool> AUTOSTART{false};
+Locked<std::optional<bool>> REPORTS_AT_OPEN;
+Locked<std::optional<std::string>> SHOT_CITY;
+
+}  // namespace
+
+std::atomic<bool> HIGH_CONTRAST{false};
+std::atomic<bool> SETTINGS_SHOT_ALL{false};
+
+std::uint32_t& settings_tab() {
+  thread_local std::uint32_t tab = 0;
+  return tab;
+}
+
+SettingsChoices& settings_choices() {
+  thread_local SettingsChoices choices = load_settings_choices();
+  return choices;
+}
+
+SettingsChoices load_settings_choices() { return settings_choices_from(settings_read(), autostart_enabled()); }
+
+void set_autostart(bool on) { AUTOSTART = on; }
+bool autostart_enabled() { return AUTOSTART.load(); }
+
+std::optional<bool> reports_at_open() { return REPORTS_AT_OPEN.copy(); }
+
+void note_reports_at_open(bool reports) {
+  REPORTS_AT_OPEN.with([&](std::optional<bool>& v) {
+    if (!v) v = reports;
+  });
+}
+
+std::optional<std::string> settings_shot_city() { return SHOT_CITY.copy(); }
+void set_settings_shot_city(std::optional<std::string> city) { SHOT_CITY.replace(std::move(city)); }
+
+LayoutInputs& layout_inputs() {
+  thread_local LayoutInputs inputs;
+  return inputs;
+}
+
+bool& settings_marquee() {
+  thread_local bool on = false;
+  return on;
+}
+
+std::vector<ControlPlacement>& settings_placements() {
+  thread_local std::vector<ControlPlacement> list;
+  return list;
+}
+
+std::vector<std::int32_t>& settings_separators() {
+  thread_local std::vector<std::int32_t> list;
+  return list;
+}
+
+}  // namespace korvel

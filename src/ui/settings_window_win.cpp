@@ -1,0 +1,742 @@
+#include "ui/settings_window_win.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "tree/tree_config.h"
+#include "ui/settings_commands.h"
+#include "ui/settings_controls.h"
+#include "ui/settings_layout.h"
+#include "ui/settings_state.h"
+#include "ui/settings_view.h"
+#include "ui/window_snapshot_win.h"
+#include "weather/weather_state.h"
+#include "ui/shell_state.h"
+#include "ui/ui_flags.h"
+
+namespace korvel {
+namespace {
+
+using C = SettingsControl;
+
+constexpr const wchar_t* SETTINGS_CLASS = L"KorvelSettings";
+constexpr DWORD WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT;
+// The window is made this size this far into the work area, then sized by the layout.
+constexpr int FIRST_SIZE = 200;
+constexpr int FIRST_OFFSET = 40;
+// Timer 1 keeps frames running inside the window's modal loops.
+constexpr UINT_PTR FRAME_TIMER = 1;
+constexpr UINT FRAME_TIMER_MS = 10;
+constexpr UINT MARQUEE_MS = 30;
+// The language question's buttons.
+constexpr int RESTART_BUTTON = 1000;
+constexpr int LATER_BUTTON = 1001;
+constexpr COLORREF SEPARATOR_COLOUR = RGB(227, 227, 227);
+constexpr COLORREF NOTE_COLOUR = RGB(92, 92, 92);
+
+std::atomic<bool> CLASS_REGISTERED{false};
+std::atomic<void (*)()> FRAME_PUMP{nullptr};
+thread_local std::optional<SettingsWindow> WINDOW;
+thread_local std::optional<std::filesystem::path> PROMPT_SHOT_PATH;
+
+const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+HWND child(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
+
+std::string window_text(HWND control) {
+  const int n = GetWindowTextLengthW(control);
+  if (n <= 0) return {};
+  std::u16string buf(static_cast<std::size_t>(n) + 1, u'\0');
+  const int got = GetWindowTextW(control, reinterpret_cast<wchar_t*>(buf.data()), n + 1);
+  buf.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return narrow(buf);
+}
+
+void set_text(HWND control, std::string_view text) { SetWindowTextW(control, wchars(wide(text))); }
+
+bool high_contrast_on() {
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof(hc);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+HFONT make_font(UINT dpi) {
+  NONCLIENTMETRICSW ncm{};
+  ncm.cbSize = sizeof(ncm);
+  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0, dpi)) {
+    return CreateFontIndirectW(&ncm.lfMessageFont);
+  }
+  LOGFONTW lf{};
+  lf.lfHeight = -static_cast<LONG>((12 * dpi + 48) / 96);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy_s(lf.lfFaceName, L"Segoe UI");
+  return CreateFontIndirectW(&lf);
+}
+
+HICON load_icon(UINT dpi, bool big) {
+  const int w = GetSystemMetricsForDpi(big ? SM_CXICON : SM_CXSMICON, dpi);
+  const int h = GetSystemMetricsForDpi(big ? SM_CYICON : SM_CYSMICON, dpi);
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, w, h, 0));
+}
+
+void release_owned(const SettingsWindow& w) {
+  if (w.font != nullptr) DeleteObject(w.font);
+  if (w.big_icon != nullptr) DestroyIcon(w.big_icon);
+  if (w.small_icon != nullptr) DestroyIcon(w.small_icon);
+}
+
+// The cue banner, the marquee bar and the task dialog need common controls 6, which the
+// program's manifest asks for; the initialisation is looked up so that its absence is no error.
+void init_common_controls() {
+  HMODULE comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (comctl == nullptr) return;
+  using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")));
+  if (init == nullptr) return;
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
+  init(&icc);
+}
+
+LRESULT CALLBACK tab_subclass(HWND tab, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR);
+
+// ---- Creation ----
+
+struct ChildClass {
+  const wchar_t* name;
+  DWORD style;
+  DWORD ex_style;
+};
+
+ChildClass class_of(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Tab: return {WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_TABSTOP, 0};
+    case ControlKind::Check: return {L"BUTTON", BS_AUTOCHECKBOX | BS_MULTILINE | WS_GROUP | WS_TABSTOP, 0};
+    case ControlKind::FirstRadio: return {L"BUTTON", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0};
+    case ControlKind::Radio: return {L"BUTTON", BS_AUTORADIOBUTTON, 0};
+    case ControlKind::Push: return {L"BUTTON", BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 0};
+    case ControlKind::Label:
+    case ControlKind::Note: return {L"STATIC", SS_NOPREFIX, 0};
+    case ControlKind::List: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP, 0};
+    case ControlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_GROUP | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Progress: return {PROGRESS_CLASSW, PBS_MARQUEE, 0};
+  }
+  return {L"STATIC", 0, 0};
+}
+
+void create_controls(HWND window, HINSTANCE instance) {
+  for (const ControlSpec& spec : settings_controls()) {
+    const ChildClass cls = class_of(spec.kind);
+    const std::u16string caption = spec.caption.empty() ? std::u16string() : wide(tr(spec.caption));
+    // Not checked: a control that could not be made is skipped by everything later.
+    const HWND c = CreateWindowExW(cls.ex_style, cls.name, spec.caption.empty() ? L"" : wchars(caption),
+                                   WS_CHILD | cls.style, 0, 0, 0, 0, window,
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id_of(spec.id))), instance, nullptr);
+    if (c == nullptr) continue;
+    if (spec.kind == ControlKind::Tab) {
+      for (std::size_t i = 0; i < spec.items.size(); ++i) {
+        std::u16string text = wide(item_text(spec, i));
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = reinterpret_cast<wchar_t*>(text.data());
+        SendMessageW(c, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+      }
+      SendMessageW(c, TCM_SETCURSEL, std::min<std::uint32_t>(settings_tab(), 2), 0);
+      SetWindowSubclass(c, tab_subclass, 1, 0);
+    } else if (spec.kind == ControlKind::List) {
+      for (std::size_t i = 0; i < spec.items.size(); ++i) {
+        const std::u16string text = wide(item_text(spec, i));
+        SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wchars(text)));
+      }
+    } else if (spec.id == C::City) {
+      const std::u16string hint = wide(tr("set.city_hint"));
+      // FALSE: the hint goes away while the box has the focus.
+      SendMessageW(c, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(wchars(hint)));
+    }
+  }
+}
+
+void set_font_everywhere(HWND window, HFONT font) {
+  for (const ControlSpec& spec : settings_controls()) {
+    if (const HWND c = child(window, spec.id)) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+}
+
+void fill_owned(SettingsWindow& w, UINT dpi) {
+  w.dpi = dpi;
+  w.font = make_font(dpi);
+  w.big_icon = load_icon(dpi, true);
+  w.small_icon = load_icon(dpi, false);
+  if (w.big_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.big_icon));
+  if (w.small_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w.small_icon));
+}
+
+bool register_class(HINSTANCE instance) {
+  if (CLASS_REGISTERED.load()) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = settings_wnd_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.lpszClassName = SETTINGS_CLASS;
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    log_line(fmt::format("settings: RegisterClassExW failed: {}", GetLastError()));
+    return false;
+  }
+  CLASS_REGISTERED = true;
+  return true;
+}
+
+// ---- Layout ----
+
+// Measures with the window font in a device context of the window.
+class GdiMeasure final : public TextMeasure {
+ public:
+  GdiMeasure(HWND window, HFONT font) : window_(window), dc_(GetDC(window)) {
+    old_ = SelectObject(dc_, font);
+  }
+  ~GdiMeasure() {
+    SelectObject(dc_, old_);
+    ReleaseDC(window_, dc_);
+  }
+  GdiMeasure(const GdiMeasure&) = delete;
+  GdiMeasure& operator=(const GdiMeasure&) = delete;
+
+  std::int32_t font_height() {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    return tm.tmHeight;
+  }
+
+  std::string_view text(std::uint16_t id) override {
+    auto it = texts_.find(id);
+    if (it == texts_.end()) it = texts_.emplace(id, window_text(GetDlgItem(window_, id))).first;
+    return it->second;
+  }
+  std::int32_t text_width(std::string_view t) override {
+    const std::u16string w = wide(t);
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, wchars(w), static_cast<int>(w.size() - 1), &size);
+    return size.cx;
+  }
+  std::int32_t wrapped_height(std::string_view t, std::int32_t width) override {
+    const std::u16string w = wide(t);
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc_, wchars(w), static_cast<int>(w.size() - 1), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    return std::max<std::int32_t>(r.bottom - r.top, 1);
+  }
+
+ private:
+  HWND window_;
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+  std::map<std::uint16_t, std::string> texts_;
+};
+
+bool checked(HWND control) { return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+std::vector<std::string> type_note_texts() {
+  std::vector<std::string> t;
+  for (const std::string_view k : {"type.dry_powder.desc", "type.fresh.desc", "type.settled.desc",
+                                   "type.wet_sticky.desc", "type.icy.desc", "set.type_auto"}) {
+    t.emplace_back(tr(k));
+  }
+  return t;
+}
+
+void resize_to_client(const SettingsWindow& w, std::int32_t width, std::int32_t height, bool separators_changed) {
+  RECT want{0, 0, width, height};
+  AdjustWindowRectExForDpi(&want, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE, w.dpi);
+  RECT have{};
+  GetWindowRect(w.window, &have);
+  const int ww = want.right - want.left;
+  const int wh = want.bottom - want.top;
+  if (ww != have.right - have.left || wh != have.bottom - have.top) {
+    SetWindowPos(w.window, nullptr, 0, 0, ww, wh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(w.window, nullptr, TRUE);
+  } else if (separators_changed) {
+    InvalidateRect(w.window, nullptr, TRUE);
+    InvalidateRect(GetDlgItem(w.window, id_of(SettingsControl::Tab)), nullptr, TRUE);
+  }
+}
+
+// ---- Refresh ----
+
+ControlState read_state(HWND window, const ControlState& want) {
+  ControlState have;
+  have.id = want.id;
+  const HWND c = GetDlgItem(window, want.id);
+  if (c == nullptr) return want;  // a missing control is left alone
+  const bool list = find_control(want.id)->kind == ControlKind::List;
+  if (want.check >= 0) have.check = checked(c) ? 1 : 0;
+  if (list) have.dropped = SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) != 0;
+  if (want.selection >= 0) have.selection = static_cast<std::int16_t>(SendMessageW(c, CB_GETCURSEL, 0, 0));
+  if (want.enabled >= 0) have.enabled = IsWindowEnabled(c) ? 1 : 0;
+  if (want.has_text) {
+    have.has_text = true;
+    have.text = window_text(c);
+  }
+  return have;
+}
+
+void apply(HWND window, const ControlOp& op) {
+  const HWND c = GetDlgItem(window, op.id);
+  switch (op.kind) {
+    case ControlOpKind::Check: SendMessageW(c, BM_SETCHECK, op.value ? BST_CHECKED : BST_UNCHECKED, 0); break;
+    case ControlOpKind::Select: SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(op.value), 0); break;
+    case ControlOpKind::Enable: EnableWindow(c, op.value != 0); break;
+    case ControlOpKind::Text: set_text(c, op.text); break;
+  }
+}
+
+// The place list holds its third item, "Custom", exactly while the tree stands where it was
+// dragged; it is never changed while it is dropped down.
+void sync_place_items(HWND window, std::uint32_t wanted) {
+  const HWND list = child(window, C::Place);
+  if (list == nullptr || SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0) return;
+  const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+  if (wanted == 3 && count == 2) {
+    const std::u16string text = wide(tr("tree.custom"));
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wchars(text)));
+  } else if (wanted == 2 && count == 3) {
+    SendMessageW(list, CB_DELETESTRING, 2, 0);
+  }
+}
+
+RefreshState gather_state(HWND window) {
+  RefreshState s;
+  const UiFlags& flags = ui_flags();
+  s.snowing = flags.snowing;
+  s.intensity = static_cast<std::uint8_t>(flags.intensity);
+  s.snow_kind = static_cast<std::uint8_t>(flags.snow_kind);
+  s.renderer_state = static_cast<std::uint8_t>(flags.renderer_state);
+  s.weather_on = WEATHER_ON.load();
+  s.place_is_city = PLACE_IS_CITY.load();
+  s.weather_in_hand = weather_snapshot().has_value();
+  s.shot_all = SETTINGS_SHOT_ALL.load();
+  s.shot_city = settings_shot_city();
+  s.lang = ui_language();
+  s.city_text = city_text();
+  s.city_searching = CITY_SEARCHING.load();
+  s.city_status = CITY_STATUS.load();
+  if (const std::optional<FoundCity> found = found_city()) s.found_name = found->name;
+  const HWND edit = child(window, C::City);
+  s.edit_text = window_text(edit);
+  s.edit_focused = edit != nullptr && GetFocus() == edit;
+  s.outside = outside_line();
+  s.over_fullscreen = SNOW_OVER_FULLSCREEN.load();
+  s.over_maximized = SNOW_OVER_MAXIMIZED.load();
+  s.choices = settings_choices();
+  s.trees = load_trees();
+  return s;
+}
+
+void update_marquee(HWND window, bool on) {
+  bool& marquee = settings_marquee();
+  if (on == marquee && !layout_inputs().due) return;
+  if (on && !marquee && GetFocus() == child(window, C::CityFind)) SetFocus(child(window, C::City));
+  SendMessageW(child(window, C::CityProgress), PBM_SETMARQUEE, on ? TRUE : FALSE, MARQUEE_MS);
+  marquee = on;
+}
+
+// ---- Commands ----
+
+bool ask_with_frames(void* window) {
+  const HWND w = static_cast<HWND>(window);
+  SetTimer(w, FRAME_TIMER, FRAME_TIMER_MS, nullptr);
+  const bool restart = ask_restart_for_language(w, std::nullopt);
+  KillTimer(w, FRAME_TIMER);
+  return restart;
+}
+
+SettingsEffects window_effects(HWND window) {
+  SettingsEffects fx;
+  fx.window = window;
+  fx.ask_restart = ask_with_frames;
+  // The wallpapers come with their own thread later; the choice is remembered meanwhile.
+  fx.start_wallpaper = [](std::string_view) {};
+  fx.set_autostart = set_autostart;
+  fx.autostart_enabled = autostart_enabled;
+  fx.city_text = [](void* w) { return window_text(child(static_cast<HWND>(w), C::City)); };
+  fx.focus_city = [](void* w) { SetFocus(child(static_cast<HWND>(w), C::City)); };
+  fx.close_window = [](void* w) { DestroyWindow(static_cast<HWND>(w)); };
+  fx.system_langid = [] { return static_cast<std::uint16_t>(GetUserDefaultUILanguage()); };
+  fx.update_status = [] { return UpdateLine{}; };
+  fx.request_update_check = [] {};
+  fx.tree_command = [](void* w, std::uint16_t id, std::uint16_t code) {
+    return settings_tree_command(static_cast<HWND>(w), id, code);
+  };
+  return fx;
+}
+
+void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
+  CommandRead r;
+  r.id = id;
+  r.code = code;
+  if (const HWND c = GetDlgItem(window, id)) {
+    const ControlSpec* spec = find_control(id);
+    if (spec != nullptr && spec->kind == ControlKind::List) {
+      r.selection = std::max<std::int32_t>(static_cast<std::int32_t>(SendMessageW(c, CB_GETCURSEL, 0, 0)), 0);
+    } else {
+      r.checked = checked(c);
+    }
+  }
+  r.city_focused = GetFocus() == child(window, C::City) && GetFocus() != nullptr;
+  const CommandPlan plan = plan_settings_command(r);
+  if (carry_out_settings_command(plan, r, ui_flags(), settings_choices(), window_effects(window))) {
+    settings_refresh();
+  }
+}
+
+// ---- Painting ----
+
+COLORREF text_colour(HWND control) {
+  if (!IsWindowEnabled(control)) return GetSysColor(COLOR_GRAYTEXT);
+  const int id = GetDlgCtrlID(control);
+  if (!is_note_id(static_cast<std::uint16_t>(id))) return GetSysColor(COLOR_WINDOWTEXT);
+  return HIGH_CONTRAST.load() ? GetSysColor(COLOR_GRAYTEXT) : NOTE_COLOUR;
+}
+
+void paint_separators(HDC dc) {
+  if (!WINDOW) return;
+  const COLORREF colour = HIGH_CONTRAST.load() ? GetSysColor(COLOR_WINDOWTEXT) : SEPARATOR_COLOUR;
+  HBRUSH brush = CreateSolidBrush(colour);
+  const int l = scale_px(SETTINGS_LEFT, WINDOW->dpi);
+  const int r = scale_px(SETTINGS_RIGHT, WINDOW->dpi);
+  for (const std::int32_t y : settings_separators()) {
+    const RECT line{l, y, r, y + 1};
+    FillRect(dc, &line, brush);
+  }
+  DeleteObject(brush);
+}
+
+void paint(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  paint_separators(dc);
+  EndPaint(window, &ps);
+}
+
+// The tab control covers the whole client area and paints its page over the window's own
+// drawing, so the separator lines are drawn again over the tab control's painting. It stands
+// at the client's origin, so the coordinates are the same.
+LRESULT CALLBACK tab_subclass(HWND tab, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(tab, tab_subclass, 1);
+  const LRESULT result = DefSubclassProc(tab, message, wparam, lparam);
+  if (message == WM_PAINT) {
+    HDC dc = GetDC(tab);
+    paint_separators(dc);
+    ReleaseDC(tab, dc);
+  }
+  return result;
+}
+
+void on_dpi_changed(HWND window, UINT dpi, const RECT& suggested) {
+  if (!WINDOW) return;
+  const SettingsWindow old = *WINDOW;
+  SettingsWindow now = old;
+  fill_owned(now, dpi);
+  set_font_everywhere(window, now.font);
+  WINDOW = now;
+  release_owned(old);
+  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  settings_placements().clear();
+  layout_inputs().due = true;
+  settings_layout(now);
+}
+
+// The language question's callback in the screenshot mode: at the first timer tick the dialog
+// has drawn, so its picture is taken and it is answered with Later.
+HRESULT CALLBACK prompt_shot_callback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR) {
+  if (notification == TDN_TIMER && PROMPT_SHOT_PATH) {
+    const std::filesystem::path path = *PROMPT_SHOT_PATH;
+    PROMPT_SHOT_PATH.reset();
+    save_window_png(dialog, path, "prompt");
+    SendMessageW(dialog, TDM_CLICK_BUTTON, LATER_BUTTON, 0);
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+std::optional<SettingsWindow> settings_window() { return WINDOW; }
+
+std::optional<HWND> open_settings(POINT at) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!register_class(instance)) return std::nullopt;
+  settings_choices() = load_settings_choices();
+  note_reports_at_open(settings_choices().reports);
+  HIGH_CONTRAST = high_contrast_on();
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &mi);
+  const RECT work = mi.rcWork;
+  const std::u16string title = wide(tr("set.title"));
+  const HWND window = CreateWindowExW(WINDOW_EX_STYLE, SETTINGS_CLASS, wchars(title), WINDOW_STYLE,
+                                      work.left + FIRST_OFFSET, work.top + FIRST_OFFSET, FIRST_SIZE, FIRST_SIZE,
+                                      nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) {
+    log_line(fmt::format("settings: CreateWindowExW failed: {}", GetLastError()));
+    return std::nullopt;
+  }
+  SettingsWindow w;
+  w.window = window;
+  fill_owned(w, GetDpiForWindow(window));
+  init_common_controls();
+  create_controls(window, instance);
+  set_font_everywhere(window, w.font);
+  WINDOW = w;
+  settings_placements().clear();
+  layout_inputs().due = true;
+  settings_refresh();
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int ww = r.right - r.left;
+  const int wh = r.bottom - r.top;
+  const int x = work.left + std::max(0, static_cast<int>(work.right - work.left) - ww) / 2;
+  const int y = work.top + std::max(0, static_cast<int>(work.bottom - work.top) - wh) / 3;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return window;
+}
+
+void show_settings_window() {
+  if (WINDOW) {
+    if (IsIconic(WINDOW->window)) ShowWindow(WINDOW->window, SW_RESTORE);
+    SetForegroundWindow(WINDOW->window);
+    return;
+  }
+  POINT at{};
+  GetCursorPos(&at);
+  const std::optional<HWND> window = open_settings(at);
+  if (!window) return;
+  ShowWindow(*window, SW_SHOW);
+  SetForegroundWindow(*window);
+  const std::uint32_t tab = std::min<std::uint32_t>(settings_tab(), 2);
+  SetFocus(child(*window, tab == 0 ? C::Snowing : C::Tab));
+  log_line(fmt::format("settings: opened on {}", page_word(tab)));
+}
+
+void settings_layout(const SettingsWindow& w) {
+  const HWND window = w.window;
+  GdiMeasure measure(window, w.font);
+  LayoutInput in;
+  in.dpi = w.dpi;
+  in.font_height = measure.font_height();
+  in.check_width = GetSystemMetricsForDpi(SM_CXMENUCHECK, w.dpi);
+  RECT list{};
+  GetWindowRect(child(window, C::SnowType), &list);
+  in.list_closed = list.bottom - list.top;
+  in.page = std::min<std::uint32_t>(settings_tab(), 2);
+  const bool A = WEATHER_ON.load() || SETTINGS_SHOT_ALL.load();
+  in.when.auto_rows = A;
+  in.when.city_rows = A && (PLACE_IS_CITY.load() || SETTINGS_SHOT_ALL.load());
+  in.when.searching = settings_marquee();
+  in.when.gpu_note = ui_flags().renderer_state == RendererOrigin::CpuAfterGpuFailure;
+  const std::optional<bool> reports = reports_at_open();
+  in.when.reports_note = reports && checked(child(window, C::Reports)) != *reports;
+  const std::vector<std::string> notes = type_note_texts();
+  in.type_notes = notes;
+
+  const HWND tab = child(window, C::Tab);
+  const int width = scale_px(SETTINGS_CLIENT_WIDTH, w.dpi);
+  RECT tab_rect{};
+  GetWindowRect(tab, &tab_rect);
+  if (tab_rect.right - tab_rect.left != width) {
+    SetWindowPos(tab, nullptr, 0, 0, width, std::max<int>(tab_rect.bottom - tab_rect.top, 100),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT display{0, 0, width, scale_px(300, w.dpi)};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  in.tab_display_top = display.top;
+
+  SettingsLayout layout = settings_layout_of(in, measure);
+  std::vector<ControlPlacement>& placed = settings_placements();
+  for (const ControlPlacement& p : placements_to_apply(placed, layout.placements)) {
+    const HWND c = GetDlgItem(window, p.id);
+    if (c == nullptr) continue;
+    if (p.shown) {
+      SetWindowPos(c, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(c, SW_SHOWNA);
+    } else {
+      ShowWindow(c, SW_HIDE);
+    }
+  }
+  placed = layout.placements;
+  GetWindowRect(tab, &tab_rect);
+  if (tab_rect.right - tab_rect.left != width || tab_rect.bottom - tab_rect.top != layout.client_height) {
+    SetWindowPos(tab, nullptr, 0, 0, width, layout.client_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!IsWindowVisible(tab)) ShowWindow(tab, SW_SHOWNA);
+  std::vector<std::int32_t>& separators = settings_separators();
+  const bool separators_changed = separators != layout.separators;
+  separators = layout.separators;
+  resize_to_client(w, layout.client_width, layout.client_height, separators_changed);
+}
+
+void settings_refresh() {
+  const std::optional<SettingsWindow> w = WINDOW;
+  if (!w) return;
+  const HWND window = w->window;
+  const SettingsView view = settings_view(gather_state(window));
+  sync_place_items(window, view.place_items);
+  std::vector<ControlState> current;
+  current.reserve(view.controls.size());
+  for (const ControlState& want : view.controls) current.push_back(read_state(window, want));
+  std::vector<ControlOp> ops;
+  diff_controls(current, view.controls, ops);
+  bool watched_text = false;
+  for (const ControlOp& op : ops) {
+    apply(window, op);
+    watched_text = watched_text || (op.kind == ControlOpKind::Text && text_decides_layout(op.id));
+  }
+  update_marquee(window, view.marquee);
+  if (layout_due(layout_inputs(), view.layout, watched_text)) settings_layout(*w);
+}
+
+LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      paint(window);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+      HIGH_CONTRAST = high_contrast_on();
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      break;
+    case WM_NOTIFY: {
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lparam);
+      if (hdr != nullptr && hdr->idFrom == id_of(C::Tab) && hdr->code == static_cast<UINT>(TCN_SELCHANGE)) {
+        on_tab_changed(window);
+      }
+      return 0;
+    }
+    case WM_COMMAND:
+      settings_command(window, LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_TIMER:
+      if (wparam == FRAME_TIMER) {
+        if (const auto pump = FRAME_PUMP.load()) pump();
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      const HDC dc = reinterpret_cast<HDC>(wparam);
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      SetTextColor(dc, text_colour(reinterpret_cast<HWND>(lparam)));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+      SetTimer(window, FRAME_TIMER, FRAME_TIMER_MS, nullptr);
+      break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+      KillTimer(window, FRAME_TIMER);
+      break;
+    case WM_DPICHANGED:
+      on_dpi_changed(window, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_NCDESTROY:
+      if (WINDOW && WINDOW->window == window) {
+        release_owned(*WINDOW);
+        WINDOW.reset();
+      }
+      settings_placements().clear();
+      log_line("settings: closed");
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void on_tab_changed(HWND window) {
+  const LRESULT sel = SendMessageW(child(window, C::Tab), TCM_GETCURSEL, 0, 0);
+  const std::uint32_t page = sel < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(sel), 2);
+  settings_tab() = page;
+  layout_inputs().due = true;
+  // Taken before the layout hides the old page: hiding the focused control may already have
+  // handed the focus to the window itself.
+  const HWND focus = GetFocus();
+  settings_refresh();
+  const HWND tab = child(window, C::Tab);
+  if (focus != nullptr && focus != tab && IsChild(window, focus) && !IsWindowVisible(focus)) SetFocus(tab);
+  log_line(fmt::format("settings: tab={}", page_word(page)));
+}
+
+bool settings_filter_message(MSG& msg) {
+  if (!WINDOW) return false;
+  const HWND window = WINDOW->window;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (msg.hwnd == window || IsChild(window, msg.hwnd)) &&
+      GetKeyState(VK_CONTROL) < 0) {
+    const std::uint32_t step = GetKeyState(VK_SHIFT) < 0 ? 2 : 1;
+    const std::uint32_t page = (std::min<std::uint32_t>(settings_tab(), 2) + step) % SETTINGS_PAGE_COUNT;
+    SendMessageW(child(window, C::Tab), TCM_SETCURSEL, page, 0);
+    on_tab_changed(window);
+    return true;
+  }
+  return IsDialogMessageW(window, &msg) != 0;
+}
+
+bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> picture) {
+  const std::u16string title = wide(tr("lang.restart_title"));
+  const std::u16string body = wide(tr("lang.restart_body"));
+  const std::u16string restart = wide(tr("lang.restart"));
+  const std::u16string later = wide(tr("lang.later"));
+  HMODULE comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  const auto task_dialog = comctl == nullptr ? nullptr
+                                             : reinterpret_cast<TaskDialogFn>(reinterpret_cast<void*>(
+                                                   GetProcAddress(comctl, "TaskDialogIndirect")));
+  if (task_dialog != nullptr) {
+    const TASKDIALOG_BUTTON buttons[] = {{RESTART_BUTTON, wchars(restart)}, {LATER_BUTTON, wchars(later)}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    config.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW | TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszWindowTitle = L"Korvel";
+    config.pszMainInstruction = wchars(title);
+    config.pszContent = wchars(body);
+    config.cButtons = 2;
+    config.pButtons = buttons;
+    config.nDefaultButton = RESTART_BUTTON;
+    if (picture) {
+      PROMPT_SHOT_PATH = *picture;
+      config.dwFlags |= TDF_CALLBACK_TIMER;
+      config.pfCallback = prompt_shot_callback;
+    }
+    int pressed = 0;
+    const HRESULT hr = task_dialog(&config, &pressed, nullptr, nullptr);
+    if (SUCCEEDED(hr)) return pressed == RESTART_BUTTON;
+    log_line(fmt::format("settings: TaskDialogIndirect failed: {:#x}", static_cast<std::uint32_t>(hr)));
+  } else {
+    log_line("settings: no TaskDialogIndirect, asking with Yes/No");
+  }
+  if (picture) return false;
+  return MessageBoxW(owner, wchars(body), wchars(title), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool settings_tree_command(HWND, std::uint16_t, std::uint16_t) { return false; }
+
+void set_settings_frame_pump(void (*pump)()) { FRAME_PUMP = pump; }
+
+}  // namespace korvel

@@ -1,0 +1,64 @@
+// The settings window (class KorvelSettings): its creation with every control, its layout at
+// the window's DPI, its refresh from the program's state, its window procedure with the
+// dialog keys, and the question whether to restart for a new language. At most one exists; it
+// lives in the main loop of the user-interface thread, which offers each message to
+// settings_filter_message first.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace korvel {
+
+// The open window and what it owns. Present exactly while the window exists.
+struct SettingsWindow {
+  HWND window = nullptr;
+  HFONT font = nullptr;   // the message font at the window's DPI
+  HICON big_icon = nullptr;
+  HICON small_icon = nullptr;
+  std::uint32_t dpi = 96;
+};
+
+// A copy of this thread's record; nothing while no window exists.
+std::optional<SettingsWindow> settings_window();
+
+// Creates the window, hidden, on the monitor nearest to the screen point; nothing when the
+// class cannot be registered or the window cannot be created (both logged).
+std::optional<HWND> open_settings(POINT at);
+
+// The tray menu's "Settings…": brings an open window to the front, or opens one at the cursor,
+// shows it with the focus in it and logs "settings: opened on {}".
+void show_settings_window();
+
+// Places, shows and hides every control for the current page and state and sizes the window.
+void settings_layout(const SettingsWindow& w);
+
+// Brings every control in line with the program's state; sends nothing to a control that
+// already shows it. Does nothing while no window exists.
+void settings_refresh();
+
+LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Makes the tab control's selection the current page.
+void on_tab_changed(HWND window);
+
+// Ctrl+Tab between the pages and the dialog keys; true when the message was handled (the main
+// loop then neither translates nor dispatches it).
+bool settings_filter_message(MSG& msg);
+
+// The question whether to restart now for a new language; true to restart. With a picture
+// path, the question is saved as a PNG and answered with Later (the screenshot mode).
+bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> picture);
+
+// What timer 1 runs inside the window's modal loops: the shell's one Timer frame. The shell
+// hands it over at start-up; without it the snow simply waits for the loop to end.
+void set_settings_frame_pump(void (*pump)());
+
+// The tree page's commands; false while the page has no rules of its own (the command is then
+// not carried out).
+bool settings_tree_command(HWND window, std::uint16_t id, std::uint16_t code);
+
+}  // namespace korvel

@@ -1,0 +1,129 @@
+#include "ui/window_snapshot_win.h"
+
+#include <dwmapi.h>
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/os.h"
+#include "ui/png.h"
+
+namespace korvel {
+namespace {
+
+Rect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The window rectangle and the frame the window manager draws (the window rectangle where the
+// window manager cannot tell).
+std::optional<SnapshotCrop> window_crop(HWND window, RECT& bounds) {
+  if (!GetWindowRect(window, &bounds)) return std::nullopt;
+  RECT frame = bounds;
+  if (FAILED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof(frame)))) frame = bounds;
+  return snapshot_crop(rect_of(bounds), rect_of(frame));
+}
+
+// A top-down 32-bit DIB section selected into a memory DC, released with the scope.
+class Canvas {
+ public:
+  Canvas(std::int32_t w, std::int32_t h) {
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    dc_ = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    if (bitmap_ != nullptr && dc_ != nullptr) old_ = SelectObject(dc_, bitmap_);
+    count_ = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  }
+  ~Canvas() {
+    if (old_ != nullptr) SelectObject(dc_, old_);
+    if (dc_ != nullptr) DeleteDC(dc_);
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  bool ok() const { return old_ != nullptr && bits_ != nullptr; }
+  HDC dc() const { return dc_; }
+  std::span<const std::uint32_t> pixels() const {
+    GdiFlush();
+    return {static_cast<const std::uint32_t*>(bits_), count_};
+  }
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+  HDC dc_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<Snapshot> snapshot_window(HWND window) {
+  RECT bounds{};
+  const std::optional<SnapshotCrop> crop = window_crop(window, bounds);
+  if (!crop) return std::nullopt;
+  const std::int32_t w = bounds.right - bounds.left;
+  Canvas canvas(w, bounds.bottom - bounds.top);
+  if (!canvas.ok()) return std::nullopt;
+  const BOOL printed = PrintWindow(window, canvas.dc(), PW_RENDERFULLCONTENT);
+  Snapshot s = crop_opaque(canvas.pixels(), w, *crop);
+  if (!printed) return std::nullopt;
+  return s;
+}
+
+std::optional<Snapshot> snapshot_window_on_screen(HWND window) {
+  RECT bounds{};
+  const std::optional<SnapshotCrop> crop = window_crop(window, bounds);
+  if (!crop) return std::nullopt;
+  const std::int32_t w = bounds.right - bounds.left;
+  const std::int32_t h = bounds.bottom - bounds.top;
+  Canvas canvas(w, h);
+  if (!canvas.ok()) return std::nullopt;
+  HDC screen = GetDC(nullptr);
+  const BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen, bounds.left, bounds.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  if (!copied) return std::nullopt;
+  return crop_opaque(canvas.pixels(), w, *crop);
+}
+
+bool save_window_png(HWND window, const std::filesystem::path& path, std::string_view label) {
+  const UINT dpi = GetDpiForWindow(window);
+  const std::optional<Snapshot> shot = snapshot_window(window);
+  if (!shot) {
+    log_line(fmt::format("settings-shot: {}: PrintWindow failed", label));
+    return false;
+  }
+  const bool blank = snapshot_blank(*shot);
+  const std::vector<std::uint8_t> png = encode_png(shot->pixels, shot->width, shot->height);
+  const std::u8string shown = path.u8string();
+  const std::string path_text(shown.begin(), shown.end());
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+  std::uint32_t error = 0;
+  const bool written = os::write_file(tmp, bytes);
+  if (!written) {
+    error = GetLastError();
+  } else {
+    error = os::rename_replace(tmp, path);
+  }
+  if (!written || error != 0) {
+    // A folder that does not exist is the usual cause when the system says nothing more.
+    log_line(fmt::format("settings-shot: can't write {}: {}", path_text,
+                         os::error_text(error != 0 ? error : ERROR_PATH_NOT_FOUND)));
+    return false;
+  }
+  log_line(snapshot_line(label, path_text, *shot, dpi, lang_code(ui_language()), blank));
+  return true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,340 @@
+// The real settings window under Wine, driven in this process as the main loop drives it: the
+// messages a user's clicks and keys send, settings.txt byte for byte, the log lines, and the
+// controls' texts and places read back from the window's own children.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "settings_win/settings_harness_win.h"
+#include "support/desktop_win.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "support/weather_state.h"
+#include "ui/settings_controls.h"
+#include "ui/settings_state.h"
+#include "ui/settings_window_win.h"
+#include "weather/weather_state.h"
+#include "win/frame_driver.h"
+#include "ui/shell_state.h"
+
+namespace korvel {
+namespace {
+
+using C = SettingsControl;
+
+std::string text_of(HWND w) { return test::window_text(w); }
+
+HWND ctl(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
+
+using test::client_rect_of;
+
+void pump() { test::pump_settings_messages(); }
+
+// A key pressed in the window with Ctrl and Shift as given, through the main loop's filter.
+// The modifier state is this thread's own, so windows of tests beside this one never see it.
+void press(HWND target, WORD vk, bool ctrl = false, bool shift = false) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(keys);
+  MSG msg{target, WM_KEYDOWN, vk, 1, 0, {}};
+  if (!settings_filter_message(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  pump();
+}
+
+// What a click on a button sends: BN_CLICKED to the window, the box toggled first.
+void click(HWND window, C id) {
+  SendMessageW(ctl(window, id), BM_CLICK, 0, 0);
+  pump();
+}
+
+// What choosing a list item sends.
+void choose(HWND window, C id, int item, WORD code) {
+  SendMessageW(ctl(window, id), CB_SETCURSEL, item, 0);
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(id_of(id), code), reinterpret_cast<LPARAM>(ctl(window, id)));
+  pump();
+}
+
+bool has_line(const std::string& line) {
+  const std::vector<std::string> lines = test::log_texts();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class SettingsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::reset_weather_state();
+    SNOW_OVER_FULLSCREEN = false;
+    SNOW_OVER_MAXIMIZED = false;
+    settings_tab() = 0;
+  }
+  void TearDown() override {
+    if (const auto w = settings_window()) DestroyWindow(w->window);
+    pump();
+  }
+  HWND open(const std::string& settings) {
+    test::write_all(settings_path(), settings);
+    const std::optional<HWND> w = open_settings(POINT{0, 0});
+    EXPECT_TRUE(w.has_value());
+    if (!w) return nullptr;
+    ShowWindow(*w, SW_SHOWNOACTIVATE);
+    pump();
+    return *w;
+  }
+  test::ScopedDataDir dir_;
+};
+
+TEST_F(SettingsWindowTest, OpensOnTheSnowPageWithEveryControl) {
+  const HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  RECT client{};
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 540);
+  EXPECT_EQ(text_of(w), "Korvel Settings");
+  for (const ControlSpec& spec : settings_controls()) EXPECT_NE(ctl(w, spec.id), nullptr) << id_of(spec.id);
+  EXPECT_EQ(text_of(ctl(w, C::Snowing)), "Snowing");
+  EXPECT_EQ(text_of(ctl(w, C::Clear)), "Clear");
+  EXPECT_EQ(text_of(ctl(w, C::UpdateStatus)), "Korvel 1.2.4 is the latest version.");
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::Snowing)));
+  EXPECT_FALSE(IsWindowVisible(ctl(w, C::Where)));  // Auto is off
+  EXPECT_FALSE(IsWindowVisible(ctl(w, C::Language)));
+  EXPECT_FALSE(IsWindowVisible(ctl(w, C::TreeOn)));
+  EXPECT_EQ(SendMessageW(ctl(w, C::Snowing), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(ctl(w, C::Medium), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(ctl(w, C::SnowType), CB_GETCURSEL, 0, 0), 1);
+  const RECT snowing = client_rect_of(w, ctl(w, C::Snowing));
+  EXPECT_EQ(snowing.left, 28);
+  const RECT clear = client_rect_of(w, ctl(w, C::Clear));
+  EXPECT_EQ(clear.right, 512);
+  EXPECT_LE(clear.bottom, client.bottom);
+  // Only one window: the class is registered once and a second opening is refused by nothing.
+  EXPECT_EQ(settings_window()->window, w);
+}
+
+TEST_F(SettingsWindowTest, ClicksAreSavedByteForByte) {
+  const HWND w = open("lang=en\nunknown=7\n");
+  ASSERT_NE(w, nullptr);
+  click(w, C::Fullscreen);
+  click(w, C::Snowing);
+  choose(w, C::SnowType, 3, CBN_SELCHANGE);
+  click(w, C::Heavy);
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 1, 0);
+  on_tab_changed(w);
+  click(w, C::Updates);
+  click(w, C::Reports);
+  EXPECT_EQ(test::read_all(settings_path()),
+            "lang=en\nunknown=7\nfullscreen=snow\nauto=0\nplace=here\ncity=\ncity.found=\n"
+            "snowing=0\nintensity=2\nsnow=wet_sticky\nshy=share\nshy_snow=1\nupdates=0\nreports=0\n");
+  EXPECT_TRUE(SNOW_OVER_FULLSCREEN);
+  EXPECT_TRUE(has_line("setting: snow over full-screen apps = true"));
+  EXPECT_TRUE(has_line("settings: snowing=false"));
+  EXPECT_TRUE(has_line("settings: snow=wet_sticky"));
+  EXPECT_TRUE(has_line("settings: amount=heavy"));
+  EXPECT_TRUE(has_line("settings: check for updates automatically=false"));
+  // The reports box now differs from the choice at the first opening: its note shows.
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::ReportsNote)));
+  EXPECT_EQ(SendMessageW(ctl(w, C::Heavy), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(ctl(w, C::Medium), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(SettingsWindowTest, DamagedSettingsOpenWithTheDefaultsAndLoseNoKey) {
+  const std::string damaged = "lang=en\n=broken\nwallpaper=mars\nupdates=maybe\nsnow=slush\nintensity=99\nnoequals\n";
+  const HWND w = open(damaged);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(SendMessageW(ctl(w, C::Wallpaper), CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(ctl(w, C::Updates), BM_GETCHECK, 0, 0), BST_CHECKED);
+  click(w, C::Maximized);
+  const std::string after = test::read_all(settings_path());
+  EXPECT_EQ(after, "lang=en\n=broken\nwallpaper=mars\nupdates=maybe\nsnow=slush\nintensity=99\nnoequals\n"
+                   "maximized=snow\n");
+}
+
+TEST_F(SettingsWindowTest, CtrlTabWalksThePagesAndEscCloses) {
+  const HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  SetFocus(ctl(w, C::Snowing));
+  press(ctl(w, C::Snowing), VK_TAB, true);
+  EXPECT_EQ(settings_tab(), 1u);
+  EXPECT_TRUE(has_line("settings: tab=general"));
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::Language)));
+  EXPECT_FALSE(IsWindowVisible(ctl(w, C::Snowing)));
+  // The focused box went away with its page: the focus is on the tab control.
+  EXPECT_EQ(GetFocus(), ctl(w, C::Tab));
+  press(ctl(w, C::Tab), VK_TAB, true);
+  EXPECT_TRUE(has_line("settings: tab=tree"));
+  press(ctl(w, C::Tab), VK_TAB, true);
+  EXPECT_EQ(settings_tab(), 0u);
+  EXPECT_TRUE(has_line("settings: tab=snow"));
+  press(ctl(w, C::Tab), VK_TAB, true, true);
+  EXPECT_EQ(settings_tab(), 2u);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Tab));
+  // The window size does not change between pages.
+  RECT client{};
+  GetClientRect(w, &client);
+  const LONG height = client.bottom;
+  press(ctl(w, C::Tab), VK_TAB, true);
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.bottom, height);
+  press(ctl(w, C::Tab), VK_ESCAPE);
+  EXPECT_FALSE(settings_window().has_value());
+  EXPECT_FALSE(IsWindow(w));
+  const std::vector<std::string> lines = test::log_texts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "settings: closed"), 1);
+  // Without a window the refresh and the filter do nothing.
+  settings_refresh();
+  MSG msg{nullptr, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_FALSE(settings_filter_message(msg));
+}
+
+TEST_F(SettingsWindowTest, TheWindowReopensOnTheLastPage) {
+  HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 2, 0);
+  on_tab_changed(w);
+  DestroyWindow(w);
+  pump();
+  w = open("lang=en\n");
+  EXPECT_EQ(SendMessageW(ctl(w, C::Tab), TCM_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::TreeOn)));
+}
+
+// Counts what would make a control flicker or lose the focus.
+int CHANGES = 0;
+std::string CHANGE_LIST;
+LRESULT CALLBACK count_changes(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && m != nullptr) {
+    switch (m->message) {
+      case WM_SETTEXT: case BM_SETCHECK: case CB_SETCURSEL: case WM_ENABLE: case WM_WINDOWPOSCHANGING:
+      case WM_SETFONT: case WM_SHOWWINDOW: case PBM_SETMARQUEE: case WM_SETFOCUS: case WM_KILLFOCUS:
+        ++CHANGES;
+        CHANGE_LIST += fmt::format(" 0x{:x} to {}", m->message, GetDlgCtrlID(m->hwnd));
+        break;
+      default:
+        break;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+TEST_F(SettingsWindowTest, ARefreshThatChangesNothingSendsNothing) {
+  const HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  WEATHER_ON = true;
+  PLACE_IS_CITY = true;
+  settings_refresh();  // the city rows appear
+  pump();
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::City)));
+  EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Type a city and press Find.");
+  const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, count_changes, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  CHANGES = 0;
+  settings_refresh();
+  settings_refresh();
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(CHANGES, 0) << "messages:" << CHANGE_LIST;
+}
+
+TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
+  const HWND w = open("lang=en\nauto=1\nplace=city\n");
+  ASSERT_NE(w, nullptr);
+  WEATHER_ON = true;
+  PLACE_IS_CITY = true;
+  settings_refresh();
+  pump();
+  SetFocus(ctl(w, C::City));
+  SetWindowTextW(ctl(w, C::City), L"Lviv");
+  pump();
+  EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Type a city and press Find.");
+  // Enter in the box finds the city: the search starts and the bar runs beside the status.
+  press(ctl(w, C::City), VK_RETURN);
+  EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
+  EXPECT_TRUE(CITY_SEARCHING);
+  EXPECT_TRUE(has_line("settings: weather city find"));
+  EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Looking up Lviv\u2026");
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::CityProgress)));
+  EXPECT_FALSE(IsWindowEnabled(ctl(w, C::CityFind)));
+  EXPECT_EQ(client_rect_of(w, ctl(w, C::CityStatus)).left, 28 + 44);
+  EXPECT_NE(test::read_all(settings_path()).find("city=Lviv\n"), std::string::npos);
+  // The search ends: the bar stops and the status moves back to the margin.
+  CITY_SEARCHING = false;
+  CITY_STATUS = CityStatus::NotFound;
+  SetFocus(ctl(w, C::Snowing));
+  settings_refresh();
+  pump();
+  EXPECT_FALSE(IsWindowVisible(ctl(w, C::CityProgress)));
+  EXPECT_EQ(client_rect_of(w, ctl(w, C::CityStatus)).left, 28);
+  EXPECT_TRUE(IsWindowEnabled(ctl(w, C::CityFind)));
+}
+
+// A frame that counts its calls.
+struct CountingFrame {
+  int* timer_frames;
+};
+bool frame(CountingFrame& f, FrameMode mode) {
+  if (mode == FrameMode::Timer) ++*f.timer_frames;
+  return true;
+}
+
+TEST_F(SettingsWindowTest, FramesRunWhileTheWindowIsMovedOrAsked) {
+  const HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  int frames = 0;
+  frame_driver().frame = BoxedFrame(std::make_unique<CountingFrame>(CountingFrame{&frames}));
+  set_settings_frame_pump(&pump_frame);
+  // Windows sends these around its move loop; the loop's own messages reach the timer.
+  SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
+  ASSERT_TRUE(test::wait_for("frames from timer 1", [&] {
+    pump();
+    return frames >= 3;
+  }));
+  SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);
+  pump();
+  const int after = frames;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (std::chrono::steady_clock::now() < until) pump();
+  EXPECT_EQ(frames, after);
+  frame_driver().frame = BoxedFrame();
+}
+
+TEST_F(SettingsWindowTest, TheLanguageQuestionsPictureIsTakenAndAnsweredWithLater) {
+  const HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  const std::filesystem::path picture = dir_.base() / "prompt.png";
+  EXPECT_FALSE(ask_restart_for_language(w, picture));
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  const std::vector<std::string> lines = test::log_texts();
+  const auto wrote = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("settings-shot: prompt wrote ", 0) == 0 && l.find(" lang=en blank=") != std::string::npos;
+  });
+  EXPECT_NE(wrote, lines.end());
+  // A folder that does not exist: logged, and no cut file left.
+  const std::filesystem::path nowhere = dir_.base() / "missing" / "prompt.png";
+  EXPECT_FALSE(ask_restart_for_language(w, nowhere));
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+  const std::vector<std::string> after = test::log_texts();
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string& l) {
+    return l.rfind("settings-shot: can't write ", 0) == 0;
+  }));
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,270 @@
+#include "ui/settings_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "support/weather_state.h"
+#include "ui/settings_controls.h"
+#include "weather/weather_state.h"
+#include "ui/shell_state.h"
+#include "ui/ui_flags.h"
+
+namespace korvel {
+namespace {
+
+using C = SettingsControl;
+
+// Records what the window's side of a command was asked to do.
+struct FakeWindow {
+  int asked = 0;
+  bool answer = false;
+  std::vector<std::string> wallpapers;
+  bool autostart = false;
+  bool autostart_sticks = true;  // false: the registry refuses the change
+  std::string city_box;
+  int focus_city = 0;
+  int closed = 0;
+  int checks = 0;
+  UpdateLine update;
+  std::uint16_t system_langid = 0x0409;
+};
+FakeWindow* FAKE = nullptr;
+
+SettingsEffects fake_effects(FakeWindow& w) {
+  FAKE = &w;
+  SettingsEffects fx;
+  fx.window = &w;
+  fx.ask_restart = [](void*) { return ++FAKE->asked, FAKE->answer; };
+  fx.start_wallpaper = [](std::string_view name) { FAKE->wallpapers.emplace_back(name); };
+  fx.set_autostart = [](bool on) {
+    if (FAKE->autostart_sticks) FAKE->autostart = on;
+  };
+  fx.autostart_enabled = [] { return FAKE->autostart; };
+  fx.city_text = [](void*) { return FAKE->city_box; };
+  fx.focus_city = [](void*) { ++FAKE->focus_city; };
+  fx.close_window = [](void*) { ++FAKE->closed; };
+  fx.system_langid = [] { return FAKE->system_langid; };
+  fx.update_status = [] { return FAKE->update; };
+  fx.request_update_check = [] { ++FAKE->checks; };
+  return fx;
+}
+
+CommandRead read(C id, std::uint16_t code, bool checked = false, std::int32_t selection = 0) {
+  CommandRead r;
+  r.id = id_of(id);
+  r.code = code;
+  r.checked = checked;
+  r.selection = selection;
+  return r;
+}
+
+class SettingsCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::reset_weather_state();
+    SNOW_OVER_FULLSCREEN = false;
+    SNOW_OVER_MAXIMIZED = false;
+    LANGUAGE_RESTART = false;
+    RESTART_TO_UPDATE = false;
+    test::write_all(settings_path(), "lang=en\n");
+  }
+  bool run(const CommandRead& r) {
+    return carry_out_settings_command(plan_settings_command(r), r, flags_, choices_, fake_effects(window_));
+  }
+  std::string settings() const { return test::read_all(settings_path()); }
+
+  test::ScopedDataDir dir_;
+  UiFlags flags_;
+  SettingsChoices choices_;
+  FakeWindow window_;
+};
+
+constexpr std::uint16_t CLICK = NOTIFY_BN_CLICKED;
+
+struct CommandCase {
+  CommandRead read;
+  const char* settings_after;  // after "lang=en\n"; null: the whole file as it stands
+  std::vector<std::string> log;
+  bool refresh;
+};
+
+TEST_F(SettingsCommands, EachCommandWritesItsKeysAndLines) {
+  const std::string weather_off = "auto=0\nplace=here\ncity=\ncity.found=\n";
+  const CommandCase cases[] = {
+      {read(C::Snowing, CLICK, false), "snowing=0\nintensity=1\nsnow=fresh\nshy=share\nshy_snow=1\n",
+       {"settings: snowing=false"}, true},
+      {read(C::Heavy, CLICK), "auto=0\nplace=here\ncity=\ncity.found=\nsnowing=1\nintensity=2\nsnow=fresh\nshy=share\nshy_snow=1\n",
+       {"settings: amount=heavy"}, true},
+      {read(C::Auto, CLICK), "auto=1\nplace=here\ncity=\ncity.found=\n", {"weather: auto on", "settings: amount=auto"},
+       true},
+      {read(C::SnowType, NOTIFY_CBN_SELCHANGE, false, 3),
+       "snowing=1\nintensity=1\nsnow=wet_sticky\nshy=share\nshy_snow=1\n", {"settings: snow=wet_sticky"}, true},
+      {read(C::SnowType, NOTIFY_CBN_SELCHANGE, false, 9), "snowing=1\nintensity=1\nsnow=icy\nshy=share\nshy_snow=1\n",
+       {"settings: snow=icy"}, true},
+      {read(C::Where, NOTIFY_CBN_SELENDOK, false, 1), "auto=0\nplace=city\ncity=\ncity.found=\n",
+       {"weather: place=city", "settings: weather place=city"}, true},
+      {read(C::Where, NOTIFY_CBN_SELENDOK, false, -1), weather_off.c_str(), {"settings: weather place=pc"}, true},
+      {read(C::Fullscreen, CLICK, true), "fullscreen=snow\n", {"setting: snow over full-screen apps = true"}, true},
+      {read(C::Maximized, CLICK, false), "maximized=pause\n", {"setting: snow over maximized windows = false"}, true},
+      {read(C::Clear, CLICK), "", {"settings: clear all snow"}, true},
+      {read(C::Cpu, CLICK), "", {"settings: renderer toggled"}, true},
+      {read(C::Reports, CLICK, false), "reports=0\n", {"settings: crash reports toggled (applies at next launch)"},
+       true},
+      {read(C::Updates, CLICK, false), "updates=0\n", {"settings: check for updates automatically=false"}, true},
+      {read(C::Autostart, CLICK, true), "", {"settings: start with windows=true"}, true},
+      {read(C::UpdateButton, CLICK), "", {"settings: check for updates now"}, true},
+      // Other notifications of these controls, and unknown ids, do nothing at all.
+      {read(C::SnowType, NOTIFY_CBN_SELENDOK, false, 3), "", {}, false},
+      {read(C::Fullscreen, 5, true), "", {}, false},
+      {read(C::City, NOTIFY_EN_CHANGE), "", {}, false},
+      {read(static_cast<C>(777), CLICK), "", {}, false},
+      // Enter outside the city box only refreshes; Esc closes without a refresh or a line.
+      {read(C::Ok, 0), "", {}, true},
+      {read(C::Cancel, 0), "", {}, false},
+  };
+  for (const CommandCase& c : cases) {
+    test::ScopedDataDir own;
+    SetUp();
+    flags_ = UiFlags{};
+    EXPECT_EQ(run(c.read), c.refresh) << c.read.id;
+    EXPECT_EQ(settings(), std::string("lang=en\n") + c.settings_after) << c.read.id;
+    EXPECT_EQ(test::log_texts(), c.log) << c.read.id;
+  }
+}
+
+TEST_F(SettingsCommands, AutoLeavesTheAmountAndAnAmountTurnsAutoOff) {
+  test::write_all(settings_path(), "intensity=3\nlang=en\n");
+  WEATHER_ON = false;
+  flags_.intensity = AmountLevel::Blizzard;
+  run(read(C::Auto, CLICK));
+  EXPECT_TRUE(WEATHER_ON);
+  EXPECT_EQ(flags_.intensity, AmountLevel::Blizzard);
+  EXPECT_EQ(settings_get("intensity"), "3");
+  run(read(C::Light, CLICK));
+  EXPECT_FALSE(WEATHER_ON);
+  EXPECT_EQ(flags_.intensity, AmountLevel::Light);
+  EXPECT_EQ(settings_get("intensity"), "0");
+}
+
+TEST_F(SettingsCommands, FlagsAndChoices) {
+  run(read(C::Fullscreen, CLICK, true));
+  EXPECT_TRUE(SNOW_OVER_FULLSCREEN);
+  run(read(C::Clear, CLICK));
+  EXPECT_TRUE(flags_.clear_requested);
+  run(read(C::Cpu, CLICK));
+  EXPECT_TRUE(flags_.renderer_toggle_requested);
+  run(read(C::Updates, CLICK, false));
+  EXPECT_FALSE(choices_.updates);
+  run(read(C::Where, NOTIFY_CBN_SELENDOK, false, 1));
+  EXPECT_TRUE(PLACE_IS_CITY);
+  EXPECT_EQ(window_.focus_city, 1);
+  // The registry's answer is what the box shows.
+  window_.autostart_sticks = false;
+  run(read(C::Autostart, CLICK, true));
+  EXPECT_FALSE(choices_.autostart);
+  EXPECT_EQ(test::log_texts().back(), "settings: start with windows=false");
+  // Esc closes the window.
+  run(read(C::Cancel, 0));
+  EXPECT_EQ(window_.closed, 1);
+}
+
+TEST_F(SettingsCommands, AFailedSaveLeavesTheStoredChoice) {
+  test::write_all(settings_path(), "lang=en\ncity=\xff\n");  // not UTF-8: no writer may replace it
+  run(read(C::Fullscreen, CLICK, true));
+  run(read(C::Reports, CLICK, false));
+  EXPECT_FALSE(SNOW_OVER_FULLSCREEN);
+  EXPECT_TRUE(choices_.reports);
+  EXPECT_EQ(settings(), "lang=en\ncity=\xff\n");
+}
+
+TEST_F(SettingsCommands, TheCityAndItsSearch) {
+  // Find with an empty box: the city place, no search.
+  window_.city_box = "  ";
+  run(read(C::CityFind, CLICK));
+  EXPECT_TRUE(PLACE_IS_CITY);
+  EXPECT_FALSE(CITY_SEARCHING);
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: weather city find"}));
+  // A new city starts a search; a line break pasted into the box is dropped, not stored.
+  window_.city_box = " Lviv\n";
+  run(read(C::CityFind, CLICK));
+  EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
+  EXPECT_TRUE(CITY_SEARCHING);
+  EXPECT_TRUE(CITY_SEARCH_REQUESTED);
+  EXPECT_EQ(settings(), "lang=en\nauto=0\nplace=city\ncity=Lviv\ncity.found=\n");
+  // Enter in the box finds the same city again: no "city changed", still a search.
+  CITY_SEARCHING = false;
+  CITY_SEARCH_REQUESTED = false;
+  CommandRead enter = read(C::Ok, 0);
+  enter.city_focused = true;
+  run(enter);
+  EXPECT_TRUE(CITY_SEARCH_REQUESTED);
+  const std::vector<std::string> lines = test::log_texts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "weather: city changed"), 1);
+  // Typing in the box changes nothing but the refresh.
+  CommandRead typing = read(C::City, NOTIFY_EN_CHANGE);
+  typing.city_focused = true;
+  EXPECT_TRUE(run(typing));
+  EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
+}
+
+TEST_F(SettingsCommands, Language) {
+  // The language the program shows already: stored, nothing asked.
+  run(read(C::Language, NOTIFY_CBN_SELENDOK, false, 1));
+  EXPECT_EQ(settings_get("lang"), "en");
+  EXPECT_EQ(window_.asked, 0);
+  run(read(C::Language, NOTIFY_CBN_SELENDOK, false, 0));  // system, which maps to English here
+  EXPECT_EQ(settings_get("lang"), "system");
+  EXPECT_EQ(choices_.lang, std::nullopt);
+  EXPECT_EQ(window_.asked, 0);
+  // Another language asks; Later keeps running.
+  run(read(C::Language, NOTIFY_CBN_SELENDOK, false, 6));
+  EXPECT_EQ(settings_get("lang"), "ja");
+  EXPECT_EQ(choices_.lang, Lang::Ja);
+  EXPECT_EQ(window_.asked, 1);
+  EXPECT_FALSE(flags_.quit);
+  // Restart: the flag for the shutdown and the quit.
+  window_.answer = true;
+  window_.system_langid = 0x0422;  // Ukrainian Windows
+  run(read(C::Language, NOTIFY_CBN_SELENDOK, false, 0));
+  EXPECT_EQ(window_.asked, 2);
+  EXPECT_TRUE(LANGUAGE_RESTART);
+  EXPECT_TRUE(flags_.quit);
+  EXPECT_EQ(test::log_texts(),
+            (std::vector<std::string>{"settings: language=en", "settings: language=system", "settings: language=ja",
+                                      "settings: language=system", "settings: restarting for the language"}));
+}
+
+TEST_F(SettingsCommands, WallpaperAndUpdateButton) {
+  choices_.wallpaper = 2;
+  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 2));
+  EXPECT_TRUE(window_.wallpapers.empty());
+  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 9));
+  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 0));
+  EXPECT_EQ(window_.wallpapers, (std::vector<std::string>{"winter-meadow", ""}));
+  EXPECT_EQ(choices_.wallpaper, 0u);
+  // Restart to update never asks for a check.
+  window_.update = {UpdateState::Ready, "1.3.0"};
+  run(read(C::UpdateButton, CLICK));
+  EXPECT_TRUE(RESTART_TO_UPDATE);
+  EXPECT_EQ(window_.checks, 0);
+  EXPECT_EQ(test::log_texts().back(), "settings: restart to update");
+  window_.update = {UpdateState::Available, "1.3.0"};
+  run(read(C::UpdateButton, CLICK));
+  EXPECT_EQ(window_.checks, 1);
+}
+
+TEST_F(SettingsCommands, TreeControlsGoToTheTreeRules) {
+  const CommandRead r = read(C::TreeOn, CLICK, true);
+  EXPECT_EQ(plan_settings_command(r).action, CommandAction::Tree);
+  EXPECT_EQ(plan_settings_command(read(C::TopperList, NOTIFY_CBN_SELCHANGE)).action, CommandAction::Tree);
+  // Without tree rules the command is not carried out and nothing refreshes.
+  EXPECT_FALSE(run(r));
+}
+
+}  // namespace
+}  // namespace korvel
