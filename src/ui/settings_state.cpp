@@ -1,12 +1,13 @@
 #include "ui/settings_state.h"
 
+#include "ui/autostart.h"
+
 #include "core/locked.h"
 #include "core/settings.h"
 
 namespace korvel {
 namespace {
 
-std::atomic<bool> AUTOSTART{false};
 Locked<std::optional<bool>> REPORTS_AT_OPEN;
 Locked<std::optional<std::string>> SHOT_CITY;
 
@@ -26,9 +27,6 @@ SettingsChoices& settings_choices() {
 }
 
 SettingsChoices load_settings_choices() { return settings_choices_from(settings_read(), autostart_enabled()); }
-
-void set_autostart(bool on) { AUTOSTART = on; }
-bool autostart_enabled() { return AUTOSTART.load(); }
 
 std::optional<bool> reports_at_open() { return REPORTS_AT_OPEN.copy(); }
 

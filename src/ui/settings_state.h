@@ -24,11 +24,6 @@ SettingsChoices& settings_choices();
 // Reads the choices from settings.txt and the place start with Windows is kept.
 SettingsChoices load_settings_choices();
 
-// Start with Windows until the Run value of the registry is written: the choice lasts for the
-// run. Both are the seam that the registry's reader and writer replace.
-void set_autostart(bool on);
-bool autostart_enabled();
-
 // The crash-reports choice at the first opening in this run; set once.
 std::optional<bool> reports_at_open();
 void note_reports_at_open(bool reports);

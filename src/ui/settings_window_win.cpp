@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "tree/tree_config.h"
+#include "ui/autostart.h"
 #include "ui/settings_commands.h"
 #include "ui/settings_controls.h"
 #include "ui/settings_layout.h"
