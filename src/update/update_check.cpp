@@ -222,13 +222,19 @@ void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual) {
   }
 }
 
-void run_update_worker(UpdateEnv& env, const std::function<bool()>& stopped) {
+void run_update_worker(UpdateEnv& env, const StopToken& stop) {
+  if (!stop.on_stop([] { CHECK_REQUEST.wake(); })) return;
   UpdateSchedule schedule = first_schedule(env.wall_now());
   bool manual = false;
-  while (!stopped()) {
+  while (!stop.stop_requested()) {
     update_worker_pass(schedule, env, manual);
-    manual = CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    const auto sleep = sleep_before_next_pass(schedule, env.wall_now());
+    manual = CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + sleep, [&] { return stop.stop_requested(); });
   }
+}
+
+void start_update_worker(Workers& workers) {
+  workers.start("update", [](const StopToken& stop) { run_update_worker(system_update_env(), stop); });
 }
 
 }  // namespace korvel

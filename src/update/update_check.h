@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/process.h"
+#include "core/workers.h"
 #include "update/feed_contents.h"
 #include "update/schedule.h"
 
@@ -60,8 +61,13 @@ std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, st
 // schedule from its outcome.
 void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual);
 
-// The worker's loop: a pass, then a wait of up to one second for a check request (a request
-// wakes it at once), until stopped() says so.
-void run_update_worker(UpdateEnv& env, const std::function<bool()>& stopped);
+// The worker's loop until it is told to stop: a pass, then a sleep until the next check is
+// due (sleep_before_next_pass) from which a check request or the stop wakes it at once.
+void run_update_worker(UpdateEnv& env, const StopToken& stop);
+
+// Starts the worker on the system's world as the thread "update"; the shutdown stops and joins
+// it with the other workers. A worker that cannot be started is left out: the program runs on
+// without updates.
+void start_update_worker(Workers& workers);
 
 }  // namespace korvel

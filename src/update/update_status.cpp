@@ -35,6 +35,11 @@ void CheckRequest::post() {
   cv_.notify_all();
 }
 
+void CheckRequest::wake() {
+  { std::lock_guard lock(mutex_); }
+  cv_.notify_all();
+}
+
 void request_update_check() {
   CHECK_REQUEST.post();
   log_line("settings: check for updates now");

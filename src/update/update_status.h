@@ -77,10 +77,18 @@ class CheckRequest {
   // test and its sleep is never lost.
   template <class Clock, class Duration>
   bool wait_until(const std::chrono::time_point<Clock, Duration>& deadline) {
+    return wait_until(deadline, [] { return false; });
+  }
+  // The same, also ending when stopped() holds; a wake() makes the waiter test it at once.
+  template <class Clock, class Duration, class Stopped>
+  bool wait_until(const std::chrono::time_point<Clock, Duration>& deadline, Stopped&& stopped) {
     std::unique_lock lock(mutex_);
-    cv_.wait_until(lock, deadline, [&] { return flag_; });
+    cv_.wait_until(lock, deadline, [&] { return flag_ || stopped(); });
     return std::exchange(flag_, false);
   }
+  // Wakes the waiter without asking for a check (the worker is being stopped). Taking the
+  // lock first means a waiter that has just tested stopped() is already asleep when told.
+  void wake();
 
  private:
   std::mutex mutex_;

@@ -21,6 +21,7 @@
 #include "ui/saved_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
+#include "update/update_check.h"
 #include "ui/settings_commands.h"
 #include "ui/settings_window_win.h"
 #include "weather/weather_state.h"
@@ -171,6 +172,7 @@ int run_app(const std::vector<std::string>& args) {
   // The threads beside this one; the shutdown stops and joins them.
   Workers workers;
   if (const auto error = load_weather_settings(workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
+  start_update_worker(workers);
 
   const float scale = system_scale();
   const bool prefer_gpu = settings_get("renderer") != "cpu" && !options.cpu;

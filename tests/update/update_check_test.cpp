@@ -5,9 +5,12 @@
 
 #include <deque>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/settings.h"
+#include "core/workers.h"
 #include "feed_test_keys.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
@@ -311,6 +314,37 @@ TEST(CheckRequest, ARequestWakesTheWaitAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   // Taken: the next wait has nothing to take.
   EXPECT_FALSE(CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
+}
+
+// The worker on its own thread: idle until its first check is due in 30 s, a request starts a
+// check at once, and a stop ends the sleep at once. The bounds only keep a broken build from
+// hanging the test.
+TEST_F(UpdateCheck, TheWorkerWakesForARequestAndForTheStop) {
+  std::mutex mutex;
+  std::condition_variable feed_asked;
+  int feeds = 0;
+  env.feed_answer = [&] {
+    {
+      std::lock_guard lock(mutex);
+      ++feeds;
+    }
+    feed_asked.notify_all();
+    return answer("", 7, "curl: (7) Failed to connect");
+  };
+  Workers workers;
+  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(env, stop); }), std::nullopt);
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_FALSE(feed_asked.wait_for(lock, std::chrono::milliseconds(200), [&] { return feeds > 0; }));
+  }
+  CHECK_REQUEST.post();
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(feed_asked.wait_for(lock, std::chrono::seconds(20), [&] { return feeds > 0; }));
+  }
+  EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
+  EXPECT_EQ(feeds, 1);
+  EXPECT_EQ(status().state, UpdateState::Failed);  // asked for: the missing answer shows
 }
 
 }  // namespace
