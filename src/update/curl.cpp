@@ -2,18 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "core/os.h"
 #include "update/feed_contents.h"
 
 namespace korvel {
 
 std::string update_user_agent() { return fmt::format("Korvel/{} ({})", KORVEL_VERSION, kFeedPlatform); }
-
-std::filesystem::path curl_program() {
-  const std::string root = os::env_var("SystemRoot").value_or("C:\\Windows");
-  const std::string text = fmt::format("{}\\System32\\curl.exe", root);
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 std::vector<std::string> curl_args(std::string_view url, std::uint64_t size_limit, std::uint32_t time_limit_s,
                                    const std::optional<std::filesystem::path>& output_file) {

@@ -15,9 +15,6 @@ namespace korvel {
 // The product word, the version and the platform: "Korvel/1.2.4 (windows-x64)".
 std::string update_user_agent();
 
-// {SystemRoot}\System32\curl.exe, or below C:\Windows when SystemRoot is unset or not text.
-std::filesystem::path curl_program();
-
 // -q first (curl honours it only there), then the fixed flags, the limits, the user agent, an
 // optional -o with the file, and the URL last.
 std::vector<std::string> curl_args(std::string_view url, std::uint64_t size_limit, std::uint32_t time_limit_s,

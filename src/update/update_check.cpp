@@ -106,7 +106,7 @@ UpdateEnv& system_update_env() {
   return env;
 }
 
-ProcessCommand curl_command() { return ProcessCommand{path_text(curl_program()), {}, true}; }
+ProcessCommand curl_command() { return ProcessCommand{system_program("curl"), {}, true}; }
 
 std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, std::string_view version) {
   const std::filesystem::path dir = updates_dir();

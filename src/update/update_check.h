@@ -45,7 +45,8 @@ class UpdateEnv {
 // The system's: the wall clock, the process runner, the built-in feed address.
 UpdateEnv& system_update_env();
 
-// The program file curl.exe as a command without arguments yet, started without a window.
+// The system's curl (the System32 folder's curl.exe, as the weather runs it) as a command
+// without arguments yet, started without a window.
 ProcessCommand curl_command();
 
 // One check; true when the feed verified (the schedule counts that as a success, whatever

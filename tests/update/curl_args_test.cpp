@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/os.h"
 #include "update/curl.h"
 #include "update/update_paths.h"
 
@@ -18,15 +17,6 @@ TEST(CurlArgs, FeedAndDownloadListsInTheirFixedOrder) {
             (Args{"-q", "-sS", "-f", "-L", "-m", "600", "--max-filesize", "18446744073709551615", "--proto", "=https",
                   "--proto-redir", "=https", "-A", "Korvel/1.2.4 (windows-x64)", "-o",
                   "C:\\users\\A B\\Korvel\\update\\1.3.0.part", "https://example.org/k.exe"}));
-}
-
-TEST(CurlProgram, SystemRootOrTheWindowsFolder) {
-  const auto saved = os::env_var("SystemRoot");
-  os::set_env_var("SystemRoot", "D:\\Win");
-  EXPECT_EQ(path_text(curl_program()), "D:\\Win\\System32\\curl.exe");
-  os::set_env_var("SystemRoot", "");
-  EXPECT_EQ(path_text(curl_program()), "C:\\Windows\\System32\\curl.exe");
-  os::set_env_var("SystemRoot", saved.value_or(""));
 }
 
 }  // namespace
