@@ -28,6 +28,8 @@ const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 203: return "Non-Authoritative Information";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
@@ -42,8 +44,9 @@ std::string answer_bytes(const HttpsAnswer& a) {
   std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) + "\r\n";
   out += "Content-Type: " + a.content_type + "\r\n";
   if (a.send_length) out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+  if (!a.location.empty()) out += "Location: " + a.location + "\r\n";
   out += "Connection: close\r\n\r\n";
-  out += a.body;
+  out += a.cut_at ? a.body.substr(0, *a.cut_at) : a.body;
   return out;
 }
 

@@ -39,6 +39,8 @@ struct HttpsAnswer {
   std::string content_type = "application/json";
   bool send_length = true;                // a Content-Length header, so the size is known up front
   std::chrono::milliseconds delay{0};     // wait this long before the answer
+  std::string location{};                 // a Location header: where a redirect points
+  std::optional<std::size_t> cut_at{};    // hang up after this many body bytes (a cut transfer)
 };
 
 using HttpsHandler = std::function<HttpsAnswer(const RecordedRequest&)>;

@@ -11,7 +11,6 @@
 
 #include "core/settings.h"
 #include "core/workers.h"
-#include "feed_test_keys.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "update/curl.h"
@@ -19,6 +18,7 @@
 #include "update/file_checks.h"
 #include "update/update_paths.h"
 #include "update/update_status.h"
+#include "update_feeds.h"
 
 namespace korvel {
 namespace {
@@ -31,20 +31,16 @@ using test_keys::TestKey;
 constexpr std::int64_t S = FILETIME_SECOND;
 constexpr std::int64_t T0 = 133500000000000000;  // 2024-01-19
 
-const std::string NEW_EXE = "MZ the new version 1.3.0";
+using test::NEW_EXE;
+using test::release_payload;
 
-std::string release_payload(const std::string& version, const std::string& platforms) {
-  return R"({"schema":1,"release":{"version":")" + version + R"(","notes":{"en":"Better snow"},"platforms":)" + platforms + "}}";
-}
+const std::string EXE_URL = "https://127.0.0.1/korvel-1.3.0.exe";
 
 std::string windows_entry(const std::string& bytes, const std::string& platform = "windows-x64") {
-  return "{\"" + platform + R"(":{"url":"https://127.0.0.1/korvel-1.3.0.exe)" + R"(","sha256":")" + sha256_hex(bytes) + R"(","size":)" +
-         std::to_string(bytes.size()) + "}}";
+  return test::platform_entry(bytes, EXE_URL, platform);
 }
 
-std::string feed_offering(const std::string& bytes = NEW_EXE) {
-  return test_keys::signed_feed(release_payload("1.3.0", windows_entry(bytes)), {TestKey::R1});
-}
+std::string feed_offering(const std::string& bytes = NEW_EXE) { return test::feed_offering(bytes, EXE_URL); }
 
 // A scripted world: the clock, curl's answers (the feed on standard output, a download written
 // to the -o file), and the program's own file outside the temporary folder.
@@ -98,12 +94,7 @@ struct UpdateCheck : ::testing::Test {
     env.download_answer = [](const std::filesystem::path& out) { return writes(out, NEW_EXE); };
   }
   void TearDown() override { reset(); }
-  static void reset() {
-    UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
-    STAGED_UPDATE.replace(std::nullopt);
-    INSTALL_FAILED = false;
-    REFUSAL_REPORTED = false;
-  }
+  static void reset() { test::reset_update_state(); }
   static UpdateShared status() { return UPDATE_STATUS.copy(); }
 };
 
