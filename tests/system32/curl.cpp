@@ -10,8 +10,10 @@
 //
 // and acts as curl does with the options the program passes: "-f" fails on a status of 400 or
 // more (exit 22), "--max-filesize" refuses a larger answer (exit 63), "-m" ends a slower
-// answer (exit 28), "-w" writes its format after the body with "\n" and "%{http_code}" filled
-// in. An address without a body file cannot be reached (exit 6, status 000).
+// answer (exit 28), "-o" writes the body to that file instead of the standard output (only once
+// the answer came whole, so a failed run leaves no file, exit 23 when it cannot be written),
+// "-w" writes its format after the body with "\n" and "%{http_code}" filled in. An address
+// without a body file cannot be reached (exit 6, status 000).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -132,7 +134,12 @@ int main() {
   const std::string body = file(base + ".body");
   const long max_size = number(option(args, "--max-filesize"), 0);
   if (max_size > 0 && static_cast<long>(body.size()) > max_size) return fail(63, "Maximum file size exceeded", w, status);
-  std::fwrite(body.data(), 1, body.size(), stdout);
+  const std::string output = option(args, "-o");
+  if (output.empty()) {
+    std::fwrite(body.data(), 1, body.size(), stdout);
+  } else if (!korvel::os::write_file(utf8_path(output), body)) {
+    return fail(23, "Failure writing output to destination", w, status);
+  }
   if (!w.empty()) std::fputs(write_out(w, status).c_str(), stdout);
   return 0;
 }

@@ -13,8 +13,8 @@
 #include "support/scoped_data_dir.h"
 #include "update/curl.h"
 #include "update/update_check.h"
+#include "update/update_feeds.h"
 #include "update/update_paths.h"
-#include "update_feeds.h"
 
 namespace korvel {
 namespace {

@@ -9,11 +9,16 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "feed_test_keys.h"
+#include "support/fake_curl_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "update/curl.h"
 #include "update/faulty_fs.h"
 #include "update/feed.h"
+#include "update/feed_build.h"
 #include "update/file_checks.h"
+#include "update/update_check.h"
+#include "update/update_feeds.h"
 #include "update/update_fixtures_win.h"
 #include "update/update_paths.h"
 #include "update/update_status.h"
@@ -23,6 +28,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
 
 int next_install_folder = 0;
 
@@ -87,6 +93,17 @@ struct WineInstall {
   }
 };
 
+// Makes the staged version a program file of another machine: its version resource reads,
+// its start fails.
+void make_unstartable(WineInstall& w) {
+  std::string bytes = w.fresh;
+  const auto pe = static_cast<std::size_t>(static_cast<unsigned char>(bytes[0x3c]) | static_cast<unsigned char>(bytes[0x3d]) << 8);
+  bytes[pe + 4] = static_cast<char>(0x64);
+  bytes[pe + 5] = static_cast<char>(0xAA);  // IMAGE_FILE_MACHINE_ARM64
+  test::write_all(w.staged, bytes);
+  w.fresh = bytes;
+}
+
 std::string pid() { return std::to_string(GetCurrentProcessId()); }
 
 void reset_status() {
@@ -121,15 +138,7 @@ TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
     reset_status();
     const bool never = std::string_view(fixture) == "never starts";
     WineInstall w(never ? "signal" : fixture);
-    if (never) {
-      // A program file of another machine: the version resource reads, the start fails.
-      std::string bytes = w.fresh;
-      const auto pe = static_cast<std::size_t>(static_cast<unsigned char>(bytes[0x3c]) | static_cast<unsigned char>(bytes[0x3d]) << 8);
-      bytes[pe + 4] = static_cast<char>(0x64);
-      bytes[pe + 5] = static_cast<char>(0xAA);  // IMAGE_FILE_MACHINE_ARM64
-      test::write_all(w.staged, bytes);
-      w.fresh = bytes;
-    }
+    if (never) make_unstartable(w);
     WinHandover handover(w.mutex);
     EXPECT_TRUE(install_planned(w.plan(), system_fs(), handover));
     EXPECT_EQ(w.bytes(), w.previous);
@@ -211,6 +220,61 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   test::write_all(feed, changed);
   EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
   EXPECT_THAT(test::log_texts(), Contains("update: cached feed no longer verifies, not installing"));
+}
+
+// A whole update as a run makes it: the check on the system's update world, whose curl is
+// the prefix's stand-in serving a signed feed and the new program file, then the install and
+// the hand-over to each stand-in version. The ones that fail leave the previous bytes.
+TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRolledBack) {
+  struct Case {
+    const char* fixture;
+    bool takes_over;
+  };
+  const Case cases[] = {{"signal", true}, {"exit77", true}, {"exit1", false}, {"hang", false}, {"never starts", false}};
+  const std::string exe_url = "https://updates.korvel.invalid/releases/korvel-1.3.0.exe";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    test::reset_update_state();
+    const bool never = std::string_view(c.fixture) == "never starts";
+    WineInstall w(never ? "signal" : c.fixture);
+    if (never) make_unstartable(w);
+    std::filesystem::remove(w.staged);
+    test::FakeCurl curl;
+    curl.answer("v1.json", test::feed_offering(w.fresh, exe_url));
+    curl.answer("korvel-1.3.0.exe", w.fresh);
+
+    EXPECT_TRUE(run_update_check(system_update_env(), true));
+    EXPECT_EQ(curl.calls(), (std::vector{curl_args(update_feed_url(), 65536, 15, std::nullopt),
+                                         curl_args(exe_url, w.fresh.size(), 600, updates_dir() / "1.3.0.part")}));
+    EXPECT_EQ(test::read_all(w.staged), w.fresh);
+    EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.3.0.part"));
+    EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Ready);
+    EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+
+    auto plan = plan_install(w.program, "menu", {});
+    ASSERT_TRUE(plan.has_value());
+    plan->handover_wait = std::chrono::milliseconds(3000);
+    WinHandover handover(w.mutex);
+    EXPECT_TRUE(install_planned(*plan, system_fs(), handover));
+    EXPECT_EQ(w.mutex, nullptr);
+    const auto log = test::log_texts();
+    EXPECT_THAT(log, IsSupersetOf({"update: check (1.2.4, windows-x64)", "update: 1.3.0 available",
+                                   "update: 1.3.0 downloaded, staged", "update: installing 1.3.0 (menu)"}));
+    EXPECT_FALSE(w.has(".new"));
+    EXPECT_FALSE(w.has(".bad"));
+    if (c.takes_over) {
+      EXPECT_EQ(w.bytes(), w.fresh);
+      EXPECT_EQ(w.bytes(".old"), w.previous);
+      EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|0");
+      EXPECT_THAT(log, Contains("update: 1.2.4 -> 1.3.0 ok"));
+    } else {
+      EXPECT_EQ(w.bytes(), w.previous);
+      EXPECT_FALSE(w.has(".old"));
+      EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+      EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+      EXPECT_THAT(w.runs("record --update-failed=1.3.0"), Contains("record --update-failed=1.3.0"));
+    }
+  }
 }
 
 }  // namespace

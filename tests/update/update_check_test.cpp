@@ -17,8 +17,8 @@
 #include "update/feed.h"
 #include "update/file_checks.h"
 #include "update/update_paths.h"
+#include "update/update_feeds.h"
 #include "update/update_status.h"
-#include "update_feeds.h"
 
 namespace korvel {
 namespace {
