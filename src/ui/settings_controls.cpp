@@ -113,6 +113,13 @@ std::string_view page_word(std::uint32_t page) {
   }
 }
 
+std::optional<std::uint32_t> page_of_word(std::string_view word) {
+  for (std::uint32_t page = 0; page < SETTINGS_PAGE_COUNT; ++page) {
+    if (word == page_word(page)) return page;
+  }
+  return std::nullopt;
+}
+
 std::span<const ControlSpec> settings_controls() { return CONTROLS; }
 
 const ControlSpec* find_control(std::uint16_t id) {

@@ -97,6 +97,9 @@ constexpr std::uint32_t SETTINGS_PAGE_COUNT = 3;
 // "snow", "general" or "tree" (log lines); a page above 2 reads as the tree page.
 std::string_view page_word(std::uint32_t page);
 
+// The page a word names, exactly as page_word writes it; nothing for any other word.
+std::optional<std::uint32_t> page_of_word(std::string_view word);
+
 enum class ControlKind : std::uint8_t {
   Tab,
   Check,       // auto check box, starts a group

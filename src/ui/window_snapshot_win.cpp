@@ -95,6 +95,19 @@ std::optional<Snapshot> snapshot_window_on_screen(HWND window) {
   return crop_opaque(canvas.pixels(), w, *crop);
 }
 
+std::uint32_t write_picture(const std::filesystem::path& path, std::span<const std::uint8_t> png) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+  const bool written = os::write_file(tmp, bytes);
+  const std::uint32_t error = written ? os::rename_replace(tmp, path) : GetLastError();
+  if (written && error == 0) return 0;
+  // A write cut short (a full disk) leaves no piece of a picture behind either.
+  DeleteFileW(tmp.c_str());
+  // A folder that does not exist is the usual cause when the system says nothing more.
+  return error != 0 ? error : ERROR_PATH_NOT_FOUND;
+}
+
 bool save_window_png(HWND window, const std::filesystem::path& path, std::string_view label) {
   const UINT dpi = GetDpiForWindow(window);
   const std::optional<Snapshot> shot = snapshot_window(window);
@@ -106,20 +119,8 @@ bool save_window_png(HWND window, const std::filesystem::path& path, std::string
   const std::vector<std::uint8_t> png = encode_png(shot->pixels, shot->width, shot->height);
   const std::u8string shown = path.u8string();
   const std::string path_text(shown.begin(), shown.end());
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-  std::uint32_t error = 0;
-  const bool written = os::write_file(tmp, bytes);
-  if (!written) {
-    error = GetLastError();
-  } else {
-    error = os::rename_replace(tmp, path);
-  }
-  if (!written || error != 0) {
-    // A folder that does not exist is the usual cause when the system says nothing more.
-    log_line(fmt::format("settings-shot: can't write {}: {}", path_text,
-                         os::error_text(error != 0 ? error : ERROR_PATH_NOT_FOUND)));
+  if (const std::uint32_t error = write_picture(path, png)) {
+    log_line(fmt::format("settings-shot: can't write {}: {}", path_text, os::error_text(error)));
     return false;
   }
   log_line(snapshot_line(label, path_text, *shot, dpi, lang_code(ui_language()), blank));

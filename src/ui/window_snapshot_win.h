@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "ui/window_snapshot.h"
@@ -20,6 +22,11 @@ std::optional<Snapshot> snapshot_window(HWND window);
 // The screen's pixels where the window stands, cropped the same way; the window must be visible
 // and uncovered.
 std::optional<Snapshot> snapshot_window_on_screen(HWND window);
+
+// Writes the PNG bytes whole or not at all: through a temporary name beside the path, removed
+// again when the write or the rename fails; a file already at the path is replaced. 0, or the
+// system's error code.
+std::uint32_t write_picture(const std::filesystem::path& path, std::span<const std::uint8_t> png);
 
 // Snapshot, encode, write and log one line. The file goes through a temporary name, so a
 // failed write never leaves a cut picture under the path. True when the file was written.

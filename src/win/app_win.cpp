@@ -30,6 +30,7 @@
 #include "win/handles_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook_win.h"
+#include "win/one_shot_win.h"
 #include "win/run_options.h"
 #include "win/startup.h"
 #include "win/tray_post.h"
@@ -123,6 +124,8 @@ bool measure_power_saving() {
 
 int run_app(const std::vector<std::string>& args) {
   install_fatal_error_hook();
+  // Before crash reporting and the single-instance check: the modes run beside an instance.
+  if (run_one_shot_mode(args)) return 0;
   set_tree_menu_opener(&open_tree_menu);
   set_settings_frame_pump(&pump_frame);
 

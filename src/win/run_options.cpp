@@ -26,6 +26,13 @@ bool has_arg(std::span<const std::string> args, std::string_view option) {
   return false;
 }
 
+std::optional<std::string_view> joined_value(std::span<const std::string> args, std::string_view option) {
+  for (const std::string& a : args) {
+    if (a.starts_with(option)) return std::string_view(a).substr(option.size());
+  }
+  return std::nullopt;
+}
+
 std::optional<std::chrono::nanoseconds> seconds_to_duration(float seconds) {
   if (!std::isfinite(seconds) || seconds < 0.0f) return std::nullopt;
   const double ns = static_cast<double>(seconds) * 1e9;

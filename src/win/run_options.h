@@ -23,6 +23,10 @@ struct RunOptions {
 // True when an argument equals the option exactly.
 bool has_arg(std::span<const std::string> args, std::string_view option);
 
+// The value joined to the first argument that begins with the option (the one-shot modes'
+// form, "--settings-shot=a.png"); nothing when no argument begins with it.
+std::optional<std::string_view> joined_value(std::span<const std::string> args, std::string_view option);
+
 // Seconds to a duration; nothing for a negative, infinite, NaN or too large value, which
 // could not be a duration.
 std::optional<std::chrono::nanoseconds> seconds_to_duration(float seconds);

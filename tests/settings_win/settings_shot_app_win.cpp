@@ -1,0 +1,224 @@
+// korvel.exe's settings screenshot mode, run as a script would run it: the picture is a whole
+// PNG of the window's size, the log says what was written, the window lies out of sight unless
+// asked to stay visible, the page and the sample data follow the options, a picture that
+// cannot be written leaves nothing behind, and the mode runs beside a running instance
+// without disturbing it. PrintWindow draws nothing under Wine, so the pictures a person looks
+// at are taken from the screen of a visible window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/i18n.h"
+#include "core/text.h"
+#include "support/desktop_win.h"
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/picture_dir.h"
+#include "support/png_read.h"
+#include "support/scoped_data_dir.h"
+#include "ui/settings_controls.h"
+#include "ui/window_snapshot_win.h"
+
+namespace korvel {
+namespace {
+
+constexpr auto BOUND = std::chrono::seconds(30);
+constexpr DWORD BOUND_MS = 30000;
+
+std::string utf8_of(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+std::wstring quoted(const std::filesystem::path& p) { return L"\"" + p.wstring() + L"\""; }
+
+// The log line that begins with the prefix; empty when there is none.
+std::string logged(std::string_view prefix) {
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with(prefix)) return line;
+  }
+  return {};
+}
+
+// The picture at the path, read back; fails the test when it is not a whole PNG.
+test::PngImage whole_png(const std::filesystem::path& p) {
+  auto read = test::read_png(test::read_all(p));
+  if (auto* error = std::get_if<std::string>(&read)) {
+    ADD_FAILURE() << utf8_of(p) << ": " << *error;
+    return {};
+  }
+  return std::get<test::PngImage>(read);
+}
+
+// The settings window of the process, found by process once it is shown (laid out, placed).
+HWND wait_settings_window(DWORD pid) {
+  HWND window = nullptr;
+  EXPECT_TRUE(test::wait_for("the settings window shown", [&] {
+    window = test::process_window(pid, L"KorvelSettings");
+    return window != nullptr && IsWindowVisible(window);
+  }, BOUND));
+  return window;
+}
+
+class SettingsShot : public ::testing::Test {
+ protected:
+  // Runs the mode to its end; the exit code, nothing when it did not end in time.
+  std::optional<DWORD> run(const std::wstring& args) {
+    const UniqueHandle app = test::start_korvel(args);
+    if (!app) return std::nullopt;
+    test::EndIfRunning end{app.get()};
+    return test::wait_exit(app, BOUND_MS);
+  }
+  std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
+  test::ScopedDataDir dir_;
+};
+
+TEST_F(SettingsShot, WritesAWholePictureOfTheWindowAndLogsItsSize) {
+  const auto png = out("window.png");
+  ASSERT_EQ(run(L"--lang=en --settings-shot=" + quoted(png)), std::optional<DWORD>(0));
+  const test::PngImage image = whole_png(png);
+  EXPECT_GT(image.width, 200u);
+  EXPECT_GT(image.height, 200u);
+  const std::string line = logged("settings-shot: window wrote ");
+  const std::string head = fmt::format("settings-shot: window wrote {} {}x{} dpi=96 lang=en blank=", utf8_of(png),
+                                       image.width, image.height);
+  EXPECT_TRUE(line.starts_with(head)) << line;
+  EXPECT_FALSE(std::filesystem::exists(out("window.png.tmp")));
+  // The mode ends the program without its start-up: no saved state read, no start line.
+  EXPECT_EQ(logged("settings: Saved"), "");
+  EXPECT_EQ(logged("start v"), "");
+  EXPECT_EQ(logged("settings: closed"), "settings: closed");
+}
+
+TEST_F(SettingsShot, APictureThatCannotBeWrittenLeavesNothingBehind) {
+  std::filesystem::create_directories(out("taken"));
+  // A folder that is missing, and a name that a folder holds already (the write goes through,
+  // the rename onto the folder does not).
+  for (const auto& png : {out("missing") / "a.png", out("taken")}) {
+    ASSERT_EQ(run(L"--lang=en --settings-shot=" + quoted(png)), std::optional<DWORD>(0)) << utf8_of(png);
+    const std::string line = logged(fmt::format("settings-shot: can't write {}: ", utf8_of(png)));
+    EXPECT_GT(line.size(), fmt::format("settings-shot: can't write {}: ", utf8_of(png)).size()) << utf8_of(png);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(png) += ".tmp")) << utf8_of(png);
+    EXPECT_EQ(logged("settings-shot: window wrote"), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(out("missing")));
+  EXPECT_TRUE(std::filesystem::is_directory(out("taken")));
+}
+
+// The page's own controls are shown with their captions, the other pages' are hidden; the
+// window stands left of the virtual screen; the hold ends with the focus line.
+TEST_F(SettingsShot, HeldOutOfSightOnTheChosenPage) {
+  struct Case {
+    const wchar_t* tab;
+    SettingsPage page;
+    const char* word;
+    const char* unknown;  // the logged unknown value, or null
+  };
+  const Case cases[] = {
+      {L"general", SettingsPage::General, "general", nullptr},
+      {L"tree", SettingsPage::Tree, "tree", nullptr},
+      {L"Tree", SettingsPage::Snow, "snow", "Tree"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring args = L"--lang=en --settings-hold=3 --settings-tab=" + std::wstring(c.tab) +
+                              L" --settings-shot=" + quoted(out("held.png"));
+    const UniqueHandle app = test::start_korvel(args);
+    ASSERT_TRUE(app);
+    test::EndIfRunning end{app.get()};
+    const HWND window = wait_settings_window(GetProcessId(app.get()));
+    ASSERT_NE(window, nullptr);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_XVIRTUALSCREEN) - 200) << c.word;
+    for (const ControlSpec& spec : settings_controls()) {
+      const HWND control = GetDlgItem(window, id_of(spec.id));
+      ASSERT_NE(control, nullptr) << id_of(spec.id);
+      if (spec.page == SettingsPage::All) continue;
+      if (spec.page != c.page) {
+        EXPECT_FALSE(IsWindowVisible(control)) << c.word << " " << id_of(spec.id);
+        continue;
+      }
+      // Labels, boxes and buttons keep the caption they were made with.
+      if (spec.caption.empty() || spec.kind == ControlKind::Note) continue;
+      wchar_t text[512] = {};
+      GetWindowTextW(control, text, 512);
+      EXPECT_EQ(narrow(std::u16string_view(reinterpret_cast<const char16_t*>(text))), tr(spec.caption))
+          << c.word << " " << id_of(spec.id);
+      // The place rows come only with the weather on, which this data folder does not have.
+      const bool weather_row = spec.id == SettingsControl::WhereLabel || spec.id == SettingsControl::CityFind;
+      EXPECT_EQ(IsWindowVisible(control) != 0, !weather_row) << c.word << " " << id_of(spec.id);
+    }
+    ASSERT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
+    const std::string focus = logged("settings-shot: focus id=");
+    EXPECT_TRUE(focus.ends_with(fmt::format(" tab={}", c.word))) << focus;
+    EXPECT_EQ(logged("settings-shot: unknown tab"), c.unknown ? fmt::format("settings-shot: unknown tab {}", c.unknown) : "");
+    whole_png(out("held.png"));
+    std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
+  }
+}
+
+// Visible, with every optional row and a sample city, and the language question's picture.
+TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
+  const auto png = out("visible.png");
+  const auto prompt = out("prompt.png");
+  const std::wstring args = L"--lang=en --settings-visible --settings-all --settings-city=found --settings-hold=2"
+                            L" --settings-shot=" + quoted(png) + L" --settings-prompt-shot=" + quoted(prompt);
+  const UniqueHandle app = test::start_korvel(args);
+  ASSERT_TRUE(app);
+  test::EndIfRunning end{app.get()};
+  const HWND window = wait_settings_window(GetProcessId(app.get()));
+  ASSERT_NE(window, nullptr);
+  // Let it draw, then take what the screen shows of it.
+  ASSERT_TRUE(test::wait_for("the city row with the sample city", [&] {
+    return IsWindowVisible(GetDlgItem(window, id_of(SettingsControl::City))) != 0;
+  }, BOUND));
+  Sleep(500);
+  RECT r{};
+  GetWindowRect(window, &r);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
+  EXPECT_GE(r.left, mi.rcWork.left);
+  EXPECT_LE(r.right, mi.rcWork.right);
+  if (const auto seen = snapshot_window_on_screen(window)) {
+    test::write_picture_if_asked("settings_shot_visible.png", seen->pixels, static_cast<std::int32_t>(seen->width),
+                                 static_cast<std::int32_t>(seen->height));
+  }
+  ASSERT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
+  whole_png(png);
+  const test::PngImage question = whole_png(prompt);
+  EXPECT_GT(question.width, 0u);
+  EXPECT_TRUE(logged("settings-shot: prompt wrote ").starts_with("settings-shot: prompt wrote " + utf8_of(prompt)))
+      << logged("settings-shot: prompt");
+}
+
+TEST_F(SettingsShot, RunsBesideARunningInstanceWithoutDisturbingIt) {
+  const UniqueHandle instance = test::start_korvel(L"--cpu --exit-after 60");
+  ASSERT_TRUE(instance);
+  test::EndIfRunning end{instance.get()};
+  const DWORD pid = GetProcessId(instance.get());
+  HWND tray = nullptr;
+  ASSERT_TRUE(test::wait_for("the running instance's tray window", [&] {
+    const std::vector<HWND> trays = test::process_windows(pid, L"KorvelTray");
+    tray = trays.empty() ? nullptr : trays.front();
+    return tray != nullptr;
+  }, BOUND));
+  const auto png = out("beside.png");
+  ASSERT_EQ(run(L"--settings-shot=" + quoted(png)), std::optional<DWORD>(0));
+  whole_png(png);
+  EXPECT_EQ(WaitForSingleObject(instance.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  PostMessageW(tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(instance, BOUND_MS), std::optional<DWORD>(0));
+}
+
+}  // namespace
+}  // namespace korvel
