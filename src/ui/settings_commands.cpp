@@ -7,8 +7,10 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "sim/snowphys.h"
+#include "tree/tree_config.h"
 #include "ui/settings_controls.h"
 #include "ui/snow_state.h"
+#include "ui/tree_menu.h"
 #include "weather/weather_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
@@ -152,6 +154,63 @@ CommandPlan plan_settings_command(const CommandRead& r) {
   return plan(A::Ignored);
 }
 
+std::optional<TreeSpec> tree_page_edit(const TreeSpec& edited, const CommandRead& r) {
+  TreeSpec s = edited;
+  const auto id = static_cast<C>(r.id);
+  if (r.code == NOTIFY_BN_CLICKED) {
+    switch (id) {
+      case C::TreeOn: s.on = r.checked; return s;
+      case C::Small: s.h = 0.18f; return s;
+      case C::MediumSize: s.h = 0.26f; return s;
+      case C::Large: s.h = 0.36f; return s;
+      default: return std::nullopt;
+    }
+  }
+  if (r.code != NOTIFY_CBN_SELCHANGE) return std::nullopt;
+  const auto item = static_cast<std::uint8_t>(std::clamp(r.selection, 0, 255));
+  switch (id) {
+    case C::Place:
+      // The custom item keeps the dragged place with its fraction.
+      if (item == 0) s.place = {TreePlaceKind::Left, 0};
+      if (item == 1) s.place = {TreePlaceKind::Right, 0};
+      return s;
+    case C::Style: set_tree_look(s, TreeLook::Style, item); return s;
+    case C::NeedlesList: set_tree_look(s, TreeLook::Needles, item); return s;
+    case C::LightsList: set_tree_look(s, TreeLook::Lights, item); return s;
+    case C::PatternList: set_tree_look(s, TreeLook::Pattern, item); return s;
+    case C::OrnamentsList: set_tree_look(s, TreeLook::Ornaments, item); return s;
+    case C::GarlandList: set_tree_look(s, TreeLook::Garland, item); return s;
+    case C::TopperList: set_tree_look(s, TreeLook::Topper, item); return s;
+    default: return std::nullopt;
+  }
+}
+
+std::string tree_page_line(const TreeSpec& s) {
+  return fmt::format("settings: tree on={} h={:.2f} place={} {} {} {} {} {} {} pattern={}", s.on, s.h,
+                     tree_place_text(s.place), tree_word(s.style), tree_word(s.needles), tree_word(s.lights),
+                     tree_word(s.ornaments), tree_word(s.garland), tree_word(s.topper), tree_word(s.pattern));
+}
+
+bool carry_out_tree_command(const CommandRead& r) {
+  if (r.id == id_of(C::EditTree)) {
+    if (r.code != NOTIFY_BN_CLICKED) return false;
+    log_line("settings: edit tree");
+    request_tree_menu();
+    return true;
+  }
+  std::optional<TreeSpec> changed;
+  {
+    TreesGuard g;
+    TreeConfig& config = g.config();
+    changed = tree_page_edit(config.trees[config.order.back()], r);
+    if (!changed) return false;
+    set_current_tree(config, *changed);
+    g.store(std::nullopt);
+  }
+  log_line(tree_page_line(*changed));
+  return true;
+}
+
 bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags,
                                 SettingsChoices& choices, const SettingsEffects& fx) {
   switch (p.action) {
@@ -161,7 +220,7 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       if (fx.close_window) fx.close_window(fx.window);
       return false;
     case A::Tree:
-      return fx.tree_command != nullptr && fx.tree_command(fx.window, r.id, r.code);
+      return carry_out_tree_command(r);
     case A::Snowing:
       flags.snowing = p.value != 0;
       write_snow_state(snow_state_of(flags));

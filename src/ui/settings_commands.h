@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/i18n.h"
+#include "tree/tree.h"
 #include "ui/settings_view.h"
 
 namespace korvel {
@@ -92,9 +93,23 @@ struct SettingsEffects {
   // The update status, and asking the update worker for a check now.
   UpdateLine (*update_status)() = nullptr;
   void (*request_update_check)() = nullptr;
-  // The tree page's rules; true when they carried the command out.
-  bool (*tree_command)(void* window, std::uint16_t id, std::uint16_t code) = nullptr;
 };
+
+// ---- The Tree page: it edits the tree being edited, the last of the order list ----
+
+// That tree with the change of one Tree page control; nothing when the control or its
+// notification changes nothing (the custom size, the edit button, another notification). A
+// look list's selection past its last value counts as the last.
+std::optional<TreeSpec> tree_page_edit(const TreeSpec& edited, const CommandRead& read);
+
+// "settings: tree on={} h={:.2f} place={} {style} {needles} {lights} {ornaments} {garland}
+// {topper} pattern={}"
+std::string tree_page_line(const TreeSpec& spec);
+
+// A Tree page command on the shared configuration: under TREES, saved through the
+// configuration's writer and handed to the frame step without a grow-in, then logged; the
+// edit button asks for the tree edit menu. True when the window should be refreshed.
+bool carry_out_tree_command(const CommandRead& read);
 
 // Carries the plan out; true when the window should be refreshed afterwards.
 bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags,

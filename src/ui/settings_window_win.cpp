@@ -378,9 +378,6 @@ SettingsEffects window_effects(HWND window) {
   fx.system_langid = [] { return static_cast<std::uint16_t>(GetUserDefaultUILanguage()); };
   fx.update_status = [] { return UpdateLine{}; };
   fx.request_update_check = [] {};
-  fx.tree_command = [](void* w, std::uint16_t id, std::uint16_t code) {
-    return settings_tree_command(static_cast<HWND>(w), id, code);
-  };
   return fx;
 }
 
@@ -735,8 +732,6 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
   if (picture) return false;
   return MessageBoxW(owner, wchars(body), wchars(title), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
-
-bool settings_tree_command(HWND, std::uint16_t, std::uint16_t) { return false; }
 
 void set_settings_frame_pump(void (*pump)()) { FRAME_PUMP = pump; }
 

@@ -57,8 +57,4 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
 // hands it over at start-up; without it the snow simply waits for the loop to end.
 void set_settings_frame_pump(void (*pump)());
 
-// The tree page's commands; false while the page has no rules of its own (the command is then
-// not carried out).
-bool settings_tree_command(HWND window, std::uint16_t id, std::uint16_t code);
-
 }  // namespace korvel

@@ -281,6 +281,7 @@ void trees_before_scan(World& world) {
     const std::uint64_t index = *world.picked_tree;
     world.picked_tree.reset();
     edit_picked_tree(static_cast<std::size_t>(index));
+    settings_refresh();
     // The open menu shows the tree edited before: it closes and opens again for the picked one.
     if (TREE_MENU_OPEN.load()) {
       TREE_MENU_REOPEN = true;
@@ -311,6 +312,7 @@ void store_drop(World& world) {
   world.tree_drop.index = -1;
   store_dropped_tree(index, world.tree_drop.spec);
   log_line(dragged_tree_line(index, world.tree_drop.spec));
+  settings_refresh();
 }
 
 struct StepTimes {

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "tree/tree_config.h"
 #include "ui/popup_menu_win.h"
+#include "ui/settings_window_win.h"
 #include "ui/shell_state.h"
 #include "ui/tree_menu.h"
 #include "win/mouse_hook.h"
@@ -46,7 +47,8 @@ void tree_menu(HWND tray) {
   DestroyMenu(menu);
   const TreeMenuOutcome out = carry_out_tree_menu_command(id);
   if (out.done) disarm_mouse_hook();
-  // out.refresh: an open settings window shows the change once that window is in this build.
+  // An open settings window shows the change at once.
+  if (out.refresh) settings_refresh();
 }
 
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "tree/tree_config.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
@@ -258,12 +259,120 @@ TEST_F(SettingsCommands, WallpaperAndUpdateButton) {
   EXPECT_EQ(window_.checks, 1);
 }
 
-TEST_F(SettingsCommands, TreeControlsGoToTheTreeRules) {
-  const CommandRead r = read(C::TreeOn, CLICK, true);
-  EXPECT_EQ(plan_settings_command(r).action, CommandAction::Tree);
-  EXPECT_EQ(plan_settings_command(read(C::TopperList, NOTIFY_CBN_SELCHANGE)).action, CommandAction::Tree);
-  // Without tree rules the command is not carried out and nothing refreshes.
-  EXPECT_FALSE(run(r));
+TEST(TreePageEdit, EachControlChangesItsOneField) {
+  TreeSpec start;
+  start.on = true;
+  start.place = {TreePlaceKind::At, 0.4f};
+  start.h = 0.3f;
+  struct Case {
+    C id;
+    std::uint16_t code;
+    bool checked;
+    std::int32_t selection;
+    void (*want)(TreeSpec&);  // null: the control changes nothing
+  };
+  const std::uint16_t SEL = NOTIFY_CBN_SELCHANGE;
+  const Case cases[] = {
+      {C::TreeOn, CLICK, false, 0, [](TreeSpec& s) { s.on = false; }},
+      {C::Small, CLICK, false, 0, [](TreeSpec& s) { s.h = 0.18f; }},
+      {C::MediumSize, CLICK, false, 0, [](TreeSpec& s) { s.h = 0.26f; }},
+      {C::Large, CLICK, false, 0, [](TreeSpec& s) { s.h = 0.36f; }},
+      {C::CustomSize, CLICK, true, 0, nullptr},
+      {C::Place, SEL, false, 0, [](TreeSpec& s) { s.place = {TreePlaceKind::Left, 0}; }},
+      {C::Place, SEL, false, 1, [](TreeSpec& s) { s.place = {TreePlaceKind::Right, 0}; }},
+      {C::Place, SEL, false, 2, [](TreeSpec&) {}},  // the custom item keeps the dragged place
+      {C::Style, SEL, false, 7, [](TreeSpec& s) { s.style = TreeStyle::Storybook; }},  // past the last
+      {C::NeedlesList, SEL, false, 3, [](TreeSpec& s) { s.needles = Needles::Gold; }},
+      {C::LightsList, SEL, false, 2, [](TreeSpec& s) { s.lights = Lights::Icy; }},
+      {C::PatternList, SEL, false, 0, [](TreeSpec& s) { s.pattern = LightPattern::Steady; }},
+      {C::OrnamentsList, SEL, false, 1, [](TreeSpec& s) { s.ornaments = Ornaments::Candy; }},
+      {C::GarlandList, SEL, false, 300, [](TreeSpec& s) { s.garland = Garland::Pearls; }},
+      {C::TopperList, SEL, false, 2, [](TreeSpec& s) { s.topper = Topper::Angel; }},
+      {C::Style, NOTIFY_CBN_SELENDOK, false, 1, nullptr},  // not the list's own notification
+      {C::Large, SEL, false, 0, nullptr},
+      {C::EditTree, CLICK, false, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TreeSpec> got = tree_page_edit(start, read(c.id, c.code, c.checked, c.selection));
+    if (c.want == nullptr) {
+      EXPECT_FALSE(got) << id_of(c.id);
+      continue;
+    }
+    TreeSpec want = start;
+    c.want(want);
+    EXPECT_EQ(got, std::optional(want)) << id_of(c.id) << " item " << c.selection;
+  }
+}
+
+int MENU_REQUESTS = 0;
+
+// The Tree page on the shared configuration, with the keys it leaves in settings.txt.
+class TreePageCommands : public SettingsCommands {
+ protected:
+  void SetUp() override {
+    SettingsCommands::SetUp();
+    TreeConfig two;
+    two.trees = {TreeSpec{}, TreeSpec{}};
+    two.trees[1].place = {TreePlaceKind::At, 0.25f};
+    two.order = {0, 1};  // the second tree is edited
+    for (TreeSpec& t : two.trees) t.on = true;
+    {
+      TreesGuard g;
+      g.config() = two;
+    }
+    take_pending_trees();
+    MENU_REQUESTS = 0;
+    set_tree_menu_opener([] { ++MENU_REQUESTS; });
+  }
+  void TearDown() override { set_tree_menu_opener(nullptr); }
+};
+
+TEST_F(TreePageCommands, AChangeIsSavedHandedToTheFrameAndLogged) {
+  ASSERT_TRUE(run(read(C::Large, CLICK)));
+  EXPECT_EQ(settings_get("tree2_h"), "0.36");
+  EXPECT_EQ(test::log_texts().back(), "settings: tree on=true h=0.36 place=At(0.25) fir pine warm baubles none star pattern=twinkle");
+  std::optional<PendingTrees> pending = take_pending_trees();
+  ASSERT_TRUE(pending);
+  EXPECT_FALSE(pending->grow_in);
+  EXPECT_EQ(pending->config.trees[1].h, 0.36f);
+  EXPECT_EQ(pending->config.trees[0].h, 0.26f);
+  // The same choice again writes and logs again.
+  const std::size_t lines = test::log_texts().size();
+  ASSERT_TRUE(run(read(C::Large, CLICK)));
+  EXPECT_EQ(test::log_texts().size(), lines + 1);
+  EXPECT_TRUE(take_pending_trees());
+
+  ASSERT_TRUE(run(read(C::TopperList, NOTIFY_CBN_SELCHANGE, false, 1)));
+  EXPECT_EQ(settings_get("tree2_topper"), "snowflake");
+  EXPECT_EQ(settings_get("lang"), "en");  // the other keys stay
+  // The custom place item keeps the dragged position.
+  ASSERT_TRUE(run(read(C::Place, NOTIFY_CBN_SELCHANGE, false, 2)));
+  EXPECT_EQ(load_trees().trees[1].place, (TreePlace{TreePlaceKind::At, 0.25f}));
+}
+
+TEST_F(TreePageCommands, OffAndOnAgainKeepEveryTreeAndStoreTheFlagOnce) {
+  ASSERT_TRUE(run(read(C::NeedlesList, NOTIFY_CBN_SELCHANGE, false, 2)));
+  const TreeConfig before = load_trees();
+  ASSERT_TRUE(run(read(C::TreeOn, CLICK, false)));
+  EXPECT_EQ(settings_get("tree"), "0");
+  EXPECT_FALSE(settings_get("tree2"));
+  for (const TreeSpec& t : load_trees().trees) EXPECT_FALSE(t.on);
+  EXPECT_TRUE(test::log_texts().back().starts_with("settings: tree on=false h=0.26 place=At(0.25) fir frosted"));
+  ASSERT_TRUE(run(read(C::TreeOn, CLICK, true)));
+  EXPECT_EQ(load_trees(), before);
+}
+
+TEST_F(TreePageCommands, TheEditButtonAsksForTheMenuAndChangesNothing) {
+  ASSERT_TRUE(run(read(C::EditTree, CLICK)));
+  EXPECT_EQ(MENU_REQUESTS, 1);
+  EXPECT_EQ(test::log_texts().back(), "settings: edit tree");
+  EXPECT_FALSE(take_pending_trees());
+  EXPECT_EQ(settings(), "lang=en\n");
+  // The custom size and notifications a control does not act on do nothing at all.
+  EXPECT_FALSE(run(read(C::CustomSize, CLICK, true)));
+  EXPECT_FALSE(run(read(C::Style, NOTIFY_CBN_SELENDOK, false, 1)));
+  EXPECT_FALSE(take_pending_trees());
+  EXPECT_EQ(settings(), "lang=en\n");
 }
 
 }  // namespace
