@@ -24,6 +24,7 @@
 #include "update/update_check.h"
 #include "ui/settings_commands.h"
 #include "ui/settings_window_win.h"
+#include "ui/wizard_win.h"
 #include "weather/weather_state.h"
 #include "win/fatal.h"
 #include "win/frame_win.h"
@@ -74,6 +75,7 @@ bool pump_messages() {
     if (msg.message == WM_QUIT) return false;
     // The settings window's dialog keys come first.
     if (settings_filter_message(msg)) continue;
+    if (wizard_filter_message(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -128,6 +130,9 @@ int run_app(const std::vector<std::string>& args) {
   if (run_one_shot_mode(args)) return 0;
   set_tree_menu_opener(&open_tree_menu);
   set_settings_frame_pump(&pump_frame);
+  WizardServices wizard = wizard_services();
+  wizard.pump_frame = &pump_frame;
+  set_wizard_services(wizard);
 
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports = init_reports(reports_enabled());

@@ -1,0 +1,706 @@
+#include "ui/wizard_win.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/command_line.h"
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "ui/autostart.h"
+#include "ui/settings_layout.h"
+#include "ui/settings_window_win.h"
+#include "ui/wizard.h"
+#include "ui/wizard_draw.h"
+#include "weather/weather_state.h"
+
+namespace korvel {
+namespace {
+
+constexpr const wchar_t* WIZARD_CLASS = L"KorvelWizard";
+constexpr DWORD WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT;
+constexpr DWORD FADE_EX_STYLE = WS_EX_LAYERED | WS_EX_TOPMOST;
+constexpr int FIRST_OFFSET = 40;  // into the work area under the cursor, before the layout
+constexpr int FIRST_SIZE = 300;
+// Timer 7 keeps the snow falling while the user moves the window (a modal loop).
+constexpr UINT_PTR MOVE_TIMER = 7;
+constexpr UINT MOVE_TIMER_MS = 15;
+constexpr RECT FALLBACK_WORK_AREA{0, 0, 1280, 800};
+constexpr const wchar_t* CONSENT_KEY =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location";
+constexpr const wchar_t* CONSENT_KEY_NON_PACKAGED =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location\\NonPackaged";
+constexpr DWORD CONSENT_BUFFER_BYTES = 128;
+constexpr const wchar_t* GLYPH_FACE = L"Segoe MDL2 Assets";
+constexpr const wchar_t* FALLBACK_FACE = L"Segoe UI";
+
+struct WizardState {
+  std::vector<WizardStep> steps;
+  std::size_t current = 0;
+  HWND window = nullptr;
+  HFONT title_font = nullptr, body_font = nullptr, note_font = nullptr, button_font = nullptr, glyph_font = nullptr;
+  HICON icon = nullptr;
+  bool glyph_font_found = false;  // the symbol font exists; else the plain glyphs in the message face
+  std::vector<std::uint32_t> picture;
+  std::int32_t picture_width = 1, picture_height = 1;
+  std::uint32_t dpi = 96;
+  std::int32_t text_height = WIZARD_TEXT_HEIGHT_MIN;
+  bool preview = false, location_off = false, high_contrast = false;
+  bool in_use = false;  // a handler runs; a message arriving now gets the default
+};
+
+thread_local std::optional<WizardState> STATE;
+thread_local WizardServices SERVICES{nullptr, nullptr, &open_location_settings};
+
+// Marks the state in use for one handler. The handler may destroy the window, which empties
+// the state, so the end looks the state up again.
+class InUse {
+ public:
+  explicit InUse(WizardState& s) { s.in_use = true; }
+  ~InUse() {
+    if (STATE) STATE->in_use = false;
+  }
+  InUse(const InUse&) = delete;
+  InUse& operator=(const InUse&) = delete;
+};
+
+const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+std::int32_t px(std::int32_t v, std::uint32_t dpi) { return scale_px(v, dpi); }
+
+WizardStep current_step(const WizardState& s) { return s.steps.empty() ? WizardStep::Welcome : s.steps[s.current]; }
+
+Color sys_colour(int index) {
+  const COLORREF c = GetSysColor(index);
+  return Color{1, GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+COLORREF colorref(Color c) { return RGB(c.r, c.g, c.b); }
+
+bool high_contrast_on() {
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof(hc);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+bool has_arg_prefix(std::string_view prefix) {
+  for (const std::string& a : process_args()) {
+    if (a.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// The consent store's Value under the three places, in order; a value that cannot be read as a
+// string in 128 bytes is skipped.
+bool read_location_off() {
+  struct Place {
+    HKEY root;
+    const wchar_t* key;
+  };
+  for (const Place p : {Place{HKEY_LOCAL_MACHINE, CONSENT_KEY}, Place{HKEY_CURRENT_USER, CONSENT_KEY},
+                        Place{HKEY_CURRENT_USER, CONSENT_KEY_NON_PACKAGED}}) {
+    wchar_t buf[CONSENT_BUFFER_BYTES / sizeof(wchar_t)] = {};
+    DWORD size = CONSENT_BUFFER_BYTES;
+    if (RegGetValueW(p.root, p.key, L"Value", RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS) continue;
+    const std::size_t units = std::min<std::size_t>(size / sizeof(wchar_t), std::size(buf));
+    std::u16string_view text(reinterpret_cast<const char16_t*>(buf), units);
+    while (!text.empty() && text.back() == u'\0') text.remove_suffix(1);
+    if (consent_denied(narrow(text))) return true;
+  }
+  return false;
+}
+
+void release_owned(WizardState& s) {
+  for (HFONT* f : {&s.title_font, &s.body_font, &s.note_font, &s.button_font, &s.glyph_font}) {
+    if (*f != nullptr) DeleteObject(*f);
+    *f = nullptr;
+  }
+  if (s.icon != nullptr) DestroyIcon(s.icon);
+  s.icon = nullptr;
+}
+
+HFONT derived_font(LOGFONTW base, std::uint32_t dpi, std::int32_t dip, LONG weight) {
+  base.lfHeight = -px(dip, dpi);
+  base.lfWidth = 0;
+  base.lfWeight = weight;
+  base.lfQuality = CLEARTYPE_QUALITY;
+  return CreateFontIndirectW(&base);
+}
+
+// The face the system really chose for a font.
+std::wstring face_of(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return face;
+}
+
+// Without the symbol font the tile shows a plain character of the message face, or a letter
+// where that face lacks it too.
+struct PlainGlyph {
+  const char16_t* symbol;
+  const char16_t* letters;
+};
+PlainGlyph plain_glyph(WizardStep step) {
+  switch (step) {
+    case WizardStep::Balls: return {u"\u25CF", u"o"};
+    case WizardStep::Weather: return {u"\u2601", u"*"};
+    case WizardStep::Login: return {u"\u25B6", u">"};
+    case WizardStep::Done: return {u"\u2713", u"OK"};
+    case WizardStep::Welcome: break;
+  }
+  return {u"", u""};
+}
+
+bool font_has(HDC dc, const char16_t* text) {
+  const int n = static_cast<int>(std::char_traits<char16_t>::length(text));
+  std::vector<WORD> glyphs(static_cast<std::size_t>(n) + 1, 0);
+  if (GetGlyphIndicesW(dc, reinterpret_cast<const wchar_t*>(text), n, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
+      GDI_ERROR) {
+    return false;
+  }
+  return std::none_of(glyphs.begin(), glyphs.begin() + n, [](WORD g) { return g == 0xFFFF; });
+}
+
+std::u16string glyph_text(HDC dc, const WizardState& s, WizardStep step) {
+  const char16_t code = wizard_step_info(step).glyph;
+  if (code == 0) return {};
+  if (s.glyph_font_found) return std::u16string(1, code);
+  const PlainGlyph plain = plain_glyph(step);
+  return font_has(dc, plain.symbol) ? plain.symbol : plain.letters;
+}
+
+class GdiMeasure final : public WizardMeasure {
+ public:
+  GdiMeasure(HWND window, const WizardState& s) : window_(window), dc_(GetDC(window)) {
+    fonts_[0] = s.title_font;
+    fonts_[1] = s.body_font;
+    fonts_[2] = s.note_font;
+    fonts_[3] = s.button_font;
+    old_ = SelectObject(dc_, s.body_font);
+  }
+  ~GdiMeasure() {
+    SelectObject(dc_, old_);
+    ReleaseDC(window_, dc_);
+  }
+  GdiMeasure(const GdiMeasure&) = delete;
+  GdiMeasure& operator=(const GdiMeasure&) = delete;
+
+  std::int32_t text_height(WizardFont font, std::string_view text, std::int32_t width) override {
+    select(font);
+    const std::u16string w = wide(text);
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc_, wchars(w), static_cast<int>(w.size() - 1), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL);
+    return std::max<std::int32_t>(r.bottom - r.top, 1);
+  }
+  std::int32_t text_width(WizardFont font, std::string_view text) override {
+    select(font);
+    const std::u16string w = wide(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, wchars(w), static_cast<int>(w.size() - 1), &size);
+    return size.cx;
+  }
+
+ private:
+  void select(WizardFont font) { SelectObject(dc_, fonts_[static_cast<int>(font)]); }
+  HWND window_;
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+  HFONT fonts_[4] = {};
+};
+
+void set_text(HWND control, std::string_view text) { SetWindowTextW(control, wchars(wide(text))); }
+
+std::u16string window_text(HWND control) {
+  const int n = GetWindowTextLengthW(control);
+  std::u16string buf(static_cast<std::size_t>(std::max(n, 0)) + 1, u'\0');
+  const int got = GetWindowTextW(control, reinterpret_cast<wchar_t*>(buf.data()), n + 1);
+  buf.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return buf;
+}
+
+bool register_class(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = wizard_wnd_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.lpszClassName = WIZARD_CLASS;
+  // A second registration fails harmlessly: the class is there.
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void create_controls(HWND window, HINSTANCE instance) {
+  struct Child {
+    std::uint16_t id;
+    const wchar_t* cls;
+    DWORD style;
+  };
+  constexpr DWORD TEXT_STYLE = SS_CENTER | SS_NOPREFIX;
+  for (const Child c : {Child{WIZARD_TITLE, L"STATIC", TEXT_STYLE}, Child{WIZARD_BODY, L"STATIC", TEXT_STYLE},
+                        Child{WIZARD_NOTE, L"STATIC", TEXT_STYLE},
+                        Child{WIZARD_CONTINUE, L"BUTTON", BS_OWNERDRAW | WS_TABSTOP},
+                        Child{WIZARD_NOT_NOW, L"BUTTON", BS_OWNERDRAW | WS_TABSTOP},
+                        Child{WIZARD_DOTS, L"STATIC", SS_OWNERDRAW}}) {
+    CreateWindowExW(0, c.cls, L"", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 10, 10, window,
+                    reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(c.id)), instance, nullptr);
+  }
+}
+
+HWND item(const WizardState& s, std::uint16_t id) { return GetDlgItem(s.window, id); }
+
+void focus_continue(const WizardState& s) { SetFocus(item(s, WIZARD_CONTINUE)); }
+
+void layout(WizardState& s, std::optional<POINT> position) {
+  release_owned(s);
+  const HWND window = s.window;
+  const std::uint32_t d = std::max<std::uint32_t>(GetDpiForWindow(window), 96);
+  s.dpi = d;
+  NONCLIENTMETRICSW ncm{};
+  ncm.cbSize = sizeof(ncm);
+  LOGFONTW base{};
+  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0, d)) {
+    base = ncm.lfMessageFont;
+  } else {
+    wcscpy_s(base.lfFaceName, FALLBACK_FACE);
+  }
+  s.title_font = derived_font(base, d, 26, 600);
+  s.body_font = derived_font(base, d, 15, FW_NORMAL);
+  s.note_font = derived_font(base, d, 13, FW_NORMAL);
+  s.button_font = derived_font(base, d, 15, 600);
+  LOGFONTW glyph{};
+  glyph.lfCharSet = DEFAULT_CHARSET;
+  wcscpy_s(glyph.lfFaceName, GLYPH_FACE);
+  s.glyph_font = derived_font(glyph, d, 38, FW_NORMAL);
+  s.glyph_font_found = _wcsicmp(face_of(s.glyph_font).c_str(), GLYPH_FACE) == 0;
+  if (!s.glyph_font_found) {
+    // The system substitutes some other face whose private-use characters are boxes.
+    DeleteObject(s.glyph_font);
+    s.glyph_font = derived_font(base, d, 38, FW_NORMAL);
+  }
+  const int icon_size = px(WIZARD_ICON_SIZE, d);
+  s.icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, icon_size, icon_size, 0));
+  for (const auto& [id, font] : {std::pair{WIZARD_TITLE, s.title_font}, std::pair{WIZARD_BODY, s.body_font},
+                                std::pair{WIZARD_NOTE, s.note_font}, std::pair{WIZARD_CONTINUE, s.button_font},
+                                std::pair{WIZARD_NOT_NOW, s.body_font}, std::pair{WIZARD_DOTS, s.note_font}}) {
+    SendMessageW(item(s, id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+
+  const WizardTexts texts = wizard_texts(s.location_off);
+  {
+    GdiMeasure measure(window, s);
+    s.text_height = wizard_text_height(texts, d, measure);
+  }
+  const WizardSize client = wizard_client_size(s.text_height, d);
+  RECT r{0, 0, client.width, client.height};
+  AdjustWindowRectExForDpi(&r, WINDOW_STYLE, FALSE, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), d);
+  const std::int32_t ww = r.right - r.left, wh = r.bottom - r.top;
+  POINT at{};
+  if (position) {
+    at = *position;
+  } else {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    const RECT work = GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi) ? mi.rcWork
+                                                                                                 : FALLBACK_WORK_AREA;
+    const WizardPoint p = wizard_centred(work.left, work.top, work.right, work.bottom, ww, wh);
+    at = {p.x, p.y};
+  }
+  SetWindowPos(window, nullptr, at.x, at.y, ww, wh, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void page(WizardState& s) {
+  const WizardStep step = current_step(s);
+  const std::size_t i = static_cast<std::size_t>(step);
+  const WizardTexts texts = wizard_texts(s.location_off);
+  set_text(item(s, WIZARD_TITLE), texts.title[i]);
+  set_text(item(s, WIZARD_BODY), texts.body[i]);
+  set_text(item(s, WIZARD_NOTE), texts.note[i]);
+  set_text(item(s, WIZARD_CONTINUE), texts.continue_text[i]);
+  set_text(item(s, WIZARD_NOT_NOW), texts.not_now);
+  set_text(item(s, WIZARD_DOTS), wizard_step_of(s.current, s.steps.size()));
+  std::vector<WizardPlacement> placements;
+  {
+    GdiMeasure measure(s.window, s);
+    placements = wizard_page_layout(texts, step, s.steps.size(), s.text_height, s.dpi, measure);
+  }
+  for (const WizardPlacement& p : placements) {
+    const HWND c = item(s, p.id);
+    SetWindowPos(c, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(c, p.shown ? SW_SHOWNA : SW_HIDE);
+  }
+
+  RECT client{};
+  GetClientRect(s.window, &client);
+  HeaderInput in;
+  in.width = std::max<std::int32_t>(client.right - client.left, 1);
+  in.height = std::max<std::int32_t>(client.bottom - client.top, 1);
+  in.scale = static_cast<float>(s.dpi) / 96.0f;
+  in.text_height = s.text_height;
+  in.current = s.current;
+  in.steps = s.steps.size();
+  in.tile = step != WizardStep::Welcome;
+  s.high_contrast = high_contrast_on();
+  in.high_contrast = s.high_contrast;
+  in.window = sys_colour(COLOR_WINDOW);
+  in.gray_text = sys_colour(COLOR_GRAYTEXT);
+  s.picture = render_header_picture(in);
+  s.picture_width = in.width;
+  s.picture_height = in.height;
+  InvalidateRect(s.window, nullptr, TRUE);
+  for (const std::uint16_t id : {WIZARD_TITLE, WIZARD_BODY, WIZARD_NOTE, WIZARD_CONTINUE, WIZARD_NOT_NOW, WIZARD_DOTS}) {
+    InvalidateRect(item(s, id), nullptr, TRUE);
+  }
+}
+
+void next_step(WizardState& s) {
+  if (s.current + 1 >= s.steps.size()) return;
+  s.current += 1;
+  page(s);
+  focus_continue(s);
+}
+
+void blit(HDC dc, const std::uint32_t* px, std::int32_t width, std::int32_t height, int x, int y, int src_x,
+          int src_y, int w, int h) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  // SetDIBitsToDevice counts the source's rows from the bottom even for a top-down bitmap.
+  SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(w), static_cast<DWORD>(h), src_x, height - src_y - h, 0,
+                    static_cast<UINT>(height), px, &bi, DIB_RGB_COLORS);
+}
+
+void paint_into(HDC dc, const WizardState& s) {
+  if (!s.picture.empty()) {
+    blit(dc, s.picture.data(), s.picture_width, s.picture_height, 0, 0, 0, 0, s.picture_width, s.picture_height);
+  }
+  const WizardStep step = current_step(s);
+  const std::uint32_t d = s.dpi;
+  if (step == WizardStep::Welcome) {
+    if (s.icon == nullptr) return;
+    const int size = px(WIZARD_ICON_SIZE, d);
+    const int x = (px(WIZARD_CLIENT_WIDTH, d) - size) / 2;
+    const int y = px(54, d) - (size - px(92, d)) / 2;
+    DrawIconEx(dc, x, y, s.icon, size, size, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  HGDIOBJ old = SelectObject(dc, s.glyph_font);
+  const std::u16string glyph = glyph_text(dc, s, step);
+  COLORREF colour = colorref(step == WizardStep::Done ? WIZARD_DONE_GREEN : WIZARD_ACCENT);
+  if (s.high_contrast) colour = GetSysColor(COLOR_WINDOWTEXT);
+  SetTextColor(dc, colour);
+  SetBkMode(dc, TRANSPARENT);
+  RECT r{px(234, d), px(54, d), px(234, d) + px(92, d), px(146, d)};
+  DrawTextW(dc, wchars(glyph), static_cast<int>(glyph.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
+void draw_dots(const WizardState& s, const DRAWITEMSTRUCT& di) {
+  POINT origin{0, 0};
+  MapWindowPoints(di.hwndItem, s.window, &origin, 1);
+  const int w = di.rcItem.right - di.rcItem.left, h = di.rcItem.bottom - di.rcItem.top;
+  const int cw = std::min<int>(w, s.picture_width - origin.x);
+  const int ch = std::min<int>(h, s.picture_height - origin.y);
+  if (origin.x < 0 || origin.y < 0 || cw <= 0 || ch <= 0 || s.picture.empty()) return;
+  blit(di.hDC, s.picture.data(), s.picture_width, s.picture_height, di.rcItem.left, di.rcItem.top, origin.x, origin.y,
+       cw, ch);
+}
+
+void draw_button(const WizardState& s, const DRAWITEMSTRUCT& di) {
+  const int w = di.rcItem.right - di.rcItem.left, h = di.rcItem.bottom - di.rcItem.top;
+  if (w <= 0 || h <= 0) return;
+  const bool filled = di.CtlID == WIZARD_CONTINUE;
+  const bool focused = (di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0;
+  const bool selected = (di.itemState & ODS_SELECTED) != 0;
+  Color fill = selected ? WIZARD_ACCENT_PRESSED : WIZARD_ACCENT;
+  if ((di.itemState & ODS_DISABLED) != 0) fill = WIZARD_DISABLED;
+  COLORREF text = filled ? RGB(255, 255, 255) : colorref(selected ? WIZARD_ACCENT_PRESSED : WIZARD_ACCENT);
+  if (s.high_contrast) {
+    fill = sys_colour(COLOR_HIGHLIGHT);
+    text = GetSysColor(filled ? COLOR_HIGHLIGHTTEXT : COLOR_HOTLIGHT);
+  }
+  const std::vector<std::uint32_t> px = button_pixels(w, h, static_cast<float>(s.dpi) / 96.0f,
+                                                      sys_colour(COLOR_WINDOW), filled, fill, focused,
+                                                      sys_colour(COLOR_WINDOWTEXT));
+  blit(di.hDC, px.data(), w, h, di.rcItem.left, di.rcItem.top, 0, 0, w, h);
+  const std::u16string label = window_text(di.hwndItem);
+  HGDIOBJ old = SelectObject(di.hDC, filled ? s.button_font : s.body_font);
+  SetTextColor(di.hDC, text);
+  SetBkMode(di.hDC, TRANSPARENT);
+  RECT r = di.rcItem;
+  DrawTextW(di.hDC, wchars(label), static_cast<int>(label.size()), &r,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(di.hDC, old);
+}
+
+// The window and its children drawn into a device context: what WM_PRINTCLIENT gives
+// PrintWindow, which draws no child controls itself on some systems.
+void print_into(HDC dc, const WizardState& s) {
+  paint_into(dc, s);
+  for (HWND c = GetWindow(s.window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, s.window, reinterpret_cast<POINT*>(&r), 2);
+    POINT old{};
+    SetViewportOrgEx(dc, r.left, r.top, &old);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+    SendMessageW(c, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND | PRF_NONCLIENT);
+    RestoreDC(dc, saved);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+  }
+}
+
+void close_wizard(WizardState& s) {
+  if (SERVICES.end_intro != nullptr) SERVICES.end_intro("wizard closed");
+  if (!s.preview) {
+    settings_set("welcomed", "1");
+    log_line("wizard: closed, welcomed=1");
+  }
+  DestroyWindow(s.window);
+}
+
+void on_continue(WizardState& s) {
+  switch (current_step(s)) {
+    case WizardStep::Welcome:
+    case WizardStep::Balls: next_step(s); return;
+    case WizardStep::Weather:
+      if (s.preview) {
+        log_line("wizard: (preview) would turn Auto on");
+      } else {
+        set_weather_auto(true);
+        settings_refresh();
+        if (!s.location_off) {
+          log_line("wizard: Auto on");
+        } else {
+          // The result is checked: the location settings may not open (no such page).
+          const std::intptr_t r = SERVICES.open_location_settings ? SERVICES.open_location_settings() : 0;
+          log_line(r > 32 ? std::string("wizard: Auto on, opened location settings")
+                          : fmt::format("wizard: Auto on, can't open location settings: {}", r));
+        }
+      }
+      next_step(s);
+      return;
+    case WizardStep::Login:
+      if (s.preview) {
+        log_line("wizard: (preview) would start with Windows");
+      } else {
+        set_autostart(true);
+        settings_refresh();
+        // What the registry holds now, not what was asked.
+        log_line(autostart_enabled() ? "wizard: start with Windows on" : "wizard: start with Windows still off");
+      }
+      next_step(s);
+      return;
+    case WizardStep::Done: close_wizard(s); return;
+  }
+}
+
+void on_not_now(WizardState& s) {
+  if (!wizard_step_info(current_step(s)).not_now) return;
+  log_line("wizard: not now");
+  next_step(s);
+}
+
+}  // namespace
+
+std::intptr_t open_location_settings() {
+  return reinterpret_cast<std::intptr_t>(
+      ShellExecuteW(nullptr, L"open", L"ms-settings:privacy-location", nullptr, nullptr, SW_SHOWNORMAL));
+}
+
+void set_wizard_services(const WizardServices& services) { SERVICES = services; }
+
+WizardServices wizard_services() { return SERVICES; }
+
+WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade) {
+  if (STATE) {
+    if (IsIconic(STATE->window)) ShowWindow(STATE->window, SW_RESTORE);
+    SetForegroundWindow(STATE->window);
+    return {true, STATE->window};
+  }
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  register_class(instance);
+  POINT cursor{};
+  RECT work{0, 0, 0, 0};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (GetCursorPos(&cursor) && GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi)) {
+    work = mi.rcWork;
+  }
+  const DWORD ex_style = WINDOW_EX_STYLE | (fade ? FADE_EX_STYLE : 0);
+  const HWND window = CreateWindowExW(ex_style, WIZARD_CLASS, L"Korvel", WINDOW_STYLE, work.left + FIRST_OFFSET,
+                                      work.top + FIRST_OFFSET, FIRST_SIZE, FIRST_SIZE, nullptr, nullptr, instance,
+                                      nullptr);
+  if (window == nullptr) {
+    log_line(fmt::format("wizard: CreateWindowExW failed: {}", GetLastError()));
+    if (SERVICES.end_intro != nullptr) SERVICES.end_intro("no wizard window");
+    return {false, nullptr};
+  }
+  if (fade) SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
+  create_controls(window, instance);
+
+  WizardState s;
+  s.steps = wizard_steps(autostart_enabled(), preview);
+  s.current = wizard_first_index(first_step, s.steps.size());
+  s.window = window;
+  s.preview = preview;
+  s.location_off = read_location_off();
+  s.high_contrast = high_contrast_on();
+  STATE = std::move(s);
+  {
+    InUse busy(*STATE);
+    layout(*STATE, std::nullopt);
+    page(*STATE);
+  }
+  const bool shot = preview && !fade && has_arg_prefix("--wizard-shot=");
+  ShowWindow(window, shot ? SW_SHOWNOACTIVATE : SW_SHOW);
+  if (!has_arg_prefix("--wizard-shot=")) {
+    SetForegroundWindow(window);
+    focus_continue(*STATE);
+  }
+  log_line(wizard_opened_line(STATE->current, STATE->steps.size(), preview));
+  return {true, window};
+}
+
+bool wizard_filter_message(MSG& msg) {
+  if (!STATE || STATE->in_use) return false;
+  return IsDialogMessageW(STATE->window, &msg) != 0;
+}
+
+std::optional<HWND> wizard_window() {
+  if (!STATE) return std::nullopt;
+  return STATE->window;
+}
+
+void set_wizard_location_off(bool off) {
+  if (STATE) STATE->location_off = off;
+}
+
+void wizard_layout(std::optional<POINT> position) {
+  if (!STATE || STATE->in_use) return;
+  InUse busy(*STATE);
+  layout(*STATE, position);
+}
+
+void wizard_page() {
+  if (!STATE || STATE->in_use) return;
+  InUse busy(*STATE);
+  page(*STATE);
+}
+
+void wizard_next_step() {
+  if (!STATE || STATE->in_use) return;
+  InUse busy(*STATE);
+  next_step(*STATE);
+}
+
+LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCDESTROY) {
+    if (STATE && STATE->window == window) {
+      release_owned(*STATE);
+      STATE.reset();
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  if (!STATE || STATE->window != window || STATE->in_use) return DefWindowProcW(window, message, wparam, lparam);
+  WizardState& s = *STATE;
+  switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      {
+        InUse busy(s);
+        paint_into(dc, s);
+      }
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT: {
+      InUse busy(s);
+      print_into(reinterpret_cast<HDC>(wparam), s);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      const HDC dc = reinterpret_cast<HDC>(wparam);
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+      COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+      if (id == WIZARD_BODY || id == WIZARD_NOTE) {
+        text = s.high_contrast ? GetSysColor(COLOR_GRAYTEXT)
+                               : colorref(id == WIZARD_BODY ? WIZARD_BODY_TEXT : WIZARD_NOTE_TEXT);
+      }
+      SetTextColor(dc, text);
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_DRAWITEM: {
+      const auto& di = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      InUse busy(s);
+      if (di.CtlID == WIZARD_DOTS) {
+        draw_dots(s, di);
+      } else if (di.CtlID == WIZARD_CONTINUE || di.CtlID == WIZARD_NOT_NOW) {
+        draw_button(s, di);
+      }
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      if (HIWORD(wparam) != BN_CLICKED) break;
+      InUse busy(s);
+      if (LOWORD(wparam) == WIZARD_CONTINUE) on_continue(s);
+      else if (LOWORD(wparam) == WIZARD_NOT_NOW) on_not_now(s);
+      return 0;
+    }
+    case WM_CLOSE: {
+      InUse busy(s);
+      close_wizard(s);
+      return 0;
+    }
+    case WM_ENTERSIZEMOVE: SetTimer(window, MOVE_TIMER, MOVE_TIMER_MS, nullptr); return 0;
+    case WM_EXITSIZEMOVE: KillTimer(window, MOVE_TIMER); return 0;
+    case WM_TIMER:
+      if (wparam == MOVE_TIMER && SERVICES.pump_frame != nullptr) {
+        SERVICES.pump_frame();
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED: {
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      InUse busy(s);
+      layout(s, POINT{suggested.left, suggested.top});
+      page(s);
+      return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE: {
+      {
+        InUse busy(s);
+        page(s);
+      }
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
+    default: break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace korvel

@@ -1,0 +1,294 @@
+// The real wizard window under Wine, driven in this process as the main loop drives it: the
+// keys and clicks a user gives, settings.txt, the Run value as reg.exe reads it, the log
+// lines, the controls' texts read back, and a picture of every step taken from the screen.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/i18n.h"
+#include "core/process.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "support/desktop_win.h"
+#include "support/log_lines.h"
+#include "support/picture_dir.h"
+#include "support/run_key_win.h"
+#include "support/scoped_data_dir.h"
+#include "support/screenshot_win.h"
+#include "support/weather_state.h"
+#include "ui/autostart.h"
+#include "ui/settings_layout.h"
+#include "ui/wizard.h"
+#include "ui/wizard_win.h"
+#include "weather/weather_state.h"
+
+namespace korvel {
+namespace {
+
+constexpr const wchar_t* CONSENT_KEY =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location";
+
+void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (wizard_filter_message(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+std::string text_of(HWND w) {
+  wchar_t buf[1024] = {};
+  const int n = GetWindowTextW(w, buf, 1024);
+  return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(n)));
+}
+
+HWND ctl(std::uint16_t id) { return GetDlgItem(*wizard_window(), id); }
+
+std::string title() { return text_of(ctl(WIZARD_TITLE)); }
+
+// A key pressed on the focused control, through the main loop's filter.
+void press(WORD vk) {
+  HWND target = GetFocus();
+  if (target == nullptr) target = ctl(WIZARD_CONTINUE);
+  MSG msg{target, WM_KEYDOWN, vk, 1, 0, {}};
+  if (!wizard_filter_message(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  MSG up{target, WM_KEYUP, vk, 0xC0000001, 0, {}};
+  if (!wizard_filter_message(up)) DispatchMessageW(&up);
+  pump();
+}
+
+void click(std::uint16_t id) {
+  SendMessageW(ctl(id), BM_CLICK, 0, 0);
+  pump();
+}
+
+bool has_line(const std::string& line) {
+  const std::vector<std::string> lines = test::log_texts();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+ProcessResult reg_query(const char* name) {
+  return run_and_capture({system_program("reg"),
+                          {"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", name}, true},
+                         std::chrono::seconds(60));
+}
+
+// The wizard as the screen shows it, into the picture folder.
+void picture_of_step(const std::string& name) {
+  const HWND window = *wizard_window();
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (int i = 0; i < 10; ++i) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  RECT r{};
+  GetWindowRect(window, &r);
+  const test::Screenshot shot = test::take_screenshot();
+  const int l = std::max<int>(r.left, 0), t = std::max<int>(r.top, 0);
+  const int w = std::min<int>(r.right, shot.width) - l, h = std::min<int>(r.bottom, shot.height) - t;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  std::vector<std::uint32_t> px;
+  px.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = t; y < t + h; ++y) {
+    for (int x = l; x < l + w; ++x) px.push_back(0xFF000000u | shot.px[static_cast<std::size_t>(y) * shot.width + x]);
+  }
+  // The header's sky shows on screen: the picture is painted, not the class brush alone.
+  const std::uint32_t sky = shot.px[static_cast<std::size_t>(t + 40) * shot.width + (l + 20)];
+  EXPECT_LT(sky & 0xFF0000u, 0xC00000u) << name << ": " << std::hex << sky;
+  test::write_picture_if_asked(name, px, w, h);
+}
+
+class WizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::delete_run_value(L"Korvel");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, CONSENT_KEY, L"Value");
+    services_ = wizard_services();
+  }
+  void TearDown() override {
+    if (const std::optional<HWND> w = wizard_window()) DestroyWindow(*w);
+    pump();
+    set_wizard_services(services_);
+    test::reset_weather_state();
+  }
+  void set_consent(const wchar_t* value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, CONSENT_KEY, L"Value", REG_SZ, value,
+                    static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+  }
+
+  test::ScopedUserValue korvel_{test::RUN_KEY, L"Korvel"};
+  test::ScopedUserValue consent_{CONSENT_KEY, L"Value"};
+  test::ScopedDataDir dir_;
+  WizardServices services_;
+};
+
+TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
+  const WizardOpen opened = open_wizard(1, false, false);
+  ASSERT_TRUE(opened.created);
+  pump();
+  EXPECT_TRUE(has_line("wizard: opened at step 1 of 5"));
+  EXPECT_EQ(title(), tr("wiz.welcome.title"));
+  EXPECT_EQ(text_of(ctl(WIZARD_DOTS)), "Step 1 of 5");
+  EXPECT_FALSE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
+  picture_of_step("wizard_step1_welcome.png");
+
+  // Escape does nothing where nothing is offered; Enter goes on.
+  press(VK_ESCAPE);
+  EXPECT_EQ(title(), tr("wiz.welcome.title"));
+  EXPECT_FALSE(has_line("wizard: not now"));
+  press(VK_RETURN);
+  EXPECT_EQ(title(), tr("wiz.balls.title"));
+  picture_of_step("wizard_step2_balls.png");
+
+  click(WIZARD_CONTINUE);
+  EXPECT_EQ(title(), tr("wiz.weather.title"));
+  EXPECT_EQ(text_of(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
+  EXPECT_TRUE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
+  picture_of_step("wizard_step3_weather.png");
+  click(WIZARD_CONTINUE);
+  EXPECT_TRUE(has_line("wizard: Auto on"));
+  EXPECT_TRUE(WEATHER_ON.load());
+  EXPECT_EQ(settings_get("auto"), "1");
+
+  EXPECT_EQ(title(), tr("win.autostart"));
+  picture_of_step("wizard_step4_login.png");
+  click(WIZARD_CONTINUE);
+  EXPECT_TRUE(has_line("wizard: start with Windows on"));
+  const ProcessResult on = reg_query("Korvel");
+  ASSERT_TRUE(on.exited()) << on.error;
+  EXPECT_EQ(on.exit_code, 0u) << on.out;
+  EXPECT_NE(on.out.find("REG_SZ"), std::string::npos) << on.out;
+
+  EXPECT_EQ(title(), tr("wiz.done.title"));
+  EXPECT_EQ(text_of(ctl(WIZARD_CONTINUE)), tr("wiz.done.button"));
+  picture_of_step("wizard_step5_done.png");
+  EXPECT_EQ(settings_get("welcomed"), std::nullopt);
+  click(WIZARD_CONTINUE);
+  EXPECT_FALSE(wizard_window().has_value());
+  EXPECT_EQ(settings_get("welcomed"), "1");
+  EXPECT_TRUE(has_line("wizard: closed, welcomed=1"));
+
+  // Switched off again (the settings window's box), the value goes.
+  set_autostart(false);
+  const ProcessResult off = reg_query("Korvel");
+  ASSERT_TRUE(off.exited()) << off.error;
+  EXPECT_NE(off.exit_code, 0u) << off.out;
+}
+
+TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
+  set_autostart(true);
+  ASSERT_TRUE(autostart_enabled());
+  ASSERT_TRUE(open_wizard(3, false, false).created);
+  pump();
+  EXPECT_TRUE(has_line("wizard: opened at step 3 of 4"));
+  RECT dots{};
+  GetWindowRect(ctl(WIZARD_DOTS), &dots);
+  EXPECT_EQ(dots.right - dots.left, scale_px(18 * 4, GetDpiForWindow(*wizard_window())));
+  // Not now on Weather skips straight to Done.
+  press(VK_ESCAPE);
+  EXPECT_TRUE(has_line("wizard: not now"));
+  EXPECT_EQ(title(), tr("wiz.done.title"));
+  EXPECT_FALSE(WEATHER_ON.load());
+}
+
+TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
+  set_autostart(true);
+  ASSERT_TRUE(open_wizard(9, true, false).created);
+  pump();
+  EXPECT_TRUE(has_line("wizard: opened at step 5 of 5 (preview)"));
+  // An open wizard is returned again.
+  const WizardOpen again = open_wizard(1, true, false);
+  EXPECT_EQ(again.window, *wizard_window());
+  EXPECT_EQ(title(), tr("wiz.done.title"));
+  SendMessageW(*wizard_window(), WM_CLOSE, 0, 0);
+  pump();
+  EXPECT_FALSE(wizard_window().has_value());
+  EXPECT_EQ(settings_get("welcomed"), std::nullopt);
+  EXPECT_FALSE(has_line("wizard: closed, welcomed=1"));
+
+  ASSERT_TRUE(open_wizard(3, true, false).created);
+  pump();
+  click(WIZARD_CONTINUE);
+  EXPECT_TRUE(has_line("wizard: (preview) would turn Auto on"));
+  click(WIZARD_CONTINUE);
+  EXPECT_TRUE(has_line("wizard: (preview) would start with Windows"));
+  EXPECT_FALSE(WEATHER_ON.load());
+  EXPECT_EQ(settings_get("auto"), std::nullopt);
+}
+
+TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
+  set_consent(L" DENY ");
+  ASSERT_TRUE(open_wizard(3, false, false).created);
+  pump();
+  EXPECT_EQ(text_of(ctl(WIZARD_NOTE)), tr("win.wiz.weather.location_off"));
+  picture_of_step("wizard_step3_location_off.png");
+  // This system has no location settings page (ShellExecuteW answers 31): said as it is.
+  click(WIZARD_CONTINUE);
+  EXPECT_TRUE(has_line("wizard: Auto on, can't open location settings: 31")) << test::log_texts().back();
+
+  DestroyWindow(*wizard_window());
+  pump();
+  WizardServices fake = wizard_services();
+  fake.open_location_settings = [] { return std::intptr_t{42}; };
+  set_wizard_services(fake);
+  ASSERT_TRUE(open_wizard(3, false, false).created);
+  pump();
+  click(WIZARD_CONTINUE);
+  EXPECT_TRUE(has_line("wizard: Auto on, opened location settings"));
+}
+
+TEST_F(WizardTest, AllowedOrUnreadableConsentKeepsTheUsualNote) {
+  for (const std::wstring& value : {std::wstring(L"Allow"), std::wstring(70, L'D')}) {
+    set_consent(value.c_str());
+    ASSERT_TRUE(open_wizard(3, false, false).created);
+    pump();
+    EXPECT_EQ(text_of(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
+    DestroyWindow(*wizard_window());
+    pump();
+  }
+}
+
+TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
+  ASSERT_TRUE(open_wizard(2, false, false).created);
+  pump();
+  SendMessageW(*wizard_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  pump();
+  EXPECT_FALSE(wizard_window().has_value());
+  EXPECT_EQ(settings_get("welcomed"), "1");
+  EXPECT_TRUE(has_line("wizard: closed, welcomed=1"));
+}
+
+TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
+  static std::vector<std::string> reasons;
+  reasons.clear();
+  WizardServices fake = wizard_services();
+  fake.end_intro = [](std::string_view reason) { reasons.emplace_back(reason); };
+  set_wizard_services(fake);
+  ASSERT_TRUE(open_wizard(1, false, true).created);
+  pump();
+  const HWND window = *wizard_window();
+  const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  EXPECT_NE(ex & WS_EX_LAYERED, 0);
+  EXPECT_NE(ex & WS_EX_TOPMOST, 0);
+  BYTE alpha = 255;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 0);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  pump();
+  EXPECT_EQ(reasons, std::vector<std::string>{"wizard closed"});
+}
+
+}  // namespace
+}  // namespace korvel
