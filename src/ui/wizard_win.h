@@ -20,8 +20,9 @@ struct WizardOpen {
 
 // Opens the wizard at the step numbered from 1 (0 counts as 1, past the end the last). An open
 // wizard is brought to the foreground and returned instead. A preview shows every step and
-// changes nothing. With fade the window opens layered and fully transparent: the intro that
-// runs fades it in.
+// changes nothing. With fade the window opens layered, topmost and fully transparent: the
+// intro that runs takes the returned window into its state, fades it in and raises its
+// overlays above it. A window that cannot be created ends the intro ("no wizard window").
 WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade);
 
 // The dialog keys while a wizard exists (Tab, Enter for Continue, Escape for Not now); true
