@@ -46,14 +46,19 @@ std::string windows_command_line(const ProcessCommand& command) {
   return line;
 }
 
-ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit) {
+ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit, const ProcessCancel* cancel) {
+  ProcessResult result;
   if (const auto problem = process_command_problem(command)) {
-    ProcessResult result;
     result.status = ProcessStatus::Refused;
     result.error = *problem;
     return result;
   }
-  return process_detail::run_checked(command, limit);
+  if (cancel != nullptr && cancel->cancelled()) {
+    result.status = ProcessStatus::Cancelled;
+    result.error = "cancelled before it started";
+    return result;
+  }
+  return process_detail::run_checked(command, limit, cancel);
 }
 
 std::string process_detail::time_limit_text(std::chrono::milliseconds limit, bool ended, std::chrono::milliseconds end_wait) {

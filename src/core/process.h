@@ -25,6 +25,7 @@ enum class ProcessStatus : std::uint8_t {
   NotStarted,  // the system could not start it; error holds the system's text
   TimedOut,    // the time limit passed: the program was ended; out and err hold what came
   Failed,      // reading its output or waiting for it failed; error says which call
+  Cancelled,   // the run was cancelled (ProcessCancel): the program was ended
 };
 
 struct ProcessResult {
@@ -53,15 +54,37 @@ std::string quote_windows_argument(std::string_view arg);
 // The whole command line: the program in quotes, then each argument after one blank.
 std::string windows_command_line(const ProcessCommand& command);
 
+// Lets another thread end the runs given it early, so that a worker told to stop at shutdown
+// need not wait out a long download. Once cancelled it stays so: each later run given it ends
+// at once. Outlives the runs given it.
+class ProcessCancel {
+ public:
+  ProcessCancel();
+  ~ProcessCancel();
+  ProcessCancel(const ProcessCancel&) = delete;
+  ProcessCancel& operator=(const ProcessCancel&) = delete;
+
+  void cancel();
+  bool cancelled() const;
+  // What a run waits on beside its pipes: an event handle on Windows, the read end of a pipe
+  // that becomes readable natively.
+  std::intptr_t waitable() const { return waitable_; }
+
+ private:
+  std::intptr_t waitable_ = -1;
+  std::intptr_t signal_ = -1;  // natively the pipe's write end
+};
+
 // Runs the command, reads both outputs to their end and waits for it, all within the limit.
 // Nothing is written to its standard input (it reads an empty input). Only the three standard
-// handles are passed to the child.
-ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit);
+// handles are passed to the child. A cancel ends the run early (Cancelled).
+ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit,
+                              const ProcessCancel* cancel = nullptr);
 
 // For process_win.cpp and process_posix.cpp: the run itself, of a command already checked, and
 // the text of a run ended at its time limit.
 namespace process_detail {
-ProcessResult run_checked(const ProcessCommand& command, std::chrono::milliseconds limit);
+ProcessResult run_checked(const ProcessCommand& command, std::chrono::milliseconds limit, const ProcessCancel* cancel);
 std::string time_limit_text(std::chrono::milliseconds limit, bool ended, std::chrono::milliseconds end_wait);
 }  // namespace process_detail
 

@@ -41,14 +41,26 @@ int ms_until(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-// Reads both pipes until both have ended or the deadline passed; false at the deadline.
-bool drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock::time_point deadline) {
+bool readable(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+int cancel_fd(const ProcessCancel* cancel) { return cancel == nullptr ? -1 : static_cast<int>(cancel->waitable()); }
+
+enum class Drain { Ended, TimedOut, Cancelled };
+
+// Reads both pipes until both have ended, the deadline passed or the cancel's pipe became
+// readable (cancel -1: none).
+Drain drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock::time_point deadline, int cancel) {
   char buf[65536];
   while (out.fd >= 0 || err.fd >= 0) {
-    pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
-    const int n = poll(fds, 2, ms_until(deadline));
+    pollfd fds[3] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}, {cancel, POLLIN, 0}};
+    const int n = poll(fds, 3, ms_until(deadline));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Drain::TimedOut;
+    if (fds[2].revents != 0) return Drain::Cancelled;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].revents == 0) continue;
       Fd& fd = i == 0 ? out : err;
@@ -60,24 +72,47 @@ bool drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock
       }
     }
   }
-  return true;
+  return Drain::Ended;
 }
 
-// Reaps the child within the deadline; its wait status, or nothing.
-std::optional<int> reap(pid_t pid, Clock::time_point deadline) {
+// Reaps the child within the deadline; its wait status, or nothing (also when the cancel's
+// pipe became readable).
+std::optional<int> reap(pid_t pid, Clock::time_point deadline, int cancel = -1) {
   while (true) {
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) return status;
     if (r < 0 && errno != EINTR) return std::nullopt;
-    if (Clock::now() >= deadline) return std::nullopt;
+    if (Clock::now() >= deadline || readable(cancel)) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
 }  // namespace
 
-ProcessResult process_detail::run_checked(const ProcessCommand& command, std::chrono::milliseconds limit) {
+ProcessCancel::ProcessCancel() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    waitable_ = fds[0];
+    signal_ = fds[1];
+  }
+}
+
+ProcessCancel::~ProcessCancel() {
+  if (waitable_ >= 0) close(static_cast<int>(waitable_));
+  if (signal_ >= 0) close(static_cast<int>(signal_));
+}
+
+void ProcessCancel::cancel() {
+  // One byte that is never read keeps the pipe readable for good.
+  const char byte = 'x';
+  if (signal_ >= 0 && !cancelled()) (void)!write(static_cast<int>(signal_), &byte, 1);
+}
+
+bool ProcessCancel::cancelled() const { return readable(static_cast<int>(waitable_)); }
+
+ProcessResult process_detail::run_checked(const ProcessCommand& command, std::chrono::milliseconds limit,
+                                          const ProcessCancel* cancel) {
   ProcessResult result;
   const Clock::time_point deadline = Clock::now() + limit;
 
@@ -119,8 +154,9 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   out_write.reset();
   err_write.reset();
 
-  const bool drained = drain(out_read, err_read, result.out, result.err, deadline);
-  std::optional<int> status = drained ? reap(pid, deadline) : std::nullopt;
+  const int cancel_on = cancel_fd(cancel);
+  const Drain drained = drain(out_read, err_read, result.out, result.err, deadline, cancel_on);
+  std::optional<int> status = drained == Drain::Ended ? reap(pid, deadline, cancel_on) : std::nullopt;
   if (status) {
     result.status = ProcessStatus::Exited;
     // A child ended by a signal reads as 128 plus the signal, as shells show it.
@@ -130,7 +166,12 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   }
   kill(pid, SIGKILL);
   const bool ended = reap(pid, Clock::now() + END_WAIT).has_value();
-  drain(out_read, err_read, result.out, result.err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0));
+  drain(out_read, err_read, result.out, result.err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0), -1);
+  if (readable(cancel_on)) {
+    result.status = ProcessStatus::Cancelled;
+    result.error = "cancelled, so it was ended";
+    return result;
+  }
   result.status = ProcessStatus::TimedOut;
   result.error = process_detail::time_limit_text(limit, ended, END_WAIT);
   return result;

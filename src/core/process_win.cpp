@@ -125,13 +125,19 @@ DWORD ms_until(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<DWORD>(left);
 }
 
-enum class Drain { Ended, TimedOut, WaitFailed };
+enum class Drain { Ended, TimedOut, WaitFailed, Cancelled };
 
-// Reads both pipes until both have ended or the deadline passed.
-Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline) {
+HANDLE cancel_event(const ProcessCancel* cancel) {
+  if (cancel == nullptr || cancel->waitable() <= 0) return nullptr;
+  return reinterpret_cast<HANDLE>(cancel->waitable());
+}
+
+// Reads both pipes until both have ended, the deadline passed or the cancel event (if any)
+// was set.
+Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline, HANDLE cancel = nullptr) {
   while (true) {
     OutputPipe* waiting[2];
-    HANDLE events[2];
+    HANDLE events[3];
     DWORD n = 0;
     for (OutputPipe* p : {&out, &err}) {
       if (!p->pending) continue;
@@ -139,8 +145,11 @@ Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline) {
       events[n++] = p->event.h;
     }
     if (n == 0) return Drain::Ended;
-    const DWORD w = WaitForMultipleObjects(n, events, FALSE, ms_until(deadline));
+    DWORD count = n;
+    if (cancel != nullptr) events[count++] = cancel;
+    const DWORD w = WaitForMultipleObjects(count, events, FALSE, ms_until(deadline));
     if (w == WAIT_TIMEOUT) return Drain::TimedOut;
+    if (cancel != nullptr && w == WAIT_OBJECT_0 + n) return Drain::Cancelled;
     if (w >= WAIT_OBJECT_0 + n) return Drain::WaitFailed;
     finish_read(*waiting[w - WAIT_OBJECT_0]);
   }
@@ -160,7 +169,25 @@ bool cancel_read(OutputPipe& p) {
 
 }  // namespace
 
-ProcessResult process_detail::run_checked(const ProcessCommand& command, std::chrono::milliseconds limit) {
+ProcessCancel::ProcessCancel() {
+  const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  waitable_ = event == nullptr ? -1 : reinterpret_cast<std::intptr_t>(event);
+}
+
+ProcessCancel::~ProcessCancel() {
+  if (waitable_ > 0) CloseHandle(reinterpret_cast<HANDLE>(waitable_));
+}
+
+void ProcessCancel::cancel() {
+  if (waitable_ > 0) SetEvent(reinterpret_cast<HANDLE>(waitable_));
+}
+
+bool ProcessCancel::cancelled() const {
+  return waitable_ > 0 && WaitForSingleObject(reinterpret_cast<HANDLE>(waitable_), 0) == WAIT_OBJECT_0;
+}
+
+ProcessResult process_detail::run_checked(const ProcessCommand& command, std::chrono::milliseconds limit,
+                                          const ProcessCancel* cancel) {
   ProcessResult result;
   const Clock::time_point deadline = Clock::now() + limit;
 
@@ -225,9 +252,14 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
 
   start_read(*out);
   start_read(*err);
-  Drain drained = drain(*out, *err, deadline);
+  const HANDLE cancel_on = cancel_event(cancel);
+  Drain drained = drain(*out, *err, deadline, cancel_on);
   DWORD waited = WAIT_TIMEOUT;
-  if (drained == Drain::Ended) waited = WaitForSingleObject(process.h, ms_until(deadline));
+  if (drained == Drain::Ended) {
+    const HANDLE ends[2] = {process.h, cancel_on};
+    waited = WaitForMultipleObjects(cancel_on != nullptr ? 2 : 1, ends, FALSE, ms_until(deadline));
+    if (cancel_on != nullptr && waited == WAIT_OBJECT_0 + 1) drained = Drain::Cancelled;
+  }
 
   if (drained == Drain::Ended && waited == WAIT_OBJECT_0) {
     DWORD code = 0;
@@ -245,6 +277,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
     return result;
   }
 
+  const bool cancelled = drained == Drain::Cancelled;
   const bool wait_failed = drained == Drain::WaitFailed || (drained == Drain::Ended && waited != WAIT_TIMEOUT);
   const DWORD wait_error = GetLastError();
   TerminateProcess(process.h, 1);
@@ -253,7 +286,10 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   drain(*out, *err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0));
   if (!cancel_read(*out)) out.release();  // the system still owns that read: leave it the memory
   if (!cancel_read(*err)) err.release();
-  if (wait_failed) {
+  if (cancelled) {
+    result.status = ProcessStatus::Cancelled;
+    result.error = "cancelled, so it was ended";
+  } else if (wait_failed) {
     result.status = ProcessStatus::Failed;
     result.error = call_failed("WaitForMultipleObjects", wait_error);
   } else {

@@ -25,13 +25,18 @@ class SystemUpdateEnv final : public UpdateEnv {
  public:
   std::int64_t wall_now() override { return os::system_time_filetime(); }
   ProcessResult run(const ProcessCommand& command, std::chrono::milliseconds limit) override {
-    return run_and_capture(command, limit);
+    return run_and_capture(command, limit, &cancel_);
   }
   std::string_view feed_url() override { return update_feed_url(); }
   std::optional<std::filesystem::path> own_exe() override { return own_exe_path(); }
   bool exe_version_ok(const std::filesystem::path& file, std::string_view version) override {
     return check_exe_version(file, version);
   }
+  void stop_runs() override { cancel_.cancel(); }
+  bool stopping() override { return cancel_.cancelled(); }
+
+ private:
+  ProcessCancel cancel_;
 };
 
 std::chrono::milliseconds curl_bound(std::uint32_t time_limit_s) {
@@ -151,6 +156,8 @@ bool run_update_check(UpdateEnv& env, bool manual) {
   ProcessCommand command = curl_command();
   command.args = curl_args(env.feed_url(), FEED_SIZE_LIMIT, FEED_TIME_LIMIT_S, std::nullopt);
   const ProcessResult answer = env.run(command, curl_bound(FEED_TIME_LIMIT_S));
+  // Ended by the shutdown: nothing was learnt, so nothing is shown.
+  if (env.stopping()) return false;
   if (!answer.exited() || answer.exit_code != 0 || answer.out.size() > FEED_SIZE_LIMIT) {
     show_failed(manual);
     return false;
@@ -195,6 +202,7 @@ bool run_update_check(UpdateEnv& env, bool manual) {
     return true;
   }
   if (const auto reason = stage_download(env, *entry, release->version)) {
+    if (env.stopping()) return true;
     const std::string line = fmt::format("update: download refused ({})", *reason);
     log_line(line);
     report_first_refusal(line);
@@ -217,13 +225,19 @@ void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual) {
     if (settings_get("updates") == "0") return;
   }
   const bool verified = run_update_check(env, manual);
+  if (env.stopping()) return;
   if (const auto hours = schedule_after_check(schedule, verified, env.wall_now())) {
     log_line(fmt::format("update: no answer, next in {} h", *hours));
   }
 }
 
 void run_update_worker(UpdateEnv& env, const StopToken& stop) {
-  if (!stop.on_stop([] { CHECK_REQUEST.wake(); })) return;
+  if (!stop.on_stop([&env] {
+        env.stop_runs();
+        CHECK_REQUEST.wake();
+      })) {
+    return;
+  }
   UpdateSchedule schedule = first_schedule(env.wall_now());
   bool manual = false;
   while (!stop.stop_requested()) {

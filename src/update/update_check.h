@@ -37,12 +37,17 @@ class UpdateEnv {
   virtual std::optional<std::filesystem::path> own_exe() = 0;
   // check_exe_version of a downloaded or staged file.
   virtual bool exe_version_ok(const std::filesystem::path& file, std::string_view version) = 0;
+  // The worker is told to stop: a curl that runs now or later is ended at once.
+  virtual void stop_runs() {}
+  // True once stop_runs was called: what the ended run gave is then no answer to act on.
+  virtual bool stopping() { return false; }
 
  protected:
   ~UpdateEnv() = default;
 };
 
-// The system's: the wall clock, the process runner, the built-in feed address.
+// The system's: the wall clock, the process runner (cancelled by stop_runs), the built-in feed
+// address.
 UpdateEnv& system_update_env();
 
 // The system's curl (the System32 folder's curl.exe, as the weather runs it) as a command

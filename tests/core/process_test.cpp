@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "support/helper_exe.h"
 
@@ -100,6 +101,26 @@ TEST(ProcessRun, TheTimeLimitEndsTheProgram) {
   EXPECT_EQ(r.out, std::string(10, 'x'));  // what came before the end is kept
   EXPECT_LT(took, 10s);
   EXPECT_GE(took, 450ms);
+}
+
+TEST(ProcessRun, ACancelEndsTheRunAtOnceAndEveryLaterOne) {
+  ProcessCancel cancel;
+  const std::string child = test::helper_exe("process_child");
+  EXPECT_EQ(run_and_capture({child, {"exit", "3"}, true}, 20s, &cancel).exit_code, 3u);  // not cancelled yet
+
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(300ms);
+    cancel.cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult r = run_and_capture({child, {"flood", "10", "sleep", "60000"}, true}, 60s, &cancel);
+  const auto took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  EXPECT_EQ(r.status, ProcessStatus::Cancelled);
+  EXPECT_EQ(r.out, std::string(10, 'x'));
+  EXPECT_LT(took, 30s);  // far from the minute of the limit
+  EXPECT_TRUE(cancel.cancelled());
+  EXPECT_EQ(run_and_capture({child, {"exit", "0"}, true}, 20s, &cancel).status, ProcessStatus::Cancelled);
 }
 
 TEST(ProcessRun, AMissingProgramIsNotStarted) {

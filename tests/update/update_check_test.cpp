@@ -338,5 +338,51 @@ TEST_F(UpdateCheck, TheWorkerWakesForARequestAndForTheStop) {
   EXPECT_EQ(status().state, UpdateState::Failed);  // asked for: the missing answer shows
 }
 
+// A stop while curl runs ends the run instead of waiting out its limit, and what the ended run
+// gave is not taken for a missing answer.
+TEST_F(UpdateCheck, TheStopEndsARunningCurl) {
+  struct StoppableEnv final : UpdateEnv {
+    FakeEnv& inner;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool running = false;
+    bool stopped = false;
+    explicit StoppableEnv(FakeEnv& e) : inner(e) {}
+    std::int64_t wall_now() override { return inner.wall_now(); }
+    ProcessResult run(const ProcessCommand&, std::chrono::milliseconds) override {
+      std::unique_lock lock(mutex);
+      running = true;
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(60), [&] { return stopped; });
+      ProcessResult r;
+      r.status = ProcessStatus::Cancelled;
+      return r;
+    }
+    std::string_view feed_url() override { return inner.feed_url(); }
+    std::optional<std::filesystem::path> own_exe() override { return inner.own_exe(); }
+    bool exe_version_ok(const std::filesystem::path& f, std::string_view v) override { return inner.exe_version_ok(f, v); }
+    void stop_runs() override {
+      std::lock_guard lock(mutex);
+      stopped = true;
+      cv.notify_all();
+    }
+    bool stopping() override {
+      std::lock_guard lock(mutex);
+      return stopped;
+    }
+  } stoppable(env);
+
+  Workers workers;
+  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(stoppable, stop); }), std::nullopt);
+  CHECK_REQUEST.post();
+  {
+    std::unique_lock lock(stoppable.mutex);
+    ASSERT_TRUE(stoppable.cv.wait_for(lock, std::chrono::seconds(20), [&] { return stoppable.running; }));
+  }
+  EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)"));
+  EXPECT_EQ(status().state, UpdateState::Checking);  // nothing learnt, nothing shown
+}
+
 }  // namespace
 }  // namespace korvel
