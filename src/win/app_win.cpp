@@ -18,6 +18,7 @@
 #include "tree/tree_config.h"
 #include "tree/tree_world.h"
 #include "ui/autostart.h"
+#include "ui/first_run_win.h"
 #include "ui/saved_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
@@ -205,6 +206,9 @@ int run_app(const std::vector<std::string>& args) {
   if (const auto error = workers.start("mouse hook", mouse_hook_thread)) {
     fatal_error(fmt::format("failed to spawn thread: {}", *error));
   }
+
+  const std::vector<HWND> overlay_windows = renderer_windows(renderer);
+  start_first_run(options.exit_after.has_value(), options.no_intro, overlay_windows);
 
   const std::uint32_t build = windows_build();
   const float corner_radius = window_corner_radius(build, scale);

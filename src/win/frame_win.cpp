@@ -13,6 +13,7 @@
 #include "core/geometry_text.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "ui/intro_win.h"
 #include "ui/settings_window_win.h"
 #include "core/text.h"
 #include "render/cpu_present.h"
@@ -127,6 +128,8 @@ std::vector<DesktopWindow> scan_desktop(Overlay& o) {
   std::vector<std::uint64_t> own;
   for (HWND w : renderer_windows(o.renderer)) own.push_back(handle_id(w));
   own.push_back(handle_id(o.tray_window));
+  // No snow settles on the intro's dimming, nor on the wizard before it fades in.
+  for (HWND w : intro_scan_exclusions()) own.push_back(handle_id(w));
   std::vector<DesktopWindow> out;
   out.reserve(SCAN_ROOM);
   ScanContext context{&out, own, o.monitors, &o.window_verdicts};

@@ -16,7 +16,7 @@ struct RunOptions {
   std::optional<std::chrono::nanoseconds> exit_after;  // --exit-after: quit this long after start-up
   std::optional<float> intensity;                    // --intensity: a fixed snowfall rate
   bool ignore_away = false;                          // --ignore-away: no pause for a locked screen etc.
-  bool no_intro = false;                             // --no-intro: read, used by nothing yet
+  bool no_intro = false;                             // --no-intro: a first run opens the wizard alone
   std::optional<std::string> snow;                   // --snow: a snow kind name, known or not
 };
 

@@ -17,4 +17,25 @@ std::vector<std::string> log_texts() {
   return texts;
 }
 
+std::vector<LogLine> read_log(const std::filesystem::path& path) {
+  std::vector<LogLine> lines;
+  std::istringstream in(read_all(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto close = line.find("] ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos) {
+      lines.push_back({-1, line});
+      continue;
+    }
+    lines.push_back({std::stoll(line.substr(1, close - 1)), line.substr(close + 2)});
+  }
+  return lines;
+}
+
+std::size_t count_starting(const std::vector<LogLine>& lines, std::string_view prefix) {
+  std::size_t n = 0;
+  for (const LogLine& l : lines) n += l.text.starts_with(prefix) ? 1 : 0;
+  return n;
+}
+
 }  // namespace korvel::test

@@ -1,11 +1,23 @@
 // The texts of the lines in the test's korvel.log, without their time stamps.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel::test {
 
 std::vector<std::string> log_texts();
+
+struct LogLine {
+  long long time;    // the Unix seconds in the brackets, -1 for a line without them
+  std::string text;  // the message
+};
+
+// The lines of a log file (another process's, say) with their time stamps.
+std::vector<LogLine> read_log(const std::filesystem::path& path);
+
+std::size_t count_starting(const std::vector<LogLine>& lines, std::string_view prefix);
 
 }  // namespace korvel::test

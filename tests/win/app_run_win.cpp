@@ -13,6 +13,7 @@
 
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
+#include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "win/handles_win.h"
 #include "win/monitors.h"
@@ -21,35 +22,12 @@
 namespace korvel {
 namespace {
 
+using test::count_starting;
 using test::korvel_exe;
+using test::LogLine;
+using test::read_log;
 using test::start_korvel;
 using test::wait_exit;
-
-struct LogLine {
-  long long time;     // the Unix seconds in the brackets
-  std::string text;   // the message
-};
-
-std::vector<LogLine> read_log(const std::filesystem::path& path) {
-  std::vector<LogLine> lines;
-  std::istringstream in(test::read_all(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto close = line.find("] ");
-    if (line.empty() || line[0] != '[' || close == std::string::npos) {
-      lines.push_back({-1, line});
-      continue;
-    }
-    lines.push_back({std::stoll(line.substr(1, close - 1)), line.substr(close + 2)});
-  }
-  return lines;
-}
-
-std::size_t count_starting(const std::vector<LogLine>& lines, std::string_view prefix) {
-  std::size_t n = 0;
-  for (const LogLine& l : lines) n += l.text.starts_with(prefix) ? 1 : 0;
-  return n;
-}
 
 class KorvelRun : public ::testing::Test {
  protected:

@@ -1,0 +1,214 @@
+#include "ui/intro_win.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/command_line.h"
+#include "core/log.h"
+#include "ui/intro.h"
+
+namespace korvel {
+namespace {
+
+constexpr const wchar_t* DIM_CLASS = L"KorvelDim";
+
+struct IntroState {
+  std::vector<HWND> dims;      // the dimming windows, one per monitor that could be read
+  std::vector<HWND> overlays;  // the snow's windows, raised above the wizard by the wizard
+  IntroClock clock;            // start, key states and the alphas last applied
+  UINT_PTR timer = 0;
+  HWND wizard = nullptr;       // registered by the wizard for the fade
+  bool sound = false;          // the sound plays, so the end stops it
+  IntroSystem system;
+};
+
+// One intro per UI thread, empty while none runs.
+thread_local std::optional<IntroState> INTRO;
+
+UINT_PTR system_set_timer(UINT ms, TIMERPROC proc) { return SetTimer(nullptr, 0, ms, proc); }
+
+bool system_play_sound(const void* wav) {
+  return PlaySoundW(static_cast<LPCWSTR>(wav), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT) != FALSE;
+}
+
+bool system_key_down(int code) { return (GetAsyncKeyState(code) & 0x8000) != 0; }
+
+std::chrono::steady_clock::time_point system_now() { return std::chrono::steady_clock::now(); }
+
+bool client_area_animations_off() {
+  BOOL on = TRUE;
+  return SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0) && !on;
+}
+
+bool reduce_motion_asked() {
+  const std::vector<std::string> args = process_args();
+  return std::find(args.begin(), args.end(), "--reduce-motion") != args.end();
+}
+
+// The sound resource in the program image; it stays mapped as long as the program runs,
+// which an asynchronous sound from memory needs.
+const void* intro_wav() {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(INTRO_WAV_RESOURCE), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  if (res == nullptr || SizeofResource(module, res) != INTRO_WAV_BYTES) return nullptr;
+  const HGLOBAL data = LoadResource(module, res);
+  return data == nullptr ? nullptr : LockResource(data);
+}
+
+KeyStates read_keys(const IntroSystem& system) {
+  KeyStates keys{};
+  for (int code = 1; code < 256; ++code) keys[code] = system.key_down(code);
+  return keys;
+}
+
+LRESULT CALLBACK dim_wnd_proc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      end_intro("skipped (click)");
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_DPICHANGED:
+      return 0;  // each window keeps covering its monitor
+    default:
+      return DefWindowProcW(window, msg, wp, lp);
+  }
+}
+
+BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) reinterpret_cast<std::vector<RECT>*>(param)->push_back(info.rcMonitor);
+  return TRUE;
+}
+
+std::vector<HWND> create_dims() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = dim_wnd_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = DIM_CLASS;
+  RegisterClassW(&wc);  // fails harmlessly when a second intro of the process registers it again
+
+  std::vector<RECT> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&monitors));
+  std::vector<HWND> dims;
+  for (const RECT& r : monitors) {
+    const HWND w = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, DIM_CLASS,
+                                   nullptr, WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
+                                   nullptr, instance, nullptr);
+    if (w == nullptr) {
+      log_line(fmt::format("intro: dim window failed: {}", GetLastError()));
+      continue;
+    }
+    SetLayeredWindowAttributes(w, 0, 0, LWA_ALPHA);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    dims.push_back(w);
+  }
+  return dims;
+}
+
+}  // namespace
+
+IntroSystem real_intro_system() { return {system_set_timer, system_play_sound, system_key_down, system_now}; }
+
+bool play_intro(bool play_sound, std::span<const HWND> overlays) {
+  return play_intro(play_sound, overlays, real_intro_system());
+}
+
+bool play_intro(bool play_sound, std::span<const HWND> overlays, const IntroSystem& system) {
+  if (INTRO) return INTRO->clock.reduce_motion;  // one intro at a time: the running one goes on
+  IntroState s;
+  s.system = system;
+  s.overlays.assign(overlays.begin(), overlays.end());
+  s.clock.reduce_motion = client_area_animations_off() || reduce_motion_asked();
+  if (play_sound) {
+    const void* wav = intro_wav();
+    s.sound = wav != nullptr && system.play_sound(wav);
+  }
+  if (!s.clock.reduce_motion) s.dims = create_dims();
+  s.timer = system.set_timer(static_cast<UINT>(INTRO_TICK.count()), intro_tick);
+  const DWORD timer_error = s.timer == 0 ? GetLastError() : 0;
+  log_line(intro_start_line(s.clock.reduce_motion, s.sound, s.dims.size()));
+  s.clock.keys_down = read_keys(system);
+  s.clock.started = system.now();
+  const bool reduce_motion = s.clock.reduce_motion;
+  INTRO = std::move(s);
+  if (INTRO->timer == 0) {
+    // Nothing would ever end the intro or fade the wizard in: end it now, and let the caller
+    // open the wizard opaque.
+    log_line(fmt::format("intro: SetTimer failed: {}", timer_error));
+    end_intro("done");
+    return true;
+  }
+  return reduce_motion;
+}
+
+void end_intro(std::string_view reason) {
+  if (!INTRO) return;
+  // Out of its slot first: a click or a tick that arrives while the windows go finds no intro.
+  IntroState s = std::move(*INTRO);
+  INTRO.reset();
+  if (s.timer != 0) KillTimer(nullptr, s.timer);
+  if (s.sound) PlaySoundW(nullptr, nullptr, 0);
+  for (HWND w : s.dims) DestroyWindow(w);
+  if (s.wizard != nullptr && !s.clock.reduce_motion && IsWindow(s.wizard)) {
+    SetLayeredWindowAttributes(s.wizard, 0, 255, LWA_ALPHA);
+    SetWindowLongPtrW(s.wizard, GWL_EXSTYLE, GetWindowLongPtrW(s.wizard, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    SetWindowPos(s.wizard, HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RedrawWindow(s.wizard, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  log_line(fmt::format("intro: {}", reason));
+}
+
+void CALLBACK intro_tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!INTRO) return;
+  const KeyStates keys = read_keys(INTRO->system);
+  const IntroTick tick = intro_step(INTRO->clock, keys, INTRO->system.now());
+  if (tick.skip_key) {
+    log_line(intro_key_line(*tick.skip_key));
+    end_intro("skipped");
+    return;
+  }
+  if (tick.done) {
+    end_intro("done");
+    return;
+  }
+  if (tick.dim) {
+    for (HWND w : INTRO->dims) SetLayeredWindowAttributes(w, 0, *tick.dim, LWA_ALPHA);
+  }
+  if (tick.wizard && INTRO->wizard != nullptr) SetLayeredWindowAttributes(INTRO->wizard, 0, *tick.wizard, LWA_ALPHA);
+}
+
+bool intro_running() { return INTRO.has_value(); }
+
+bool intro_reduce_motion() { return INTRO && INTRO->clock.reduce_motion; }
+
+std::vector<HWND> intro_overlays() { return INTRO ? INTRO->overlays : std::vector<HWND>{}; }
+
+void intro_register_wizard(HWND wizard) {
+  if (!INTRO) return;
+  INTRO->wizard = wizard;
+  INTRO->clock.has_wizard = wizard != nullptr;
+}
+
+std::vector<HWND> intro_scan_exclusions() {
+  if (!INTRO) return {};
+  std::vector<HWND> out = INTRO->dims;
+  if (INTRO->wizard != nullptr && !INTRO->clock.reduce_motion && INTRO->clock.wizard_alpha == 0) {
+    out.push_back(INTRO->wizard);
+  }
+  return out;
+}
+
+}  // namespace korvel

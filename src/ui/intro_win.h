@@ -1,0 +1,53 @@
+// The welcome intro on the UI thread: a black layered window over every monitor whose alpha
+// dims the screens, the built-in sound, one 15 ms thread timer that applies the timed rules of
+// intro.h, and the wizard's fade-in when the wizard registers itself.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+// The resource id of the sound in korvel.exe (type RCDATA).
+constexpr int INTRO_WAV_RESOURCE = 2;
+
+// The system calls the intro makes that a test must steer: the timer, the sound, the key
+// states and the clock.
+struct IntroSystem {
+  UINT_PTR (*set_timer)(UINT ms, TIMERPROC proc);  // 0 when no timer could be made
+  bool (*play_sound)(const void* wav);              // plays from memory, asynchronously
+  bool (*key_down)(int code);                       // down now (GetAsyncKeyState's high bit)
+  std::chrono::steady_clock::time_point (*now)();
+};
+IntroSystem real_intro_system();
+
+// Starts the intro with the given overlay windows (the snow's, raised above the wizard) and
+// returns whether it runs with reduced motion; then the caller opens the wizard with fade when
+// it does not. When no timer can be made the intro ends at once with "done" and this returns
+// true, so that no wizard waits invisible for a fade that would never come.
+bool play_intro(bool play_sound, std::span<const HWND> overlays);
+bool play_intro(bool play_sound, std::span<const HWND> overlays, const IntroSystem& system);
+
+// Ends a running intro and logs "intro: {reason}"; nothing when no intro runs.
+void end_intro(std::string_view reason);
+
+// The timer procedure; the tests call it in place of the timer.
+void CALLBACK intro_tick(HWND, UINT, UINT_PTR, DWORD);
+
+// What the wizard asks of a running intro: whether one runs, with reduced motion or not, the
+// overlay windows to raise above it, and its registration for the fade (ignored when no intro
+// runs).
+bool intro_running();
+bool intro_reduce_motion();
+std::vector<HWND> intro_overlays();
+void intro_register_wizard(HWND wizard);
+
+// The windows the frame step leaves out of its desktop scan: the dimming windows, and the
+// wizard while it is still fully transparent under an intro with motion.
+std::vector<HWND> intro_scan_exclusions();
+
+}  // namespace korvel

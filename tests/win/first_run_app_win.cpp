@@ -1,0 +1,122 @@
+// korvel.exe's first start on a fresh data folder: the intro and the hand-over to the wizard,
+// the skip by a key, and the later starts that show no intro.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "core/settings.h"
+#include "support/desktop_win.h"
+#include "support/input_win.h"
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "win/handles_win.h"
+
+namespace korvel {
+namespace {
+
+using test::count_starting;
+using test::LogLine;
+using test::read_log;
+
+class FirstRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())); }
+
+  std::filesystem::path log_path() const { return dir_.base() / "Korvel" / "korvel.log"; }
+
+  const LogLine* find(const std::vector<LogLine>& log, std::string_view prefix) const {
+    const auto it = std::find_if(log.begin(), log.end(), [&](const LogLine& l) { return l.text.starts_with(prefix); });
+    return it == log.end() ? nullptr : &*it;
+  }
+
+  bool wait_for_line(std::string_view prefix, std::chrono::seconds bound) const {
+    return test::wait_until([&] { return count_starting(read_log(log_path()), prefix) > 0; }, bound);
+  }
+
+  // Ends the program through its tray window, as the tray menu's Quit does.
+  void quit(const UniqueHandle& app) const {
+    const HWND tray = test::process_window(GetProcessId(app.get()), L"KorvelTray", L"Korvel");
+    ASSERT_NE(tray, nullptr);
+    PostMessageW(tray, WM_CLOSE, 0, 0);
+    EXPECT_EQ(test::wait_exit(app, 30000), std::optional<DWORD>(0));
+  }
+
+  test::ScopedDataDir dir_;
+};
+
+// Held long enough for the intro's 15 ms key polling to see it down.
+void hold_key(WORD vk) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  SendInput(1, &in, sizeof(in));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof(in));
+}
+
+TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
+  {
+    const UniqueHandle app = test::start_korvel(L"--cpu");
+    ASSERT_TRUE(app);
+    test::EndIfRunning guard{app.get()};
+    ASSERT_TRUE(wait_for_line("intro: done", std::chrono::seconds(60)));
+    // The setting was written before the intro showed.
+    EXPECT_EQ(settings_get("intro"), "1");
+    quit(app);
+  }
+  std::vector<LogLine> log = read_log(log_path());
+  const LogLine* start = find(log, "intro: start ");
+  const LogLine* done = find(log, "intro: done");
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(start->text, "intro: start reduce_motion=false sound=true dims=" +
+                             std::to_string(GetSystemMetrics(SM_CMONITORS)));
+  // 6.9 s in whole seconds of the log's clock, and up to 2 s more: without a window manager
+  // Wine waits that long for each full-screen window it unmaps, and the line follows the
+  // dimming windows' end.
+  EXPECT_GE(done->time - start->time, 6);
+  EXPECT_LE(done->time - start->time, 10) << test::read_all(log_path());
+  EXPECT_LT(start, done);
+  EXPECT_EQ(count_starting(log, "intro: "), 2u);
+
+  const std::size_t before = log.size();
+  {
+    const UniqueHandle app = test::start_korvel(L"--cpu");
+    ASSERT_TRUE(app);
+    test::EndIfRunning guard{app.get()};
+    ASSERT_TRUE(wait_for_line("windows build ", std::chrono::seconds(60)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    quit(app);
+  }
+  log = read_log(log_path());
+  const std::vector<LogLine> second(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+  EXPECT_EQ(count_starting(second, "intro: "), 0u);
+}
+
+TEST_F(FirstRun, EscapeSkipsTheIntro) {
+  const UniqueHandle app = test::start_korvel(L"--cpu");
+  ASSERT_TRUE(app);
+  test::EndIfRunning guard{app.get()};
+  ASSERT_TRUE(wait_for_line("intro: start ", std::chrono::seconds(60)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  hold_key(VK_ESCAPE);
+  ASSERT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(5)));
+  const std::vector<LogLine> log = read_log(log_path());
+  const auto skip = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text == "intro: skipped"; });
+  ASSERT_NE(skip, log.begin());
+  EXPECT_EQ((skip - 1)->text, "intro: key or button 0x1b");
+  EXPECT_EQ(count_starting(log, "intro: done"), 0u);
+  EXPECT_TRUE(test::process_windows(GetProcessId(app.get()), L"KorvelDim").empty());
+  quit(app);
+}
+
+}  // namespace
+}  // namespace korvel
