@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "ui/first_run.h"
 #include "ui/intro_win.h"
+#include "ui/wizard_win.h"
 
 namespace korvel {
 
@@ -13,12 +14,16 @@ void start_first_run(bool exit_after, bool no_intro, std::span<const HWND> overl
       return;
     case FirstRun::WizardOnly:
       log_line("wizard: not closed yet, opening it without the intro");
+      open_wizard(1, false, false);
       return;
-    case FirstRun::IntroAndWizard:
+    case FirstRun::IntroAndWizard: {
       // Written before anything shows, so a crash during the intro does not bring it back.
       settings_set("intro", "1");
-      play_intro(true, overlays);
+      const bool fade = !play_intro(true, overlays);
+      const WizardOpen wizard = open_wizard(1, false, fade);
+      if (wizard.created && fade) intro_take_wizard(wizard.window);
       return;
+    }
   }
 }
 

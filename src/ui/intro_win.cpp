@@ -117,6 +117,14 @@ std::vector<HWND> create_dims() {
   return dims;
 }
 
+// The faded wizard as an ordinary window again: opaque, not layered, out of the topmost band.
+void make_wizard_opaque(HWND wizard) {
+  SetLayeredWindowAttributes(wizard, 0, 255, LWA_ALPHA);
+  SetWindowLongPtrW(wizard, GWL_EXSTYLE, GetWindowLongPtrW(wizard, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+  SetWindowPos(wizard, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  RedrawWindow(wizard, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 }  // namespace
 
 IntroSystem real_intro_system() { return {system_set_timer, system_play_sound, system_key_down, system_now}; }
@@ -161,13 +169,7 @@ void end_intro(std::string_view reason) {
   if (s.timer != 0) KillTimer(nullptr, s.timer);
   if (s.sound) PlaySoundW(nullptr, nullptr, 0);
   for (HWND w : s.dims) DestroyWindow(w);
-  if (s.wizard != nullptr && !s.clock.reduce_motion && IsWindow(s.wizard)) {
-    SetLayeredWindowAttributes(s.wizard, 0, 255, LWA_ALPHA);
-    SetWindowLongPtrW(s.wizard, GWL_EXSTYLE, GetWindowLongPtrW(s.wizard, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
-    SetWindowPos(s.wizard, HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    RedrawWindow(s.wizard, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-  }
+  if (s.wizard != nullptr && !s.clock.reduce_motion && IsWindow(s.wizard)) make_wizard_opaque(s.wizard);
   log_line(fmt::format("intro: {}", reason));
 }
 
@@ -200,6 +202,20 @@ void intro_register_wizard(HWND wizard) {
   if (!INTRO) return;
   INTRO->wizard = wizard;
   INTRO->clock.has_wizard = wizard != nullptr;
+}
+
+void intro_take_wizard(HWND wizard) {
+  if (wizard == nullptr) return;
+  if (!INTRO) {
+    make_wizard_opaque(wizard);
+    return;
+  }
+  intro_register_wizard(wizard);
+  if (INTRO->clock.reduce_motion) return;
+  // The snow stays above the wizard and the dimming.
+  for (HWND w : INTRO->overlays) {
+    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 std::vector<HWND> intro_scan_exclusions() {

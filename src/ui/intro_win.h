@@ -46,6 +46,11 @@ bool intro_reduce_motion();
 std::vector<HWND> intro_overlays();
 void intro_register_wizard(HWND wizard);
 
+// Takes a wizard that was opened with fade: the running intro registers it and, with motion,
+// raises its overlay windows above it. With no intro running (it ended before the wizard
+// came) the wizard is made opaque and ordinary at once, so it never stays invisible.
+void intro_take_wizard(HWND wizard);
+
 // The windows the frame step leaves out of its desktop scan: the dimming windows, and the
 // wizard while it is still fully transparent under an intro with motion.
 std::vector<HWND> intro_scan_exclusions();

@@ -19,6 +19,7 @@
 #include "tree/tree_world.h"
 #include "ui/autostart.h"
 #include "ui/first_run_win.h"
+#include "ui/intro_win.h"
 #include "ui/saved_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
@@ -133,6 +134,7 @@ int run_app(const std::vector<std::string>& args) {
   set_settings_frame_pump(&pump_frame);
   WizardServices wizard = wizard_services();
   wizard.pump_frame = &pump_frame;
+  wizard.end_intro = &end_intro;
   set_wizard_services(wizard);
 
   // Held until the end; dropping it flushes and stops the reports' sender.

@@ -21,6 +21,7 @@
 #include "weather/weather_state.h"
 #include "win/one_shot.h"
 #include "win/run_options.h"
+#include "win/show_win.h"
 
 namespace korvel {
 namespace {
@@ -121,6 +122,11 @@ bool run_one_shot_mode(std::span<const std::string> args) {
     return true;
   }
   // Then --wizard-shot=, --show= and --wallpaper=, each a function of the window it shows.
+  if (const auto value = joined_value(args, "--show=")) {
+    per_monitor_aware();
+    show_preview(args, *value);
+    return true;
+  }
   return false;
 }
 

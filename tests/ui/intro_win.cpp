@@ -188,6 +188,11 @@ TEST_F(IntroWin, AFailedTimerEndsTheIntroAtOnceSoTheWizardOpensOpaque) {
   EXPECT_EQ(log[log.size() - 3], intro_start_line(false, false, monitor_count()));
   EXPECT_EQ(log[log.size() - 2], "intro: SetTimer failed: 1816");
   EXPECT_EQ(log.back(), "intro: done");
+  // A wizard opened faded all the same is made opaque and ordinary, not left invisible.
+  const HWND wizard = fake_wizard();
+  intro_take_wizard(wizard);
+  EXPECT_EQ(GetWindowLongPtrW(wizard, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TOPMOST), 0);
+  DestroyWindow(wizard);
 }
 
 TEST_F(IntroWin, WithAnimationsOffNoDimmingAndTheEndAtSixSeconds) {

@@ -70,13 +70,27 @@ TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
     ASSERT_TRUE(wait_for_line("intro: done", std::chrono::seconds(60)));
     // The setting was written before the intro showed.
     EXPECT_EQ(settings_get("intro"), "1");
+    EXPECT_EQ(settings_get("welcomed"), std::nullopt);
+    // The wizard stays after the intro, opaque and ordinary; closing it ends the welcome.
+    const HWND wizard = test::process_window(GetProcessId(app.get()), L"KorvelWizard");
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(IsWindowVisible(wizard));
+    EXPECT_EQ(GetWindowLongPtrW(wizard, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TOPMOST), 0);
+    PostMessageW(wizard, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(wait_for_line("wizard: closed, welcomed=1", std::chrono::seconds(10)));
+    EXPECT_EQ(settings_get("welcomed"), "1");
     quit(app);
   }
   std::vector<LogLine> log = read_log(log_path());
   const LogLine* start = find(log, "intro: start ");
+  const LogLine* opened = find(log, "wizard: opened at step 1 of ");
   const LogLine* done = find(log, "intro: done");
   ASSERT_NE(start, nullptr);
+  ASSERT_NE(opened, nullptr);
   ASSERT_NE(done, nullptr);
+  EXPECT_EQ(opened->text, "wizard: opened at step 1 of 5");
+  EXPECT_LT(start, opened);
+  EXPECT_LT(opened, done);
   EXPECT_EQ(start->text, "intro: start reduce_motion=false sound=true dims=" +
                              std::to_string(GetSystemMetrics(SM_CMONITORS)));
   // 6.9 s in whole seconds of the log's clock, and up to 2 s more: without a window manager
@@ -99,6 +113,7 @@ TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
   log = read_log(log_path());
   const std::vector<LogLine> second(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
   EXPECT_EQ(count_starting(second, "intro: "), 0u);
+  EXPECT_EQ(count_starting(second, "wizard: "), 0u);
 }
 
 TEST_F(FirstRun, EscapeSkipsTheIntro) {
@@ -115,7 +130,60 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   EXPECT_EQ((skip - 1)->text, "intro: key or button 0x1b");
   EXPECT_EQ(count_starting(log, "intro: done"), 0u);
   EXPECT_TRUE(test::process_windows(GetProcessId(app.get()), L"KorvelDim").empty());
+  // Closed after the intro: only the wizard's own line.
+  const HWND wizard = test::process_window(GetProcessId(app.get()), L"KorvelWizard");
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(wizard, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  PostMessageW(wizard, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(wait_for_line("wizard: closed, welcomed=1", std::chrono::seconds(10)));
+  EXPECT_EQ(count_starting(read_log(log_path()), "intro: wizard closed"), 0u);
   quit(app);
+}
+
+TEST_F(FirstRun, TheMutedIntroPreviewEndsWhenItsWizardCloses) {
+  const UniqueHandle app = test::start_korvel(L"--show=intro --mute");
+  ASSERT_TRUE(app);
+  test::EndIfRunning guard{app.get()};
+  ASSERT_TRUE(wait_for_line("wizard: opened at step 1 of 5 (preview)", std::chrono::seconds(60)));
+  const HWND wizard = test::process_window(GetProcessId(app.get()), L"KorvelWizard");
+  ASSERT_NE(wizard, nullptr);
+  // Still fading in: closing it ends the intro before the wizard goes.
+  EXPECT_NE(GetWindowLongPtrW(wizard, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  PostMessageW(wizard, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app, 30000), std::optional<DWORD>(0));
+  const std::vector<LogLine> log = read_log(log_path());
+  std::vector<std::string> texts;
+  for (const LogLine& l : log) texts.push_back(l.text);
+  const std::vector<std::string> want = {
+      "intro: start reduce_motion=false sound=false dims=" + std::to_string(GetSystemMetrics(SM_CMONITORS)),
+      "wizard: opened at step 1 of 5 (preview)", "intro: wizard closed"};
+  EXPECT_EQ(texts, want);
+  // A preview changes nothing.
+  EXPECT_EQ(settings_get("welcomed"), std::nullopt);
+  EXPECT_EQ(settings_get("intro"), std::nullopt);
+}
+
+TEST_F(FirstRun, TheWizardPreviewOpensAtItsStepAndAnUnknownValueShowsNothing) {
+  {
+    const UniqueHandle app = test::start_korvel(L"--show=Intro");
+    ASSERT_TRUE(app);
+    test::EndIfRunning guard{app.get()};
+    EXPECT_EQ(test::wait_exit(app, 30000), std::optional<DWORD>(0));
+    const std::vector<LogLine> log = read_log(log_path());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, "show: unknown Intro");
+  }
+  const UniqueHandle app = test::start_korvel(L"--show=wizard:3");
+  ASSERT_TRUE(app);
+  test::EndIfRunning guard{app.get()};
+  ASSERT_TRUE(wait_for_line("wizard: opened at step 3 of 5 (preview)", std::chrono::seconds(60)));
+  const HWND wizard = test::process_window(GetProcessId(app.get()), L"KorvelWizard");
+  ASSERT_NE(wizard, nullptr);
+  PostMessageW(wizard, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app, 30000), std::optional<DWORD>(0));
+  const std::vector<LogLine> log = read_log(log_path());
+  EXPECT_EQ(count_starting(log, "intro: "), 0u);
+  EXPECT_EQ(count_starting(log, "wizard: closed"), 0u);
 }
 
 }  // namespace
