@@ -1,0 +1,225 @@
+// The CPU back end's frame costs side by side, each also as a multiple of a plain fill of the
+// 2560 x 1440 buffer measured in the same run (the counter "x_fill"), so that the ratios hold on
+// a busy machine where the times do not: the fill itself, a full blizzard raster, a whole
+// blizzard frame (step, scene, raster), a frame at the default amount and a quiet frame. Each
+// reports the heap allocations it made per frame once warm ("allocs"; the aim is none).
+// Compare runs with --benchmark_repetitions=5 and the medians.
+// The counting operator new below hands out malloc's memory and its delete frees it; GCC cannot
+// see that the pair matches once the replacement is inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "render/raster.h"
+#include "render/scene.h"
+#include "sim/sim.h"
+#include "../tests/support/scattered_snow.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocs{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace korvel {
+namespace {
+
+constexpr std::int32_t SW = 2560, SH = 1440;
+constexpr std::size_t PIXELS = static_cast<std::size_t>(SW) * SH;
+const Monitor MONITOR{{0, 0, SW, SH}, {0, 0, SW, SH - 40}};
+
+// One fill of the whole buffer with a word, as the memory writes it.
+void fill_once(std::vector<std::uint32_t>& px, std::uint32_t word) {
+  std::fill(px.begin(), px.end(), word);
+  benchmark::DoNotOptimize(px.data());
+  benchmark::ClobberMemory();
+}
+
+// The CPU time of this thread in seconds: the unit of the times the library reports, which
+// a busy machine stretches less than the wall clock.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times each frame on this thread's CPU clock (the "Time" column: manual time) and, between
+// frames, the second of two fills of a buffer of the same size, about as much time in all as the
+// frames take: the fills see the machine as the frames do, and "x_fill" is the mean frame over
+// the mean fill. (A fill just after a fill of the same buffer is the fastest: the unit is strict.)
+// Also reports the frames' heap allocations.
+template <typename F>
+void measure(benchmark::State& state, F frame) {
+  std::vector<std::uint32_t> fill_px(PIXELS, 0);
+  double fills = 0, fill_time = 0, frame_time = 0, since_fill = 0;
+  std::uint32_t word = 0;
+  const std::uint64_t allocs_before = g_allocs.load();
+  for (auto _ : state) {
+    if (fills == 0 || since_fill >= fill_time / fills) {
+      fill_once(fill_px, ++word);  // the timed fill then finds its buffer as a frame's fill does
+      const double a = thread_seconds();
+      fill_once(fill_px, ++word);
+      fill_time += thread_seconds() - a;
+      ++fills;
+      since_fill = 0;
+    }
+    const double a = thread_seconds();
+    frame();
+    const double d = thread_seconds() - a;
+    state.SetIterationTime(d);
+    frame_time += d;
+    since_fill += d;
+  }
+  const auto allocs = static_cast<double>(g_allocs.load() - allocs_before);
+  state.counters["allocs"] = benchmark::Counter(allocs, benchmark::Counter::kAvgIterations);
+  const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["x_fill"] = fills > 0 && fill_time > 0 ? frame_time / frames / (fill_time / fills) : 0;
+}
+
+void BM_FillBuffer(benchmark::State& state) {
+  std::vector<std::uint32_t> px(PIXELS, 0);
+  std::uint32_t word = 0;
+  measure(state, [&] { fill_once(px, ++word); });
+}
+BENCHMARK(BM_FillBuffer)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// Five overlapping windows and the ground with deep piles.
+void add_windows(FrameInput& in) {
+  const Rect rects[] = {{200, 300, 1100, 1000}, {900, 200, 1900, 900}, {1700, 400, 2400, 1200},
+                        {100, 800, 800, 1350}, {1300, 700, 2100, 1300}};
+  std::uint64_t hwnd = 0x100;
+  for (const Rect& rc : rects) in.windows.push_back(DesktopWindow{hwnd += 0x10, rc, 1});
+}
+
+void fill_piles(World& w) {
+  for (auto& [hwnd, pile] : w.piles) pile.heights.assign(pile.heights.size(), 16.0f);
+  for (GroundPile& g : w.ground_piles) g.heights.assign(g.heights.size(), 26.0f);
+}
+
+// One monitor's own blizzard levels off far below the particle limit, so the flakes that left
+// are scattered anew before each step: a few dozen a frame, a small part of the frame's time.
+void top_up(World& w, const FrameInput& in) {
+  test::scatter_snow(w, MAX_PARTICLES - std::min(w.particles.size(), MAX_PARTICLES), SW, SH, w.particles.size() + 1);
+  step(w, in);
+}
+
+// A blizzard at the particle limit over the five windows, every pile full.
+World blizzard_world(const FrameInput& in) {
+  World w = new_world(0x5eed, 1);
+  w.blizzard = true;
+  w.storm = 1;
+  step(w, in);
+  fill_piles(w);
+  for (int i = 0; i < 60; ++i) top_up(w, in);
+  fill_piles(w);
+  return w;
+}
+
+// The whole of one monitor's frame, as the frame loop runs it on the CPU back end.
+struct Frame {
+  FrameInput in;
+  World world;
+  bool at_the_limit = false;  // kept at the particle limit by top_up
+  std::vector<std::uint32_t> px = std::vector<std::uint32_t>(PIXELS, 0);
+  RasterState raster = new_raster_state();
+
+  void run() {
+    if (at_the_limit) top_up(world, in);
+    else step(world, in);
+    raster_cpu(raster, build_scene(world), px, SW, SH, 0, 0);
+    benchmark::DoNotOptimize(px.data());
+  }
+};
+
+void measure_frames(benchmark::State& state, Frame& f) {
+  for (int i = 0; i < 30; ++i) f.run();  // warm: every list reaches its working size
+  std::size_t particles = 0, cmds = 0;
+  measure(state, [&] {
+    f.run();
+    particles += f.world.particles.size();
+    cmds += f.world.draw_list.cmds.size();
+  });
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["particles"] = static_cast<double>(particles) / n;
+  state.counters["cmds"] = static_cast<double>(cmds) / n;
+}
+
+FrameInput desktop_input(float rate) {
+  FrameInput in;
+  in.monitors = {MONITOR};
+  in.dt = 1.0f / 60;
+  in.rate = rate;
+  return in;
+}
+
+// The raster alone on two blizzard lists in turn, so that every frame differs from the last.
+void BM_RasterBlizzard(benchmark::State& state) {
+  FrameInput in = desktop_input(3.2f);
+  add_windows(in);
+  World a = blizzard_world(in), b = blizzard_world(in);
+  for (int i = 0; i < 7; ++i) top_up(b, in);  // the same storm a moment later
+  const DrawList lists[] = {build_scene(a), build_scene(b)};
+  std::vector<std::uint32_t> px(PIXELS, 0);
+  RasterState st = new_raster_state();
+  for (int i = 0; i < 4; ++i) raster_cpu(st, lists[i % 2], px, SW, SH, 0, 0);
+  std::size_t next = 0;
+  measure(state, [&] {
+    raster_cpu(st, lists[next], px, SW, SH, 0, 0);
+    benchmark::DoNotOptimize(px.data());
+    next ^= 1;
+  });
+  state.counters["cmds"] = static_cast<double>(lists[0].cmds.size());
+}
+BENCHMARK(BM_RasterBlizzard)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_FrameBlizzard(benchmark::State& state) {
+  Frame f;
+  f.in = desktop_input(3.2f);
+  add_windows(f.in);
+  f.world = blizzard_world(f.in);
+  f.at_the_limit = true;
+  measure_frames(state, f);
+}
+BENCHMARK(BM_FrameBlizzard)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The default amount on two windows after half a minute of snow.
+void BM_FrameDefaultAmount(benchmark::State& state) {
+  Frame f;
+  f.in = desktop_input(1);
+  f.in.windows = {DesktopWindow{0x10, {300, 400, 1300, 1100}, 1}, DesktopWindow{0x20, {1200, 250, 2200, 900}, 1}};
+  f.world = new_world(0x5eed, 1);
+  for (int i = 0; i < 30 * 60; ++i) step(f.world, f.in);
+  measure_frames(state, f);
+}
+BENCHMARK(BM_FrameDefaultAmount)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The snow turned off on the same desktop: nothing in the air, nothing on the windows.
+void BM_FrameQuiet(benchmark::State& state) {
+  Frame f;
+  f.in = desktop_input(0);
+  f.in.windows = {DesktopWindow{0x10, {300, 400, 1300, 1100}, 1}, DesktopWindow{0x20, {1200, 250, 2200, 900}, 1}};
+  f.world = new_world(0x5eed, 1);
+  measure_frames(state, f);
+}
+BENCHMARK(BM_FrameQuiet)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+}  // namespace
+}  // namespace korvel
+
+BENCHMARK_MAIN();
