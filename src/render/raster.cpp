@@ -1,6 +1,7 @@
 #include "render/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -106,6 +107,7 @@ struct Target {
   std::uint32_t* px;
   std::int32_t w, h;
   std::int32_t ox, oy;
+  std::int32_t lane_end;  // groups of lanes may cover pixels up to here: w, or 0 for one at a time
   const RasterState& state;
   const DrawList& list;
   mutable const SpriteAtlas* atlas;  // taken once per call, at its first crystal or sparkle
@@ -205,7 +207,7 @@ inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, float marg
   if (!(rest > 0)) return false;
   const float w = std::sqrt(rest) + margin;
   c0 = std::max(c.x0, ceil_i(cx - 0.5f - w));
-  c1 = std::min(c.x1, floor_i(cx - 0.5f + w) + 1);
+  c1 = std::min(c.x1 - 1, floor_i(cx - 0.5f + w)) + 1;  // the saturated floor may be the largest int
   return c0 < c1;
 }
 
@@ -290,7 +292,7 @@ void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip
 #if defined(__SSE2__)
     const __m128 dy2 = _mm_set1_ps(dy * dy);
     __m128 cols = lane_columns(x);
-    for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+    for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
       const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
       const __m128 index = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2), _mm_set1_ps(inv));
       __m128i inside = _mm_castps_si128(_mm_cmplt_ps(index, _mm_set1_ps(256)));
@@ -331,7 +333,7 @@ void draw_dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
 #if defined(__SSE2__)
     const __m128 dy2 = _mm_set1_ps(dy * dy);
     __m128 cols = lane_columns(x);
-    for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+    for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
       const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
       const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
       const __m128i edge =
@@ -386,7 +388,7 @@ void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& cli
     const __m128 cav = _mm_set1_ps(ca), sav = _mm_set1_ps(sa), scalev = _mm_set1_ps(scale), midv = _mm_set1_ps(mid);
     const __m128 last = _mm_set1_ps(s - 1);
     __m128 cols = lane_columns(x);
-    for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+    for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
       const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
       const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
       const __m128 u = _mm_add_ps(midv, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(cav, dx), sady), scalev));
@@ -504,7 +506,7 @@ void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
 #if defined(__SSE2__)
     // Inside, a row's ramp position is its centre: four steps at a time, as ramp_step takes them.
     __m128 centres = _mm_add_ps(lane_columns(y), _mm_set1_ps(0.5f));
-    for (; y + 4 <= in1; y += 4, centres = _mm_add_ps(centres, _mm_set1_ps(4))) {
+    for (; tg.lane_end > 0 && y + 4 <= in1; y += 4, centres = _mm_add_ps(centres, _mm_set1_ps(4))) {
       const __m128 q = _mm_mul_ps(_mm_set1_ps(span64), _mm_sub_ps(centres, _mm_set1_ps(top)));
       alignas(16) std::int32_t step[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(step),
@@ -556,7 +558,7 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     if (narrow) {
       const float xa = (dx * py - band) * inv_dy, xb = (dx * py + band) * inv_dy;
       c0 = std::max(c0, ceil_i(std::min(xa, xb) + x1 - 0.5f));
-      c1 = std::min(c1, floor_i(std::max(xa, xb) + x1 - 0.5f) + 1);
+      c1 = std::min(c1 - 1, floor_i(std::max(xa, xb) + x1 - 0.5f)) + 1;
     }
     std::uint32_t* row = tg.row(y);
     std::int32_t x = c0;
@@ -565,7 +567,7 @@ void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
       const __m128 pyv = _mm_set1_ps(py);
       const __m128 pydy = _mm_mul_ps(pyv, dyv);
       __m128 cols = lane_columns(x);
-      for (; x < c1 && x + 4 <= tg.w; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
+      for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
         const __m128 px = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), x1v);
         const __m128 t = clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), pydy), len2v));
         const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dxv)), ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dyv));
@@ -698,6 +700,43 @@ void record(std::vector<Rect>& drawn, const Rect& rc) {
   drawn.push_back(rc);
 }
 
+// Clears the parts of `rects` (entries `items`) inside a tile. The rectangles overlap a lot in a
+// heavy frame, so their pixels are first gathered as a bit per pixel, a row of the tile in two
+// words, and each run of set bits is then cleared once.
+void clear_tile(const Target& tg, const PixelBox& tile, const std::vector<PixelBox>& rects,
+                std::span<const std::uint32_t> items) {
+  static_assert(TILE_W == 128, "two mask words a row");
+  if (items.empty()) return;
+  std::array<std::array<std::uint64_t, 2>, TILE_H> mask{};
+  std::int32_t top = TILE_H, bottom = 0;
+  auto bits = [](std::int32_t from, std::int32_t to) {  // bits from .. to - 1 of a word, both in 0..64
+    const std::uint64_t below_to = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+    const std::uint64_t below_from = from >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << from) - 1;
+    return from < to ? below_to & ~below_from : 0;
+  };
+  for (const std::uint32_t i : items) {
+    const PixelBox c = intersect(rects[i], tile);
+    const std::int32_t a = c.x0 - tile.x0, b = c.x1 - tile.x0;
+    const std::uint64_t m0 = bits(std::min(a, 64), std::min(b, 64));
+    const std::uint64_t m1 = bits(std::max(a - 64, 0), std::max(b - 64, 0));
+    for (std::int32_t y = c.y0 - tile.y0; y < c.y1 - tile.y0; ++y) mask[static_cast<std::size_t>(y)][0] |= m0, mask[static_cast<std::size_t>(y)][1] |= m1;
+    top = std::min(top, c.y0 - tile.y0), bottom = std::max(bottom, c.y1 - tile.y0);
+  }
+  for (std::int32_t y = top; y < bottom; ++y) {
+    std::uint32_t* row = tg.row(tile.y0 + y) + tile.x0;
+    for (std::size_t k = 0; k < 2; ++k) {
+      std::uint64_t m = mask[static_cast<std::size_t>(y)][k];
+      std::uint32_t* words = row + 64 * k;
+      while (m != 0) {
+        const int from = std::countr_zero(m);
+        const int run = std::countr_one(m >> from);
+        std::memset(words + from, 0, static_cast<std::size_t>(run) * sizeof(std::uint32_t));
+        m = run + from >= 64 ? 0 : m & ~(((std::uint64_t{1} << run) - 1) << from);
+      }
+    }
+  }
+}
+
 // Sorts boxes into the tiles they touch, keeping their order within each tile (a counting sort
 // into `start` and `items`).
 void bin_boxes(const std::vector<PixelBox>& boxes, std::int32_t tiles_x, std::int32_t tiles_y,
@@ -724,19 +763,58 @@ std::uint32_t ramp_word(std::uint8_t r, std::uint8_t g, std::uint8_t b, float op
 
 std::uint8_t truncated_channel(float v) { return static_cast<std::uint8_t>(std::clamp(to_int<std::int32_t>(v), 0, 255)); }
 
-// Bit for bit, so that two commands that compare equal also draw alike (-0 and 0, NaNs).
-bool same_bits(const DrawCmd& a, const DrawCmd& b) {
-  return a.tag == b.tag && a.sub == b.sub && std::memcmp(a.v, b.v, sizeof a.v) == 0 && a.first == b.first &&
-         a.count == b.count && std::memcmp(&a.color.a, &b.color.a, sizeof a.color.a) == 0 && a.color.r == b.color.r &&
-         a.color.g == b.color.g && a.color.b == b.color.b;
+// One round of a 64-bit hash over words; four lanes of it run side by side.
+inline std::uint64_t hash_round(std::uint64_t acc, std::uint64_t word) {
+  acc += word * 0xC2B2AE3D27D4EB4FULL;
+  acc = (acc << 31) | (acc >> 33);
+  return acc * 0x9E3779B97F4A7C15ULL;
 }
 
+inline std::uint64_t load_word(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Bytes without padding, eight at a time into the lanes, the last few as one word.
+void hash_bytes(std::array<std::uint64_t, 4>& acc, const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (std::size_t k = 0; k < 4; ++k) acc[k] = hash_round(acc[k], load_word(p + i + 8 * k));
+  for (std::size_t k = 0; i + 8 <= n; i += 8, ++k) acc[k] = hash_round(acc[k], load_word(p + i));
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, p + i, n - i);
+  acc[0] = hash_round(acc[0], rest ^ n);
+}
+
+// A command's fields from v to color.a lie side by side without padding; tag, sub and the
+// colour's bytes are taken one by one. Their bits, not their values: two lists that hash alike
+// draw alike (-0 and 0 differ, so do NaNs of other bits).
+static_assert(offsetof(DrawCmd, v) == 4 && offsetof(DrawCmd, first) == 24 && offsetof(DrawCmd, count) == 28 &&
+              offsetof(DrawCmd, color) == 32 && offsetof(Color, a) == 0);
 // Points and spans are floats without padding: their bytes are their bits.
 static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Span) == 3 * sizeof(float));
 
-template <typename T>
-bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+std::uint64_t list_hash(const DrawList& list) {
+  std::array<std::uint64_t, 4> acc{0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 0x2545F4914F6CDD1DULL};
+  for (const DrawCmd& c : list.cmds) {
+    const auto* v = reinterpret_cast<const unsigned char*>(&c) + offsetof(DrawCmd, v);
+    const std::uint64_t bytes = std::uint64_t{static_cast<std::uint8_t>(c.tag)} | std::uint64_t{c.sub} << 8 |
+                                std::uint64_t{c.color.r} << 16 | std::uint64_t{c.color.g} << 24 |
+                                std::uint64_t{c.color.b} << 32;
+    acc[0] = hash_round(acc[0], load_word(v) ^ bytes);
+    acc[1] = hash_round(acc[1], load_word(v + 8));
+    acc[2] = hash_round(acc[2], load_word(v + 16));
+    acc[3] = hash_round(acc[3], load_word(v + 24));
+  }
+  if (!list.points.empty()) hash_bytes(acc, list.points.data(), list.points.size() * sizeof(Vec2));
+  if (!list.spans.empty()) hash_bytes(acc, list.spans.data(), list.spans.size() * sizeof(Span));
+  std::uint64_t h = acc[0] ^ hash_round(acc[1], acc[2]) ^ hash_round(acc[3], list.cmds.size());
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return h;
 }
 
 // True when this call may leave the pixels as they are: it repeats the last call (the same list,
@@ -744,21 +822,19 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
 // rectangles are then exactly what this one would clear and record again, and the last call drew
 // them over pixels it had cleared itself, so they already hold what this call would draw. (A
 // first repeat is drawn: the pixels under its rectangles may have held whatever the buffer
-// started with.) Otherwise the list is kept for the next call to compare with.
+// started with.) Otherwise the list's hash is kept for the next call to compare with.
 bool repeats_last_call(RasterLast& last, const DrawList& list, const std::uint32_t* px, std::int32_t w,
                        std::int32_t h, std::int32_t ox, std::int32_t oy) {
+  const std::uint64_t hash = list_hash(list);
   const bool same_target = last.valid && last.px == px && last.w == w && last.h == h && last.ox == ox && last.oy == oy;
-  if (same_target && last.cmds.size() == list.cmds.size() && same_bits(last.points, list.points) &&
-      same_bits(last.spans, list.spans) &&
-      std::equal(list.cmds.begin(), list.cmds.end(), last.cmds.begin(),
-                 [](const DrawCmd& a, const DrawCmd& b) { return same_bits(a, b); })) {
+  if (same_target && last.cmds == list.cmds.size() && last.points == list.points.size() &&
+      last.spans == list.spans.size() && last.hash == hash) {
     if (last.settled) return true;
     last.settled = true;
     return false;
   }
-  last.cmds.assign(list.cmds.begin(), list.cmds.end());
-  last.points.assign(list.points.begin(), list.points.end());
-  last.spans.assign(list.spans.begin(), list.spans.end());
+  last.hash = hash;
+  last.cmds = list.cmds.size(), last.points = list.points.size(), last.spans = list.spans.size();
   last.px = px, last.w = w, last.h = h, last.ox = ox, last.oy = oy;
   last.valid = true;
   last.settled = false;
@@ -767,8 +843,17 @@ bool repeats_last_call(RasterLast& last, const DrawList& list, const std::uint32
 
 }  // namespace
 
+RasterKernels best_raster_kernels() {
+#if defined(__SSE2__)
+  return RasterKernels::Sse2;
+#else
+  return RasterKernels::Scalar;
+#endif
+}
+
 RasterState new_raster_state() {
   RasterState st;
+  st.kernels = best_raster_kernels();
   for (int i = 0; i < RAMP_STEPS; ++i) {
     const float t = (static_cast<float>(i) + 0.5f) / RAMP_STEPS;
     const float s = t * t * (1.6f - 0.6f * t);
@@ -797,7 +882,8 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
     return;
   }
   RasterBins& bins = state.bins;
-  const Target tg{pixels.data(), width, height, origin_x, origin_y, state, list, nullptr};
+  const std::int32_t lane_end = state.kernels == RasterKernels::Scalar ? 0 : width;
+  const Target tg{pixels.data(), width, height, origin_x, origin_y, lane_end, state, list, nullptr};
 
   // What the last call drew is cleared; its union is part of this call's change.
   std::optional<Rect> changed;
@@ -833,11 +919,7 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
       for (std::int32_t tx = 0; tx < tiles_x; ++tx) {
         const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx);
         const PixelBox tile{tx * TILE_W, ty * TILE_H, std::min(width, (tx + 1) * TILE_W), std::min(height, (ty + 1) * TILE_H)};
-        for (std::uint32_t k = bins.clear_start[t]; k < bins.clear_start[t + 1]; ++k) {
-          const PixelBox c = intersect(bins.clear[bins.clear_items[k]], tile);
-          for (std::int32_t y = c.y0; y < c.y1; ++y)
-            std::memset(tg.row(y) + c.x0, 0, static_cast<std::size_t>(c.x1 - c.x0) * sizeof(std::uint32_t));
-        }
+        clear_tile(tg, tile, bins.clear, std::span(bins.clear_items).subspan(bins.clear_start[t], bins.clear_start[t + 1] - bins.clear_start[t]));
         for (std::uint32_t k = bins.start[t]; k < bins.start[t + 1]; ++k) {
           const std::uint32_t e = bins.items[k];
           draw_command(tg, list.cmds[bins.cmd[e]], intersect(bins.box[e], tile));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,16 +34,24 @@ struct RasterBins {
 };
 
 // The list and buffer of the last call, so that a call with the same list on the same buffer,
-// which would clear and redraw the very same pixels, can leave them as they are.
+// which would clear and redraw the very same pixels, can leave them as they are. The list is
+// known by its lengths and a 64-bit hash of its bits, so that nothing of it is copied.
 struct RasterLast {
   bool valid = false;    // the fields below describe the last call
   bool settled = false;  // the last call repeated the one before it: it drew over cleared pixels only
-  std::vector<DrawCmd> cmds;
-  std::vector<Vec2> points;
-  std::vector<Span> spans;
+  std::uint64_t hash = 0;
+  std::size_t cmds = 0, points = 0, spans = 0;
   const std::uint32_t* px = nullptr;
   std::int32_t w = 0, h = 0, ox = 0, oy = 0;
 };
+
+// The pixel kernels a call draws with: one pixel at a time (the reference the others are tested
+// against), four at a time with SSE2, eight at a time with AVX2. Every level gives the very same
+// pixels; the faster ones are only quicker.
+enum class RasterKernels : std::uint8_t { Scalar, Sse2, Avx2 };
+
+// The fastest level this build and processor can run.
+RasterKernels best_raster_kernels();
 
 // The rasteriser's state for one pixel buffer, for the buffer's whole life.
 struct RasterState {
@@ -52,9 +61,10 @@ struct RasterState {
   std::optional<Rect> update_rect;  // screen rectangle the last call changed; absent when it changed nothing
   RasterBins bins;                  // working memory of a call
   RasterLast last;                  // what the last call drew, to recognise a repeat
+  RasterKernels kernels = RasterKernels::Scalar;  // what the calls draw with
 };
 
-// Empty lists, the four colour ramps, no update rectangle.
+// Empty lists, the four colour ramps, no update rectangle, the fastest kernels.
 RasterState new_raster_state();
 
 // Draws `list` into `pixels`: `height` rows of `width` words, top row first, pixel (0, 0)
