@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -40,6 +41,14 @@ class FirstRun : public ::testing::Test {
     return test::wait_until([&] { return count_starting(read_log(log_path()), prefix) > 0; }, bound);
   }
 
+  // Starts korvel.exe, which the test ends should it still run at the end; an empty handle
+  // when it could not be started.
+  const UniqueHandle& run_korvel(const std::wstring& args) {
+    started_.push_back(test::start_korvel(args));
+    guards_.emplace_back(started_.back().get());  // in place: a copy would end it at once
+    return started_.back();
+  }
+
   // Ends the program through its tray window, as the tray menu's Quit does.
   void quit(const UniqueHandle& app) const {
     const HWND tray = test::process_window(GetProcessId(app.get()), L"KorvelTray", L"Korvel");
@@ -49,6 +58,8 @@ class FirstRun : public ::testing::Test {
   }
 
   test::ScopedDataDir dir_;
+  std::deque<UniqueHandle> started_;
+  std::deque<test::EndIfRunning> guards_;
 };
 
 // Held long enough for the intro's 15 ms key polling to see it down.
@@ -64,9 +75,8 @@ void hold_key(WORD vk) {
 
 TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
   {
-    const UniqueHandle app = test::start_korvel(L"--cpu");
+    const UniqueHandle& app = run_korvel(L"--cpu");
     ASSERT_TRUE(app);
-    test::EndIfRunning guard{app.get()};
     ASSERT_TRUE(wait_for_line("intro: done", std::chrono::seconds(60)));
     // The setting was written before the intro showed.
     EXPECT_EQ(settings_get("intro"), "1");
@@ -103,9 +113,8 @@ TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
 
   const std::size_t before = log.size();
   {
-    const UniqueHandle app = test::start_korvel(L"--cpu");
+    const UniqueHandle& app = run_korvel(L"--cpu");
     ASSERT_TRUE(app);
-    test::EndIfRunning guard{app.get()};
     ASSERT_TRUE(wait_for_line("windows build ", std::chrono::seconds(60)));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     quit(app);
@@ -117,9 +126,8 @@ TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
 }
 
 TEST_F(FirstRun, EscapeSkipsTheIntro) {
-  const UniqueHandle app = test::start_korvel(L"--cpu");
+  const UniqueHandle& app = run_korvel(L"--cpu");
   ASSERT_TRUE(app);
-  test::EndIfRunning guard{app.get()};
   ASSERT_TRUE(wait_for_line("intro: start ", std::chrono::seconds(60)));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   hold_key(VK_ESCAPE);
@@ -141,9 +149,8 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
 }
 
 TEST_F(FirstRun, TheMutedIntroPreviewEndsWhenItsWizardCloses) {
-  const UniqueHandle app = test::start_korvel(L"--show=intro --mute");
+  const UniqueHandle& app = run_korvel(L"--show=intro --mute");
   ASSERT_TRUE(app);
-  test::EndIfRunning guard{app.get()};
   ASSERT_TRUE(wait_for_line("wizard: opened at step 1 of 5 (preview)", std::chrono::seconds(60)));
   const HWND wizard = test::process_window(GetProcessId(app.get()), L"KorvelWizard");
   ASSERT_NE(wizard, nullptr);
@@ -165,17 +172,15 @@ TEST_F(FirstRun, TheMutedIntroPreviewEndsWhenItsWizardCloses) {
 
 TEST_F(FirstRun, TheWizardPreviewOpensAtItsStepAndAnUnknownValueShowsNothing) {
   {
-    const UniqueHandle app = test::start_korvel(L"--show=Intro");
+    const UniqueHandle& app = run_korvel(L"--show=Intro");
     ASSERT_TRUE(app);
-    test::EndIfRunning guard{app.get()};
     EXPECT_EQ(test::wait_exit(app, 30000), std::optional<DWORD>(0));
     const std::vector<LogLine> log = read_log(log_path());
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].text, "show: unknown Intro");
   }
-  const UniqueHandle app = test::start_korvel(L"--show=wizard:3");
+  const UniqueHandle& app = run_korvel(L"--show=wizard:3");
   ASSERT_TRUE(app);
-  test::EndIfRunning guard{app.get()};
   ASSERT_TRUE(wait_for_line("wizard: opened at step 3 of 5 (preview)", std::chrono::seconds(60)));
   const HWND wizard = test::process_window(GetProcessId(app.get()), L"KorvelWizard");
   ASSERT_NE(wizard, nullptr);
