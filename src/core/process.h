@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct ProcessCommand {
   std::string program;            // full path of the program (UTF-8), passed as the application name
   std::vector<std::string> args;  // UTF-8 arguments after the program name
   bool no_window = true;          // start without a console window (CREATE_NO_WINDOW)
+  std::size_t out_limit = 0;      // when not 0: more standard output than this ends the program
 };
 
 enum class ProcessStatus : std::uint8_t {
@@ -26,6 +28,8 @@ enum class ProcessStatus : std::uint8_t {
   TimedOut,    // the time limit passed: the program was ended; out and err hold what came
   Failed,      // reading its output or waiting for it failed; error says which call
   Cancelled,   // the run was cancelled (ProcessCancel): the program was ended
+  OutputTooLong,  // its standard output passed out_limit: the program was ended; out holds
+                  // what came until then, cut to out_limit + 1 bytes
 };
 
 struct ProcessResult {

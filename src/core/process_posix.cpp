@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -49,13 +50,15 @@ bool readable(int fd) {
 
 int cancel_fd(const ProcessCancel* cancel) { return cancel == nullptr ? -1 : static_cast<int>(cancel->waitable()); }
 
-enum class Drain { Ended, TimedOut, Cancelled };
+enum class Drain { Ended, TimedOut, Cancelled, TooLong };
 
-// Reads both pipes until both have ended, the deadline passed or the cancel's pipe became
-// readable (cancel -1: none).
-Drain drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock::time_point deadline, int cancel) {
+// Reads both pipes until both have ended, the deadline passed, the cancel's pipe became
+// readable (cancel -1: none) or the standard output passed its limit (0: none).
+Drain drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock::time_point deadline, int cancel,
+            std::size_t out_limit = 0) {
   char buf[65536];
   while (out.fd >= 0 || err.fd >= 0) {
+    if (out_limit != 0 && out_text.size() > out_limit) return Drain::TooLong;
     pollfd fds[3] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}, {cancel, POLLIN, 0}};
     const int n = poll(fds, 3, ms_until(deadline));
     if (n < 0 && errno == EINTR) continue;
@@ -155,7 +158,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   err_write.reset();
 
   const int cancel_on = cancel_fd(cancel);
-  const Drain drained = drain(out_read, err_read, result.out, result.err, deadline, cancel_on);
+  const Drain drained = drain(out_read, err_read, result.out, result.err, deadline, cancel_on, command.out_limit);
   std::optional<int> status = drained == Drain::Ended ? reap(pid, deadline, cancel_on) : std::nullopt;
   if (status) {
     result.status = ProcessStatus::Exited;
@@ -167,6 +170,12 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   kill(pid, SIGKILL);
   const bool ended = reap(pid, Clock::now() + END_WAIT).has_value();
   drain(out_read, err_read, result.out, result.err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0), -1);
+  if (drained == Drain::TooLong) {
+    result.out.resize(std::min(result.out.size(), command.out_limit + 1));
+    result.status = ProcessStatus::OutputTooLong;
+    result.error = "more than " + std::to_string(command.out_limit) + " bytes of output, so it was ended";
+    return result;
+  }
   if (readable(cancel_on)) {
     result.status = ProcessStatus::Cancelled;
     result.error = "cancelled, so it was ended";

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct OutputPipe {
   bool open = true;      // the child may still write
   DWORD failure = 0;     // a read error other than the end of the pipe
   std::string* sink = nullptr;
+  std::size_t limit = 0;  // 0: none
   char buf[READ_CHUNK];
 };
 
@@ -89,9 +91,10 @@ void end_pipe(OutputPipe& p, DWORD error) {
   if (error != ERROR_BROKEN_PIPE && error != ERROR_OPERATION_ABORTED) p.failure = error;
 }
 
-// Reads what is there and leaves one read under way, unless the pipe has ended.
+// Reads what is there and leaves one read under way, unless the pipe has ended or holds more
+// than its limit (the drain then ends the run).
 void start_read(OutputPipe& p) {
-  while (p.open) {
+  while (p.open && (p.limit == 0 || p.sink->size() <= p.limit)) {
     ResetEvent(p.event.h);
     p.ov = OVERLAPPED{};
     p.ov.hEvent = p.event.h;
@@ -125,17 +128,19 @@ DWORD ms_until(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<DWORD>(left);
 }
 
-enum class Drain { Ended, TimedOut, WaitFailed, Cancelled };
+enum class Drain { Ended, TimedOut, WaitFailed, Cancelled, TooLong };
 
 HANDLE cancel_event(const ProcessCancel* cancel) {
   if (cancel == nullptr || cancel->waitable() <= 0) return nullptr;
   return reinterpret_cast<HANDLE>(cancel->waitable());
 }
 
-// Reads both pipes until both have ended, the deadline passed or the cancel event (if any)
-// was set.
-Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline, HANDLE cancel = nullptr) {
+// Reads both pipes until both have ended, the deadline passed, the cancel event (if any) was
+// set or the standard output passed its limit (0: none).
+Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline, HANDLE cancel = nullptr,
+            std::size_t out_limit = 0) {
   while (true) {
+    if (out_limit != 0 && out.sink->size() > out_limit) return Drain::TooLong;
     OutputPipe* waiting[2];
     HANDLE events[3];
     DWORD n = 0;
@@ -194,6 +199,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   auto out = std::make_unique<OutputPipe>();
   auto err = std::make_unique<OutputPipe>();
   out->sink = &result.out;
+  out->limit = command.out_limit;
   err->sink = &result.err;
   for (auto [pipe, which] : {std::pair{out.get(), "out"}, std::pair{err.get(), "err"}}) {
     if (const DWORD e = make_pipe(*pipe, which)) {
@@ -253,7 +259,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   start_read(*out);
   start_read(*err);
   const HANDLE cancel_on = cancel_event(cancel);
-  Drain drained = drain(*out, *err, deadline, cancel_on);
+  Drain drained = drain(*out, *err, deadline, cancel_on, command.out_limit);
   DWORD waited = WAIT_TIMEOUT;
   if (drained == Drain::Ended) {
     const HANDLE ends[2] = {process.h, cancel_on};
@@ -278,6 +284,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   }
 
   const bool cancelled = drained == Drain::Cancelled;
+  const bool too_long = drained == Drain::TooLong;
   const bool wait_failed = drained == Drain::WaitFailed || (drained == Drain::Ended && waited != WAIT_TIMEOUT);
   const DWORD wait_error = GetLastError();
   TerminateProcess(process.h, 1);
@@ -286,9 +293,13 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   drain(*out, *err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0));
   if (!cancel_read(*out)) out.release();  // the system still owns that read: leave it the memory
   if (!cancel_read(*err)) err.release();
+  if (too_long) result.out.resize(std::min(result.out.size(), command.out_limit + 1));
   if (cancelled) {
     result.status = ProcessStatus::Cancelled;
     result.error = "cancelled, so it was ended";
+  } else if (too_long) {
+    result.status = ProcessStatus::OutputTooLong;
+    result.error = "more than " + std::to_string(command.out_limit) + " bytes of output, so it was ended";
   } else if (wait_failed) {
     result.status = ProcessStatus::Failed;
     result.error = call_failed("WaitForMultipleObjects", wait_error);

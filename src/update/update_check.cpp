@@ -155,6 +155,9 @@ bool run_update_check(UpdateEnv& env, bool manual) {
   }
   ProcessCommand command = curl_command();
   command.args = curl_args(env.feed_url(), FEED_SIZE_LIMIT, FEED_TIME_LIMIT_S, std::nullopt);
+  // A curl that cannot tell the size up front (an answer without a length) would otherwise
+  // fill memory for all of its 15 s.
+  command.out_limit = FEED_SIZE_LIMIT;
   const ProcessResult answer = env.run(command, curl_bound(FEED_TIME_LIMIT_S));
   // Ended by the shutdown: nothing was learnt, so nothing is shown.
   if (env.stopping()) return false;

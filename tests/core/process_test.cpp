@@ -103,6 +103,18 @@ TEST(ProcessRun, TheTimeLimitEndsTheProgram) {
   EXPECT_GE(took, 450ms);
 }
 
+TEST(ProcessRun, OutputPastItsLimitEndsTheProgram) {
+  ProcessCommand command{test::helper_exe("process_child"), {"flood", std::to_string(8 * 1024 * 1024), "sleep", "60000"}, true};
+  command.out_limit = 65536;
+  const ProcessResult r = run_and_capture(command, 60s);
+  EXPECT_EQ(r.status, ProcessStatus::OutputTooLong);
+  EXPECT_EQ(r.out.size(), 65537u);
+  EXPECT_THAT(r.error, HasSubstr("65536"));
+  // Up to the limit is fine.
+  command.args = {"flood", "65536", "exit", "0"};
+  EXPECT_EQ(run_and_capture(command, 60s).status, ProcessStatus::Exited);
+}
+
 TEST(ProcessRun, ACancelEndsTheRunAtOnceAndEveryLaterOne) {
   ProcessCancel cancel;
   const std::string child = test::helper_exe("process_child");
