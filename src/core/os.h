@@ -69,4 +69,8 @@ bool create_dirs(const std::filesystem::path& path);
 // The system's text for an error code, in plain words.
 std::string error_text(std::uint32_t code);
 
+// Names the calling thread for debuggers and crash dumps; nothing happens where the system
+// cannot (a Windows without SetThreadDescription; names longer than 15 bytes natively are cut).
+void name_this_thread(std::string_view name);
+
 }  // namespace korvel::os

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,12 @@ bool create_dirs(const std::filesystem::path& path) {
 
 std::string error_text(std::uint32_t code) {
   return std::generic_category().message(static_cast<int>(code));
+}
+
+void name_this_thread(std::string_view name) {
+  // The system takes at most 15 bytes and a NUL.
+  const std::string cut(name.substr(0, 15));
+  pthread_setname_np(pthread_self(), cut.c_str());
 }
 
 }  // namespace korvel::os

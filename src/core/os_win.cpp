@@ -159,4 +159,16 @@ std::string error_text(std::uint32_t code) {
   return text;
 }
 
+void name_this_thread(std::string_view name) {
+  // Looked up: older Windows 10 builds lack it.
+  using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto set = kernel ? reinterpret_cast<SetThreadDescriptionFn>(
+                                reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
+                          : nullptr;
+  if (set == nullptr) return;
+  const std::u16string w = wide(name);
+  set(GetCurrentThread(), reinterpret_cast<PCWSTR>(w.c_str()));
+}
+
 }  // namespace korvel::os

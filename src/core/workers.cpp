@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/os.h"
 
 namespace korvel {
 
@@ -64,7 +65,8 @@ std::optional<std::string> Workers::start(std::string name, std::function<void(c
   auto w = std::make_unique<Worker>();
   w->name = std::move(name);
   try {
-    w->thread = std::thread([stop = w->stop, finished = w->finished, body = std::move(body)] {
+    w->thread = std::thread([name = w->name, stop = w->stop, finished = w->finished, body = std::move(body)] {
+      os::name_this_thread(name);
       body(stop);
       {
         std::lock_guard lock(finished->mutex);
