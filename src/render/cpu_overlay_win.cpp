@@ -6,6 +6,7 @@
 
 #include "core/geometry_text.h"
 #include "core/log.h"
+#include "render/dib_win.h"
 
 namespace korvel {
 
@@ -76,25 +77,16 @@ std::vector<CpuOverlay> create_cpu_overlay(const wchar_t* window_class, HINSTANC
     CpuOverlay o;
     o.window = window;
     o.monitor = r;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = r.r - r.l;
-    info.bmiHeader.biHeight = -(r.b - r.t);  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HDC screen = GetDC(nullptr);
-    o.bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    o.memory_dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    if (o.memory_dc == nullptr || o.bitmap == nullptr || bits == nullptr) {
+    const TopDownDib dib = create_top_down_dib(r.r - r.l, r.b - r.t);
+    o.bitmap = dib.bitmap;
+    o.memory_dc = CreateCompatibleDC(nullptr);
+    if (o.memory_dc == nullptr || o.bitmap == nullptr) {
       log_line(fmt::format("CreateDIBSection failed for {}: {}", debug_text(r), GetLastError()));
       // Whichever of the two was made goes with the record.
       DestroyWindow(window);
       continue;
     }
-    o.pixels = static_cast<std::uint32_t*>(bits);
+    o.pixels = dib.bits;
     o.previous_bitmap = SelectObject(o.memory_dc, o.bitmap);
     o.raster = new_raster_state();
     out.push_back(std::move(o));

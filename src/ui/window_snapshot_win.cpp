@@ -9,6 +9,7 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/os.h"
+#include "render/dib_win.h"
 #include "ui/png.h"
 
 namespace korvel {
@@ -29,17 +30,10 @@ std::optional<SnapshotCrop> window_crop(HWND window, RECT& bounds) {
 class Canvas {
  public:
   Canvas(std::int32_t w, std::int32_t h) {
-    HDC screen = GetDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    dc_ = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    const TopDownDib dib = create_top_down_dib(w, h);
+    bitmap_ = dib.bitmap;
+    bits_ = dib.bits;
+    dc_ = CreateCompatibleDC(nullptr);
     if (bitmap_ != nullptr && dc_ != nullptr) old_ = SelectObject(dc_, bitmap_);
     count_ = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "render/dib_win.h"
 #include "ui/tray_menu_win.h"
 #include "ui/ui_flags.h"
 #include "win/frame_driver.h"
@@ -85,24 +86,13 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 HICON draw_tray_icon() {
   const HICON fallback = LoadIconW(nullptr, IDI_APPLICATION);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = TRAY_ICON_SIZE;
-  info.bmiHeader.biHeight = -TRAY_ICON_SIZE;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  UniqueGdiObject colour;
-  {
-    const ScreenDc screen;
-    colour.reset(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  }
-  if (!colour || bits == nullptr) return fallback;
+  const TopDownDib dib = create_top_down_dib(TRAY_ICON_SIZE, TRAY_ICON_SIZE);
+  const UniqueGdiObject colour(dib.bitmap);
+  if (!colour) return fallback;
   // Icon bitmaps hold straight alpha; the rasteriser's words are premultiplied, which would
   // darken the antialiased edges.
   const std::vector<std::uint32_t> pixels = tray_icon_pixels();
-  auto* out = static_cast<std::uint32_t*>(bits);
+  std::uint32_t* out = dib.bits;
   for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = unpremultiply(pixels[i]);
   const std::uint8_t zeros[TRAY_ICON_SIZE * TRAY_ICON_SIZE / 8] = {};
   const UniqueGdiObject mask(CreateBitmap(TRAY_ICON_SIZE, TRAY_ICON_SIZE, 1, 1, zeros));

@@ -9,19 +9,13 @@
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
+#include "support/particle_fixture.h"
 
 namespace korvel {
 namespace {
 
 Particle flake(float x, float y, float depth, float radius = 1.5f) {
-  Particle p;
-  p.kind = ParticleKind::Flake;
-  p.x = x;
-  p.y = y;
-  p.depth = depth;
-  p.radius = radius;
-  p.alpha = 0.9f;
-  return p;
+  return test::make_particle({.x = x, .y = y, .radius = radius, .alpha = 0.9f, .depth = depth});
 }
 
 std::vector<DrawTag> tags(const DrawList& dl) {

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/text.h"
+#include "support/desktop_win.h"
 #include "ui/settings_window_win.h"
 
 namespace korvel::test {
@@ -33,6 +35,17 @@ inline RECT client_rect_of(HWND window, HWND control) {
   GetWindowRect(control, &r);
   MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+// The settings window of another process, once it is shown (laid out and placed); null, with
+// a failure that says what the desktop held, when it did not come within the bound.
+inline HWND wait_shown_settings_window(DWORD pid, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+  HWND window = nullptr;
+  EXPECT_TRUE(wait_for("the settings window shown", [&] {
+    window = process_window(pid, L"KorvelSettings");
+    return window != nullptr && IsWindowVisible(window);
+  }, bound));
+  return window;
 }
 
 }  // namespace korvel::test

@@ -19,6 +19,7 @@
 
 #include "core/i18n.h"
 #include "core/text.h"
+#include "settings_win/settings_harness_win.h"
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
@@ -57,16 +58,6 @@ test::PngImage whole_png(const std::filesystem::path& p) {
     return {};
   }
   return std::get<test::PngImage>(read);
-}
-
-// The settings window of the process, found by process once it is shown (laid out, placed).
-HWND wait_settings_window(DWORD pid) {
-  HWND window = nullptr;
-  EXPECT_TRUE(test::wait_for("the settings window shown", [&] {
-    window = test::process_window(pid, L"KorvelSettings");
-    return window != nullptr && IsWindowVisible(window);
-  }, BOUND));
-  return window;
 }
 
 class SettingsShot : public ::testing::Test {
@@ -134,7 +125,7 @@ TEST_F(SettingsShot, HeldOutOfSightOnTheChosenPage) {
     const UniqueHandle app = test::start_korvel(args);
     ASSERT_TRUE(app);
     test::EndIfRunning end{app.get()};
-    const HWND window = wait_settings_window(GetProcessId(app.get()));
+    const HWND window = test::wait_shown_settings_window(GetProcessId(app.get()));
     ASSERT_NE(window, nullptr);
     RECT r{};
     GetWindowRect(window, &r);
@@ -175,7 +166,7 @@ TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
   const UniqueHandle app = test::start_korvel(args);
   ASSERT_TRUE(app);
   test::EndIfRunning end{app.get()};
-  const HWND window = wait_settings_window(GetProcessId(app.get()));
+  const HWND window = test::wait_shown_settings_window(GetProcessId(app.get()));
   ASSERT_NE(window, nullptr);
   // Let it draw, then take what the screen shows of it.
   ASSERT_TRUE(test::wait_for("the city row with the sample city", [&] {
@@ -202,22 +193,14 @@ TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
 }
 
 TEST_F(SettingsShot, RunsBesideARunningInstanceWithoutDisturbingIt) {
-  const UniqueHandle instance = test::start_korvel(L"--cpu --exit-after 60");
-  ASSERT_TRUE(instance);
-  test::EndIfRunning end{instance.get()};
-  const DWORD pid = GetProcessId(instance.get());
-  HWND tray = nullptr;
-  ASSERT_TRUE(test::wait_for("the running instance's tray window", [&] {
-    const std::vector<HWND> trays = test::process_windows(pid, L"KorvelTray");
-    tray = trays.empty() ? nullptr : trays.front();
-    return tray != nullptr;
-  }, BOUND));
+  test::TrayApp instance;
+  ASSERT_TRUE(test::start_with_tray(instance, L"--cpu --exit-after 60", BOUND));
   const auto png = out("beside.png");
   ASSERT_EQ(run(L"--settings-shot=" + quoted(png)), std::optional<DWORD>(0));
   whole_png(png);
-  EXPECT_EQ(WaitForSingleObject(instance.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  PostMessageW(tray, WM_CLOSE, 0, 0);
-  EXPECT_EQ(test::wait_exit(instance, BOUND_MS), std::optional<DWORD>(0));
+  EXPECT_EQ(WaitForSingleObject(instance.process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  PostMessageW(instance.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(instance.process, BOUND_MS), std::optional<DWORD>(0));
 }
 
 }  // namespace

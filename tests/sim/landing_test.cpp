@@ -7,6 +7,7 @@
 #include "sim/rng.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
+#include "support/particle_fixture.h"
 
 namespace korvel {
 namespace {
@@ -144,17 +145,8 @@ TEST(FragmentSizes, LargestFirstAddingUpToTheTotal) {
 }
 
 Particle clump_at(float x, float y, float vy, float amount = 4) {
-  Particle p;
-  p.kind = ParticleKind::Clump;
-  p.x = x;
-  p.y = y;
-  p.vy = vy;
-  p.amount = amount;
-  p.depth = 0.63f;
-  p.radius = 1;
-  p.response = 1;
-  p.life = -1;
-  return p;
+  return test::make_particle({.kind = ParticleKind::Clump, .x = x, .y = y, .vy = vy, .radius = 1, .depth = 0.63f,
+                              .response = 1, .amount = amount, .life = -1});
 }
 
 // Lands a clump on the pile and returns the snow that went where: into the pile, into new

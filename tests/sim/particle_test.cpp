@@ -5,6 +5,7 @@
 #include "sim/rng.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
+#include "support/particle_fixture.h"
 
 namespace korvel {
 namespace {
@@ -42,31 +43,17 @@ struct Scene {
 };
 
 Particle flake(float x, float y, float depth, float fall = 60) {
-  Particle p = particle_at(ParticleKind::Flake, x, y, 0, fall);
-  p.fall_speed = fall;
-  p.depth = depth;
-  p.response = 0.5f;
-  p.radius = 1.5f;
-  p.amount = 2;
-  p.life = -1;
-  return p;
+  return test::make_particle({.x = x, .y = y, .vy = fall, .radius = 1.5f, .fall_speed = fall, .depth = depth,
+                              .response = 0.5f, .amount = 2, .life = -1});
 }
 
 Particle clump(float x, float y, float vx, float vy) {
-  Particle p = particle_at(ParticleKind::Clump, x, y, vx, vy);
-  p.depth = 0.5f;
-  p.response = 1;
-  p.amount = 6;
-  p.radius = 2;
-  p.life = -1;
-  return p;
+  return test::make_particle({.kind = ParticleKind::Clump, .x = x, .y = y, .vx = vx, .vy = vy, .radius = 2,
+                              .depth = 0.5f, .response = 1, .amount = 6, .life = -1});
 }
 
 Particle puff(float x, float y, float life) {
-  Particle p = particle_at(ParticleKind::Puff, x, y, 0, 0);
-  p.life = life;
-  p.depth = 0.5f;
-  return p;
+  return test::make_particle({.kind = ParticleKind::Puff, .x = x, .y = y, .depth = 0.5f, .life = life});
 }
 
 float pile_snow(const World& w, std::uint64_t hwnd) {

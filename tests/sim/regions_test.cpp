@@ -8,6 +8,7 @@
 #include "sim/sim.h"
 #include "tree/tier_outline.h"
 #include "support/figure_fixture.h"
+#include "support/particle_fixture.h"
 #include "support/sim_frames.h"
 #include "support/tree_fixture.h"
 
@@ -279,11 +280,7 @@ World one_vortex(float swirl) {
 }
 
 // A flake that neither sways, drifts nor falls by itself, so that only the push moves it.
-Particle still_flake(float x, float y, float depth) {
-  Particle p = particle_at(ParticleKind::Flake, x, y, 0, 0);
-  p.depth = depth;
-  return p;
-}
+Particle still_flake(float x, float y, float depth) { return test::make_particle({.x = x, .y = y, .depth = depth}); }
 
 TEST(CursorPush, TrailVorticesTurnTheFlakesAroundThem) {
   // 30 px from a vortex of 300 px/s the force is 300 across the line to it: with the push's

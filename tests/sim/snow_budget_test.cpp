@@ -9,6 +9,7 @@
 
 #include "sim/sim.h"
 #include "support/sim_frames.h"
+#include "support/particle_fixture.h"
 
 namespace korvel {
 namespace {
@@ -49,18 +50,8 @@ class SnowLedger {
 };
 
 Particle middle_flake(float x, float y, float amount) {
-  Particle p;
-  p.kind = ParticleKind::Flake;
-  p.x = x;
-  p.y = y;
-  p.vy = 40;
-  p.fall_speed = 40;
-  p.depth = 0.55f;
-  p.response = 0.6f;
-  p.radius = 1.2f;
-  p.amount = amount;
-  p.life = -1;
-  return p;
+  return test::make_particle({.x = x, .y = y, .vy = 40, .radius = 1.2f, .fall_speed = 40, .depth = 0.55f,
+                              .response = 0.6f, .amount = amount, .life = -1});
 }
 
 TEST(SnowBudget, WhatLeavesTheAirLandsInPiles) {

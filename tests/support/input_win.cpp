@@ -1,5 +1,8 @@
 #include "support/input_win.h"
 
+#include <iterator>
+#include <vector>
+
 namespace korvel::test {
 
 void send_key(WORD vk) {
@@ -8,6 +11,22 @@ void send_key(WORD vk) {
   in[0].ki.wVk = in[1].ki.wVk = vk;
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, in, sizeof(INPUT));
+}
+
+void send_chord(std::initializer_list<WORD> modifiers, WORD vk) {
+  std::vector<INPUT> in;
+  const auto key = [&](WORD k, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    in.push_back(i);
+  };
+  for (const WORD m : modifiers) key(m, false);
+  key(vk, false);
+  key(vk, true);
+  for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) key(*m, true);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
 }  // namespace korvel::test

@@ -5,12 +5,16 @@
 #include <windows.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 namespace korvel::test {
 
 // Presses and releases a key; it goes to the foreground window's thread.
 void send_key(WORD vk);
+
+// Presses the key while the modifiers are held (Ctrl+Shift+Tab), in one input batch.
+void send_chord(std::initializer_list<WORD> modifiers, WORD vk);
 
 // Polls until done() holds; false when the bound passed first.
 template <class F>

@@ -1,5 +1,10 @@
 #include "support/korvel_app_win.h"
 
+#include <thread>
+
+#include "support/desktop_win.h"
+#include "support/input_win.h"
+
 namespace korvel::test {
 
 std::filesystem::path korvel_exe() {
@@ -30,6 +35,33 @@ std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms) {
 
 EndIfRunning::~EndIfRunning() {
   if (process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+}
+
+::testing::AssertionResult start_with_tray(TrayApp& app, const std::wstring& args, std::chrono::milliseconds bound) {
+  app.process = start_korvel(args);
+  if (!app.process) return ::testing::AssertionFailure() << "korvel.exe did not start: " << GetLastError();
+  app.stop.process = app.process.get();
+  app.pid = GetProcessId(app.process.get());
+  return wait_for("Korvel's tray window", [&] {
+    const std::vector<HWND> trays = process_windows(app.pid, L"KorvelTray");
+    app.tray = trays.empty() ? nullptr : trays.front();
+    return app.tray != nullptr;
+  }, bound);
+}
+
+::testing::AssertionResult choose_from_tray_menu(const TrayApp& app, const std::vector<WORD>& keys,
+                                                 std::chrono::milliseconds bound) {
+  constexpr UINT WM_TRAY_ICON = WM_APP + 1;
+  PostMessageW(app.tray, WM_TRAY_ICON, 1, WM_RBUTTONUP);
+  if (auto up = wait_for("Korvel's tray menu with Korvel in the foreground", [&] {
+        return process_popup_menu(app.pid) != nullptr && window_process(GetForegroundWindow()) == app.pid;
+      }, bound); !up) {
+    return up;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const WORD k : keys) send_key(k);
+  return wait_for("Korvel's tray menu to close after the keys", [&] { return process_popup_menu(app.pid) == nullptr; },
+                  bound);
 }
 
 }  // namespace korvel::test

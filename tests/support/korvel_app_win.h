@@ -3,9 +3,13 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win/handles_win.h"
 
@@ -27,5 +31,25 @@ struct EndIfRunning {
   HANDLE process = nullptr;
   ~EndIfRunning();
 };
+
+// A korvel.exe that runs as the instance, with its tray window; ended when the scope ends
+// while it still runs.
+struct TrayApp {
+  UniqueHandle process;
+  DWORD pid = 0;
+  HWND tray = nullptr;
+  EndIfRunning stop;  // declared last: it ends the process before the handle closes
+};
+
+// Starts korvel.exe with the arguments into `app` and waits, within the bound, for its tray
+// window; the failure says which of the two did not come.
+::testing::AssertionResult start_with_tray(TrayApp& app, const std::wstring& args,
+                                           std::chrono::milliseconds bound = std::chrono::seconds(20));
+
+// Opens the tray menu through the tray icon's callback message and presses the keys once the
+// menu is up with Korvel in the foreground (keys go to the foreground thread), then waits for
+// the menu to close.
+::testing::AssertionResult choose_from_tray_menu(const TrayApp& app, const std::vector<WORD>& keys,
+                                                 std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 }  // namespace korvel::test

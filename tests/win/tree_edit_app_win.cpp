@@ -62,14 +62,9 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
   test::write_all(dir.base() / "Korvel" / "settings.txt", "tree=1\ntree_place=0.5\n");
-  const UniqueHandle app = test::start_korvel(L"--cpu --intensity 3.2 --exit-after 90");
-  ASSERT_TRUE(app);
-  const test::EndIfRunning stop{app.get()};
-  const DWORD pid = GetProcessId(app.get());
-  HWND tray = nullptr;
-  ASSERT_TRUE(test::wait_for("Korvel's tray window", [&] {
-    return (tray = test::process_window(pid, L"KorvelTray")) != nullptr;
-  }, BOUND));
+  test::TrayApp app;
+  ASSERT_TRUE(test::start_with_tray(app, L"--cpu --intensity 3.2 --exit-after 90", BOUND));
+  const DWORD pid = app.pid;
   ASSERT_TRUE(test::wait_for("the mouse hook", [] { return logged("mouse hook installed"); }, BOUND));
 
   TreeSpec spec;
@@ -133,8 +128,8 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_TRUE(logged("tree: dragged tree 1 to h=0.26 place=Left"));
   EXPECT_EQ(settings_get("tree"), "1");
 
-  PostMessageW(tray, WM_CLOSE, 0, 0);
-  EXPECT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
+  PostMessageW(app.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
 }
 
 }  // namespace
