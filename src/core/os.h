@@ -3,6 +3,7 @@
 // std::filesystem paths, so Windows sees them as UTF-16.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -65,6 +66,27 @@ bool exists(const std::filesystem::path& path);
 
 // Creates the folder and any missing parents; false when it does not exist afterwards.
 bool create_dirs(const std::filesystem::path& path);
+
+// A lock named across the processes of this user session (a named mutex on Windows), held for
+// the object's life once taken; a process that ended while holding it gives it up. Natively,
+// where only the tests run, one process owns its data folder and the lock is always held.
+class ProcessLock {
+ public:
+  ProcessLock(const wchar_t* name, std::chrono::milliseconds bound);
+  ~ProcessLock();
+  ProcessLock(const ProcessLock&) = delete;
+  ProcessLock& operator=(const ProcessLock&) = delete;
+
+  // Taken within the bound.
+  bool held() const { return held_; }
+
+ private:
+  void* handle_ = nullptr;
+  bool held_ = false;
+};
+
+// The error code of the calling thread's last failed file call (GetLastError, errno).
+std::uint32_t last_error();
 
 // The system's text for an error code, in plain words.
 std::string error_text(std::uint32_t code);

@@ -118,6 +118,12 @@ bool create_dirs(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
+std::uint32_t last_error() { return static_cast<std::uint32_t>(errno); }
+
+ProcessLock::ProcessLock(const wchar_t*, std::chrono::milliseconds) : held_(true) {}
+
+ProcessLock::~ProcessLock() = default;
+
 std::string error_text(std::uint32_t code) {
   return std::generic_category().message(static_cast<int>(code));
 }

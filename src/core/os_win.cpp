@@ -147,6 +147,21 @@ bool create_dirs(const std::filesystem::path& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::uint32_t last_error() { return GetLastError(); }
+
+ProcessLock::ProcessLock(const wchar_t* name, std::chrono::milliseconds bound) {
+  handle_ = CreateMutexW(nullptr, FALSE, name);
+  if (handle_ == nullptr) return;
+  const DWORD r = WaitForSingleObject(handle_, static_cast<DWORD>(bound.count()));
+  held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+ProcessLock::~ProcessLock() {
+  if (handle_ == nullptr) return;
+  if (held_) ReleaseMutex(handle_);
+  CloseHandle(handle_);
+}
+
 std::string error_text(std::uint32_t code) {
   wchar_t* buf = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

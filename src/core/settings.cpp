@@ -21,6 +21,12 @@ namespace {
 constexpr auto RENAME_PATIENCE = std::chrono::seconds(3);
 constexpr auto RENAME_PAUSE = std::chrono::milliseconds(1);
 
+// A one-shot run beside the running instance (--wallpaper=) writes settings.txt too: without a
+// lock across the processes the later rename would drop the other's keys. A writer holds it
+// for milliseconds, so the bound only meets a stuck process.
+constexpr const wchar_t* SETTINGS_PROCESS_LOCK = L"Local\\Korvel.Settings";
+constexpr auto PROCESS_LOCK_BOUND = std::chrono::seconds(5);
+
 struct LineSplit {
   std::string_view text;  // the whole text
   std::size_t pos = 0;    // where the next line starts
@@ -141,6 +147,11 @@ bool settings_write_locked(const std::string& text) {
 
 bool settings_edit(const std::function<std::string(const std::string&)>& edit) {
   std::lock_guard lock(SETTINGS_LOCK);
+  const os::ProcessLock across(SETTINGS_PROCESS_LOCK, PROCESS_LOCK_BOUND);
+  if (!across.held()) {
+    log_line("settings: another process holds settings.txt, change not saved");
+    return false;
+  }
   const auto text = settings_read_for_write();
   if (!text) return false;
   return settings_write_locked(edit(*text));

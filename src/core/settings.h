@@ -13,7 +13,8 @@
 
 namespace korvel {
 
-// Held by every writer of settings.txt from before it reads the file until after the rename.
+// Held by every writer of settings.txt from before it reads the file until after the rename,
+// together with a lock across processes taken inside it.
 // Readers take no lock: the file is only ever replaced whole. Lock order: TREES before it.
 extern std::mutex SETTINGS_LOCK;
 

@@ -48,6 +48,7 @@ constexpr COLORREF NOTE_COLOUR = RGB(92, 92, 92);
 
 std::atomic<bool> CLASS_REGISTERED{false};
 std::atomic<void (*)()> FRAME_PUMP{nullptr};
+std::atomic<void (*)(std::string_view)> WALLPAPER_STARTER{nullptr};
 thread_local std::optional<SettingsWindow> WINDOW;
 thread_local std::optional<std::filesystem::path> PROMPT_SHOT_PATH;
 
@@ -368,8 +369,9 @@ SettingsEffects window_effects(HWND window) {
   SettingsEffects fx;
   fx.window = window;
   fx.ask_restart = ask_with_frames;
-  // The wallpapers come with their own thread later; the choice is remembered meanwhile.
-  fx.start_wallpaper = [](std::string_view) {};
+  fx.start_wallpaper = [](std::string_view name) {
+    if (const auto start = WALLPAPER_STARTER.load()) start(name);
+  };
   fx.set_autostart = set_autostart;
   fx.autostart_enabled = autostart_enabled;
   fx.city_text = [](void* w) { return window_text(child(static_cast<HWND>(w), C::City)); };
@@ -734,5 +736,7 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
 }
 
 void set_settings_frame_pump(void (*pump)()) { FRAME_PUMP = pump; }
+
+void set_settings_wallpaper_starter(void (*start)(std::string_view name)) { WALLPAPER_STARTER = start; }
 
 }  // namespace korvel

@@ -22,6 +22,10 @@ extern std::atomic<std::uintptr_t> NOTICE_WINDOW;
 extern std::atomic<std::uint8_t> SHY_MODE;
 extern std::atomic<bool> SHY_HIDE_SNOW;
 
+// A sharing sign was found in the screen-sharing watcher's last check; false while it does not
+// look. Written by the watcher only, read by the frame step.
+extern std::atomic<bool> SCREEN_SHARING;
+
 // Keep snowing over full-screen applications and maximised windows (the fullscreen and
 // maximized settings are exactly "snow").
 extern std::atomic<bool> SNOW_OVER_FULLSCREEN;

@@ -35,6 +35,8 @@
 #include "win/mouse_hook_win.h"
 #include "win/one_shot_win.h"
 #include "win/run_options.h"
+#include "win/sharing_watch_win.h"
+#include "win/wallpaper_win.h"
 #include "win/startup.h"
 #include "win/tray_post.h"
 #include "win/tray_win.h"
@@ -136,6 +138,7 @@ int run_app(const std::vector<std::string>& args) {
   wizard.pump_frame = &pump_frame;
   wizard.end_intro = &end_intro;
   set_wizard_services(wizard);
+  set_settings_wallpaper_starter(&start_wallpaper);
 
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports = init_reports(reports_enabled());
@@ -184,6 +187,15 @@ int run_app(const std::vector<std::string>& args) {
   Workers workers;
   if (const auto error = load_weather_settings(workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
   start_update_worker(workers);
+  // A run that ends by itself never looks for sharing, so its log stays the same on any desktop.
+  const bool sharing_checks_off = options.exit_after.has_value();
+  if (workers.start("sharing", [sharing_checks_off](const StopToken& stop) { sharing_watch(stop, sharing_checks_off); })) {
+    fatal_error("sharing thread");
+  }
+  // The settings window's wallpaper choices are made here, one after another.
+  if (const auto error = workers.start("wallpaper", wallpaper_thread)) {
+    log_line(fmt::format("wallpaper thread: {}", *error));
+  }
 
   const float scale = system_scale();
   const bool prefer_gpu = settings_get("renderer") != "cpu" && !options.cpu;

@@ -523,6 +523,7 @@ bool frame(Overlay& o, FrameMode mode) {
   const ShyMode shy = shy_mode_of(SHY_MODE.load());
   ShyFacts shy_facts;
   shy_facts.mode = shy;
+  shy_facts.sharing = SCREEN_SHARING.load();
   shy_facts.hide_snow = SHY_HIDE_SNOW.load();
   shy_facts.shy_paused = o.shy_paused;
   shy_facts.dressed_snowman = has_dressed_snowman(o.world);

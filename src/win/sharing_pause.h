@@ -21,7 +21,7 @@ struct ShyState {
 
 struct ShyFacts {
   ShyMode mode = ShyMode::Off;  // SHY_MODE, above 2 read as Off
-  bool sharing = false;         // the screen is shared; nothing watches for sharing yet, so false
+  bool sharing = false;         // SCREEN_SHARING: the watcher saw a sharing sign
   bool hide_snow = false;       // SHY_HIDE_SNOW
   bool shy_paused = false;      // the snow is paused for sharing already
   bool dressed_snowman = false; // some standing snowman's top ball wears a dress

@@ -1,0 +1,108 @@
+// The desktop wallpaper: the seven built-in winter pictures, set on every monitor, and the
+// user's own wallpaper remembered per monitor in settings.txt and put back. The system's
+// wallpaper object sits behind WallpaperApi, so the bookkeeping runs against a fake in the
+// tests; wallpaper_win.cpp holds the real object and the thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvel {
+
+struct WallpaperPhoto {
+  std::string_view name;  // on the command line, in settings.txt and the log, the file's stem
+  std::string_view key;   // the settings window's list text
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+inline constexpr std::array<WallpaperPhoto, 7> WALLPAPERS{{
+    {"christmas-village", "wall.village", 2752, 1536},
+    {"mountain-chalet", "wall.chalet", 2752, 1536},
+    {"old-town", "wall.oldtown", 2752, 1536},
+    {"river-lodge", "wall.lodge", 1376, 768},
+    {"stone-cottage", "wall.cottage", 1376, 768},
+    {"toy-village", "wall.toy", 1376, 768},
+    {"winter-meadow", "wall.meadow", 1376, 768},
+}};
+
+// The system's picture position that the built-in pictures are shown with (fill).
+inline constexpr std::int32_t WALLPAPER_POSITION_FILL = 4;
+
+// The index in WALLPAPERS of a name, nothing for any other name.
+std::optional<std::size_t> wallpaper_index(std::string_view name);
+
+// The JPEG bytes of a built-in picture, kept in the program image.
+std::span<const std::uint8_t> wallpaper_jpeg(std::size_t index);
+
+// One remembered monitor: its device path and the wallpaper that was on it (empty for none).
+struct MonitorWallpaper {
+  std::string monitor;
+  std::string path;
+  friend bool operator==(const MonitorWallpaper&, const MonitorWallpaper&) = default;
+};
+
+// The user's own wallpaper as the mine. lines of settings.txt remember it.
+struct SavedWallpaper {
+  std::optional<std::int32_t> position;    // mine.pos: the position before the first built-in
+  std::vector<MonitorWallpaper> monitors;  // mine.0, mine.1, ... in file order
+  friend bool operator==(const SavedWallpaper&, const SavedWallpaper&) = default;
+};
+
+SavedWallpaper parse_saved_wallpaper(std::string_view settings_text);
+
+// The text with its mine. lines (and blank lines) dropped and the saved ones appended.
+std::string settings_text_mine(std::string_view text, const SavedWallpaper& saved);
+
+// The system's wallpaper object, one call per member. A failing call gives its error text:
+// the system's message with the code as "(0x" and eight upper-case hex digits, or the code alone.
+struct WallpaperError {
+  std::string text;
+};
+
+struct WallpaperApi {
+  template <class T>
+  using Result = std::variant<T, WallpaperError>;  // the value, or the error
+
+  std::function<Result<std::uint32_t>()> monitor_count;
+  std::function<Result<std::string>(std::uint32_t index)> monitor_path;
+  std::function<bool(const std::string& monitor)> attached;  // its rectangle can be read
+  std::function<Result<std::string>(const std::string& monitor)> get_wallpaper;
+  std::function<std::optional<std::string>(const std::string& monitor, const std::string& path)> set_wallpaper;
+  std::function<Result<std::int32_t>()> get_position;
+  std::function<std::optional<std::string>(std::int32_t position)> set_position;
+};
+
+// Where the built-in pictures are written and what they hold.
+struct WallpaperFiles {
+  std::filesystem::path folder;                                        // the Wallpapers folder
+  std::function<std::span<const std::uint8_t>(std::size_t index)> jpeg;  // a picture's bytes
+};
+
+// The folder in the data folder with the embedded pictures.
+WallpaperFiles wallpaper_files();
+
+// The COM work with the mine. bookkeeping: the number of monitors changed, or an error text.
+// The name must be empty (the user's own) or one of WALLPAPERS.
+std::variant<std::uint32_t, std::string> apply_wallpaper(const WallpaperApi& api, std::string_view name,
+                                                         const WallpaperFiles& files);
+
+// Serialises whole wallpaper changes; taken before SETTINGS_LOCK.
+extern std::mutex WALLPAPER_LOCK;
+
+// The whole change on the calling thread, logged: checks the name, opens the wallpaper object
+// through `open` (which gives it or its error text), applies, and only after success stores
+// `wallpaper` (the name, or no key for the user's own). An empty name puts the user's own back.
+void change_wallpaper(std::string_view name, const std::function<std::variant<WallpaperApi, std::string>()>& open,
+                      const WallpaperFiles& files);
+
+}  // namespace korvel
