@@ -22,6 +22,7 @@
 #include "win/one_shot.h"
 #include "win/run_options.h"
 #include "win/show_win.h"
+#include "win/wallpaper_win.h"
 
 namespace korvel {
 namespace {
@@ -121,10 +122,14 @@ bool run_one_shot_mode(std::span<const std::string> args) {
     settings_shot(args, *path);
     return true;
   }
-  // Then --wizard-shot=, --show= and --wallpaper=, each a function of the window it shows.
+  // --wizard-shot= comes before --show=, as a function of the wizard's.
   if (const auto value = joined_value(args, "--show=")) {
     per_monitor_aware();
     show_preview(args, *value);
+    return true;
+  }
+  if (const auto name = joined_value(args, "--wallpaper=")) {
+    wallpaper_mode(*name);
     return true;
   }
   return false;

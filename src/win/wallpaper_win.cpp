@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/os.h"
 #include "core/text.h"
 #include "win/desktop_wallpaper_abi_win.h"
 #include "win/wallpaper.h"
@@ -21,12 +22,7 @@ using wall_abi::DesktopWallpaper;
 
 // The system's message for a code and the code in upper-case hex, or the code alone.
 std::string hresult_text(HRESULT hr) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::string message;
-  if (n != 0 && buf != nullptr) message = std::string(trim_ws(narrow({reinterpret_cast<const char16_t*>(buf), n})));
-  if (buf != nullptr) LocalFree(buf);
+  const std::string message = os::error_text(static_cast<std::uint32_t>(hr));
   const std::string code = fmt::format("0x{:08X}", static_cast<std::uint32_t>(hr));
   return message.empty() ? code : fmt::format("{} ({})", message, code);
 }
@@ -43,20 +39,20 @@ std::string take_string(LPWSTR s) {
   return out;
 }
 
-// The object, released when the last copy of the calls that hold it goes.
+// The object; each call holds a copy, so it is released when the last call goes.
 using WallpaperObject = std::shared_ptr<DesktopWallpaper>;
 
 WallpaperApi api_of(const WallpaperObject& object) {
   WallpaperApi api;
-  DesktopWallpaper* const w = object.get();
-  const auto keep = [object] {};
-  api.monitor_count = [w, keep]() -> WallpaperApi::Result<std::uint32_t> {
+  api.monitor_count = [object]() -> WallpaperApi::Result<std::uint32_t> {
+    DesktopWallpaper* const w = object.get();
     UINT n = 0;
     const HRESULT hr = w->vtbl->get_monitor_device_path_count(w, &n);
     if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
     return static_cast<std::uint32_t>(n);
   };
-  api.monitor_path = [w, keep](std::uint32_t i) -> WallpaperApi::Result<std::string> {
+  api.monitor_path = [object](std::uint32_t i) -> WallpaperApi::Result<std::string> {
+    DesktopWallpaper* const w = object.get();
     LPWSTR s = nullptr;
     const HRESULT hr = w->vtbl->get_monitor_device_path_at(w, i, &s);
     if (FAILED(hr)) {
@@ -65,11 +61,13 @@ WallpaperApi api_of(const WallpaperObject& object) {
     }
     return take_string(s);
   };
-  api.attached = [w, keep](const std::string& monitor) {
+  api.attached = [object](const std::string& monitor) {
+    DesktopWallpaper* const w = object.get();
     RECT r{};
     return SUCCEEDED(w->vtbl->get_monitor_rect(w, wide_text(monitor).c_str(), &r));
   };
-  api.get_wallpaper = [w, keep](const std::string& monitor) -> WallpaperApi::Result<std::string> {
+  api.get_wallpaper = [object](const std::string& monitor) -> WallpaperApi::Result<std::string> {
+    DesktopWallpaper* const w = object.get();
     LPWSTR s = nullptr;
     const HRESULT hr = w->vtbl->get_wallpaper(w, wide_text(monitor).c_str(), &s);
     if (FAILED(hr)) {
@@ -78,18 +76,21 @@ WallpaperApi api_of(const WallpaperObject& object) {
     }
     return take_string(s);
   };
-  api.set_wallpaper = [w, keep](const std::string& monitor, const std::string& path) -> std::optional<std::string> {
+  api.set_wallpaper = [object](const std::string& monitor, const std::string& path) -> std::optional<std::string> {
+    DesktopWallpaper* const w = object.get();
     const HRESULT hr = w->vtbl->set_wallpaper(w, wide_text(monitor).c_str(), wide_text(path).c_str());
     if (FAILED(hr)) return hresult_text(hr);
     return std::nullopt;
   };
-  api.get_position = [w, keep]() -> WallpaperApi::Result<std::int32_t> {
+  api.get_position = [object]() -> WallpaperApi::Result<std::int32_t> {
+    DesktopWallpaper* const w = object.get();
     int position = 0;
     const HRESULT hr = w->vtbl->get_position(w, &position);
     if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
     return static_cast<std::int32_t>(position);
   };
-  api.set_position = [w, keep](std::int32_t position) -> std::optional<std::string> {
+  api.set_position = [object](std::int32_t position) -> std::optional<std::string> {
+    DesktopWallpaper* const w = object.get();
     const HRESULT hr = w->vtbl->set_position(w, position);
     if (FAILED(hr)) return hresult_text(hr);
     return std::nullopt;
@@ -126,6 +127,8 @@ void set_wallpaper(std::string_view name) {
   change_wallpaper(name, open_desktop_wallpaper, wallpaper_files());
   if (SUCCEEDED(init)) CoUninitialize();
 }
+
+void wallpaper_mode(std::string_view value) { set_wallpaper(value == "mine" ? std::string_view() : value); }
 
 void start_wallpaper(std::string_view name) {
   WallpaperQueue& q = wallpaper_queue();

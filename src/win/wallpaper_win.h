@@ -12,6 +12,9 @@ namespace korvel {
 // an empty name puts the user's own wallpaper back. Logs its outcome.
 void set_wallpaper(std::string_view name);
 
+// --wallpaper=: the change on this thread; "mine" is the user's own wallpaper.
+void wallpaper_mode(std::string_view value);
+
 // Hands a choice to the wallpaper thread and returns at once; choices are made one after
 // another, in the order given.
 void start_wallpaper(std::string_view name);
