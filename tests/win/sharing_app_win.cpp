@@ -78,6 +78,8 @@ bool logged(std::string_view text) {
 TEST(SharingApp, AMeetingFrameHidesTheSnowUntilItCloses) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
+  // No window of the first run shows over the desktop that is watched.
+  test::write_all(dir.base() / "Korvel" / "settings.txt", "intro=1\nwelcomed=1\n");
   const UniqueHandle app = test::start_korvel(L"--cpu --ignore-away");
   ASSERT_TRUE(app);
   const test::EndIfRunning stop{app.get()};

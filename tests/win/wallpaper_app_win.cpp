@@ -29,7 +29,9 @@ bool logged(std::string_view text) {
 TEST(WallpaperApp, TheOneShotRunsBesideTheRunningInstanceAndStoresNothingWithoutTheObject) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
-  test::write_all(dir.base() / "Korvel" / "settings.txt", "lang=en\nmine.0=dev|C:\\a.jpg\n");
+  // A user who has seen the intro and closed the wizard: no window of the first run shows.
+  const std::string settings = "intro=1\nwelcomed=1\nlang=en\nmine.0=dev|C:\\a.jpg\n";
+  test::write_all(dir.base() / "Korvel" / "settings.txt", settings);
   const UniqueHandle app = test::start_korvel(L"--cpu --ignore-away");
   ASSERT_TRUE(app);
   const test::EndIfRunning stop{app.get()};
@@ -53,7 +55,7 @@ TEST(WallpaperApp, TheOneShotRunsBesideTheRunningInstanceAndStoresNothingWithout
     EXPECT_EQ(test::wait_exit(one, BOUND_MS), std::optional<DWORD>(0));
     EXPECT_TRUE(logged(c.line)) << c.line;
   }
-  EXPECT_EQ(settings_read(), "lang=en\nmine.0=dev|C:\\a.jpg\n");
+  EXPECT_EQ(settings_read(), settings);
   EXPECT_FALSE(std::filesystem::exists(dir.base() / "Korvel" / "Wallpapers"));
   EXPECT_EQ(WaitForSingleObject(app.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
