@@ -178,4 +178,19 @@ std::string iso_date_from_filetime(std::int64_t filetime) {
 
 std::string today_iso_date() { return iso_date_from_filetime(os::system_time_filetime()); }
 
+std::string fill_placeholder(std::string_view text, std::string_view name, std::string_view value) {
+  const std::string mark = fmt::format("{{{}}}", name);
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t hit = text.find(mark, at);
+    if (hit == std::string_view::npos) break;
+    out.append(text.substr(at, hit - at));
+    out.append(value);
+    at = hit + mark.size();
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
 }  // namespace korvel

@@ -35,4 +35,7 @@ std::string iso_date_from_filetime(std::int64_t filetime);
 // Today's date in UTC from the system clock.
 std::string today_iso_date();
 
+// Replaces every "{name}" of the text in one pass, so a value holding a placeholder stays as it is.
+std::string fill_placeholder(std::string_view text, std::string_view name, std::string_view value);
+
 }  // namespace korvel

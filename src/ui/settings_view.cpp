@@ -264,25 +264,6 @@ bool layout_due(LayoutInputs& inputs, const LayoutValues& now, bool watched_text
   return due;
 }
 
-std::string fill_placeholder(std::string_view text, std::string_view name, std::string_view value) {
-  const std::string mark = fmt::format("{{{}}}", name);
-  std::string out;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t hit = text.find(mark, at);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(at, hit - at));
-    out.append(value);
-    at = hit + mark.size();
-  }
-  out.append(text.substr(at));
-  return out;
-}
-
-std::string fill_update_text(std::string_view text, std::string_view version) {
-  return fill_placeholder(fill_placeholder(text, "v", version), "cur", RUNNING_VERSION);
-}
-
 std::string update_status_text(const UpdateLine& u) {
   switch (u.state) {
     case UpdateState::Idle:

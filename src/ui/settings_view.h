@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/i18n.h"
+#include "core/text.h"
 #include "tree/tree.h"
+#include "update/update_notices.h"
 #include "weather/outside_line.h"
 #include "weather/weather_state.h"
 
@@ -30,9 +32,6 @@ struct SettingsChoices {
 
 // The choices a settings text holds; autostart comes from where it is stored.
 SettingsChoices settings_choices_from(std::string_view settings_text, bool autostart);
-
-// The update worker's state as the window shows it; a state never set is Idle.
-enum class UpdateState : std::uint8_t { Idle, Checking, UpToDate, Available, Ready, Failed };
 
 struct UpdateLine {
   UpdateState state = UpdateState::Idle;
@@ -139,11 +138,5 @@ bool layout_due(LayoutInputs& inputs, const LayoutValues& now, bool watched_text
 // The update status line and the button's caption.
 std::string update_status_text(const UpdateLine& update);
 std::string_view update_button_key(const UpdateLine& update);
-
-// "{v}" and "{cur}" of an update text filled with the version and the running version.
-std::string fill_update_text(std::string_view text, std::string_view version);
-
-// Replaces every "{name}" of the text in one pass, so a value holding a placeholder stays as it is.
-std::string fill_placeholder(std::string_view text, std::string_view name, std::string_view value);
 
 }  // namespace korvel

@@ -20,7 +20,9 @@
 #include "ui/settings_layout.h"
 #include "ui/settings_state.h"
 #include "ui/settings_view.h"
+#include "ui/task_dialog_win.h"
 #include "ui/window_snapshot_win.h"
+#include "update/update_notices.h"
 #include "weather/weather_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
@@ -319,6 +321,11 @@ void sync_place_items(HWND window, std::uint32_t wanted) {
   }
 }
 
+UpdateLine update_line() {
+  const UpdateShared s = update_status_snapshot();
+  return {s.state, s.version};
+}
+
 RefreshState gather_state(HWND window) {
   RefreshState s;
   const UiFlags& flags = ui_flags();
@@ -343,6 +350,7 @@ RefreshState gather_state(HWND window) {
   s.over_fullscreen = SNOW_OVER_FULLSCREEN.load();
   s.over_maximized = SNOW_OVER_MAXIMIZED.load();
   s.choices = settings_choices();
+  s.update = update_line();
   s.trees = load_trees();
   return s;
 }
@@ -378,8 +386,8 @@ SettingsEffects window_effects(HWND window) {
   fx.focus_city = [](void* w) { SetFocus(child(static_cast<HWND>(w), C::City)); };
   fx.close_window = [](void* w) { DestroyWindow(static_cast<HWND>(w)); };
   fx.system_langid = [] { return static_cast<std::uint16_t>(GetUserDefaultUILanguage()); };
-  fx.update_status = [] { return UpdateLine{}; };
-  fx.request_update_check = [] {};
+  fx.update_status = update_line;
+  fx.request_update_check = start_update_check;
   return fx;
 }
 
@@ -702,11 +710,7 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
   const std::u16string body = wide(tr("lang.restart_body"));
   const std::u16string restart = wide(tr("lang.restart"));
   const std::u16string later = wide(tr("lang.later"));
-  HMODULE comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  using TaskDialogFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-  const auto task_dialog = comctl == nullptr ? nullptr
-                                             : reinterpret_cast<TaskDialogFn>(reinterpret_cast<void*>(
-                                                   GetProcAddress(comctl, "TaskDialogIndirect")));
+  const TaskDialogFn task_dialog = task_dialog_function();
   if (task_dialog != nullptr) {
     const TASKDIALOG_BUTTON buttons[] = {{RESTART_BUTTON, wchars(restart)}, {LATER_BUTTON, wchars(later)}};
     TASKDIALOGCONFIG config{};

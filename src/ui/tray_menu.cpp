@@ -4,8 +4,10 @@
 
 #include "core/i18n.h"
 #include "core/log.h"
+#include "ui/settings_commands.h"
 #include "ui/shell_state.h"
 #include "ui/snow_state.h"
+#include "update/update_notices.h"
 #include "weather/weather_state.h"
 
 namespace korvel {
@@ -32,7 +34,23 @@ TrayMenuState tray_menu_state(const UiFlags& flags) {
   s.auto_on = WEATHER_ON.load();
   s.shy_mode = SHY_MODE.load();
   s.shy_hide_snow = SHY_HIDE_SNOW.load();
+  const UpdateShared update = update_status_snapshot();
+  s.update_state = update.state;
+  if (update.state == UpdateState::Ready) s.update_text = fill_update_text(tr("upd.menu_restart"), update.version);
+  if (update.state == UpdateState::Available) s.update_text = fill_update_text(tr("upd.available"), update.version);
+  if (update.news) s.news_title = news_text_for(*update.news, lang_code(ui_language())).first;
   return s;
+}
+
+std::optional<std::string> carry_out_update_entry(UpdateState seen) {
+  if (seen == UpdateState::Ready) {
+    RESTART_TO_UPDATE = true;
+    return std::nullopt;
+  }
+  if (seen != UpdateState::Available) return std::nullopt;
+  const UpdateShared now = update_status_snapshot();
+  if (!now.release) return std::nullopt;
+  return !now.release->page.empty() ? now.release->page : now.release->url;
 }
 
 std::vector<MenuItem> tray_menu_items(const TrayMenuState& s) {

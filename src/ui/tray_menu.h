@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/ui_flags.h"
+#include "update/update_status.h"
 
 namespace korvel {
 
@@ -41,6 +42,7 @@ struct TrayMenuState {
   bool shy_hide_snow = true;
   std::optional<std::string> update_text;  // the update entry's text, when an update is offered
   std::optional<std::string> news_title;   // the news entry's text, when a news item waits
+  UpdateState update_state = UpdateState::Idle;  // what the update entry does when chosen
 };
 
 enum class MenuItemKind : std::uint8_t { Item, Separator, Submenu };
@@ -55,8 +57,8 @@ struct MenuItem {
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
-// The state of this thread's UiFlags and the process-wide switches. The update and news
-// entries stay empty until the self-update publishes something to offer.
+// The state of this thread's UiFlags, the process-wide switches and the update status: the
+// update entry for a Ready or Available version, the news entry for a news item.
 TrayMenuState tray_menu_state(const UiFlags& flags);
 
 // The menu's items in their order; no item is ever greyed.
@@ -68,6 +70,10 @@ enum class TrayFollowUp : std::uint8_t { None, OpenSettings, UpdateEntry, NewsDi
 // Carries out a chosen id on the flags and the shared switches, saves and logs as each command
 // asks; 0 (dismissed) and unknown ids do nothing.
 TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags);
+
+// The update entry, by the state seen when the menu was built: Ready asks for the restart to
+// update; Available gives the release's page (or its download) to open.
+std::optional<std::string> carry_out_update_entry(UpdateState seen);
 
 // True for the links the program hands to the shell: https:// only, so a link from a feed or
 // a notice can never start a local program or another scheme's handler.

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/text.h"
+#include "ui/news_dialog_win.h"
 #include "ui/popup_menu_win.h"
 #include "ui/settings_window_win.h"
 #include "ui/tray_menu.h"
@@ -31,14 +32,18 @@ std::uint16_t track_tray_menu(HWND tray, const std::vector<MenuItem>& items) {
 
 void tray_menu(HWND tray) {
   UiFlags& flags = ui_flags();
-  const std::uint16_t id = track_tray_menu(tray, tray_menu_items(tray_menu_state(flags)));
+  const TrayMenuState state = tray_menu_state(flags);
+  const std::uint16_t id = track_tray_menu(tray, tray_menu_items(state));
   switch (carry_out_tray_command(id, flags)) {
     case TrayFollowUp::OpenSettings:
       show_settings_window();
       break;
     case TrayFollowUp::UpdateEntry:
+      if (const auto link = carry_out_update_entry(state.update_state)) open_url(*link);
+      break;
     case TrayFollowUp::NewsDialog:
-      // Never offered: nothing publishes an update or a news item yet.
+      show_news_dialog(tray);
+      break;
     case TrayFollowUp::None:
       break;
   }

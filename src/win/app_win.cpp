@@ -24,6 +24,7 @@
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
 #include "update/update_check.h"
+#include "update/update_start.h"
 #include "ui/settings_commands.h"
 #include "ui/settings_window_win.h"
 #include "ui/wizard_win.h"
@@ -40,6 +41,7 @@
 #include "win/startup.h"
 #include "win/tray_post.h"
 #include "win/tray_win.h"
+#include "win/update_start_win.h"
 
 namespace korvel {
 namespace {
@@ -149,6 +151,13 @@ int run_app(const std::vector<std::string>& args) {
   UniqueHandle instance_mutex(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
   if (GetLastError() == ERROR_ALREADY_EXISTS) return EXIT_ANOTHER_INSTANCE;
   if (!instance_mutex) log_line(fmt::format("CreateMutexW failed: {}", GetLastError()));
+
+  // An earlier update's outcome, its rollback or a staged install come before anything else.
+  if (update_at_start_win(instance_mutex, args)) {
+    close_reports(std::move(reports));
+    return 0;
+  }
+  signal_updated_instance();
 
   // Before any window: a user who had the earlier version start with Windows keeps that.
   carry_over_autostart();
@@ -269,8 +278,13 @@ int run_app(const std::vector<std::string>& args) {
   shutdown_frame();
   const bool all_stopped = workers.stop_and_join();
   log_line("quit");
+  clear_rollback_guard_at_exit();
   if (LANGUAGE_RESTART.load()) {
     // The new process takes the single-instance mutex, so this one lets it go first.
+    instance_mutex.reset();
+    start_own_program();
+  }
+  if (install_at_shutdown(instance_mutex)) {
     instance_mutex.reset();
     start_own_program();
   }

@@ -29,6 +29,9 @@
 #include "ui/shell_state.h"
 #include "ui/tree_menu.h"
 #include "ui/ui_flags.h"
+#include "ui/update_step.h"
+#include "update/update_paths.h"
+#include "update/update_status.h"
 #include "weather/weather_state.h"
 #include "win/app_win.h"
 #include "win/desktop_scan.h"
@@ -36,6 +39,7 @@
 #include "win/frame_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook.h"
+#include "win/notice_balloon_win.h"
 #include "win/press.h"
 #include "win/snowfall_rate.h"
 
@@ -222,6 +226,17 @@ void toggle_renderer(Overlay& o, UiFlags& flags) {
   flags.renderer_state = o.renderer.origin;
   o.overlay_hidden = false;
   settings_refresh();
+}
+
+// Once a second in the main loop: notices, the rollback guard and the install request.
+void run_update_step(Overlay& o, UiFlags& flags, Clock::time_point now) {
+  if (!o.update_state) o.update_state = new_update_state(now);
+  UpdateFrame facts;
+  facts.now = now;
+  facts.away = o.pause_reason.has_value();
+  facts.full_screen = !o.screen_pauses.empty();
+  static const UpdateStepEnv env{show_notice_balloon, own_exe_path};
+  if (update_step(*o.update_state, facts, env)) flags.quit = true;
 }
 
 bool paused_frame(Overlay& o, FrameMode mode) {
@@ -494,6 +509,8 @@ bool frame(Overlay& o, FrameMode mode) {
   if (mode == FrameMode::Timer && Clock::now() < o.deadline) return true;
 
   UiFlags& flags = ui_flags();
+  // A new update status shows in an open settings window within one frame.
+  if (UPDATE_STATUS.take_refresh()) settings_refresh();
   if (flags.taskbar_recreated) {
     flags.taskbar_recreated = false;
     Shell_NotifyIconW(NIM_ADD, &o.tray_icon);
@@ -518,6 +535,7 @@ bool frame(Overlay& o, FrameMode mode) {
     o.screen_checked_at = start;
     check_screens(o);
   }
+  if (mode == FrameMode::Loop) run_update_step(o, flags, start);
 
   // Screen sharing and the decision to pause.
   const ShyMode shy = shy_mode_of(SHY_MODE.load());

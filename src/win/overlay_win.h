@@ -13,6 +13,7 @@
 #include "core/geometry.h"
 #include "render/renderer_win.h"
 #include "sim/sim.h"
+#include "ui/update_step.h"
 #include "win/frame_driver.h"
 #include "win/frame_stats.h"
 #include "win/pause.h"
@@ -44,6 +45,7 @@ struct Overlay {
   std::vector<ScreenPause> screen_pauses; // monitors a full-screen or maximised window takes
   std::vector<Rect> paused_rects;         // their rectangles, in the same order
   ShyState shy;                           // the screen-sharing timers
+  std::optional<WinUpdateState> update_state;  // the update step's timing, from the first Loop frame
   std::string shy_reason = "sharing screen";  // what the last sharing pause was logged with
   FrameStats stats_window;                // the current 60 s
   FrameStats stats_total;                 // since start

@@ -9,6 +9,7 @@
 #include "ui/ui_flags.h"
 #include "win/frame_driver.h"
 #include "win/handles_win.h"
+#include "win/notice_balloon_win.h"
 #include "win/tray_icon.h"
 #include "win/tree_menu_win.h"
 
@@ -71,8 +72,9 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       return 0;
     case WM_TRAY_ICON:
       // Version-0 icon behaviour: the low word is the mouse message. The menu opens on the
-      // release, not the press. Balloon links answer this once notices exist.
+      // release, not the press.
       if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) tray_menu(window);
+      if (LOWORD(lparam) == NIN_BALLOONUSERCLICK) open_notice_link();
       return 0;
     case WM_OPEN_TREE_MENU:
       tree_menu(window);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "ui/news_dialog_win.h"
 #include "win/tray_post.h"
 
 namespace korvel {
@@ -16,9 +17,9 @@ constexpr const wchar_t* WINDOW_TITLE = L"Korvel";
 
 constexpr UINT WM_TRAY_ICON = WM_APP + 1;  // the notification icon's callback
 static_assert(WM_OPEN_TREE_MENU == WM_APP + 2);
-// Timers that drive frames inside a modal loop on the tray window. No news dialog and no tree
-// edit menu set them yet; the procedure already answers both.
-constexpr UINT_PTR NEWS_DIALOG_TIMER = 21;
+// Timers that drive frames inside a modal loop on the tray window: the news dialog's and the
+// tree edit menu's.
+constexpr UINT_PTR NEWS_DIALOG_TIMER = NEWS_TIMER;
 constexpr UINT_PTR TREE_MENU_TIMER = 22;
 constexpr UINT TRAY_ICON_ID = 1;
 

@@ -8,8 +8,10 @@
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
+#include "ui/settings_commands.h"
 #include "ui/shell_state.h"
 #include "ui/snow_state.h"
+#include "update/update_notices.h"
 #include "weather/weather_state.h"
 
 namespace korvel {
@@ -193,6 +195,47 @@ TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {
   carry_out_tray_command(1, flags_);
   EXPECT_EQ(settings(), "lang=en\ncity=\xff\n");
   EXPECT_FALSE(flags_.snowing);  // the choice stays in force for this run
+}
+
+TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {
+  const auto set = [](UpdateState state, const std::string& version, std::optional<std::string> page) {
+    UPDATE_STATUS.change([&](UpdateShared& s) {
+      s = {};
+      s.state = state;
+      s.version = version;
+      if (page) s.release = ReleaseSummary{version, "https://example.org/korvel.exe", *page, {}};
+    });
+  };
+  UiFlags flags;
+  set(UpdateState::Ready, "1.3.0", std::nullopt);
+  TrayMenuState s = tray_menu_state(flags);
+  EXPECT_EQ(s.update_text, "Restart to update to 1.3.0");
+  EXPECT_EQ(s.news_title, std::nullopt);
+  EXPECT_EQ(carry_out_update_entry(s.update_state), std::nullopt);
+  EXPECT_TRUE(RESTART_TO_UPDATE.exchange(false));
+
+  set(UpdateState::Available, "1.3.0", "https://example.org/1.3.0");
+  NewsItem item;
+  item.id = "n1";
+  item.text["en"] = {"Snow news", "Body"};
+  UPDATE_STATUS.change([&](UpdateShared& u) { u.news = item; });
+  s = tray_menu_state(flags);
+  EXPECT_EQ(s.update_text, "Korvel 1.3.0 is available…");
+  EXPECT_EQ(s.news_title, "Snow news");
+  EXPECT_EQ(carry_out_update_entry(s.update_state), "https://example.org/1.3.0");
+  EXPECT_FALSE(RESTART_TO_UPDATE.load());
+  set(UpdateState::Available, "1.3.0", "");
+  EXPECT_EQ(carry_out_update_entry(UpdateState::Available), "https://example.org/korvel.exe");
+  set(UpdateState::Available, "1.3.0", std::nullopt);
+  EXPECT_EQ(carry_out_update_entry(UpdateState::Available), std::nullopt);
+
+  for (const UpdateState st : {UpdateState::Idle, UpdateState::Checking, UpdateState::UpToDate, UpdateState::Failed}) {
+    set(st, "", std::nullopt);
+    EXPECT_EQ(tray_menu_state(flags).update_text, std::nullopt);
+    EXPECT_EQ(carry_out_update_entry(st), std::nullopt);
+  }
+  EXPECT_FALSE(RESTART_TO_UPDATE.load());
+  UPDATE_STATUS.change([](UpdateShared& u) { u = {}; });
 }
 
 TEST(OpenUrl, OnlyHttpsLinks) {

@@ -1,0 +1,162 @@
+#include "update/update_start.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/os.h"
+#include "core/settings.h"
+#include "update/feed.h"
+#include "update/feed_contents.h"
+#include "update/install.h"
+#include "update/trust.h"
+#include "update/update_notices.h"
+#include "update/update_paths.h"
+
+namespace korvel {
+
+Locked<std::optional<std::uint32_t>> UPDATED_FROM_PID;
+std::atomic<bool> ROLLBACK_GUARD{false};
+
+namespace {
+
+constexpr std::string_view RUNNING_VERSION = KORVEL_VERSION;
+constexpr std::string_view UPDATED_FROM = "--updated-from=";
+constexpr std::string_view UPDATE_FAILED = "--update-failed=";
+
+// The rest of the first argument that begins with the prefix.
+std::optional<std::string_view> arg_value(const std::vector<std::string>& args, std::string_view prefix) {
+  for (const std::string& a : args) {
+    if (a.starts_with(prefix)) return std::string_view(a).substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+// The notes of the stored feed's release when that release is the running version.
+std::string release_notes(const std::filesystem::path& updates_folder) {
+  const os::FileRead stored = os::read_file(updates_folder / "feed.json");
+  if (stored.status != os::ReadStatus::Ok) return {};
+  const auto feed = verify_feed(stored.bytes, stored_trust_anchors());
+  if (!feed || !feed->release || feed->release->version != RUNNING_VERSION) return {};
+  return notes_for(feed->release->notes, lang_code(ui_language())).value_or(std::string());
+}
+
+void report_update_done(std::string_view value, const std::filesystem::path& updates_folder) {
+  const std::size_t colon = value.find(':');
+  const std::string_view previous = value.substr(0, colon);
+  UPDATED_FROM_PID.replace(colon == std::string_view::npos ? std::nullopt : parse_u32(value.substr(colon + 1)));
+  // The text comes from the command line: only a version reaches the log as it stands.
+  if (parse_version(previous)) {
+    log_line(fmt::format("update: running {}, updated from {}", RUNNING_VERSION, previous));
+  } else {
+    log_line(fmt::format("update: running {}, updated from an unknown version", RUNNING_VERSION));
+  }
+  push_notice(fill_update_text(tr("upd.done"), RUNNING_VERSION), release_notes(updates_folder), std::nullopt);
+}
+
+void report_rolled_back(std::string_view version) {
+  if (!parse_version(version)) {
+    log_line("update: --update-failed= names no version, no notice");
+    return;
+  }
+  push_notice(fill_update_text(tr("upd.rolled_back"), version), {}, std::nullopt);
+}
+
+std::optional<PendingUpdate> stored_pending() {
+  return parse_pending_update(settings_get("update_pending").value_or(std::string()));
+}
+
+void sweep_updates_folder(const StartEnv& env) {
+  std::vector<std::filesystem::path> doomed;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(env.updates_folder, ec);
+  if (ec) return;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (left_behind(path_text(it->path().filename()), RUNNING_VERSION)) doomed.push_back(it->path());
+  }
+  for (const auto& p : doomed) env.fs->remove(p);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+std::optional<PendingUpdate> parse_pending_update(std::string_view text) {
+  const std::size_t first = text.find('|');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = text.find('|', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(second + 1);
+  rest = rest.substr(0, rest.find('|'));
+  const auto count = parse_u32(rest);
+  if (!count) return std::nullopt;
+  return PendingUpdate{std::string(text.substr(0, first)), std::string(text.substr(first + 1, second - first - 1)), *count};
+}
+
+std::optional<std::string> notes_for(const std::map<std::string, std::string>& notes, std::string_view code) {
+  auto found = notes.find(std::string(code));
+  if (found == notes.end()) found = notes.find("en");
+  if (found == notes.end()) return std::nullopt;
+  return found->second;
+}
+
+bool left_behind(std::string_view name, std::string_view running_version) {
+  if (name.ends_with(".part") || name.starts_with("check-")) return true;
+  if (name.ends_with(".exe") || name.ends_with(".zip")) {
+    return !is_newer_version(name.substr(0, name.size() - 4), running_version);
+  }
+  return false;
+}
+
+bool update_at_start(const StartEnv& env) {
+  if (const auto from = arg_value(env.args, UPDATED_FROM)) report_update_done(*from, env.updates_folder);
+  if (const auto failed = arg_value(env.args, UPDATE_FAILED)) report_rolled_back(*failed);
+
+  if (env.program) {
+    const std::filesystem::path old = with_suffix(*env.program, ".old");
+    const bool old_exists = env.fs->exists(old);
+    if (const auto pending = stored_pending(); pending && pending->new_version == RUNNING_VERSION) {
+      if (old_exists && pending->count >= 3) {
+        log_line(fmt::format("update: {} did not start, back to {}", pending->new_version, pending->old_version));
+        env.roll_back(*env.program, *pending);
+        return true;
+      }
+      // Saturating: without .old the count only grows, and must stay readable.
+      const std::uint32_t next = pending->count == std::numeric_limits<std::uint32_t>::max() ? pending->count : pending->count + 1;
+      settings_set("update_pending", fmt::format("{}|{}|{}", pending->new_version, pending->old_version, next));
+      ROLLBACK_GUARD.store(true);
+    }
+    if (!stored_pending()) env.fs->remove(old);
+    env.fs->remove(with_suffix(*env.program, ".bad"));
+  }
+
+  sweep_updates_folder(env);
+
+  if (settings_get("updates").value_or(std::string()) != "0" && !arg_value(env.args, UPDATED_FROM)) {
+    if (env.install_at_launch && env.install_at_launch()) return true;
+  }
+  return false;
+}
+
+void clear_rollback_guard_at_exit() {
+  if (!ROLLBACK_GUARD.exchange(false)) return;
+  clear_update_pending();
+  log_line("update: clean exit, rollback guard cleared");
+}
+
+}  // namespace korvel

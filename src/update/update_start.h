@@ -1,0 +1,68 @@
+// What every start does about updates before any window exists: tells the user how the last
+// update went, counts the starts of a freshly installed version and goes back to the previous
+// one when it keeps failing, removes what earlier updates left behind, and installs a staged
+// update before the program really starts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/locked.h"
+#include "update/fs_ops.h"
+
+namespace korvel {
+
+// The update_pending setting, "{new}|{old}|{count}": the installed version, the one before
+// it, and how many starts of the installed version began since.
+struct PendingUpdate {
+  std::string new_version;
+  std::string old_version;
+  std::uint32_t count = 0;
+  friend bool operator==(const PendingUpdate&, const PendingUpdate&) = default;
+};
+
+// The installer's process id from --updated-from=, taken by the start-up to set its event.
+extern Locked<std::optional<std::uint32_t>> UPDATED_FROM_PID;
+// This run is a freshly installed version on probation: a clean exit or 120 s of running
+// clears it together with update_pending.
+extern std::atomic<bool> ROLLBACK_GUARD;
+
+// A decimal unsigned 32-bit number with at most one leading "+"; nothing for anything else.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+std::optional<PendingUpdate> parse_pending_update(std::string_view text);
+
+// The notes for the language code, else the English ones.
+std::optional<std::string> notes_for(const std::map<std::string, std::string>& notes, std::string_view code);
+
+// True for an entry of the folder "update" that an earlier update left behind: a part file, a
+// check file, or a program file that is not newer than the running version.
+bool left_behind(std::string_view name, std::string_view running_version);
+
+// What update_at_start needs of the system, so that the order of its steps can be driven by
+// tests.
+struct StartEnv {
+  std::vector<std::string> args;             // the command line
+  std::optional<std::filesystem::path> program;  // the running program file
+  std::filesystem::path updates_folder;      // the folder "update"
+  FsOps* fs = nullptr;
+  // Closes the single-instance mutex and puts the previous version back, which it starts.
+  std::function<void(const std::filesystem::path& program, const PendingUpdate& pending)> roll_back;
+  // Installs a staged update; true when another process took over.
+  std::function<bool()> install_at_launch;
+};
+
+// True when this process must end now (a rollback or an install started another one).
+bool update_at_start(const StartEnv& env);
+
+// At a clean exit: a run on probation ended well, so its pending record goes.
+void clear_rollback_guard_at_exit();
+
+}  // namespace korvel

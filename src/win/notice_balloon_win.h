@@ -1,0 +1,22 @@
+// Notices as balloons of the tray icon, and the link a click on the balloon opens.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "update/update_notices.h"
+
+namespace korvel {
+
+// The NOTIFYICONDATAW that shows the notice on the tray icon of the window: id 1, NIF_INFO,
+// the cut title and body, the information icon without sound.
+NOTIFYICONDATAW notice_balloon_data(HWND tray, const Notice& notice);
+
+// Shows the notice through the tray window in NOTICE_WINDOW and keeps its link for a click;
+// without a tray window the notice is dropped.
+void show_notice_balloon(const Notice& notice);
+
+// A click on the balloon: opens the link of the notice shown last, once.
+void open_notice_link();
+
+}  // namespace korvel

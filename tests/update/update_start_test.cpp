@@ -1,0 +1,222 @@
+#include "update/update_start.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/settings.h"
+#include "feed_test_keys.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "update/update_notices.h"
+#include "update/update_paths.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+TEST(PendingUpdate, ParsesTheStoredRecord) {
+  struct Case {
+    std::string text;
+    std::optional<PendingUpdate> want;
+  };
+  const Case cases[] = {
+      {"1.2.4|1.2.3|2", PendingUpdate{"1.2.4", "1.2.3", 2}},
+      {"a|b|+3|x", PendingUpdate{"a", "b", 3}},
+      {"||0", PendingUpdate{"", "", 0}},
+      {"a|b|4294967295", PendingUpdate{"a", "b", 4294967295u}},
+      {"a|b|", std::nullopt},
+      {"a|b|4294967296", std::nullopt},
+      {"a|b", std::nullopt},
+      {"a|b|++1", std::nullopt},
+      {"a|b|1 ", std::nullopt},
+      {"a|b|-1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_pending_update(c.text), c.want) << c.text;
+}
+
+TEST(UpdateFolderSweep, RemovesOnlyWhatEarlierUpdatesLeft) {
+  for (const char* name : {"1.2.4.exe", "0.9.exe", "notes.zip", "1.3.0.part", "check-x", "1.2.3.zip"}) {
+    EXPECT_TRUE(left_behind(name, "1.2.4")) << name;
+  }
+  for (const char* name : {"1.3.0.exe", "feed.json", "readme.txt", "1.3.0.EXE", "1.3.0.zip", "exe", "Check-x"}) {
+    EXPECT_FALSE(left_behind(name, "1.2.4")) << name;
+  }
+}
+
+TEST(ReleaseNotes, FallBackToEnglish) {
+  const std::map<std::string, std::string> notes{{"en", "Better snow"}, {"fr", "Meilleure neige"}};
+  EXPECT_EQ(notes_for(notes, "fr"), "Meilleure neige");
+  EXPECT_EQ(notes_for(notes, "ja"), "Better snow");
+  EXPECT_EQ(notes_for({{"fr", "x"}}, "ja"), std::nullopt);
+}
+
+// A data folder and an install folder of their own, with a record of what the start asked the
+// installer to do.
+class UpdateAtStart : public ::testing::Test {
+ protected:
+  test::ScopedDataDir data;
+  std::filesystem::path program = data.base() / "install" / "korvel.exe";
+  std::vector<PendingUpdate> rolled_back;
+  int installs = 0;
+  bool install_hands_over = false;
+
+  void SetUp() override {
+    test::write_all(program, "MZ running");
+    NOTICES.replace({});
+    UPDATED_FROM_PID.replace(std::nullopt);
+    ROLLBACK_GUARD = false;
+  }
+  void TearDown() override { ROLLBACK_GUARD = false; }
+
+  bool start(std::vector<std::string> args = {}) {
+    StartEnv env;
+    env.args = std::move(args);
+    env.args.insert(env.args.begin(), path_text(program));
+    env.program = program;
+    env.updates_folder = updates_dir();
+    env.fs = &system_fs();
+    env.roll_back = [&](const std::filesystem::path&, const PendingUpdate& p) { rolled_back.push_back(p); };
+    env.install_at_launch = [&] {
+      ++installs;
+      return install_hands_over;
+    };
+    return update_at_start(env);
+  }
+  bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
+  std::vector<Notice> notices() const {
+    const std::deque<Notice> q = NOTICES.copy();
+    return {q.begin(), q.end()};
+  }
+};
+
+TEST_F(UpdateAtStart, CountsTheStartsOfANewVersionAndRollsBackAtTheFourth) {
+  test::write_all(with_suffix(program, ".old"), "MZ previous");
+  settings_set("update_pending", "1.2.4|1.2.3|0");
+  for (int run = 1; run <= 3; ++run) {
+    ROLLBACK_GUARD = false;
+    EXPECT_FALSE(start());
+    EXPECT_EQ(settings_get("update_pending"), fmt::format("1.2.4|1.2.3|{}", run));
+    EXPECT_TRUE(ROLLBACK_GUARD.load());
+  }
+  EXPECT_THAT(rolled_back, IsEmpty());
+  EXPECT_TRUE(has(".old"));
+  ROLLBACK_GUARD = false;
+  EXPECT_TRUE(start());
+  EXPECT_THAT(rolled_back, ElementsAre(PendingUpdate{"1.2.4", "1.2.3", 3}));
+  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_THAT(test::log_texts(), Contains("update: 1.2.4 did not start, back to 1.2.3"));
+}
+
+TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
+  test::write_all(with_suffix(program, ".old"), "MZ previous");
+  test::write_all(with_suffix(program, ".bad"), "MZ failed");
+  settings_set("update_pending", "1.3.0|1.2.4|5");
+  EXPECT_FALSE(start());
+  EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|5");
+  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_TRUE(has(".old"));
+  EXPECT_FALSE(has(".bad"));
+
+  // Without a record (or with one that does not read) the previous file has no use.
+  settings_set("update_pending", "damaged");
+  EXPECT_FALSE(start());
+  EXPECT_FALSE(has(".old"));
+  EXPECT_TRUE(has(""));
+
+  // Without .old the count only grows, and stays readable at its end.
+  settings_set("update_pending", "1.2.4|1.2.3|4294967295");
+  EXPECT_FALSE(start());
+  EXPECT_EQ(settings_get("update_pending"), "1.2.4|1.2.3|4294967295");
+  EXPECT_THAT(rolled_back, IsEmpty());
+}
+
+TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
+  const std::filesystem::path dir = updates_dir();
+  for (const char* name : {"1.2.4.exe", "0.9.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json", "readme.txt",
+                           "1.3.0.EXE"}) {
+    test::write_all(dir / name, "x");
+  }
+  settings_set("updates", "0");
+  EXPECT_FALSE(start());
+  EXPECT_EQ(installs, 0);  // switched off: never installed, but not swept away either
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(path_text(e.path().filename()));
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ElementsAre("1.3.0.EXE", "1.3.0.exe", "feed.json", "readme.txt"));
+
+  settings_set("updates", "1");
+  EXPECT_FALSE(start());
+  EXPECT_EQ(installs, 1);
+  install_hands_over = true;
+  EXPECT_TRUE(start());
+  EXPECT_EQ(installs, 2);
+}
+
+TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
+  // The stored feed announces the running version: its notes come with the notice.
+  test::write_all(updates_dir() / "feed.json",
+                  test_keys::signed_feed(R"({"schema":1,"release":{"version":"1.2.4","notes":{"en":"Better snow"},"platforms":{}}})",
+                                         {test_keys::TestKey::R1}));
+  EXPECT_FALSE(start({"--updated-from=1.2.3:4242", "--updated-from=1.0.0:1"}));
+  EXPECT_EQ(UPDATED_FROM_PID.copy(), 4242u);
+  EXPECT_EQ(installs, 0);  // the new version never installs again at its first start
+  EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to 1.2.4.", "Better snow", std::nullopt}));
+  EXPECT_THAT(test::log_texts(), Contains("update: running 1.2.4, updated from 1.2.3"));
+
+  struct Case {
+    std::string arg;
+    std::optional<std::uint32_t> pid;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"--updated-from=1.2.3", std::nullopt, "update: running 1.2.4, updated from 1.2.3"},
+      {"--updated-from=1.2.3:+77", 77, "update: running 1.2.4, updated from 1.2.3"},
+      {"--updated-from=1.2.3:x", std::nullopt, "update: running 1.2.4, updated from 1.2.3"},
+      {"--updated-from=bad\nline:5", 5, "update: running 1.2.4, updated from an unknown version"},
+      {"--updated-from=1.2\nupdate: forged:5", std::nullopt, "update: running 1.2.4, updated from an unknown version"},
+  };
+  std::filesystem::remove(updates_dir() / "feed.json");
+  for (const Case& c : cases) {
+    NOTICES.replace({});
+    UPDATED_FROM_PID.replace(9);
+    EXPECT_FALSE(start({c.arg}));
+    EXPECT_EQ(UPDATED_FROM_PID.copy(), c.pid) << c.arg;
+    EXPECT_EQ(test::log_texts().back(), c.line) << c.arg;
+    EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to 1.2.4.", "", std::nullopt})) << c.arg;
+  }
+  EXPECT_EQ(installs, 0);
+}
+
+TEST_F(UpdateAtStart, ReportsARollBackOnlyForAVersion) {
+  EXPECT_FALSE(start({"--update-failed=1.3.0"}));
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_THAT(notices()[0].text, ::testing::HasSubstr("1.3.0"));
+  EXPECT_EQ(notices()[0].details, "");
+
+  NOTICES.replace({});
+  EXPECT_FALSE(start({"--update-failed=not a version"}));
+  EXPECT_THAT(notices(), IsEmpty());
+  EXPECT_THAT(test::log_texts(), Contains("update: --update-failed= names no version, no notice"));
+}
+
+TEST_F(UpdateAtStart, ACleanExitClearsTheGuardOnce) {
+  settings_set("update_pending", "1.2.4|1.2.3|1");
+  ROLLBACK_GUARD = true;
+  clear_rollback_guard_at_exit();
+  clear_rollback_guard_at_exit();
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+  const auto lines = test::log_texts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "update: clean exit, rollback guard cleared"), 1);
+}
+
+}  // namespace
+}  // namespace korvel
