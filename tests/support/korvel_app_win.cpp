@@ -13,8 +13,9 @@ std::filesystem::path korvel_exe() {
   return std::filesystem::path(std::wstring(buf, n)).parent_path() / L"korvel.exe";
 }
 
-UniqueHandle start_korvel(const std::wstring& args) {
-  const std::filesystem::path exe = korvel_exe();
+UniqueHandle start_korvel(const std::wstring& args) { return start_program(korvel_exe(), args); }
+
+UniqueHandle start_program(const std::filesystem::path& exe, const std::wstring& args) {
   std::wstring command = L"\"" + exe.wstring() + L"\" " + args;
   STARTUPINFOW si{};
   si.cb = sizeof(si);

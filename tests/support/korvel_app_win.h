@@ -22,6 +22,9 @@ std::filesystem::path korvel_exe();
 // it could not be started.
 UniqueHandle start_korvel(const std::wstring& args);
 
+// The same for a copy of the program elsewhere.
+UniqueHandle start_program(const std::filesystem::path& exe, const std::wstring& args);
+
 // The exit code, or nothing when the process is still running after the bound.
 std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms);
 

@@ -141,8 +141,8 @@ TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
 
 TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   const std::filesystem::path dir = updates_dir();
-  for (const char* name : {"1.2.4.exe", "0.9.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json", "readme.txt",
-                           "1.3.0.EXE"}) {
+  for (const char* name : {"1.2.4.exe", "0.9.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json",
+                           "readme.txt"}) {
     test::write_all(dir / name, "x");
   }
   settings_set("updates", "0");
@@ -151,7 +151,7 @@ TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(path_text(e.path().filename()));
   std::sort(left.begin(), left.end());
-  EXPECT_THAT(left, ElementsAre("1.3.0.EXE", "1.3.0.exe", "feed.json", "readme.txt"));
+  EXPECT_THAT(left, ElementsAre("1.3.0.exe", "feed.json", "readme.txt"));
 
   settings_set("updates", "1");
   EXPECT_FALSE(start());

@@ -1,0 +1,139 @@
+// The start-up's update steps of korvel.exe itself, started as the installer starts it: the
+// report of an update with the hand-over event, the rollback of a version that keeps failing
+// to start, and the install of a staged update at launch.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "core/settings.h"
+#include "core/text.h"
+#include "feed_test_keys.h"
+#include "support/desktop_win.h"
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "update/feed.h"
+#include "update/file_checks.h"
+#include "update/update_fixtures_win.h"
+#include "update/update_paths.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+int next_folder = 0;
+
+// A copy of korvel.exe in an install folder of its own (outside the temporary folder, where
+// the write test lets an install in), with the data folder of the test.
+struct Installed {
+  test::ScopedDataDir data;
+  std::filesystem::path folder = std::filesystem::current_path() /
+                                 ("start-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
+                                  std::to_string(next_folder++)) /
+                                 text_path("Korvel Ä");
+  std::filesystem::path program = folder / "korvel.exe";
+
+  Installed() {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(test::korvel_exe(), program);
+  }
+  ~Installed() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder.parent_path(), ec);
+  }
+  UniqueHandle start(const std::wstring& args) const { return test::start_program(program, args); }
+  std::string bytes(std::string_view suffix = "") const { return test::read_all(with_suffix(program, suffix)); }
+  // What the stand-in versions recorded of their starts.
+  std::string runs() const { return test::read_all(folder / "fixture-runs.txt"); }
+  std::vector<std::string> log() const { return test::log_texts(); }
+};
+
+std::size_t count_of(const std::vector<std::string>& lines, std::string_view text) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+TEST(UpdateStartUnderWine, AnUpdatedStartReportsItselfAndSignalsTheInstaller) {
+  Installed k;
+  // What the installer leaves: the record with the count 0 and the event it waits for.
+  settings_set("update_pending", "1.2.4|1.2.3|0");
+  const std::u16string name = wide(updated_event_name(GetCurrentProcessId()));
+  const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, reinterpret_cast<const wchar_t*>(name.c_str())));
+  ASSERT_TRUE(event);
+  const UniqueHandle p = k.start(L"--cpu --exit-after 3 --updated-from=1.2.3:" + std::to_wstring(GetCurrentProcessId()));
+  ASSERT_TRUE(p);
+  test::EndIfRunning end{p.get()};
+  EXPECT_EQ(WaitForSingleObject(event.get(), 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(test::wait_exit(p, 60000), 0u);
+  const auto log = k.log();
+  EXPECT_THAT(log, Contains("update: running 1.2.4, updated from 1.2.3"));
+  EXPECT_THAT(log, Contains("update: clean exit, rollback guard cleared"));
+  EXPECT_THAT(log, Not(Contains(HasSubstr("update: installing"))));
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+}
+
+TEST(UpdateStartUnderWine, AVersionThatFailsThreeStartsIsRolledBack) {
+  Installed k;
+  const std::string previous = test::read_all(test::update_fixture("previous"));
+  test::write_all(with_suffix(k.program, ".old"), previous);
+  settings_set("update_pending", "1.2.4|1.2.3|0");
+  for (int failed = 1; failed <= 3; ++failed) {
+    SCOPED_TRACE(failed);
+    const UniqueHandle p = k.start(L"--cpu --exit-after 60");
+    ASSERT_TRUE(p);
+    test::EndIfRunning end{p.get()};
+    // A start that never ends well: it dies once it has counted itself.
+    const std::string counted = "1.2.4|1.2.3|" + std::to_string(failed);
+    EXPECT_TRUE(test::wait_for("the start to count itself", [&] { return settings_get("update_pending") == counted; },
+                               std::chrono::seconds(30)));
+    TerminateProcess(p.get(), 1);
+    WaitForSingleObject(p.get(), 10000);
+  }
+  const UniqueHandle p = k.start(L"--cpu --exit-after 60");
+  ASSERT_TRUE(p);
+  test::EndIfRunning end{p.get()};
+  EXPECT_EQ(test::wait_exit(p, 30000), 0u);
+  EXPECT_THAT(k.log(), Contains("update: 1.2.4 did not start, back to 1.2.3"));
+  EXPECT_EQ(k.bytes(), previous);
+  EXPECT_EQ(settings_get("update_failed"), "1.2.4");
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+  EXPECT_TRUE(test::wait_for("the previous version to start", [&] { return k.runs().find("record --update-failed=1.2.4") != std::string::npos; }));
+}
+
+TEST(UpdateStartUnderWine, AStagedUpdateIsInstalledAtLaunch) {
+  Installed k;
+  const std::filesystem::path staged = updates_dir() / "1.3.0.exe";
+  std::filesystem::copy_file(test::update_fixture("signal"), staged);
+  const std::string fresh = test::read_all(staged);
+  const std::string payload = R"({"schema":1,"release":{"version":"1.3.0","platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
+                              *sha256_file_hex(staged) + R"(","size":)" + std::to_string(fresh.size()) + "}}}}";
+  test::write_all(updates_dir() / "feed.json", test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+  // Left by an earlier update: swept before the install.
+  test::write_all(updates_dir() / "1.2.4.exe", "MZ old");
+  test::write_all(updates_dir() / "1.3.0.part", "MZ half");
+
+  const std::string running = k.bytes();
+  const UniqueHandle p = k.start(L"--cpu --exit-after 60");
+  ASSERT_TRUE(p);
+  test::EndIfRunning end{p.get()};
+  EXPECT_EQ(test::wait_exit(p, 60000), 0u);
+  const auto log = k.log();
+  EXPECT_THAT(log, Contains("update: installing 1.3.0 (launch)"));
+  EXPECT_THAT(log, Contains("update: 1.2.4 -> 1.3.0 ok"));
+  EXPECT_EQ(count_of(log, "quit"), 0u);  // it ended before the program really started
+  EXPECT_EQ(k.bytes(), fresh);
+  EXPECT_EQ(k.bytes(".old"), running);
+  EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|0");
+  EXPECT_THAT(k.runs(), HasSubstr("signal --updated-from=1.2.4:" + std::to_string(GetProcessId(p.get()))));
+  EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.2.4.exe"));
+  EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.3.0.part"));
+}
+
+}  // namespace
+}  // namespace korvel
