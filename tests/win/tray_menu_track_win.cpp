@@ -1,5 +1,6 @@
 #include "ui/tray_menu_win.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +12,11 @@
 #include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "ui/news_dialog_win.h"
 #include "ui/shell_state.h"
 #include "ui/tray_menu.h"
 #include "ui/ui_flags.h"
+#include "update/update_notices.h"
 #include "weather/weather_state.h"
 
 namespace korvel {
@@ -72,6 +75,70 @@ TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
 
   choose(owner, {VK_UP, VK_RETURN});  // the last item: Quit
   EXPECT_TRUE(flags.quit);
+  DestroyWindow(owner);
+}
+
+// The buttons the news dialog showed, by id.
+struct DialogSeen {
+  bool shown = false;
+  bool open = false;
+  bool close = false;
+};
+
+// Plays the user: picks the first menu entry (the news), waits for the dialog, notes its
+// buttons and closes it.
+std::thread user_reads_news(DialogSeen& seen) {
+  return std::thread([&seen] {
+    const DWORD pid = GetCurrentProcessId();
+    if (!test::wait_for("this test's popup menu", [&] { return test::process_popup_menu(pid) != nullptr; })) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::send_key(VK_DOWN);
+    test::send_key(VK_RETURN);
+    HWND dialog = nullptr;
+    if (!test::wait_for("the news dialog", [&] { return (dialog = test::process_window(pid, L"#32770")) != nullptr; })) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    seen.shown = true;
+    seen.open = GetDlgItem(dialog, NEWS_OPEN_BUTTON) != nullptr;
+    seen.close = GetDlgItem(dialog, NEWS_CLOSE_BUTTON) != nullptr;
+    // The message box of a system without task dialogs has OK instead.
+    const HWND button = seen.close ? GetDlgItem(dialog, NEWS_CLOSE_BUTTON) : GetDlgItem(dialog, IDOK);
+    PostMessageW(button, BM_CLICK, 0, 0);
+  });
+}
+
+TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
+  test::ScopedDataDir dir;
+  WEATHER_ON = false;
+  const HWND owner = make_owner_window();
+  ASSERT_NE(owner, nullptr);
+  ui_flags() = UiFlags{};
+  settings_set("news_seen", ",,old,");
+  struct Case {
+    const char* id;
+    std::optional<std::string> link;
+  };
+  for (const Case& c : {Case{"n1", std::nullopt}, Case{"n2", "https://example.org/n2"}}) {
+    SCOPED_TRACE(c.id);
+    NewsItem item;
+    item.id = c.id;
+    item.text["en"] = {"Snow news", "Fresh snow on the way."};
+    item.link = c.link;
+    UPDATE_STATUS.change([&](UpdateShared& s) {
+      s = {};
+      s.news = item;
+    });
+    UPDATE_STATUS.take_refresh();
+    DialogSeen seen;
+    std::thread user = user_reads_news(seen);
+    tray_menu(owner);
+    user.join();
+    ASSERT_TRUE(seen.shown);
+    if (seen.close) EXPECT_EQ(seen.open, c.link.has_value());
+    EXPECT_EQ(UPDATE_STATUS.copy().news, std::nullopt);  // no longer offered
+    EXPECT_TRUE(UPDATE_STATUS.take_refresh());
+    EXPECT_THAT(test::log_texts(), ::testing::Contains(std::string("news: seen ") + c.id));
+  }
+  EXPECT_EQ(settings_get("news_seen"), "old,n1,n2");
   DestroyWindow(owner);
 }
 

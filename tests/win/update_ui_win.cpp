@@ -1,31 +1,21 @@
-// What the user sees of the self-update on Windows: the balloon's fields, the link a click on
-// it opens, and the news entry of the tray menu with its dialog.
+// What the user sees of the self-update on Windows: the balloon's fields and the link a click
+// on it opens.
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
-#include "core/settings.h"
-#include "support/desktop_win.h"
-#include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "ui/news_dialog_win.h"
 #include "ui/shell_state.h"
-#include "ui/tray_menu_win.h"
-#include "ui/ui_flags.h"
 #include "update/update_notices.h"
-#include "weather/weather_state.h"
 #include "win/notice_balloon_win.h"
 #include "win/tray_win.h"
 
 namespace korvel {
 namespace {
-
-using ::testing::Contains;
 
 std::wstring wtext(const wchar_t* s) { return s; }
 
@@ -71,81 +61,6 @@ TEST(NoticeBalloon, AClickOpensTheLinkOfTheLastShownNoticeOnce) {
   EXPECT_EQ(NOTICE_LINK.copy(), std::nullopt);
   NOTICE_WINDOW = 0;
   DestroyWindow(tray);
-}
-
-LRESULT CALLBACK plain_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-HWND make_owner_window() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = plain_proc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"KorvelNewsTest";
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, wc.lpszClassName, L"Korvel", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-}
-
-// The buttons the news dialog showed, by id.
-struct DialogSeen {
-  bool shown = false;
-  bool open = false;
-  bool close = false;
-};
-
-// Plays the user: picks the first menu entry (the news), waits for the dialog, notes its
-// buttons and closes it.
-std::thread user_reads_news(DialogSeen& seen) {
-  return std::thread([&seen] {
-    const DWORD pid = GetCurrentProcessId();
-    if (!test::wait_for("this test's popup menu", [&] { return test::process_popup_menu(pid) != nullptr; })) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    test::send_key(VK_DOWN);
-    test::send_key(VK_RETURN);
-    HWND dialog = nullptr;
-    if (!test::wait_for("the news dialog", [&] { return (dialog = test::process_window(pid, L"#32770")) != nullptr; })) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    seen.shown = true;
-    seen.open = GetDlgItem(dialog, NEWS_OPEN_BUTTON) != nullptr;
-    seen.close = GetDlgItem(dialog, NEWS_CLOSE_BUTTON) != nullptr;
-    // The message box of a system without task dialogs has OK instead.
-    const HWND button = seen.close ? GetDlgItem(dialog, NEWS_CLOSE_BUTTON) : GetDlgItem(dialog, IDOK);
-    PostMessageW(button, BM_CLICK, 0, 0);
-  });
-}
-
-TEST(NewsEntry, OpensTheDialogAndMarksTheItemSeen) {
-  test::ScopedDataDir dir;
-  WEATHER_ON = false;
-  const HWND owner = make_owner_window();
-  ASSERT_NE(owner, nullptr);
-  ui_flags() = UiFlags{};
-  settings_set("news_seen", ",,old,");
-  struct Case {
-    const char* id;
-    std::optional<std::string> link;
-  };
-  for (const Case& c : {Case{"n1", std::nullopt}, Case{"n2", "https://example.org/n2"}}) {
-    SCOPED_TRACE(c.id);
-    NewsItem item;
-    item.id = c.id;
-    item.text["en"] = {"Snow news", "Fresh snow on the way."};
-    item.link = c.link;
-    UPDATE_STATUS.change([&](UpdateShared& s) {
-      s = {};
-      s.news = item;
-    });
-    UPDATE_STATUS.take_refresh();
-    DialogSeen seen;
-    std::thread user = user_reads_news(seen);
-    tray_menu(owner);
-    user.join();
-    ASSERT_TRUE(seen.shown);
-    if (seen.close) EXPECT_EQ(seen.open, c.link.has_value());
-    EXPECT_EQ(UPDATE_STATUS.copy().news, std::nullopt);  // no longer offered
-    EXPECT_TRUE(UPDATE_STATUS.take_refresh());
-    EXPECT_THAT(test::log_texts(), Contains(std::string("news: seen ") + c.id));
-  }
-  EXPECT_EQ(settings_get("news_seen"), "old,n1,n2");
-  DestroyWindow(owner);
 }
 
 }  // namespace
