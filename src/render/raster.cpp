@@ -5,40 +5,23 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "render/raster_kernels.h"
+#include "render/raster_target.h"
 #include "render/sprite_atlas.h"
 
 namespace korvel {
 
 namespace {
 
-constexpr int PROFILE_ENTRIES = 257;
+using namespace raster_detail;
 constexpr std::uint32_t MERGE_SLACK = 48;  // pixels a merged dirty rectangle may waste
 constexpr std::uint32_t MAX_POLYGON_POINTS = 16;
 // A tile of 128 x 64 words is 32 KiB: it stays in the cache while its commands draw.
 constexpr std::int32_t TILE_W = 128;
 constexpr std::int32_t TILE_H = 64;
+constexpr std::uint32_t PREFETCH_AHEAD = 4;  // commands of a tile fetched ahead of the one drawn
 
 float smoothstep(float c) { return c * c * (3 - 2 * c); }
-
-// Coverage 0..1 (never NaN) as the 0..256 weight of the pixel write.
-inline std::uint32_t weight(float c) { return static_cast<std::uint32_t>(c * 256); }
-
-// A radial coverage table of a soft sprite, indexed by the squared normalised distance, and for
-// each alpha byte of a source the number of leading entries at which that source still draws
-// something: the profile falls with the index, and beyond them the weighted source rounds to 0.
-struct DiscProfile {
-  std::array<std::uint32_t, PROFILE_ENTRIES> k{};
-  std::array<std::uint32_t, 256> reach{};  // by alpha byte
-};
-
-struct DiscProfiles {
-  DiscProfile soft;  // sprite kind 1
-  DiscProfile glow;  // sprite kind 4
-};
 
 // The leading entries p with p * a8 >= 256, by binary search.
 std::uint32_t profile_reach(const std::array<std::uint32_t, PROFILE_ENTRIES>& prof, std::uint32_t a8) {
@@ -78,50 +61,17 @@ PixelBox intersect(const PixelBox& a, const PixelBox& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// floor and ceil to an integer, saturated, NaN as 0. Inline for the usual range: without SSE4.1
-// the library's floor is a call, and the shapes take two per row.
-constexpr float INLINE_ROUNDING_LIMIT = 2.0e9f;
-inline std::int32_t floor_i(float v) {
-  if (v > -INLINE_ROUNDING_LIMIT && v < INLINE_ROUNDING_LIMIT) {
-    const std::int32_t i = static_cast<std::int32_t>(v);
-    return i - (static_cast<float>(i) > v ? 1 : 0);
-  }
-  return to_int<std::int32_t>(std::floor(v));
-}
-inline std::int32_t ceil_i(float v) {
-  if (v > -INLINE_ROUNDING_LIMIT && v < INLINE_ROUNDING_LIMIT) {
-    const std::int32_t i = static_cast<std::int32_t>(v);
-    return i + (static_cast<float>(i) < v ? 1 : 0);
-  }
-  return to_int<std::int32_t>(std::ceil(v));
-}
-
 std::uint64_t area(const Rect& r) {
   const std::int64_t w = std::max<std::int64_t>(0, std::int64_t{r.r} - r.l);
   const std::int64_t h = std::max<std::int64_t>(0, std::int64_t{r.b} - r.t);
   return static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
 }
 
-// The buffer being drawn and its origin on the screen.
-struct Target {
-  std::uint32_t* px;
-  std::int32_t w, h;
-  std::int32_t ox, oy;
-  std::int32_t lane_end;  // groups of lanes may cover pixels up to here: w, or 0 for one at a time
-  const RasterState& state;
-  const DrawList& list;
-  mutable const SpriteAtlas* atlas;  // taken once per call, at its first crystal or sparkle
-
-  std::uint32_t* row(std::int32_t y) const { return px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); }
-
-  // Floors and ceils a float box given in buffer coordinates and clamps it to the buffer.
-  PixelBox box(float l, float t, float r, float b) const {
-    return {std::clamp(floor_i(l), 0, w), std::clamp(floor_i(t), 0, h), std::clamp(ceil_i(r), 0, w),
-            std::clamp(ceil_i(b), 0, h)};
-  }
-  float bx(float screen_x) const { return screen_x - static_cast<float>(ox); }
-  float by(float screen_y) const { return screen_y - static_cast<float>(oy); }
-};
+// Floors and ceils a float box given in buffer coordinates and clamps it to the buffer.
+PixelBox buffer_box(const Target& tg, float l, float t, float r, float b) {
+  return {std::clamp(floor_i(l), 0, tg.w), std::clamp(floor_i(t), 0, tg.h), std::clamp(ceil_i(r), 0, tg.w),
+          std::clamp(ceil_i(b), 0, tg.h)};
+}
 
 bool span_visible(const Span& sp) { return sp.top < sp.bottom && sp.alpha > MIN_DRAWN_ALPHA; }
 
@@ -147,11 +97,11 @@ std::optional<PixelBox> command_box(const Target& tg, const DrawCmd& cmd) {
     case DrawTag::Sprite: {
       if (cmd.sub >= SPRITE_KINDS) return std::nullopt;
       const float cx = tg.bx(v[0]), cy = tg.by(v[1]), e = v[2] + 1;
-      return tg.box(cx - e, cy - e, cx + e, cy + e);
+      return buffer_box(tg, cx - e, cy - e, cx + e, cy + e);
     }
     case DrawTag::Column:
       if (cmd.sub >= RAMPS || v[3] < v[2]) return std::nullopt;
-      return tg.box(tg.bx(v[0]), tg.by(v[2]), tg.bx(v[0]) + std::max(v[1], 1.0f), tg.by(v[3]));
+      return buffer_box(tg, tg.bx(v[0]), tg.by(v[2]), tg.bx(v[0]) + std::max(v[1], 1.0f), tg.by(v[3]));
     case DrawTag::Spans: {
       const std::vector<Span>& spans = tg.list.spans;
       if (cmd.sub >= RAMPS || !in_range(spans.size(), cmd.first, cmd.count)) return std::nullopt;
@@ -165,7 +115,7 @@ std::optional<PixelBox> command_box(const Target& tg, const DrawCmd& cmd) {
         any = true;
       }
       if (!any) return std::nullopt;
-      return tg.box(tg.bx(v[0]), tg.by(lo), tg.bx(v[0]) + static_cast<float>(cmd.count), tg.by(hi));
+      return buffer_box(tg, tg.bx(v[0]), tg.by(lo), tg.bx(v[0]) + static_cast<float>(cmd.count), tg.by(hi));
     }
     case DrawTag::Polygon:
     case DrawTag::ErasePolygon: {
@@ -177,272 +127,21 @@ std::optional<PixelBox> command_box(const Target& tg, const DrawCmd& cmd) {
       for (std::uint32_t i = 1; i < cmd.count; ++i) {
         l = std::min(l, p[i].x), t = std::min(t, p[i].y), r = std::max(r, p[i].x), b = std::max(b, p[i].y);
       }
-      return tg.box(tg.bx(l) - 1, tg.by(t) - 1, tg.bx(r) + 1, tg.by(b) + 1);
+      return buffer_box(tg, tg.bx(l) - 1, tg.by(t) - 1, tg.bx(r) + 1, tg.by(b) + 1);
     }
     case DrawTag::Line: {
       const float h = v[4] / 2;
-      return tg.box(tg.bx(std::min(v[0], v[2])) - h - 1, tg.by(std::min(v[1], v[3])) - h - 1,
+      return buffer_box(tg, tg.bx(std::min(v[0], v[2])) - h - 1, tg.by(std::min(v[1], v[3])) - h - 1,
                     tg.bx(std::max(v[0], v[2])) + h + 1, tg.by(std::max(v[1], v[3])) + h + 1);
     }
     case DrawTag::Ellipse: {
       const float cx = tg.bx(v[0]), cy = tg.by(v[1]);
-      return tg.box(cx - (v[2] + 1), cy - (v[3] + 1), cx + v[2] + 1, cy + v[3] + 1);
+      return buffer_box(tg, cx - (v[2] + 1), cy - (v[3] + 1), cx + v[2] + 1, cy + v[3] + 1);
     }
     case DrawTag::FillRect:
-      return tg.box(tg.bx(v[0]), tg.by(v[1]), tg.bx(v[2]), tg.by(v[3]));
+      return buffer_box(tg, tg.bx(v[0]), tg.by(v[1]), tg.bx(v[2]), tg.by(v[3]));
   }
   return std::nullopt;
-}
-
-// Below, every draw function writes only inside `clip`: the command's box cut to one tile.
-// What a pixel gets depends on the pixel and the command alone, never on the clip.
-
-// The columns of a row of a disc-like shape at distance dy from the centre within radius
-// squared r2, cut to the clip; false when the row is empty. Only the pixels whose centres lie
-// within the disc's chord plus `margin` are visited: those beyond draw nothing. (The shapes visit
-// a pixel more on either side, where their coverage is surely 0.)
-inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, float margin, std::int32_t& c0,
-                     std::int32_t& c1) {
-  const float rest = r2 - dy * dy;
-  if (!(rest > 0)) return false;
-  const float w = std::sqrt(rest) + margin;
-  c0 = std::max(c.x0, ceil_i(cx - 0.5f - w));
-  c1 = std::min(c.x1 - 1, floor_i(cx - 0.5f + w)) + 1;  // the saturated floor may be the largest int
-  return c0 < c1;
-}
-
-// A margin for disc_row that holds every pixel a disc of radius squared r2 touches: far more
-// than the rounding of the squared distances (relative to the radius), far less than a pixel.
-inline float disc_margin(float r2) { return 0.05f + 0.01f * std::sqrt(r2); }
-
-// Four pixels at a time where SSE2 is there (every x86-64 target): the same arithmetic as the
-// scalar pixel write and coverage rules, lane by lane, so the pixels are identical; the last
-// pixels of a row that do not fill four lanes go through the scalar code.
-#if defined(__SSE2__)
-
-// Weights 0..256 in 32-bit lanes, as 16-bit lanes for pixels 0-1 and 2-3.
-inline void spread_weights(__m128i k, __m128i& lo, __m128i& hi) {
-  const __m128i pairs = _mm_or_si128(k, _mm_slli_epi32(k, 16));
-  lo = _mm_unpacklo_epi32(pairs, pairs);
-  hi = _mm_unpackhi_epi32(pairs, pairs);
-}
-
-// One source word as 16-bit channels, repeated for two pixels: the constant of blend_four.
-inline __m128i source_lanes(std::uint32_t src) {
-  return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_setzero_si128());
-}
-
-// blend_pixel for four pixels with weights k (0..256) from one source given as source_lanes: each
-// channel of the scaled source is (c * k) >> 8 and each channel of the pixel is scaled by 256
-// less the scaled source's alpha, in 16-bit lanes; the two are added as words, as the scalar
-// rule adds them. Four weights of 0 leave the pixels as they are and are skipped.
-inline void blend_four(std::uint32_t* dst, __m128i src16, __m128i k) {
-  const __m128i zero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xFFFF) return;
-  __m128i klo, khi;
-  spread_weights(k, klo, khi);
-  const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(src16, klo), 8);
-  const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(src16, khi), 8);
-  const __m128i full = _mm_set1_epi16(256);
-  const __m128i ilo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
-  const __m128i ihi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
-  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-  const __m128i dlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ilo), 8);
-  const __m128i dhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ihi), 8);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi32(_mm_packus_epi16(slo, shi), _mm_packus_epi16(dlo, dhi)));
-}
-
-// The pixel indices x .. x + 3 as floats; stepping them by 4 stays exact (far below 2^24).
-inline __m128 lane_columns(std::int32_t x) {
-  return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)));
-}
-
-// clamp01 for four lanes: MAXPS gives its second operand for a NaN, so NaN becomes 0.
-inline __m128 clamp01_four(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1)); }
-
-inline __m128i weight_four(__m128 c) { return _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(256))); }
-
-// All ones in the lanes of pixels x .. x + 3 that lie before `end`. A row's last group may run
-// past its end while it stays inside the buffer: those lanes get weight 0, which writes back the
-// pixel as it was.
-inline __m128i lanes_before(std::int32_t x, std::int32_t end) {
-  return _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(end));
-}
-#endif
-
-void draw_soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, const DiscProfile& profile) {
-  const std::array<std::uint32_t, PROFILE_ENTRIES>& prof = profile.k;
-  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
-  const float radius = cmd.v[2];
-  const std::uint32_t src = premultiplied_word(cmd.color);
-#if defined(__SSE2__)
-  const __m128i src16 = source_lanes(src);
-#endif
-  const std::uint32_t a8 = src >> 24;
-  const std::uint32_t lo = profile.reach[a8];
-  const float r2 = static_cast<float>(lo) / 256 * radius * radius;
-  const float inv = 256 / (radius * radius);
-  const float margin = disc_margin(r2);
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    std::int32_t c0, c1;
-    if (!disc_row(clip, cx, dy, r2, margin, c0, c1)) continue;
-    std::uint32_t* row = tg.row(y);
-    std::int32_t x = c0;
-#if defined(__SSE2__)
-    const __m128 dy2 = _mm_set1_ps(dy * dy);
-    __m128 cols = lane_columns(x);
-    for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
-      const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
-      const __m128 index = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2), _mm_set1_ps(inv));
-      __m128i inside = _mm_castps_si128(_mm_cmplt_ps(index, _mm_set1_ps(256)));
-      if (x + 4 > c1) inside = _mm_and_si128(inside, lanes_before(x, c1));
-      alignas(16) std::int32_t at[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(_mm_cvttps_epi32(index), inside));
-      const __m128i k = _mm_set_epi32(static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[3])]),
-                                      static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[2])]),
-                                      static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[1])]),
-                                      static_cast<std::int32_t>(prof[static_cast<std::uint32_t>(at[0])]));
-      blend_four(row + x, src16, _mm_and_si128(k, inside));
-    }
-#endif
-    for (; x < c1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      const float index = (dx * dx + dy * dy) * inv;
-      if (index < 256) blend_pixel(row[x], src, prof[static_cast<std::uint32_t>(index)]);
-    }
-  }
-}
-
-void draw_dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
-  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
-  const float radius = cmd.v[2];
-  const std::uint32_t src = premultiplied_word(cmd.color);
-#if defined(__SSE2__)
-  const __m128i src16 = source_lanes(src);
-#endif
-  const float outer = (radius + 0.5f) * (radius + 0.5f);
-  const float inner = radius > 0.5f ? (radius - 0.5f) * (radius - 0.5f) : -1.0f;
-  const float margin = disc_margin(outer);
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    std::int32_t c0, c1;
-    if (!disc_row(clip, cx, dy, outer, margin, c0, c1)) continue;
-    std::uint32_t* row = tg.row(y);
-    std::int32_t x = c0;
-#if defined(__SSE2__)
-    const __m128 dy2 = _mm_set1_ps(dy * dy);
-    __m128 cols = lane_columns(x);
-    for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
-      const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
-      const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
-      const __m128i edge =
-          weight_four(clamp01_four(_mm_sub_ps(_mm_set1_ps(radius + 0.5f), _mm_sqrt_ps(d2))));
-      const __m128i full = _mm_castps_si128(_mm_cmple_ps(d2, _mm_set1_ps(inner)));
-      const __m128i out = _mm_castps_si128(_mm_cmpge_ps(d2, _mm_set1_ps(outer)));
-      __m128i k =
-          _mm_andnot_si128(out, _mm_or_si128(_mm_and_si128(full, _mm_set1_epi32(256)), _mm_andnot_si128(full, edge)));
-      if (x + 4 > c1) k = _mm_and_si128(k, lanes_before(x, c1));
-      blend_four(row + x, src16, k);
-    }
-#endif
-    for (; x < c1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      const float d2 = dx * dx + dy * dy;
-      if (d2 >= outer) continue;
-      blend_pixel(row[x], src, d2 <= inner ? 256 : weight(clamp01(radius + 0.5f - std::sqrt(d2))));
-    }
-  }
-}
-
-// Crystal and sparkle: the atlas cell's alpha, turned and scaled to the sprite.
-void draw_atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
-  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
-  const float radius = cmd.v[2];
-  if (!tg.atlas) tg.atlas = &sprite_atlas();
-  const SpriteAtlas& atlas = *tg.atlas;
-  const AtlasCell cell = atlas_cell(cmd.sub, atlas_size_class(radius));
-  const float s = static_cast<float>(cell.side);
-  const std::uint32_t src = premultiplied_word(cmd.color);
-  const float r2 = 1.1f * radius * 1.1f * radius;
-  const float lim = 1.2f * radius * radius;
-  const float ca = std::cos(cmd.v[3]);
-  const float sa = std::sin(cmd.v[3]);
-  const float scale = (s / 2 - 1) / radius;
-  const float mid = (s - 1) / 2;
-  // Pixels beyond the limit are skipped: the rows and columns visited end just past it.
-  const float reach = std::min(r2, lim * 1.001f);
-  const float margin = disc_margin(reach);
-  const std::uint32_t* cell_px = &atlas.pixels[static_cast<std::size_t>(cell.y) * ATLAS_WIDTH + static_cast<std::size_t>(cell.x)];
-#if defined(__SSE2__)
-  const __m128i src16 = source_lanes(src);
-#endif
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    std::int32_t c0, c1;
-    if (!disc_row(clip, cx, dy, reach, margin, c0, c1)) continue;
-    std::uint32_t* out = tg.row(y);
-    std::int32_t x = c0;
-#if defined(__SSE2__)
-    const __m128 dy2 = _mm_set1_ps(dy * dy), sady = _mm_set1_ps(sa * dy), cady = _mm_set1_ps(ca * dy);
-    const __m128 cav = _mm_set1_ps(ca), sav = _mm_set1_ps(sa), scalev = _mm_set1_ps(scale), midv = _mm_set1_ps(mid);
-    const __m128 last = _mm_set1_ps(s - 1);
-    __m128 cols = lane_columns(x);
-    for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
-      const __m128 dx = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), _mm_set1_ps(cx));
-      const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), dy2);
-      const __m128 u = _mm_add_ps(midv, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(cav, dx), sady), scalev));
-      const __m128 v = _mm_add_ps(midv, _mm_mul_ps(_mm_sub_ps(cady, _mm_mul_ps(sav, dx)), scalev));
-      const __m128 zero = _mm_setzero_ps();
-      const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpngt_ps(d2, _mm_set1_ps(lim)), _mm_cmpge_ps(u, zero)),
-                                       _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_and_ps(_mm_cmplt_ps(u, last), _mm_cmplt_ps(v, last))));
-      __m128i ok = _mm_castps_si128(inside);
-      if (x + 4 > c1) ok = _mm_and_si128(ok, lanes_before(x, c1));
-      if (_mm_movemask_epi8(ok) == 0) continue;
-      const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), ok);
-      const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), ok);
-      const __m128 fu = _mm_sub_ps(u, _mm_cvtepi32_ps(iu));
-      const __m128 fv = _mm_sub_ps(v, _mm_cvtepi32_ps(iv));
-      alignas(16) std::int32_t at[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                      _mm_add_epi32(iu, _mm_madd_epi16(iv, _mm_set1_epi32(ATLAS_WIDTH))));
-      const std::uint32_t* t0 = cell_px + at[0];
-      const std::uint32_t* t1 = cell_px + at[1];
-      const std::uint32_t* t2 = cell_px + at[2];
-      const std::uint32_t* t3 = cell_px + at[3];
-      auto alphas = [&](std::size_t o) {
-        return _mm_cvtepi32_ps(_mm_srli_epi32(
-            _mm_set_epi32(static_cast<std::int32_t>(t3[o]), static_cast<std::int32_t>(t2[o]),
-                          static_cast<std::int32_t>(t1[o]), static_cast<std::int32_t>(t0[o])),
-            24));
-      };
-      const __m128 a00 = alphas(0), a10 = alphas(1), a01 = alphas(ATLAS_WIDTH), a11 = alphas(ATLAS_WIDTH + 1);
-      const __m128 top = _mm_add_ps(a00, _mm_mul_ps(_mm_sub_ps(a10, a00), fu));
-      const __m128 bottom = _mm_add_ps(a01, _mm_mul_ps(_mm_sub_ps(a11, a01), fu));
-      const __m128 c = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fv)), _mm_set1_ps(255));
-      blend_four(out + x, src16, _mm_and_si128(weight_four(c), ok));
-    }
-#endif
-    for (; x < c1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      if (dx * dx + dy * dy > lim) continue;
-      const float u = mid + (ca * dx + sa * dy) * scale;
-      const float v = mid + (ca * dy - sa * dx) * scale;
-      if (!(u >= 0 && v >= 0 && u < s - 1 && v < s - 1)) continue;
-      const int iu = static_cast<int>(u);
-      const int iv = static_cast<int>(v);
-      const float fu = u - static_cast<float>(iu);
-      const float fv = v - static_cast<float>(iv);
-      const std::uint32_t* texel = &atlas.pixels[static_cast<std::size_t>(cell.y + iv) * ATLAS_WIDTH + cell.x + iu];
-      const float a00 = static_cast<float>(texel[0] >> 24);
-      const float a10 = static_cast<float>(texel[1] >> 24);
-      const float a01 = static_cast<float>(texel[ATLAS_WIDTH] >> 24);
-      const float a11 = static_cast<float>(texel[ATLAS_WIDTH + 1] >> 24);
-      const float top = a00 + (a10 - a00) * fu;
-      const float bottom = a01 + (a11 - a01) * fu;
-      blend_pixel(out[x], src, weight((top + (bottom - top) * fv) / 255));
-    }
-  }
 }
 
 // The ramp step of buffer row y in a strip from top to bottom (top < bottom).
@@ -505,7 +204,7 @@ void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     std::uint32_t* p = y < in1 ? tg.row(y) + x : nullptr;
 #if defined(__SSE2__)
     // Inside, a row's ramp position is its centre: four steps at a time, as ramp_step takes them.
-    __m128 centres = _mm_add_ps(lane_columns(y), _mm_set1_ps(0.5f));
+    __m128 centres = _mm_add_ps(Lanes4::columns(y), _mm_set1_ps(0.5f));
     for (; tg.lane_end > 0 && y + 4 <= in1; y += 4, centres = _mm_add_ps(centres, _mm_set1_ps(4))) {
       const __m128 q = _mm_mul_ps(_mm_set1_ps(span64), _mm_sub_ps(centres, _mm_set1_ps(top)));
       alignas(16) std::int32_t step[4];
@@ -519,73 +218,6 @@ void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
 #endif
     for (; y < in1; ++y, p += stride) whole_row(p, ramp[ramp_step(span64, top, bottom, y)]);
     for (; y < y1; ++y) part_row(y);
-  }
-}
-
-void draw_line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
-  const float x1 = tg.bx(cmd.v[0]), y1 = tg.by(cmd.v[1]), x2 = tg.bx(cmd.v[2]), y2 = tg.by(cmd.v[3]);
-  const float width = cmd.v[4];
-  const float h = width / 2;
-  Color color = cmd.color;
-  if (h < 0.5f) color.a = clamp_alpha(color.a) * width;  // thin: one pixel wide and fainter
-  const float e = h < 0.5f ? 1.0f : h + 0.5f;
-  const std::uint32_t src = premultiplied_word(color);
-#if defined(__SSE2__)
-  const __m128i src16 = source_lanes(src);
-#endif
-  const float dx = x2 - x1, dy = y2 - y1;
-  const float len2 = dx * dx + dy * dy;
-  const float len = std::sqrt(len2);
-  // Shortcuts that cannot change a pixel: beyond these squared distances the coverage is surely
-  // 0, within them surely 1, whatever the rounding of the square root.
-  const float far2 = e * e * 1.0001f + 1e-6f;
-  const float near2 = e > 1 ? (e - 1) * (e - 1) * 0.9999f : -1.0f;
-  // Columns of a row that can be within e + slack of the segment's line, when the line is not
-  // flat: the slack is far more than the rounding of the range and of the pixels' distances (a
-  // few units in the last place of the coordinates), so it holds every pixel the line covers.
-  const bool narrow = std::fabs(dy) > 0.01f * len;
-  const float reach = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + static_cast<float>(tg.w) +
-                      static_cast<float>(tg.h);
-  const float band = (e + 0.05f + 4e-6f * reach) * len;
-  const float inv_dy = narrow ? 1 / dy : 0.0f;
-#if defined(__SSE2__)
-  const __m128 dxv = _mm_set1_ps(dx), dyv = _mm_set1_ps(dy), len2v = _mm_set1_ps(len2), ev = _mm_set1_ps(e);
-  const __m128 x1v = _mm_set1_ps(x1);
-#endif
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float py = static_cast<float>(y) + 0.5f - y1;
-    std::int32_t c0 = clip.x0, c1 = clip.x1;
-    if (narrow) {
-      const float xa = (dx * py - band) * inv_dy, xb = (dx * py + band) * inv_dy;
-      c0 = std::max(c0, ceil_i(std::min(xa, xb) + x1 - 0.5f));
-      c1 = std::min(c1 - 1, floor_i(std::max(xa, xb) + x1 - 0.5f)) + 1;
-    }
-    std::uint32_t* row = tg.row(y);
-    std::int32_t x = c0;
-#if defined(__SSE2__)
-    if (len2 > 0) {
-      const __m128 pyv = _mm_set1_ps(py);
-      const __m128 pydy = _mm_mul_ps(pyv, dyv);
-      __m128 cols = lane_columns(x);
-      for (; x < c1 && x + 4 <= tg.lane_end; x += 4, cols = _mm_add_ps(cols, _mm_set1_ps(4))) {
-        const __m128 px = _mm_sub_ps(_mm_add_ps(cols, _mm_set1_ps(0.5f)), x1v);
-        const __m128 t = clamp01_four(_mm_div_ps(_mm_add_ps(_mm_mul_ps(px, dxv), pydy), len2v));
-        const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dxv)), ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dyv));
-        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-        __m128i k = weight_four(clamp01_four(_mm_sub_ps(ev, d)));
-        if (x + 4 > c1) k = _mm_and_si128(k, lanes_before(x, c1));
-        blend_four(row + x, src16, k);
-      }
-    }
-#endif
-    for (; x < c1; ++x) {
-      const float px = static_cast<float>(x) + 0.5f - x1;
-      const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0.0f;
-      const float ex = px - t * dx, ey = py - t * dy;
-      const float d2 = ex * ex + ey * ey;
-      if (!(d2 < far2)) continue;
-      blend_pixel(row[x], src, d2 <= near2 ? 256 : weight(clamp01(e - std::sqrt(d2))));
-    }
   }
 }
 
@@ -669,19 +301,20 @@ void draw_polygon(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, bo
 void draw_command(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   switch (cmd.tag) {
     case DrawTag::Sprite:
-      switch (static_cast<SpriteKind>(cmd.sub)) {
-        case SpriteKind::SoftDisc: draw_soft_sprite(tg, cmd, clip, disc_profiles().soft); break;
-        case SpriteKind::Glow: draw_soft_sprite(tg, cmd, clip, disc_profiles().glow); break;
-        case SpriteKind::Dot: draw_dot(tg, cmd, clip); break;
-        case SpriteKind::Crystal:
-        case SpriteKind::Sparkle: draw_atlas_sprite(tg, cmd, clip); break;
+    case DrawTag::Line:
+      switch (tg.state.kernels) {
+        case RasterKernels::Scalar: draw_lane_command<NoLanes>(tg, cmd, clip); break;
+#if defined(__SSE2__)
+        case RasterKernels::Sse2: draw_lane_command<Lanes4>(tg, cmd, clip); break;
+#endif
+        case RasterKernels::Avx2: draw_lane_command_avx2(tg, cmd, clip); break;
+        default: draw_lane_command<NoLanes>(tg, cmd, clip); break;
       }
       break;
     case DrawTag::Column: draw_column(tg, cmd, clip); break;
     case DrawTag::Spans: draw_spans(tg, cmd, clip); break;
     case DrawTag::Polygon: draw_polygon(tg, cmd, clip, false); break;
     case DrawTag::ErasePolygon: draw_polygon(tg, cmd, clip, true); break;
-    case DrawTag::Line: draw_line(tg, cmd, clip); break;
     case DrawTag::Ellipse: draw_ellipse(tg, cmd, clip); break;
     case DrawTag::FillRect: draw_fill_rect(tg, cmd, clip); break;
   }
@@ -698,6 +331,17 @@ void record(std::vector<Rect>& drawn, const Rect& rc) {
     }
   }
   drawn.push_back(rc);
+}
+
+// Zeroes n words (at most a tile row): runs are short, and a library call or word-sized
+// stores would cost more than the writes.
+inline void clear_words(std::uint32_t* p, std::int32_t n) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+#endif
+  for (; i < n; ++i) p[i] = 0;
 }
 
 // Clears the parts of `rects` (entries `items`) inside a tile. The rectangles overlap a lot in a
@@ -730,7 +374,7 @@ void clear_tile(const Target& tg, const PixelBox& tile, const std::vector<PixelB
       while (m != 0) {
         const int from = std::countr_zero(m);
         const int run = std::countr_one(m >> from);
-        std::memset(words + from, 0, static_cast<std::size_t>(run) * sizeof(std::uint32_t));
+        clear_words(words + from, run);
         m = run + from >= 64 ? 0 : m & ~(((std::uint64_t{1} << run) - 1) << from);
       }
     }
@@ -845,6 +489,10 @@ bool repeats_last_call(RasterLast& last, const DrawList& list, const std::uint32
 
 RasterKernels best_raster_kernels() {
 #if defined(__SSE2__)
+#if defined(__GNUC__) && defined(__x86_64__)
+  __builtin_cpu_init();  // may run before the library's own constructor has
+  if (avx2_kernels_built() && __builtin_cpu_supports("avx2")) return RasterKernels::Avx2;
+#endif
   return RasterKernels::Sse2;
 #else
   return RasterKernels::Scalar;
@@ -883,7 +531,7 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
   }
   RasterBins& bins = state.bins;
   const std::int32_t lane_end = state.kernels == RasterKernels::Scalar ? 0 : width;
-  const Target tg{pixels.data(), width, height, origin_x, origin_y, lane_end, state, list, nullptr};
+  const Target tg{pixels.data(), width, height, origin_x, origin_y, lane_end, state, list, disc_profiles(), nullptr};
 
   // What the last call drew is cleared; its union is part of this call's change.
   std::optional<Rect> changed;
@@ -920,7 +568,14 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
         const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx);
         const PixelBox tile{tx * TILE_W, ty * TILE_H, std::min(width, (tx + 1) * TILE_W), std::min(height, (ty + 1) * TILE_H)};
         clear_tile(tg, tile, bins.clear, std::span(bins.clear_items).subspan(bins.clear_start[t], bins.clear_start[t + 1] - bins.clear_start[t]));
-        for (std::uint32_t k = bins.start[t]; k < bins.start[t + 1]; ++k) {
+        const std::uint32_t end = bins.start[t + 1];
+        for (std::uint32_t k = bins.start[t]; k < end; ++k) {
+          // A tile's commands lie far apart in the list: the next ones are fetched ahead.
+          if (k + PREFETCH_AHEAD < end) {
+            const std::uint32_t ahead = bins.items[k + PREFETCH_AHEAD];
+            __builtin_prefetch(&list.cmds[bins.cmd[ahead]]);
+            __builtin_prefetch(&bins.box[ahead]);
+          }
           const std::uint32_t e = bins.items[k];
           draw_command(tg, list.cmds[bins.cmd[e]], intersect(bins.box[e], tile));
         }

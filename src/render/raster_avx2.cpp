@@ -1,0 +1,107 @@
+// The sprite and line kernels eight pixels at a time, built for AVX2 and run only where the
+// processor has it. Only this file's own code is built for AVX2 (the standard and project
+// headers come before the target switch), so no function that the rest of the program may
+// share is ever compiled with AVX2 instructions.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "render/raster_target.h"
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KORVEL_AVX2_KERNELS 1
+#include <immintrin.h>
+#endif
+
+#if KORVEL_AVX2_KERNELS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "render/raster_kernels.h"
+
+namespace korvel::raster_detail {
+namespace {
+
+// Eight pixels: Lanes4's arithmetic in 256-bit registers. The 8-bit to 16-bit unpacking and
+// the packing back work within each 128-bit half, so pixels 0-1 and 4-5 share one register and
+// 2-3 and 6-7 the other; the weights are spread the same way.
+struct Lanes8 {
+  static constexpr std::int32_t N = 8;
+  using F = __m256;
+  using I = __m256i;
+  using S = __m256i;
+
+  static F f(float v) { return _mm256_set1_ps(v); }
+  static I i(std::int32_t v) { return _mm256_set1_epi32(v); }
+  static I iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static F columns(std::int32_t x) { return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), iota())); }
+  static I before(std::int32_t x, std::int32_t end) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(end), _mm256_add_epi32(_mm256_set1_epi32(x), iota()));
+  }
+  static F add(F a, F b) { return _mm256_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm256_div_ps(a, b); }
+  static F sqrt(F a) { return _mm256_sqrt_ps(a); }
+  static F clamp01(F v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1)); }
+  static I weight(F c) { return _mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(256))); }
+  // The predicates of the SSE comparisons: lt, le and ge false for a NaN, ngt true.
+  static I lt(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OS)); }
+  static I le(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LE_OS)); }
+  static I ge(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GE_OS)); }
+  static I ngt(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_NGT_US)); }
+  static I and_(I a, I b) { return _mm256_and_si256(a, b); }
+  static I andnot(I a, I b) { return _mm256_andnot_si256(a, b); }
+  static I or_(I a, I b) { return _mm256_or_si256(a, b); }
+  static bool none(I m) { return _mm256_testz_si256(m, m) != 0; }
+  static I trunc(F v) { return _mm256_cvttps_epi32(v); }
+  static F to_float(I v) { return _mm256_cvtepi32_ps(v); }
+  static I alpha_byte(I words) { return _mm256_srli_epi32(words, 24); }
+  static I atlas_offset(I u, I v) { return _mm256_add_epi32(u, _mm256_madd_epi16(v, _mm256_set1_epi32(ATLAS_WIDTH))); }
+  static I lookup(const std::uint32_t* table, I at) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), at, 4);
+  }
+  static S source(std::uint32_t src) {
+    return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<std::int32_t>(src)), _mm256_setzero_si256());
+  }
+  static void blend(std::uint32_t* dst, S src16, I k) {
+    if (_mm256_testz_si256(k, k)) return;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i pairs = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+    const __m256i klo = _mm256_unpacklo_epi32(pairs, pairs), khi = _mm256_unpackhi_epi32(pairs, pairs);
+    const __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(src16, klo), 8);
+    const __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(src16, khi), 8);
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i ilo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+    const __m256i ihi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i dlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ilo), 8);
+    const __m256i dhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ihi), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm256_add_epi32(_mm256_packus_epi16(slo, shi), _mm256_packus_epi16(dlo, dhi)));
+  }
+};
+
+}  // namespace
+
+void draw_lane_command_avx2(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  draw_lane_command<Lanes8>(tg, cmd, clip);
+}
+
+}  // namespace korvel::raster_detail
+
+#pragma GCC pop_options
+
+namespace korvel::raster_detail {
+bool avx2_kernels_built() { return true; }
+}  // namespace korvel::raster_detail
+
+#else
+
+namespace korvel::raster_detail {
+bool avx2_kernels_built() { return false; }
+void draw_lane_command_avx2(const Target&, const DrawCmd&, const PixelBox&) {}
+}  // namespace korvel::raster_detail
+
+#endif

@@ -1,0 +1,396 @@
+// The rasteriser's sprite and line kernels, written once over a set of lanes: NoLanes (one pixel
+// at a time: the reference), Lanes4 (SSE2) and, in its own translation unit built for AVX2,
+// Lanes8. A group of lanes does the very arithmetic of the one-pixel rule, lane by lane, so every
+// set of lanes gives the same pixels. Every name here has internal linkage: each translation unit
+// compiles its own copy for its own instruction set, and no copy can stand in for another's.
+// Include raster_target.h and the standard headers before this one.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/raster_target.h"
+
+namespace korvel::raster_detail {
+namespace {
+
+// Coverage 0..1 (never NaN) as the 0..256 weight of the pixel write.
+inline std::uint32_t weight(float c) { return static_cast<std::uint32_t>(c * 256); }
+
+// floor and ceil to an integer, saturated, NaN as 0. Inline for the usual range: without SSE4.1
+// the library's floor is a call, and the shapes take two per row.
+constexpr float INLINE_ROUNDING_LIMIT = 2.0e9f;
+inline std::int32_t floor_i(float v) {
+  if (v > -INLINE_ROUNDING_LIMIT && v < INLINE_ROUNDING_LIMIT) {
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return i - (static_cast<float>(i) > v ? 1 : 0);
+  }
+  return to_int<std::int32_t>(std::floor(v));
+}
+inline std::int32_t ceil_i(float v) {
+  if (v > -INLINE_ROUNDING_LIMIT && v < INLINE_ROUNDING_LIMIT) {
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return i + (static_cast<float>(i) < v ? 1 : 0);
+  }
+  return to_int<std::int32_t>(std::ceil(v));
+}
+
+// Below, every draw function writes only inside `clip`: the command's box cut to one tile.
+// What a pixel gets depends on the pixel and the command alone, never on the clip.
+
+// The columns of a row of a disc-like shape at distance dy from the centre within radius
+// squared r2, cut to the clip; false when the row is empty. Only the pixels whose centres lie
+// within the disc's chord plus `margin` are visited: those beyond draw nothing. (The shapes visit
+// a pixel more on either side, where their coverage is surely 0.)
+inline bool disc_row(const PixelBox& c, float cx, float dy, float r2, float margin, std::int32_t& c0,
+                     std::int32_t& c1) {
+  const float rest = r2 - dy * dy;
+  if (!(rest > 0)) return false;
+  const float w = std::sqrt(rest) + margin;
+  c0 = std::max(c.x0, ceil_i(cx - 0.5f - w));
+  c1 = std::min(c.x1 - 1, floor_i(cx - 0.5f + w)) + 1;  // the saturated floor may be the largest int
+  return c0 < c1;
+}
+
+// A margin for disc_row that holds every pixel a disc of radius squared r2 touches: far more
+// than the rounding of the squared distances (relative to the radius), far less than a pixel.
+inline float disc_margin(float r2) { return 0.05f + 0.01f * std::sqrt(r2); }
+
+// One pixel at a time: the lane loops below are left out.
+struct NoLanes {
+  static constexpr std::int32_t N = 0;
+  using S = int;
+  static S source(std::uint32_t) { return 0; }
+};
+
+#if defined(__SSE2__)
+// Four pixels in 32-bit float and integer lanes, blended in 16-bit lanes.
+struct Lanes4 {
+  static constexpr std::int32_t N = 4;
+  using F = __m128;
+  using I = __m128i;
+  using S = __m128i;  // a source word as 16-bit channels, repeated for two pixels
+
+  static F f(float v) { return _mm_set1_ps(v); }
+  static I i(std::int32_t v) { return _mm_set1_epi32(v); }
+  // The pixel indices x .. x + 3 as floats; stepping them by 4 stays exact (far below 2^24).
+  static F columns(std::int32_t x) { return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0))); }
+  // All ones in the lanes of pixels x .. x + 3 that lie before `end`. A row's last group may run
+  // past its end while it stays inside the buffer: those lanes get weight 0, which writes back
+  // the pixel as it was.
+  static I before(std::int32_t x, std::int32_t end) {
+    return _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(end));
+  }
+  static F add(F a, F b) { return _mm_add_ps(a, b); }
+  static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+  static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+  static F div(F a, F b) { return _mm_div_ps(a, b); }
+  static F sqrt(F a) { return _mm_sqrt_ps(a); }
+  // clamp01 lane by lane: MAXPS gives its second operand for a NaN, so NaN becomes 0.
+  static F clamp01(F v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1)); }
+  static I weight(F c) { return _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(256))); }
+  static I lt(F a, F b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
+  static I le(F a, F b) { return _mm_castps_si128(_mm_cmple_ps(a, b)); }
+  static I ge(F a, F b) { return _mm_castps_si128(_mm_cmpge_ps(a, b)); }
+  static I ngt(F a, F b) { return _mm_castps_si128(_mm_cmpngt_ps(a, b)); }
+  static I and_(I a, I b) { return _mm_and_si128(a, b); }
+  static I andnot(I a, I b) { return _mm_andnot_si128(a, b); }  // b without a
+  static I or_(I a, I b) { return _mm_or_si128(a, b); }
+  static bool none(I m) { return _mm_movemask_epi8(m) == 0; }
+  static I trunc(F v) { return _mm_cvttps_epi32(v); }
+  static F to_float(I v) { return _mm_cvtepi32_ps(v); }
+  static I alpha_byte(I words) { return _mm_srli_epi32(words, 24); }
+  // u + v * ATLAS_WIDTH for small non-negative lanes: the 16-bit multiply-add of v's low half.
+  static I atlas_offset(I u, I v) { return _mm_add_epi32(u, _mm_madd_epi16(v, _mm_set1_epi32(ATLAS_WIDTH))); }
+  static I lookup(const std::uint32_t* table, I at) {
+    alignas(16) std::int32_t o[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), at);
+    return _mm_set_epi32(static_cast<std::int32_t>(table[o[3]]), static_cast<std::int32_t>(table[o[2]]),
+                         static_cast<std::int32_t>(table[o[1]]), static_cast<std::int32_t>(table[o[0]]));
+  }
+  static S source(std::uint32_t src) {
+    return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_setzero_si128());
+  }
+  // blend_pixel for four pixels with weights k (0..256): each channel of the scaled source is
+  // (c * k) >> 8 and each channel of the pixel is scaled by 256 less the scaled source's alpha,
+  // in 16-bit lanes; the two are added as words, as the scalar rule adds them. Four weights of 0
+  // leave the pixels as they are and are skipped.
+  static void blend(std::uint32_t* dst, S src16, I k) {
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xFFFF) return;
+    const __m128i pairs = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+    const __m128i klo = _mm_unpacklo_epi32(pairs, pairs), khi = _mm_unpackhi_epi32(pairs, pairs);
+    const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(src16, klo), 8);
+    const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(src16, khi), 8);
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i ilo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+    const __m128i ihi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i dlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ilo), 8);
+    const __m128i dhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ihi), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_add_epi32(_mm_packus_epi16(slo, shi), _mm_packus_epi16(dlo, dhi)));
+  }
+};
+#endif
+
+// The columns of a row of a disc-like shape to visit (see disc_row). When the clip is at most
+// one group wide, the group covers the whole clip and the row needs no square root: only rows
+// that miss the disc are left out (the pixels beyond the chord get nothing either way).
+template <class L>
+inline bool shape_row(const Target& tg, const PixelBox& c, float cx, float dy, float r2, float margin,
+                      std::int32_t& c0, std::int32_t& c1) {
+  if constexpr (L::N > 0) {
+    if (c.x1 - c.x0 <= L::N && c.x0 + L::N <= tg.lane_end) {
+      c0 = c.x0, c1 = c.x1;
+      return r2 - dy * dy > 0;
+    }
+  }
+  return disc_row(c, cx, dy, r2, margin, c0, c1);
+}
+
+// The lanes' columns start at c0 and step by N; a group runs while it starts before c1 and fits
+// in the buffer (lane_end is 0 when the kernels go one pixel at a time), its lanes past c1 cut.
+template <class L>
+inline bool group_fits(const Target& tg, std::int32_t x, std::int32_t c1) {
+  return x < c1 && x + L::N <= tg.lane_end;
+}
+
+template <class L>
+void soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, const DiscProfile& profile) {
+  const std::array<std::uint32_t, PROFILE_ENTRIES>& prof = profile.k;
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
+  const float radius = cmd.v[2];
+  const std::uint32_t src = premultiplied_word(cmd.color);
+  [[maybe_unused]] const typename L::S src16 = L::source(src);
+  const std::uint32_t a8 = src >> 24;
+  const std::uint32_t lo = profile.reach[a8];
+  const float r2 = static_cast<float>(lo) / 256 * radius * radius;
+  const float inv = 256 / (radius * radius);
+  const float margin = disc_margin(r2);
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float dy = static_cast<float>(y) + 0.5f - cy;
+    std::int32_t c0, c1;
+    if (!shape_row<L>(tg, clip, cx, dy, r2, margin, c0, c1)) continue;
+    std::uint32_t* row = tg.row(y);
+    std::int32_t x = c0;
+    if constexpr (L::N > 0) {
+      const auto dy2 = L::f(dy * dy), centre = L::f(cx), invv = L::f(inv);
+      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
+        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
+        const auto index = L::mul(L::add(L::mul(dx, dx), dy2), invv);
+        auto inside = L::lt(index, L::f(256));
+        if (x + L::N > c1) inside = L::and_(inside, L::before(x, c1));
+        const auto k = L::lookup(prof.data(), L::and_(L::trunc(index), inside));
+        L::blend(row + x, src16, L::and_(k, inside));
+      }
+    }
+    for (; x < c1; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - cx;
+      const float index = (dx * dx + dy * dy) * inv;
+      if (index < 256) blend_pixel(row[x], src, prof[static_cast<std::uint32_t>(index)]);
+    }
+  }
+}
+
+template <class L>
+void dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
+  const float radius = cmd.v[2];
+  const std::uint32_t src = premultiplied_word(cmd.color);
+  [[maybe_unused]] const typename L::S src16 = L::source(src);
+  const float outer = (radius + 0.5f) * (radius + 0.5f);
+  const float inner = radius > 0.5f ? (radius - 0.5f) * (radius - 0.5f) : -1.0f;
+  const float margin = disc_margin(outer);
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float dy = static_cast<float>(y) + 0.5f - cy;
+    std::int32_t c0, c1;
+    if (!shape_row<L>(tg, clip, cx, dy, outer, margin, c0, c1)) continue;
+    std::uint32_t* row = tg.row(y);
+    std::int32_t x = c0;
+    if constexpr (L::N > 0) {
+      const auto dy2 = L::f(dy * dy), centre = L::f(cx);
+      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
+        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
+        const auto d2 = L::add(L::mul(dx, dx), dy2);
+        const auto edge = L::weight(L::clamp01(L::sub(L::f(radius + 0.5f), L::sqrt(d2))));
+        const auto full = L::le(d2, L::f(inner));
+        const auto out = L::ge(d2, L::f(outer));
+        auto k = L::andnot(out, L::or_(L::and_(full, L::i(256)), L::andnot(full, edge)));
+        if (x + L::N > c1) k = L::and_(k, L::before(x, c1));
+        L::blend(row + x, src16, k);
+      }
+    }
+    for (; x < c1; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - cx;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 >= outer) continue;
+      blend_pixel(row[x], src, d2 <= inner ? 256 : weight(clamp01(radius + 0.5f - std::sqrt(d2))));
+    }
+  }
+}
+
+// Crystal and sparkle: the atlas cell's alpha, turned and scaled to the sprite.
+template <class L>
+void atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
+  const float radius = cmd.v[2];
+  if (!tg.atlas) tg.atlas = &sprite_atlas();
+  const SpriteAtlas& atlas = *tg.atlas;
+  const AtlasCell cell = atlas_cell(cmd.sub, atlas_size_class(radius));
+  const float s = static_cast<float>(cell.side);
+  const std::uint32_t src = premultiplied_word(cmd.color);
+  [[maybe_unused]] const typename L::S src16 = L::source(src);
+  const float r2 = 1.1f * radius * 1.1f * radius;
+  const float lim = 1.2f * radius * radius;
+  const float ca = std::cos(cmd.v[3]);
+  const float sa = std::sin(cmd.v[3]);
+  const float scale = (s / 2 - 1) / radius;
+  const float mid = (s - 1) / 2;
+  // Pixels beyond the limit are skipped: the rows and columns visited end just past it.
+  const float reach = std::min(r2, lim * 1.001f);
+  const float margin = disc_margin(reach);
+  const std::uint32_t* cell_px = &atlas.pixels[static_cast<std::size_t>(cell.y) * ATLAS_WIDTH + static_cast<std::size_t>(cell.x)];
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float dy = static_cast<float>(y) + 0.5f - cy;
+    std::int32_t c0, c1;
+    if (!shape_row<L>(tg, clip, cx, dy, reach, margin, c0, c1)) continue;
+    std::uint32_t* out = tg.row(y);
+    std::int32_t x = c0;
+    if constexpr (L::N > 0) {
+      const auto dy2 = L::f(dy * dy), sady = L::f(sa * dy), cady = L::f(ca * dy), centre = L::f(cx);
+      const auto cav = L::f(ca), sav = L::f(sa), scalev = L::f(scale), midv = L::f(mid), last = L::f(s - 1);
+      const auto zero = L::f(0);
+      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
+        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
+        const auto d2 = L::add(L::mul(dx, dx), dy2);
+        const auto u = L::add(midv, L::mul(L::add(L::mul(cav, dx), sady), scalev));
+        const auto v = L::add(midv, L::mul(L::sub(cady, L::mul(sav, dx)), scalev));
+        auto ok = L::and_(L::and_(L::ngt(d2, L::f(lim)), L::ge(u, zero)),
+                          L::and_(L::ge(v, zero), L::and_(L::lt(u, last), L::lt(v, last))));
+        if (x + L::N > c1) ok = L::and_(ok, L::before(x, c1));
+        if (L::none(ok)) continue;
+        const auto iu = L::and_(L::trunc(u), ok);
+        const auto iv = L::and_(L::trunc(v), ok);
+        const auto fu = L::sub(u, L::to_float(iu));
+        const auto fv = L::sub(v, L::to_float(iv));
+        const auto at = L::atlas_offset(iu, iv);
+        const auto a00 = L::to_float(L::alpha_byte(L::lookup(cell_px, at)));
+        const auto a10 = L::to_float(L::alpha_byte(L::lookup(cell_px + 1, at)));
+        const auto a01 = L::to_float(L::alpha_byte(L::lookup(cell_px + ATLAS_WIDTH, at)));
+        const auto a11 = L::to_float(L::alpha_byte(L::lookup(cell_px + ATLAS_WIDTH + 1, at)));
+        const auto top = L::add(a00, L::mul(L::sub(a10, a00), fu));
+        const auto bottom = L::add(a01, L::mul(L::sub(a11, a01), fu));
+        const auto c = L::div(L::add(top, L::mul(L::sub(bottom, top), fv)), L::f(255));
+        L::blend(out + x, src16, L::and_(L::weight(c), ok));
+      }
+    }
+    for (; x < c1; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - cx;
+      if (dx * dx + dy * dy > lim) continue;
+      const float u = mid + (ca * dx + sa * dy) * scale;
+      const float v = mid + (ca * dy - sa * dx) * scale;
+      if (!(u >= 0 && v >= 0 && u < s - 1 && v < s - 1)) continue;
+      const int iu = static_cast<int>(u);
+      const int iv = static_cast<int>(v);
+      const float fu = u - static_cast<float>(iu);
+      const float fv = v - static_cast<float>(iv);
+      const std::uint32_t* texel = &atlas.pixels[static_cast<std::size_t>(cell.y + iv) * ATLAS_WIDTH + cell.x + iu];
+      const float a00 = static_cast<float>(texel[0] >> 24);
+      const float a10 = static_cast<float>(texel[1] >> 24);
+      const float a01 = static_cast<float>(texel[ATLAS_WIDTH] >> 24);
+      const float a11 = static_cast<float>(texel[ATLAS_WIDTH + 1] >> 24);
+      const float top = a00 + (a10 - a00) * fu;
+      const float bottom = a01 + (a11 - a01) * fu;
+      blend_pixel(out[x], src, weight((top + (bottom - top) * fv) / 255));
+    }
+  }
+}
+
+template <class L>
+void line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const float x1 = tg.bx(cmd.v[0]), y1 = tg.by(cmd.v[1]), x2 = tg.bx(cmd.v[2]), y2 = tg.by(cmd.v[3]);
+  const float width = cmd.v[4];
+  const float h = width / 2;
+  Color color = cmd.color;
+  if (h < 0.5f) color.a = clamp_alpha(color.a) * width;  // thin: one pixel wide and fainter
+  const float e = h < 0.5f ? 1.0f : h + 0.5f;
+  const std::uint32_t src = premultiplied_word(color);
+  [[maybe_unused]] const typename L::S src16 = L::source(src);
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float len2 = dx * dx + dy * dy;
+  const float len = std::sqrt(len2);
+  // Shortcuts that cannot change a pixel: beyond these squared distances the coverage is surely
+  // 0, within them surely 1, whatever the rounding of the square root.
+  const float far2 = e * e * 1.0001f + 1e-6f;
+  const float near2 = e > 1 ? (e - 1) * (e - 1) * 0.9999f : -1.0f;
+  // Columns of a row that can be within e + slack of the segment's line, when the line is not
+  // flat: the slack is far more than the rounding of the range and of the pixels' distances (a
+  // few units in the last place of the coordinates), so it holds every pixel the line covers.
+  const bool narrow = std::fabs(dy) > 0.01f * len;
+  const float reach = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2) + static_cast<float>(tg.w) +
+                      static_cast<float>(tg.h);
+  const float band = (e + 0.05f + 4e-6f * reach) * len;
+  const float inv_dy = narrow ? 1 / dy : 0.0f;
+  // Along a row, the column's offset advances by one a pixel and the row's part of the
+  // projection stays: both are taken once a row.
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float py = static_cast<float>(y) + 0.5f - y1;
+    std::int32_t c0 = clip.x0, c1 = clip.x1;
+    if (narrow) {
+      const float xa = (dx * py - band) * inv_dy, xb = (dx * py + band) * inv_dy;
+      c0 = std::max(c0, ceil_i(std::min(xa, xb) + x1 - 0.5f));
+      c1 = std::min(c1 - 1, floor_i(std::max(xa, xb) + x1 - 0.5f)) + 1;
+    }
+    std::uint32_t* row = tg.row(y);
+    std::int32_t x = c0;
+    if constexpr (L::N > 0) {
+      if (len2 > 0) {
+        const auto dxv = L::f(dx), dyv = L::f(dy), len2v = L::f(len2), ev = L::f(e), x1v = L::f(x1);
+        const auto pyv = L::f(py);
+        const auto pydy = L::mul(pyv, dyv);
+        for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
+          const auto px = L::sub(L::add(cols, L::f(0.5f)), x1v);
+          const auto t = L::clamp01(L::div(L::add(L::mul(px, dxv), pydy), len2v));
+          const auto ex = L::sub(px, L::mul(t, dxv)), ey = L::sub(pyv, L::mul(t, dyv));
+          const auto d = L::sqrt(L::add(L::mul(ex, ex), L::mul(ey, ey)));
+          auto k = L::weight(L::clamp01(L::sub(ev, d)));
+          if (x + L::N > c1) k = L::and_(k, L::before(x, c1));
+          L::blend(row + x, src16, k);
+        }
+      }
+    }
+    for (; x < c1; ++x) {
+      const float px = static_cast<float>(x) + 0.5f - x1;
+      const float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0.0f;
+      const float ex = px - t * dx, ey = py - t * dy;
+      const float d2 = ex * ex + ey * ey;
+      if (!(d2 < far2)) continue;
+      blend_pixel(row[x], src, d2 <= near2 ? 256 : weight(clamp01(e - std::sqrt(d2))));
+    }
+  }
+}
+
+// The commands that have lane kernels: the five sprites and the line.
+template <class L>
+void draw_lane_command(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  if (cmd.tag == DrawTag::Line) {
+    line<L>(tg, cmd, clip);
+    return;
+  }
+  switch (static_cast<SpriteKind>(cmd.sub)) {
+    case SpriteKind::SoftDisc: soft_sprite<L>(tg, cmd, clip, tg.profiles.soft); break;
+    case SpriteKind::Glow: soft_sprite<L>(tg, cmd, clip, tg.profiles.glow); break;
+    case SpriteKind::Dot: dot<L>(tg, cmd, clip); break;
+    case SpriteKind::Crystal:
+    case SpriteKind::Sparkle: atlas_sprite<L>(tg, cmd, clip); break;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::raster_detail
