@@ -4,38 +4,19 @@
 // blizzard frame (step, scene, raster), a frame at the default amount and a quiet frame. Each
 // reports the heap allocations it made per frame once warm ("allocs"; the aim is none).
 // Compare runs with --benchmark_repetitions=5 and the medians.
-// The counting operator new below hands out malloc's memory and its delete frees it; GCC cannot
-// see that the pair matches once the replacement is inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <new>
 #include <vector>
 
+#include "counting_new.h"
 #include "render/raster.h"
 #include "render/scene.h"
 #include "sim/sim.h"
 #include "../tests/support/scattered_snow.h"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocs{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace korvel {
 namespace {

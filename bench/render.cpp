@@ -1,36 +1,17 @@
 // Drawing a blizzard at the particle limit with full piles on a 2560 x 1440 screen: the scene
 // build, a full frame of the CPU rasteriser, and frames in which nothing moved. Each reports the
 // heap allocations it made per iteration once warm ("allocs").
-// The counting operator new below hands out malloc's memory and its delete frees it; GCC cannot
-// see that the pair matches once the replacement is inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <span>
 
+#include "counting_new.h"
 #include "render/raster.h"
 #include "render/scene.h"
 #include "sim/sim.h"
 #include "../tests/support/scattered_snow.h"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocs{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace korvel {
 namespace {

@@ -5,34 +5,14 @@
 // Reports the time per step and the heap allocations per step once warm (the aim is none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
+#include "counting_new.h"
 #include "sim/figures.h"
 #include "sim/icicles.h"
 #include "sim/sim.h"
 #include "tree/tree_place.h"
-
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-// Every allocation of the process is counted; the replaced new and delete pair with malloc and
-// free, which the compiler cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace korvel {
 namespace {
@@ -75,14 +55,14 @@ void add_window_state(World& world, const FrameInput& in) {
 
 // Steps the warm world once per iteration, counting the allocations and the particles.
 void measure_steps(benchmark::State& state, World& world, const FrameInput& in) {
-  const std::size_t before = allocations.load();
+  const std::uint64_t before = g_allocs.load();
   std::size_t particles = 0;
   for (auto _ : state) {
     step(world, in);
     particles += world.particles.size();
   }
   const double steps = static_cast<double>(state.iterations());
-  state.counters["allocs_per_step"] = static_cast<double>(allocations.load() - before) / steps;
+  state.counters["allocs_per_step"] = static_cast<double>(g_allocs.load() - before) / steps;
   state.counters["particles"] = static_cast<double>(particles) / steps;
 }
 
@@ -219,7 +199,7 @@ void BM_StepLivedInDesktop(benchmark::State& state) {
     step(world, in);
   }
 
-  const std::size_t before = allocations.load();
+  const std::uint64_t before = g_allocs.load();
   std::size_t particles = 0;
   for (auto _ : state) {
     lived_in_input(in, frame++);
@@ -227,7 +207,7 @@ void BM_StepLivedInDesktop(benchmark::State& state) {
     particles += world.particles.size();
   }
   const double steps = static_cast<double>(state.iterations());
-  state.counters["allocs_per_step"] = static_cast<double>(allocations.load() - before) / steps;
+  state.counters["allocs_per_step"] = static_cast<double>(g_allocs.load() - before) / steps;
   state.counters["particles"] = static_cast<double>(particles) / steps;
   state.counters["figures"] = static_cast<double>(world.figures.size());
 }
