@@ -17,7 +17,7 @@
 namespace korvel {
 namespace {
 
-constexpr int KEYS = 60;
+constexpr int KEYS = 300;
 
 void write_keys(const char* prefix) {
   for (int i = 0; i < KEYS; ++i) settings_set(fmt::format("{}{}", prefix, i), "1");
@@ -34,6 +34,11 @@ TEST(SettingsProcesses, WritersInTwoProcessesKeepEveryKey) {
   os::set_env_var("KORVEL_SETTINGS_CHILD", "1");
   std::optional<int> child;
   std::thread runner([&] { child = test::run_this_test_exe("SettingsProcesses.ChildWrites", std::chrono::seconds(120)); });
+  // The parent starts once the child writes, so the two overlap.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!settings_get("child0") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   write_keys("parent");
   runner.join();
   os::set_env_var("KORVEL_SETTINGS_CHILD", "");
