@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/geometry.h"
@@ -33,6 +34,9 @@ struct HeldTree {
   std::int32_t held_tree_item = -1; // configuration index of the held tree; -1 none
   std::size_t captured_index = 0;   // the tree's configuration index when the hold began
   TreeSpec captured_spec;           // its settings then, to tell whether the hold changed it
+  // The button came up before a frame followed the cursor there: the frame moves the tree to
+  // this point first and lets it go there, so a quick or slow-frame drag drops where it ended.
+  std::optional<Vec2> release_at;
   friend bool operator==(const HeldTree&, const HeldTree&) = default;
 };
 

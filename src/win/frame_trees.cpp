@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,47 @@ std::int32_t left_edge(const TreeSpec& spec, TreePlace place, const Rect& area, 
   TreeSpec s = spec;
   s.place = place;
   return place_tree(s, area, base_y).rect.l;
+}
+
+// One step of the hold towards the cursor: a move or a resize, let go where a window would hide
+// the tree.
+void move_held_tree(World& world, Vec2 cursor, std::span<const DesktopWindow> windows,
+                    std::optional<std::uint64_t> stand_window) {
+  HeldTree& held = world.held_tree;
+  Tree* tree = front_live_tree(world);
+  if (!tree || !tree->spec.on) {
+    held.held_tree_item = -1;
+    return;
+  }
+  // Not laid out yet (no ground this frame): the hold waits.
+  if (!tree->placement) return;
+  const Rect& area = tree->area;
+  const std::int32_t g = tree->base_y;
+  const Rect now = tree->placement->rect;
+  const float height_px = static_cast<float>(area.b) - static_cast<float>(area.t);
+
+  TreeSpec next = tree->spec;
+  float centre = 0;
+  if (held.handle == 1) {
+    if (height_px > 0) next.h = snap_tree_height((static_cast<float>(g) - (cursor.y + held.offset.y)) / height_px);
+    const float tree_w = static_cast<float>(round_px(static_cast<float>(round_px(height_px * next.h)) * 0.72f));
+    // The side away from the grabbed corner stays where it is.
+    centre = held.corner == 1 ? static_cast<float>(now.l) + tree_w / 2 : static_cast<float>(now.r) - tree_w / 2;
+  } else {
+    centre = cursor.x + held.offset.x;
+  }
+  next.place = snap_tree_place(next, area, g, centre);
+
+  const Rect moved = place_tree(next, area, g).rect;
+  if (hidden_by_window(now, windows, stand_window) || hidden_by_window(moved, windows, stand_window)) {
+    release_held(world);
+    return;
+  }
+  if (!(next.place == tree->spec.place) || next.h != tree->spec.h) {
+    tree->spec.place = next.place;
+    tree->spec.h = next.h;
+    tree->placement.reset();
+  }
 }
 
 }  // namespace
@@ -70,44 +112,20 @@ void follow_held_tree(World& world, std::optional<Vec2> cursor, std::span<const 
                       std::optional<std::uint64_t> stand_window) {
   HeldTree& held = world.held_tree;
   if (held.held_tree_item == -1) return;
-  Tree* tree = front_live_tree(world);
-  if (!tree || !tree->spec.on) {
-    held.held_tree_item = -1;
+  if (const std::optional<Vec2> release = std::exchange(held.release_at, std::nullopt)) {
+    move_held_tree(world, *release, windows, stand_window);
+    release_held(world);
     return;
   }
   if (!cursor) {
     release_held(world);
     return;
   }
-  // Not laid out yet (no ground this frame): the hold waits.
-  if (!tree->placement) return;
-  const Rect& area = tree->area;
-  const std::int32_t g = tree->base_y;
-  const Rect now = tree->placement->rect;
-  const float height_px = static_cast<float>(area.b) - static_cast<float>(area.t);
+  move_held_tree(world, *cursor, windows, stand_window);
+}
 
-  TreeSpec next = tree->spec;
-  float centre = 0;
-  if (held.handle == 1) {
-    if (height_px > 0) next.h = snap_tree_height((static_cast<float>(g) - (cursor->y + held.offset.y)) / height_px);
-    const float tree_w = static_cast<float>(round_px(static_cast<float>(round_px(height_px * next.h)) * 0.72f));
-    // The side away from the grabbed corner stays where it is.
-    centre = held.corner == 1 ? static_cast<float>(now.l) + tree_w / 2 : static_cast<float>(now.r) - tree_w / 2;
-  } else {
-    centre = cursor->x + held.offset.x;
-  }
-  next.place = snap_tree_place(next, area, g, centre);
-
-  const Rect moved = place_tree(next, area, g).rect;
-  if (hidden_by_window(now, windows, stand_window) || hidden_by_window(moved, windows, stand_window)) {
-    release_held(world);
-    return;
-  }
-  if (!(next.place == tree->spec.place) || next.h != tree->spec.h) {
-    tree->spec.place = next.place;
-    tree->spec.h = next.h;
-    tree->placement.reset();
-  }
+void let_go_of_tree_at(World& world, Vec2 point) {
+  if (world.held_tree.held_tree_item != -1) world.held_tree.release_at = point;
 }
 
 std::string dragged_tree_line(std::size_t index, const TreeSpec& spec) {

@@ -30,9 +30,14 @@ TreePlace snap_tree_place(const TreeSpec& spec, const Rect& area, std::int32_t b
 // when that tree is gone or off, and is let go (release_held) when the cursor cannot be read or
 // a window other than the stand window would hide the whole tree at its place or at the new
 // one. A change of place or height goes into the tree's spec and drops its placement, so that
-// it is placed again this frame.
+// it is placed again this frame. A release noted by let_go_of_tree_at moves the tree to the
+// release point first and lets it go there.
 void follow_held_tree(World& world, std::optional<Vec2> cursor, std::span<const DesktopWindow> windows,
                       std::optional<std::uint64_t> stand_window);
+
+// The button came up at `point` while a tree is held: the next follow drops it there, however
+// long ago that frame saw the cursor.
+void let_go_of_tree_at(World& world, Vec2 point);
 
 // "tree: dragged tree {} to h={} place={}" for the configuration index (shown from 1).
 std::string dragged_tree_line(std::size_t index, const TreeSpec& spec);

@@ -285,7 +285,11 @@ void take_pending_trees(Overlay& o) {
 void take_grabs(World& world) {
   for (const GrabEvent& e : take_hook_grabs()) {
     if (!e.pressed) {
-      release_held(world);
+      if (world.held_tree.held_tree_item != -1) {
+        let_go_of_tree_at(world, Vec2{static_cast<float>(e.x), static_cast<float>(e.y)});
+      } else {
+        release_held(world);
+      }
       continue;
     }
     const bool ok = press_at(world, static_cast<float>(e.x), static_cast<float>(e.y));

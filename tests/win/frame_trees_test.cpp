@@ -169,6 +169,35 @@ TEST_F(HeldTreeTest, NoCursorLetsGoAndATreeSwitchedOffEndsTheHoldWithoutADrop) {
   EXPECT_EQ(w.tree_drop.index, -1);
 }
 
+// A slow frame can see the press and the release together, or the cursor long before the
+// release: the tree goes where the button came up, not where the last frame saw the cursor.
+TEST_F(HeldTreeTest, TheDropLandsWhereTheButtonCameUpEvenBeforeAFrameFollowedTheCursor) {
+  const Rect start = rect();
+  const float mid = (static_cast<float>(start.l) + static_cast<float>(start.r)) / 2;
+  ASSERT_TRUE(press_at(w, mid, static_cast<float>(start.b) - 20));
+  let_go_of_tree_at(w, Vec2{165, 500});  // the centre right on the left corner's
+  follow(Vec2{mid, 500});                // the frame's own cursor reading is older
+  EXPECT_EQ(w.held_tree.held_tree_item, -1);
+  ASSERT_EQ(w.tree_drop.index, 0);
+  EXPECT_EQ(w.tree_drop.spec.place.kind, TreePlaceKind::Left);
+
+  // Pressed, moved and released between two frames, and the release beside a window: the
+  // window's rule still holds for the last move, so the tree stays where it was.
+  w.tree_drop.index = -1;
+  const TreePlace before = tree().spec.place;
+  ASSERT_TRUE(press_at(w, static_cast<float>(rect().l + rect().r) / 2, static_cast<float>(rect().b) - 20));
+  let_go_of_tree_at(w, Vec2{1500, 500});
+  const DesktopWindow cover{77, {1200, 0, 1920, 1040}, 1};
+  follow(Vec2{1500, 500}, std::span(&cover, 1));
+  EXPECT_EQ(w.held_tree.held_tree_item, -1);
+  EXPECT_EQ(tree().spec.place, before);
+  EXPECT_EQ(w.tree_drop.index, -1);
+
+  // No tree held: a release changes nothing.
+  let_go_of_tree_at(w, Vec2{900, 500});
+  EXPECT_FALSE(w.held_tree.release_at);
+}
+
 TEST(DraggedTreeLine, HeightWithTwoDecimalsAndThePlacesDebugText) {
   TreeSpec s;
   s.h = 0.6f;
