@@ -451,22 +451,41 @@ void draw_button(const WizardState& s, const DRAWITEMSTRUCT& di) {
   SelectObject(di.hDC, old);
 }
 
-// The window and its children drawn into a device context: what WM_PRINTCLIENT gives
-// PrintWindow, which draws no child controls itself on some systems.
+COLORREF static_text_colour(const WizardState& s, int id) {
+  if (id != WIZARD_BODY && id != WIZARD_NOTE) return GetSysColor(COLOR_WINDOWTEXT);
+  if (s.high_contrast) return GetSysColor(COLOR_GRAYTEXT);
+  return colorref(id == WIZARD_BODY ? WIZARD_BODY_TEXT : WIZARD_NOTE_TEXT);
+}
+
+// The window with its controls drawn into a device context, for PrintWindow's WM_PRINTCLIENT:
+// some systems draw no child controls into it, so the texts and buttons are drawn here as the
+// controls draw them. The dots are in the picture already.
 void print_into(HDC dc, const WizardState& s) {
   paint_into(dc, s);
-  for (HWND c = GetWindow(s.window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(c)) continue;
+  for (const std::uint16_t id : {WIZARD_TITLE, WIZARD_BODY, WIZARD_NOTE, WIZARD_CONTINUE, WIZARD_NOT_NOW}) {
+    const HWND c = item(s, id);
+    if (c == nullptr || !IsWindowVisible(c)) continue;
     RECT r{};
     GetWindowRect(c, &r);
     MapWindowPoints(nullptr, s.window, reinterpret_cast<POINT*>(&r), 2);
-    POINT old{};
-    SetViewportOrgEx(dc, r.left, r.top, &old);
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
-    SendMessageW(c, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND | PRF_NONCLIENT);
-    RestoreDC(dc, saved);
-    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    if (id == WIZARD_CONTINUE || id == WIZARD_NOT_NOW) {
+      DRAWITEMSTRUCT di{};
+      di.CtlType = ODT_BUTTON;
+      di.CtlID = id;
+      di.itemAction = ODA_DRAWENTIRE;
+      di.itemState = GetFocus() == c ? ODS_FOCUS : 0;
+      di.hwndItem = c;
+      di.hDC = dc;
+      di.rcItem = r;
+      draw_button(s, di);
+      continue;
+    }
+    const std::u16string text = window_text(c);
+    HGDIOBJ old = SelectObject(dc, id == WIZARD_TITLE ? s.title_font : id == WIZARD_BODY ? s.body_font : s.note_font);
+    SetTextColor(dc, static_text_colour(s, id));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, wchars(text), static_cast<int>(text.size()), &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    SelectObject(dc, old);
   }
 }
 
@@ -644,12 +663,7 @@ LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
     case WM_CTLCOLORSTATIC: {
       const HDC dc = reinterpret_cast<HDC>(wparam);
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-      COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
-      if (id == WIZARD_BODY || id == WIZARD_NOTE) {
-        text = s.high_contrast ? GetSysColor(COLOR_GRAYTEXT)
-                               : colorref(id == WIZARD_BODY ? WIZARD_BODY_TEXT : WIZARD_NOTE_TEXT);
-      }
-      SetTextColor(dc, text);
+      SetTextColor(dc, static_text_colour(s, id));
       SetBkColor(dc, GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }

@@ -23,6 +23,7 @@
 #include "win/run_options.h"
 #include "win/show_win.h"
 #include "win/wallpaper_win.h"
+#include "win/wizard_shot_win.h"
 
 namespace korvel {
 namespace {
@@ -62,6 +63,8 @@ void move_out_of_sight(HWND window) {
   SetWindowPos(window, nullptr, x, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+}  // namespace
+
 // Runs the window's messages until the hold has passed; with dialog keys when the hold was given.
 void hold_window(std::chrono::milliseconds hold, bool dialog_keys) {
   const auto start = std::chrono::steady_clock::now();
@@ -76,8 +79,6 @@ void hold_window(std::chrono::milliseconds hold, bool dialog_keys) {
     std::this_thread::sleep_for(HOLD_SLEEP);
   }
 }
-
-}  // namespace
 
 void settings_shot(std::span<const std::string> args, std::string_view path) {
   SETTINGS_SHOT_ALL = has_arg(args, "--settings-all");
@@ -122,7 +123,11 @@ bool run_one_shot_mode(std::span<const std::string> args) {
     settings_shot(args, *path);
     return true;
   }
-  // --wizard-shot= comes before --show=, as a function of the wizard's.
+  if (const auto path = joined_value(args, "--wizard-shot=")) {
+    per_monitor_aware();
+    wizard_shot(args, *path);
+    return true;
+  }
   if (const auto value = joined_value(args, "--show=")) {
     per_monitor_aware();
     show_preview(args, *value);

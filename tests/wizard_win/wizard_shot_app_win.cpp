@@ -1,0 +1,103 @@
+// korvel.exe's wizard screenshot mode, run as a script would run it: the picture is a whole PNG
+// of the window's size with the header drawn into it, the log line says what was written, the
+// step and the location state follow the options, and the preview stores nothing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/picture_dir.h"
+#include "support/png_read.h"
+#include "support/scoped_data_dir.h"
+
+namespace korvel {
+namespace {
+
+constexpr DWORD BOUND_MS = 30000;
+
+std::string utf8_of(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+std::wstring quoted(const std::filesystem::path& p) { return L"\"" + p.wstring() + L"\""; }
+
+std::string logged(std::string_view prefix) {
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with(prefix)) return line;
+  }
+  return {};
+}
+
+class WizardShot : public ::testing::Test {
+ protected:
+  std::optional<DWORD> run(const std::wstring& args) {
+    const UniqueHandle app = test::start_korvel(args);
+    if (!app) return std::nullopt;
+    test::EndIfRunning end{app.get()};
+    return test::wait_exit(app, BOUND_MS);
+  }
+  std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
+  test::ScopedDataDir dir_;
+};
+
+TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
+  struct Case {
+    const wchar_t* options;
+    std::uint32_t step;  // as logged
+    const char* opened;
+  };
+  const Case cases[] = {
+      {L"", 1, "wizard: opened at step 1 of 5 (preview)"},
+      {L" --wizard-step=3 --wizard-location=off", 3, "wizard: opened at step 3 of 5 (preview)"},
+      {L" --wizard-step=+9", 9, "wizard: opened at step 5 of 5 (preview)"},
+      {L" --wizard-step=x", 1, "wizard: opened at step 1 of 5 (preview)"},
+  };
+  for (const Case& c : cases) {
+    const auto png = out("wizard.png");
+    ASSERT_EQ(run(L"--lang=en --wizard-shot=" + quoted(png) + c.options), std::optional<DWORD>(0));
+    auto read = test::read_png(test::read_all(png));
+    ASSERT_TRUE(std::holds_alternative<test::PngImage>(read)) << std::get<std::string>(read);
+    const test::PngImage& image = std::get<test::PngImage>(read);
+    EXPECT_GE(image.width, 560u);
+    EXPECT_GE(image.height, 500u);
+    EXPECT_EQ(logged("wizard: opened"), c.opened);
+    EXPECT_EQ(logged("wizard-shot: step"), fmt::format("wizard-shot: step {} wrote {} {}x{} dpi=96 lang=en", c.step,
+                                                       utf8_of(png), image.width, image.height));
+    // The header's sky is in the picture: the window draws itself for PrintWindow.
+    std::size_t blue = 0;
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      blue += image.rgba[i + 2] > 200 && image.rgba[i] < 160 ? 1 : 0;
+    }
+    EXPECT_GT(blue, 10000u);
+    std::vector<std::uint32_t> px;
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      px.push_back(0xFF000000u | std::uint32_t{image.rgba[i]} << 16 | std::uint32_t{image.rgba[i + 1]} << 8 |
+                   image.rgba[i + 2]);
+    }
+    test::write_picture_if_asked(fmt::format("wizard_shot_{}.png", &c - cases), px,
+                                 static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
+    EXPECT_EQ(test::read_all(dir_.base() / "Korvel" / "settings.txt").find("welcomed"), std::string::npos);
+    std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
+  }
+}
+
+TEST_F(WizardShot, APictureThatCannotBeWrittenIsLogged) {
+  const auto png = out("missing") / "a.png";
+  ASSERT_EQ(run(L"--lang=en --wizard-shot=" + quoted(png)), std::optional<DWORD>(0));
+  const std::string head = fmt::format("wizard-shot: can't write {}: ", utf8_of(png));
+  EXPECT_GT(logged(head).size(), head.size());
+  EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+}  // namespace
+}  // namespace korvel
