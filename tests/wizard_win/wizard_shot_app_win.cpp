@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/picture_dir.h"
@@ -36,6 +37,17 @@ std::string logged(std::string_view prefix) {
     if (line.starts_with(prefix)) return line;
   }
   return {};
+}
+
+// The picture read back, into the picture folder for a person to look at.
+void write_picture(const std::string& name, const test::PngImage& image) {
+  std::vector<std::uint32_t> px;
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    px.push_back(0xFF000000u | std::uint32_t{image.rgba[i]} << 16 | std::uint32_t{image.rgba[i + 1]} << 8 |
+                 image.rgba[i + 2]);
+  }
+  test::write_picture_if_asked(name, px, static_cast<std::int32_t>(image.width),
+                               static_cast<std::int32_t>(image.height));
 }
 
 class WizardShot : public ::testing::Test {
@@ -79,16 +91,27 @@ TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
       blue += image.rgba[i + 2] > 200 && image.rgba[i] < 160 ? 1 : 0;
     }
     EXPECT_GT(blue, 10000u);
-    std::vector<std::uint32_t> px;
-    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-      px.push_back(0xFF000000u | std::uint32_t{image.rgba[i]} << 16 | std::uint32_t{image.rgba[i + 1]} << 8 |
-                   image.rgba[i + 2]);
-    }
-    test::write_picture_if_asked(fmt::format("wizard_shot_{}.png", &c - cases), px,
-                                 static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
+    write_picture(fmt::format("wizard_shot_{}.png", &c - cases), image);
     EXPECT_EQ(test::read_all(dir_.base() / "Korvel" / "settings.txt").find("welcomed"), std::string::npos);
     std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
   }
+}
+
+TEST_F(WizardShot, At144DpiEveryLengthScales) {
+  const test::ScopedUserValue kept(L"Control Panel\\Desktop", L"LogPixels");
+  const DWORD dpi = 144;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
+  const auto png = out("wizard144.png");
+  ASSERT_EQ(run(L"--lang=en --wizard-step=4 --wizard-shot=" + quoted(png)), std::optional<DWORD>(0));
+  auto read = test::read_png(test::read_all(png));
+  ASSERT_TRUE(std::holds_alternative<test::PngImage>(read)) << std::get<std::string>(read);
+  const test::PngImage& image = std::get<test::PngImage>(read);
+  // The client area is 840 × 750 and the frame lies around it.
+  EXPECT_GE(image.width, 840u);
+  EXPECT_GE(image.height, 750u);
+  EXPECT_EQ(logged("wizard-shot: step"),
+            fmt::format("wizard-shot: step 4 wrote {} {}x{} dpi=144 lang=en", utf8_of(png), image.width, image.height));
+  write_picture("wizard_shot_144dpi_login.png", image);
 }
 
 TEST_F(WizardShot, APictureThatCannotBeWrittenIsLogged) {
