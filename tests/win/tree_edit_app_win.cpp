@@ -44,6 +44,15 @@ void send_key_state(WORD vk, bool down) {
   SendInput(1, &in, sizeof(INPUT));
 }
 
+// The Shift-clicks that Korvel logged as grabbing nothing.
+int missed_clicks() {
+  int n = 0;
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with("shift press at ") && line.ends_with(": nothing to grab")) ++n;
+  }
+  return n;
+}
+
 bool logged(std::string_view prefix) {
   for (const std::string& line : test::log_texts()) {
     if (line.starts_with(prefix)) return true;
@@ -75,15 +84,25 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   const int cx = (tree.l + tree.r) / 2;
   const int body_y = tree.b - (tree.b - tree.t) / 3;
 
-  // A Shift-click on the tree picks it: the edit mode starts and the menu opens.
-  SetCursorPos(cx, body_y);
-  send_key_state(VK_SHIFT, true);
-  send_mouse(MOUSEEVENTF_LEFTDOWN);
-  send_mouse(MOUSEEVENTF_LEFTUP);
-  send_key_state(VK_SHIFT, false);
-  ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", [&] {
+  // A Shift-click on the tree picks it: the edit mode starts and the menu opens. A click that
+  // comes before the first frames have placed the tree rightly grabs nothing ("nothing to
+  // grab"), so the click is given again a few times before the wait below decides.
+  const auto menu_up = [&] {
     return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
-  }, BOUND));
+  };
+  for (int tries = 0; tries < 4 && !menu_up(); ++tries) {
+    SetCursorPos(cx, body_y);
+    send_key_state(VK_SHIFT, true);
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    send_key_state(VK_SHIFT, false);
+    // Given again only when Korvel said this click found nothing: a second click while a slow
+    // menu is opening would close it.
+    const auto missed = [&] { return missed_clicks() > tries; };
+    if (!test::wait_for("the tree edit menu or a missed click", [&] { return menu_up() || missed(); }, BOUND)) break;
+    if (!missed()) break;
+  }
+  ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", menu_up, BOUND));
   EXPECT_TRUE(logged("tree: edit mode on"));
   EXPECT_TRUE(logged("tree: edit menu"));
 
