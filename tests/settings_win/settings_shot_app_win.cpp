@@ -42,13 +42,7 @@ std::string utf8_of(const std::filesystem::path& p) {
 
 std::wstring quoted(const std::filesystem::path& p) { return L"\"" + p.wstring() + L"\""; }
 
-// The log line that begins with the prefix; empty when there is none.
-std::string logged(std::string_view prefix) {
-  for (const std::string& line : test::log_texts()) {
-    if (line.starts_with(prefix)) return line;
-  }
-  return {};
-}
+std::string logged(std::string_view prefix) { return test::logged_line(prefix); }
 
 // The picture at the path, read back; fails the test when it is not a whole PNG.
 test::PngImage whole_png(const std::filesystem::path& p) {

@@ -38,4 +38,11 @@ std::size_t count_starting(const std::vector<LogLine>& lines, std::string_view p
   return n;
 }
 
+std::string logged_line(std::string_view prefix) {
+  for (const std::string& line : log_texts()) {
+    if (line.starts_with(prefix)) return line;
+  }
+  return {};
+}
+
 }  // namespace korvel::test

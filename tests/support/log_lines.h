@@ -10,6 +10,9 @@ namespace korvel::test {
 
 std::vector<std::string> log_texts();
 
+// The first line of the test's korvel.log that begins with the prefix; empty when there is none.
+std::string logged_line(std::string_view prefix);
+
 struct LogLine {
   long long time;    // the Unix seconds in the brackets, -1 for a line without them
   std::string text;  // the message

@@ -32,12 +32,7 @@ std::string utf8_of(const std::filesystem::path& p) {
 
 std::wstring quoted(const std::filesystem::path& p) { return L"\"" + p.wstring() + L"\""; }
 
-std::string logged(std::string_view prefix) {
-  for (const std::string& line : test::log_texts()) {
-    if (line.starts_with(prefix)) return line;
-  }
-  return {};
-}
+std::string logged(std::string_view prefix) { return test::logged_line(prefix); }
 
 // The picture read back, into the picture folder for a person to look at.
 void write_picture(const std::string& name, const test::PngImage& image) {
