@@ -21,36 +21,42 @@ Vec2 along(Vec2 from, float length, float angle) {
 
 void line(DrawList& list, Vec2 a, Vec2 b, float width, Color c) { push_line(list, a.x, a.y, b.x, b.y, width, c); }
 
-void arm(DrawList& list, float a, float width, Color c) {
+void arm(DrawList& list, float scale, float a, float width, Color c) {
   constexpr float quarter = PI / 4.0f;
-  const Vec2 centre{CENTRE, CENTRE};
-  line(list, centre, along(centre, ARM, a), width, c);
-  const Vec2 p1 = along(centre, 0.55f * ARM, a);
-  line(list, p1, along(p1, 0.28f * ARM, a - quarter), width, c);
-  line(list, p1, along(p1, 0.28f * ARM, a + quarter), width, c);
-  const Vec2 p2 = along(centre, 0.8f * ARM, a);
-  line(list, p2, along(p2, 0.18f * ARM, a - quarter), width, c);
-  line(list, p2, along(p2, 0.18f * ARM, a + quarter), width, c);
+  const float r = ARM * scale;
+  const Vec2 centre{CENTRE * scale, CENTRE * scale};
+  line(list, centre, along(centre, r, a), width, c);
+  const Vec2 p1 = along(centre, 0.55f * r, a);
+  line(list, p1, along(p1, 0.28f * r, a - quarter), width, c);
+  line(list, p1, along(p1, 0.28f * r, a + quarter), width, c);
+  const Vec2 p2 = along(centre, 0.8f * r, a);
+  line(list, p2, along(p2, 0.18f * r, a - quarter), width, c);
+  line(list, p2, along(p2, 0.18f * r, a + quarter), width, c);
 }
 
 }  // namespace
 
-void tray_icon_commands(DrawList& list) {
+void snowflake_commands(DrawList& list, std::int32_t size) {
+  const float scale = static_cast<float>(size) / static_cast<float>(TRAY_ICON_SIZE);
   for (const auto& [width, colour] : {std::pair{OUTLINE_WIDTH, OUTLINE}, std::pair{FILL_WIDTH, FILL}}) {
     // The first arm points straight up; y grows downwards.
-    for (int i = 0; i < 6; ++i) arm(list, static_cast<float>(i) * PI / 3.0f - PI / 2.0f, width, colour);
+    for (int i = 0; i < 6; ++i) arm(list, scale, static_cast<float>(i) * PI / 3.0f - PI / 2.0f, width * scale, colour);
   }
 }
 
-std::vector<std::uint32_t> tray_icon_pixels() {
+std::vector<std::uint32_t> snowflake_pixels(std::int32_t size) {
   DrawList list = new_draw_list();
-  tray_icon_commands(list);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(TRAY_ICON_SIZE * TRAY_ICON_SIZE), 0u);
+  snowflake_commands(list, size);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0u);
   RasterState state = new_raster_state();
-  raster_cpu(state, list, pixels, TRAY_ICON_SIZE, TRAY_ICON_SIZE, 0, 0);
+  raster_cpu(state, list, pixels, size, size, 0, 0);
   drop_draw_list(list);
   return pixels;
 }
+
+void tray_icon_commands(DrawList& list) { snowflake_commands(list, TRAY_ICON_SIZE); }
+
+std::vector<std::uint32_t> tray_icon_pixels() { return snowflake_pixels(TRAY_ICON_SIZE); }
 
 std::uint32_t unpremultiply(std::uint32_t word) {
   const std::uint32_t a = word >> 24;

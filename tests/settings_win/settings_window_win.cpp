@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "settings_win/settings_harness_win.h"
 #include "support/desktop_win.h"
+#include "support/icon_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
@@ -292,6 +293,29 @@ struct CountingFrame {
 bool frame(CountingFrame& f, FrameMode mode) {
   if (mode == FrameMode::Timer) ++*f.timer_frames;
   return true;
+}
+
+// The caption and the taskbar show the program icon at the sizes of the window's DPI, rebuilt
+// when the window moves to a monitor of another DPI.
+TEST_F(SettingsWindowTest, TheProgramIconsFollowTheWindowsDpi) {
+  const HWND w = open("lang=en\n");
+  ASSERT_NE(w, nullptr);
+  auto icon = [&](WPARAM which) { return reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, which, 0)); };
+  auto side = [&](WPARAM which) { return test::icon_size(icon(which)).cx; };
+  const UINT dpi = GetDpiForWindow(w);
+  EXPECT_EQ(side(ICON_BIG), GetSystemMetricsForDpi(SM_CXICON, dpi));
+  EXPECT_EQ(side(ICON_SMALL), GetSystemMetricsForDpi(SM_CXSMICON, dpi));
+  const std::vector<std::uint32_t> big = test::icon_over(icon(ICON_BIG), 0xFFFFFFu);
+  ASSERT_FALSE(big.empty());
+  const std::uint32_t centre = big[big.size() / 2 + static_cast<std::size_t>(side(ICON_BIG)) / 2];
+  EXPECT_GT(centre & 0xFF, centre >> 16) << std::hex << centre;  // the light-blue snowflake
+
+  RECT r{};
+  GetWindowRect(w, &r);
+  SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(side(ICON_BIG), GetSystemMetricsForDpi(SM_CXICON, 192));
+  EXPECT_EQ(side(ICON_SMALL), GetSystemMetricsForDpi(SM_CXSMICON, 192));
+  EXPECT_GT(side(ICON_SMALL), GetSystemMetricsForDpi(SM_CXSMICON, 96));
 }
 
 TEST_F(SettingsWindowTest, FramesRunWhileTheWindowIsMovedOrAsked) {

@@ -13,7 +13,9 @@
 
 #include <fmt/format.h>
 
+#include "program_icon.h"
 #include "support/desktop_win.h"
+#include "support/icon_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/picture_dir.h"
@@ -86,6 +88,16 @@ TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
       blue += image.rgba[i + 2] > 200 && image.rgba[i] < 160 ? 1 : 0;
     }
     EXPECT_GT(blue, 10000u);
+    // The program icon's light colour, opaque, is on the welcome step only: the icon is drawn there.
+    std::size_t light = 0;
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      light += image.rgba[i] == 150 && image.rgba[i + 1] == 210 && image.rgba[i + 2] == 255 ? 1 : 0;
+    }
+    if (c.step == 1) {
+      EXPECT_GT(light, 1000u);
+    } else {
+      EXPECT_EQ(light, 0u);
+    }
     write_picture(fmt::format("wizard_shot_{}.png", &c - cases), image);
     EXPECT_EQ(test::read_all(dir_.base() / "Korvel" / "settings.txt").find("welcomed"), std::string::npos);
     std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
@@ -115,6 +127,39 @@ TEST_F(WizardShot, APictureThatCannotBeWrittenIsLogged) {
   const std::string head = fmt::format("wizard-shot: can't write {}: ", utf8_of(png));
   EXPECT_GT(logged(head).size(), head.size());
   EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// Icon resource 1 of korvel.exe itself: the group of every size, each loaded at its size and at the
+// wizard's 114 and 171 pixels (96 and 144 DPI), a light snowflake on a transparent square.
+TEST(ProgramIcon, LoadsFromKorvelExeAtEverySize) {
+  const HMODULE exe = LoadLibraryExW(test::korvel_exe().c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr) << GetLastError();
+  const HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_NE(group, nullptr);
+  const auto* dir = static_cast<const std::uint8_t*>(LockResource(LoadResource(exe, group)));
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(dir[4] | dir[5] << 8, static_cast<int>(tools::PROGRAM_ICON_SIZES.size()));
+  EXPECT_EQ(SizeofResource(exe, group), 6u + 14u * tools::PROGRAM_ICON_SIZES.size());
+  std::vector<int> sizes(tools::PROGRAM_ICON_SIZES.begin(), tools::PROGRAM_ICON_SIZES.end());
+  sizes.insert(sizes.end(), {114, 171});
+  for (const int size : sizes) {
+    SCOPED_TRACE(size);
+    const HICON icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << GetLastError();
+    const SIZE got = test::icon_size(icon);
+    EXPECT_EQ(got.cx, size);
+    EXPECT_EQ(got.cy, size);
+    const std::vector<std::uint32_t> px = test::icon_over(icon, 0xFFFFFFu);
+    DestroyIcon(icon);
+    ASSERT_EQ(px.size(), static_cast<std::size_t>(size * size));
+    EXPECT_EQ(px.front(), 0xFFFFFFu);  // the corners are transparent
+    EXPECT_EQ(px.back(), 0xFFFFFFu);
+    const std::uint32_t centre = px[static_cast<std::size_t>(size / 2 * size + size / 2)];
+    EXPECT_NE(centre, 0xFFFFFFu);
+    EXPECT_GT(centre & 0xFF, centre >> 16) << std::hex << centre;  // blue over red: the snowflake
+  }
+  FreeLibrary(exe);
 }
 
 }  // namespace

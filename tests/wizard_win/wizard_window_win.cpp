@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "support/desktop_win.h"
+#include "support/icon_win.h"
 #include "support/log_lines.h"
 #include "support/picture_dir.h"
 #include "support/run_key_win.h"
@@ -141,6 +142,9 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   EXPECT_EQ(title(), tr("wiz.welcome.title"));
   EXPECT_EQ(text_of(ctl(WIZARD_DOTS)), "Step 1 of 5");
   EXPECT_FALSE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
+  // The class carries the program icon for the caption and the taskbar.
+  const auto class_icon = reinterpret_cast<HICON>(GetClassLongPtrW(*wizard_window(), GCLP_HICON));
+  EXPECT_EQ(test::icon_size(class_icon).cx, GetSystemMetrics(SM_CXICON));
   picture_of_step("wizard_step1_welcome.png");
 
   // Escape does nothing where nothing is offered; Enter goes on.
