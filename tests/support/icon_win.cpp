@@ -1,5 +1,9 @@
 #include "support/icon_win.h"
 
+#include <algorithm>
+
+#include "render/dib_win.h"
+
 namespace korvel::test {
 
 SIZE icon_size(HICON icon) {
@@ -18,30 +22,19 @@ SIZE icon_size(HICON icon) {
 std::vector<std::uint32_t> icon_over(HICON icon, std::uint32_t background) {
   const SIZE size = icon_size(icon);
   if (size.cx <= 0 || size.cy <= 0) return {};
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = size.cx;
-  bi.bmiHeader.biHeight = -size.cy;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
+  const TopDownDib dib = create_top_down_dib(size.cx, size.cy);
+  if (dib.bitmap == nullptr) return {};
+  const std::size_t n = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy);
+  std::fill(dib.bits, dib.bits + n, background);
   const HDC dc = CreateCompatibleDC(nullptr);
-  const HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::vector<std::uint32_t> px;
-  if (dib != nullptr && bits != nullptr) {
-    const HGDIOBJ old = SelectObject(dc, dib);
-    const std::size_t n = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy);
-    auto* words = static_cast<std::uint32_t*>(bits);
-    for (std::size_t i = 0; i < n; ++i) words[i] = background;
-    DrawIconEx(dc, 0, 0, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    px.assign(words, words + n);
-    for (std::uint32_t& p : px) p &= 0xFFFFFFu;
-    SelectObject(dc, old);
-  }
-  if (dib != nullptr) DeleteObject(dib);
+  const HGDIOBJ old = SelectObject(dc, dib.bitmap);
+  DrawIconEx(dc, 0, 0, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  std::vector<std::uint32_t> px(dib.bits, dib.bits + n);
+  for (std::uint32_t& p : px) p &= 0xFFFFFFu;
+  SelectObject(dc, old);
   DeleteDC(dc);
+  DeleteObject(dib.bitmap);
   return px;
 }
 
