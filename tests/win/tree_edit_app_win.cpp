@@ -44,13 +44,21 @@ void send_key_state(WORD vk, bool down) {
   SendInput(1, &in, sizeof(INPUT));
 }
 
-// The Shift-clicks that Korvel logged as grabbing nothing.
-int missed_clicks() {
+// Korvel's log lines that start with `prefix` and end with `suffix`.
+int count_lines(std::string_view prefix, std::string_view suffix) {
   int n = 0;
   for (const std::string& line : test::log_texts()) {
-    if (line.starts_with("shift press at ") && line.ends_with(": nothing to grab")) ++n;
+    if (line.starts_with(prefix) && line.ends_with(suffix)) ++n;
   }
   return n;
+}
+
+// The hook's line for the Shift-click numbered `n` from 0.
+std::string hook_line(int n) {
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with("hook: shift+press at ") && n-- == 0) return line;
+  }
+  return {};
 }
 
 bool logged(std::string_view prefix) {
@@ -84,23 +92,34 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   const int cx = (tree.l + tree.r) / 2;
   const int body_y = tree.b - (tree.b - tree.t) / 3;
 
-  // A Shift-click on the tree picks it: the edit mode starts and the menu opens. A click that
-  // comes before the first frames have placed the tree rightly grabs nothing ("nothing to
-  // grab"), so the click is given again a few times before the wait below decides.
+  // A Shift-click on the tree picks it: the edit mode starts and the menu opens. The hook logs
+  // every Shift-click with whether it fell on the grab regions of the last frame; before the
+  // first frames have placed the tree it does not ("over snow=0") and the click goes on to the
+  // desktop, or the frame finds nothing there ("nothing to grab"). Either way it is given again;
+  // never while a taken click may still be opening the menu, which a second click would close.
   const auto menu_up = [&] {
     return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
   };
-  for (int tries = 0; tries < 4 && !menu_up(); ++tries) {
+  for (int tries = 0; tries < 8 && !menu_up(); ++tries) {
+    const int seen = count_lines("hook: shift+press at ", "");
+    const int missed = count_lines("shift press at ", ": nothing to grab");
     SetCursorPos(cx, body_y);
     send_key_state(VK_SHIFT, true);
     send_mouse(MOUSEEVENTF_LEFTDOWN);
     send_mouse(MOUSEEVENTF_LEFTUP);
     send_key_state(VK_SHIFT, false);
-    // Given again only when Korvel said this click found nothing: a second click while a slow
-    // menu is opening would close it.
-    const auto missed = [&] { return missed_clicks() > tries; };
-    if (!test::wait_for("the tree edit menu or a missed click", [&] { return menu_up() || missed(); }, BOUND)) break;
-    if (!missed()) break;
+    const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
+    // No line at all: the hook saw no Shift held, and the click went on to the desktop as well.
+    if (!test::wait_for("the hook's line for the Shift-click", logged_click, 8s) ||
+        hook_line(seen).ends_with("over snow=0")) {
+      std::this_thread::sleep_for(300ms);
+      continue;
+    }
+    const auto missed_again = [&] { return count_lines("shift press at ", ": nothing to grab") > missed; };
+    if (!test::wait_for("the tree edit menu or a missed click", [&] { return menu_up() || missed_again(); }, BOUND)) {
+      break;
+    }
+    if (!missed_again()) break;
   }
   ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", menu_up, BOUND));
   EXPECT_TRUE(logged("tree: edit mode on"));
