@@ -68,7 +68,10 @@ TEST(SettingsTreePage, ItsControlsEditTheTreeAndTheWindowShowsIt) {
 
   SendMessageW(control(window, C::Large), BM_CLICK, 0, 0);
   ASSERT_TRUE(test::wait_for("tree_h=0.36", [] { return settings_get("tree_h") == "0.36"; }, BOUND));
-  EXPECT_TRUE(logged("settings: tree on=true h=0.36 place=Right fir pine warm baubles none star pattern=twinkle"));
+  // Logged once stored.
+  EXPECT_TRUE(test::wait_for("the page's line", [] {
+    return logged("settings: tree on=true h=0.36 place=Right fir pine warm baubles none star pattern=twinkle");
+  }, BOUND));
   EXPECT_TRUE(test::wait_for("the size radios to follow", [&] {
     return checked(window, C::Large) && !checked(window, C::MediumSize);
   }, BOUND));
@@ -85,7 +88,10 @@ TEST(SettingsTreePage, ItsControlsEditTheTreeAndTheWindowShowsIt) {
 
   SendMessageW(control(window, C::TreeOn), BM_CLICK, 0, 0);
   ASSERT_TRUE(test::wait_for("tree=0", [] { return settings_get("tree") == "0"; }, BOUND));
-  EXPECT_TRUE(logged("settings: tree on=false h=0.36 place=Right fir frosted off baubles none star pattern=twinkle"));
+  // Logged once stored.
+  EXPECT_TRUE(test::wait_for("the page's line", [] {
+    return logged("settings: tree on=false h=0.36 place=Right fir frosted off baubles none star pattern=twinkle");
+  }, BOUND));
   // Off keeps the looks.
   EXPECT_EQ(settings_get("tree_h"), "0.36");
   EXPECT_EQ(settings_get("tree_needles"), "frosted");

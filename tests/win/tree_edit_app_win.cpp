@@ -163,7 +163,9 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   send_mouse(MOUSEEVENTF_LEFTUP);
   ASSERT_TRUE(test::wait_for("tree_place=left in settings.txt", [] { return settings_get("tree_place") == "left"; },
                              BOUND));
-  EXPECT_TRUE(logged("tree: dragged tree 1 to h=0.26 place=Left"));
+  // Korvel logs the drop after it has stored it.
+  EXPECT_TRUE(test::wait_for("the drop's line", [] { return logged("tree: dragged tree 1 to h=0.26 place=Left"); },
+                             BOUND));
   EXPECT_EQ(settings_get("tree"), "1");
 
   PostMessageW(app.tray, WM_CLOSE, 0, 0);
