@@ -193,4 +193,17 @@ std::string fill_placeholder(std::string_view text, std::string_view name, std::
   return out;
 }
 
+std::string path_text(const std::filesystem::path& path) {
+  const auto& native = path.native();
+  if constexpr (sizeof(native[0]) == sizeof(char16_t)) {
+    return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
+  } else {
+    return std::string(native.begin(), native.end());
+  }
+}
+
+std::filesystem::path text_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace korvel

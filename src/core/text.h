@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ std::u16string wide(std::string_view text);
 
 // UTF-16 (without a terminating 0) to UTF-8; unpaired surrogates become U+FFFD.
 std::string narrow(std::u16string_view text);
+
+// A path as UTF-8 text; on Windows an unpaired surrogate becomes U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// UTF-8 text as a path.
+std::filesystem::path text_path(std::string_view text);
 
 // Standard-alphabet base64 with trailing "=" dropped and padding not checked; nothing when a
 // character outside the alphabet stands anywhere but in the trimmed ends.

@@ -9,6 +9,7 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/os.h"
+#include "core/text.h"
 #include "render/dib_win.h"
 #include "ui/png.h"
 
@@ -111,13 +112,12 @@ bool save_window_png(HWND window, const std::filesystem::path& path, std::string
   }
   const bool blank = snapshot_blank(*shot);
   const std::vector<std::uint8_t> png = encode_png(shot->pixels, shot->width, shot->height);
-  const std::u8string shown = path.u8string();
-  const std::string path_text(shown.begin(), shown.end());
+  const std::string shown = path_text(path);
   if (const std::uint32_t error = write_picture(path, png)) {
-    log_line(fmt::format("settings-shot: can't write {}: {}", path_text, os::error_text(error)));
+    log_line(fmt::format("settings-shot: can't write {}: {}", shown, os::error_text(error)));
     return false;
   }
-  log_line(snapshot_line(label, path_text, *shot, dpi, lang_code(ui_language()), blank));
+  log_line(snapshot_line(label, shown, *shot, dpi, lang_code(ui_language()), blank));
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "update/feed_contents.h"
 
 namespace korvel {
@@ -15,9 +16,8 @@ std::vector<std::string> curl_args(std::string_view url, std::uint64_t size_limi
       "--proto", "=https", "--proto-redir", "=https", "-A", update_user_agent(),
   };
   if (output_file) {
-    const std::u8string text = output_file->u8string();
     args.emplace_back("-o");
-    args.emplace_back(text.begin(), text.end());
+    args.emplace_back(path_text(*output_file));
   }
   args.emplace_back(url);
   return args;

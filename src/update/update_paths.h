@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace korvel {
-
-// A path as UTF-8 text; on Windows an unpaired surrogate becomes U+FFFD.
-std::string path_text(const std::filesystem::path& path);
-
-// UTF-8 text as a path.
-std::filesystem::path text_path(std::string_view text);
 
 // The full path of the running program file; nothing when the system cut it or cannot say,
 // because a cut path would make the installer rename and delete the wrong files.

@@ -71,11 +71,6 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string u = path.u8string();
-  return std::string(u.begin(), u.end());
-}
-
 // The folder's own prefix: its path in lower case with one separator at the end, so that
 // the program's own pictures on a monitor are not remembered as the user's.
 std::string own_prefix(const std::filesystem::path& folder) {

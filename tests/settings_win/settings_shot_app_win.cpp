@@ -35,20 +35,13 @@ namespace {
 constexpr auto BOUND = std::chrono::seconds(30);
 constexpr DWORD BOUND_MS = 30000;
 
-std::string utf8_of(const std::filesystem::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-std::wstring quoted(const std::filesystem::path& p) { return L"\"" + p.wstring() + L"\""; }
-
 std::string logged(std::string_view prefix) { return test::logged_line(prefix); }
 
 // The picture at the path, read back; fails the test when it is not a whole PNG.
 test::PngImage whole_png(const std::filesystem::path& p) {
   auto read = test::read_png(test::read_all(p));
   if (auto* error = std::get_if<std::string>(&read)) {
-    ADD_FAILURE() << utf8_of(p) << ": " << *error;
+    ADD_FAILURE() << path_text(p) << ": " << *error;
     return {};
   }
   return std::get<test::PngImage>(read);
@@ -69,12 +62,12 @@ class SettingsShot : public ::testing::Test {
 
 TEST_F(SettingsShot, WritesAWholePictureOfTheWindowAndLogsItsSize) {
   const auto png = out("window.png");
-  ASSERT_EQ(run(L"--lang=en --settings-shot=" + quoted(png)), std::optional<DWORD>(0));
+  ASSERT_EQ(run(L"--lang=en --settings-shot=" + test::quoted(png)), std::optional<DWORD>(0));
   const test::PngImage image = whole_png(png);
   EXPECT_GT(image.width, 200u);
   EXPECT_GT(image.height, 200u);
   const std::string line = logged("settings-shot: window wrote ");
-  const std::string head = fmt::format("settings-shot: window wrote {} {}x{} dpi=96 lang=en blank=", utf8_of(png),
+  const std::string head = fmt::format("settings-shot: window wrote {} {}x{} dpi=96 lang=en blank=", path_text(png),
                                        image.width, image.height);
   EXPECT_TRUE(line.starts_with(head)) << line;
   EXPECT_FALSE(std::filesystem::exists(out("window.png.tmp")));
@@ -89,10 +82,10 @@ TEST_F(SettingsShot, APictureThatCannotBeWrittenLeavesNothingBehind) {
   // A folder that is missing, and a name that a folder holds already (the write goes through,
   // the rename onto the folder does not).
   for (const auto& png : {out("missing") / "a.png", out("taken")}) {
-    ASSERT_EQ(run(L"--lang=en --settings-shot=" + quoted(png)), std::optional<DWORD>(0)) << utf8_of(png);
-    const std::string line = logged(fmt::format("settings-shot: can't write {}: ", utf8_of(png)));
-    EXPECT_GT(line.size(), fmt::format("settings-shot: can't write {}: ", utf8_of(png)).size()) << utf8_of(png);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(png) += ".tmp")) << utf8_of(png);
+    ASSERT_EQ(run(L"--lang=en --settings-shot=" + test::quoted(png)), std::optional<DWORD>(0)) << path_text(png);
+    const std::string line = logged(fmt::format("settings-shot: can't write {}: ", path_text(png)));
+    EXPECT_GT(line.size(), fmt::format("settings-shot: can't write {}: ", path_text(png)).size()) << path_text(png);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(png) += ".tmp")) << path_text(png);
     EXPECT_EQ(logged("settings-shot: window wrote"), "");
   }
   EXPECT_FALSE(std::filesystem::exists(out("missing")));
@@ -115,7 +108,7 @@ TEST_F(SettingsShot, HeldOutOfSightOnTheChosenPage) {
   };
   for (const Case& c : cases) {
     const std::wstring args = L"--lang=en --settings-hold=3 --settings-tab=" + std::wstring(c.tab) +
-                              L" --settings-shot=" + quoted(out("held.png"));
+                              L" --settings-shot=" + test::quoted(out("held.png"));
     const UniqueHandle app = test::start_korvel(args);
     ASSERT_TRUE(app);
     test::EndIfRunning end{app.get()};
@@ -156,7 +149,7 @@ TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
   const auto png = out("visible.png");
   const auto prompt = out("prompt.png");
   const std::wstring args = L"--lang=en --settings-visible --settings-all --settings-city=found --settings-hold=2"
-                            L" --settings-shot=" + quoted(png) + L" --settings-prompt-shot=" + quoted(prompt);
+                            L" --settings-shot=" + test::quoted(png) + L" --settings-prompt-shot=" + test::quoted(prompt);
   const UniqueHandle app = test::start_korvel(args);
   ASSERT_TRUE(app);
   test::EndIfRunning end{app.get()};
@@ -182,7 +175,7 @@ TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
   whole_png(png);
   const test::PngImage question = whole_png(prompt);
   EXPECT_GT(question.width, 0u);
-  EXPECT_TRUE(logged("settings-shot: prompt wrote ").starts_with("settings-shot: prompt wrote " + utf8_of(prompt)))
+  EXPECT_TRUE(logged("settings-shot: prompt wrote ").starts_with("settings-shot: prompt wrote " + path_text(prompt)))
       << logged("settings-shot: prompt");
 }
 
@@ -190,7 +183,7 @@ TEST_F(SettingsShot, RunsBesideARunningInstanceWithoutDisturbingIt) {
   test::TrayApp instance;
   ASSERT_TRUE(test::start_with_tray(instance, L"--cpu --exit-after 60", BOUND));
   const auto png = out("beside.png");
-  ASSERT_EQ(run(L"--settings-shot=" + quoted(png)), std::optional<DWORD>(0));
+  ASSERT_EQ(run(L"--settings-shot=" + test::quoted(png)), std::optional<DWORD>(0));
   whole_png(png);
   EXPECT_EQ(WaitForSingleObject(instance.process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   PostMessageW(instance.tray, WM_CLOSE, 0, 0);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/os.h"
+#include "core/text.h"
 #include "support/scoped_data_dir.h"
 
 namespace korvel::test {
@@ -13,8 +14,7 @@ FakeCurl::FakeCurl() {
   dir_ = os::temp_dir() / ("korvel-fake-curl-" + std::to_string(GetCurrentProcessId()) + "-" +
                            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
   std::filesystem::create_directories(dir_);
-  const std::u8string utf8 = dir_.u8string();
-  os::set_env_var("KORVEL_FAKE_CURL_DIR", std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  os::set_env_var("KORVEL_FAKE_CURL_DIR", path_text(dir_));
 }
 
 FakeCurl::~FakeCurl() {

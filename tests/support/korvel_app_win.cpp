@@ -15,6 +15,8 @@ std::filesystem::path korvel_exe() {
 
 UniqueHandle start_korvel(const std::wstring& args) { return start_program(korvel_exe(), args); }
 
+std::wstring quoted(const std::filesystem::path& path) { return L"\"" + path.wstring() + L"\""; }
+
 UniqueHandle start_program(const std::filesystem::path& exe, const std::wstring& args) {
   std::wstring command = L"\"" + exe.wstring() + L"\" " + args;
   STARTUPINFOW si{};

@@ -22,6 +22,9 @@ std::filesystem::path korvel_exe();
 // it could not be started.
 UniqueHandle start_korvel(const std::wstring& args);
 
+// A path as one command-line argument, in double quotes.
+std::wstring quoted(const std::filesystem::path& path);
+
 // The same for a copy of the program elsewhere.
 UniqueHandle start_program(const std::filesystem::path& exe, const std::wstring& args);
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/os.h"
+#include "core/text.h"
 
 namespace korvel::test {
 
@@ -18,8 +19,7 @@ ScopedDataDir::ScopedDataDir() : previous_(os::env_var("LOCALAPPDATA")) {
   const auto stamp = os::system_time_filetime();
   base_ = os::temp_dir() / fmt::format("korvel-test-{}-{}", stamp, COUNTER.fetch_add(1));
   std::filesystem::create_directories(base_);
-  const std::u8string utf8 = base_.u8string();
-  os::set_env_var("LOCALAPPDATA", std::string(utf8.begin(), utf8.end()));
+  os::set_env_var("LOCALAPPDATA", path_text(base_));
 }
 
 ScopedDataDir::~ScopedDataDir() {

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 
@@ -100,8 +101,7 @@ class Wallpaper : public ::testing::Test {
   }
 
   std::string photo_path(std::string_view name) const {
-    const std::u8string u = (files_.folder / (std::string(name) + ".jpg")).u8string();
-    return std::string(u.begin(), u.end());
+    return path_text(files_.folder / (std::string(name) + ".jpg"));
   }
 
   std::string last_log() const {

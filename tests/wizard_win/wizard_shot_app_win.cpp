@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "program_icon.h"
 #include "support/desktop_win.h"
 #include "support/icon_win.h"
@@ -26,13 +27,6 @@ namespace korvel {
 namespace {
 
 constexpr DWORD BOUND_MS = 30000;
-
-std::string utf8_of(const std::filesystem::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
-std::wstring quoted(const std::filesystem::path& p) { return L"\"" + p.wstring() + L"\""; }
 
 std::string logged(std::string_view prefix) { return test::logged_line(prefix); }
 
@@ -73,7 +67,7 @@ TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
   };
   for (const Case& c : cases) {
     const auto png = out("wizard.png");
-    ASSERT_EQ(run(L"--lang=en --wizard-shot=" + quoted(png) + c.options), std::optional<DWORD>(0));
+    ASSERT_EQ(run(L"--lang=en --wizard-shot=" + test::quoted(png) + c.options), std::optional<DWORD>(0));
     auto read = test::read_png(test::read_all(png));
     ASSERT_TRUE(std::holds_alternative<test::PngImage>(read)) << std::get<std::string>(read);
     const test::PngImage& image = std::get<test::PngImage>(read);
@@ -81,7 +75,7 @@ TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
     EXPECT_GE(image.height, 500u);
     EXPECT_EQ(logged("wizard: opened"), c.opened);
     EXPECT_EQ(logged("wizard-shot: step"), fmt::format("wizard-shot: step {} wrote {} {}x{} dpi=96 lang=en", c.step,
-                                                       utf8_of(png), image.width, image.height));
+                                                       path_text(png), image.width, image.height));
     // The header's sky is in the picture: the window draws itself for PrintWindow.
     std::size_t blue = 0;
     for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
@@ -109,7 +103,7 @@ TEST_F(WizardShot, At144DpiEveryLengthScales) {
   const DWORD dpi = 144;
   RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
   const auto png = out("wizard144.png");
-  ASSERT_EQ(run(L"--lang=en --wizard-step=4 --wizard-shot=" + quoted(png)), std::optional<DWORD>(0));
+  ASSERT_EQ(run(L"--lang=en --wizard-step=4 --wizard-shot=" + test::quoted(png)), std::optional<DWORD>(0));
   auto read = test::read_png(test::read_all(png));
   ASSERT_TRUE(std::holds_alternative<test::PngImage>(read)) << std::get<std::string>(read);
   const test::PngImage& image = std::get<test::PngImage>(read);
@@ -117,14 +111,14 @@ TEST_F(WizardShot, At144DpiEveryLengthScales) {
   EXPECT_GE(image.width, 840u);
   EXPECT_GE(image.height, 750u);
   EXPECT_EQ(logged("wizard-shot: step"),
-            fmt::format("wizard-shot: step 4 wrote {} {}x{} dpi=144 lang=en", utf8_of(png), image.width, image.height));
+            fmt::format("wizard-shot: step 4 wrote {} {}x{} dpi=144 lang=en", path_text(png), image.width, image.height));
   write_picture("wizard_shot_144dpi_login.png", image);
 }
 
 TEST_F(WizardShot, APictureThatCannotBeWrittenIsLogged) {
   const auto png = out("missing") / "a.png";
-  ASSERT_EQ(run(L"--lang=en --wizard-shot=" + quoted(png)), std::optional<DWORD>(0));
-  const std::string head = fmt::format("wizard-shot: can't write {}: ", utf8_of(png));
+  ASSERT_EQ(run(L"--lang=en --wizard-shot=" + test::quoted(png)), std::optional<DWORD>(0));
+  const std::string head = fmt::format("wizard-shot: can't write {}: ", path_text(png));
   EXPECT_GT(logged(head).size(), head.size());
   EXPECT_FALSE(std::filesystem::exists(png));
 }
