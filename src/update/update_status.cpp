@@ -40,15 +40,6 @@ void CheckRequest::wake() {
   cv_.notify_all();
 }
 
-void request_update_check() {
-  CHECK_REQUEST.post();
-  log_line("settings: check for updates now");
-  UPDATE_STATUS.change([](UpdateShared& s) {
-    s.state = UpdateState::Checking;
-    s.version.clear();
-  });
-}
-
 void report_once(std::string_view text) {
   std::lock_guard lock(REPORTED_LOCK);
   if (std::find(REPORTED_TEXTS.begin(), REPORTED_TEXTS.end(), text) != REPORTED_TEXTS.end()) return;

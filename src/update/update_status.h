@@ -105,9 +105,6 @@ extern std::atomic<bool> INSTALL_FAILED;
 // A refusal of the feed or of a download was already reported in this run.
 extern std::atomic<bool> REFUSAL_REPORTED;
 
-// The settings window's "check now": wakes the worker, logs, and shows Checking at once.
-void request_update_check();
-
 // Sends the text to the crash-report service as a warning, once per run and text. The texts
 // already sent stay recorded also while reports are off.
 void report_once(std::string_view text);
