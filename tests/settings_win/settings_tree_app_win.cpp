@@ -116,8 +116,12 @@ TEST(SettingsTreePage, TheEditButtonOpensTheTreeMenuWhoseChoiceTheWindowShows) {
   const HWND window = test::wait_shown_settings_window(app.pid);
   ASSERT_NE(window, nullptr);
 
-  // Ctrl+Shift+Tab goes back from the Snow page to the Tree page, where the button is.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Ctrl+Shift+Tab goes back from the Snow page to the Tree page, where the button is. The
+  // keys go to the focus of the foreground window, which Korvel sets after showing the window
+  // and before its opening line.
+  ASSERT_TRUE(test::wait_for("the settings window in front with the focus", [&] {
+    return logged("settings: opened on snow") && GetForegroundWindow() == window;
+  }, BOUND)) << log_text();
   test::send_chord({VK_CONTROL, VK_SHIFT}, VK_TAB);
   // The page's line is logged once it is laid out.
   ASSERT_TRUE(test::wait_for("the Tree page", [&] {
