@@ -94,9 +94,15 @@ std::thread user_reads_news(DialogSeen& seen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     test::send_key(VK_DOWN);
     test::send_key(VK_RETURN);
+    // The dialog window exists before its buttons: it shows once they are all made.
     HWND dialog = nullptr;
-    if (!test::wait_for("the news dialog", [&] { return (dialog = test::process_window(pid, L"#32770")) != nullptr; })) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!test::wait_for("the news dialog shown with its buttons", [&] {
+          dialog = test::process_window(pid, L"#32770");
+          return dialog != nullptr && IsWindowVisible(dialog) &&
+                 (GetDlgItem(dialog, NEWS_CLOSE_BUTTON) != nullptr || GetDlgItem(dialog, IDOK) != nullptr);
+        })) {
+      return;
+    }
     seen.shown = true;
     seen.open = GetDlgItem(dialog, NEWS_OPEN_BUTTON) != nullptr;
     seen.close = GetDlgItem(dialog, NEWS_CLOSE_BUTTON) != nullptr;
