@@ -62,15 +62,22 @@ class FirstRun : public ::testing::Test {
   std::deque<test::EndIfRunning> guards_;
 };
 
-// Held long enough for the intro's 15 ms key polling to see it down.
-void hold_key(WORD vk) {
+void send_key_state(WORD vk, bool down) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = vk;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
   SendInput(1, &in, sizeof(in));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  in.ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof(in));
+}
+
+// Whether a tick of the intro has run: each tick dims the screens a step further, and the
+// first one starts from the keys as the start read them.
+bool intro_ticked(DWORD pid) {
+  for (const HWND dim : test::process_windows(pid, L"KorvelDim")) {
+    BYTE alpha = 0;
+    if (GetLayeredWindowAttributes(dim, nullptr, &alpha, nullptr) && alpha > 0) return true;
+  }
+  return false;
 }
 
 TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
@@ -129,8 +136,15 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   const UniqueHandle& app = run_korvel(L"--cpu");
   ASSERT_TRUE(app);
   ASSERT_TRUE(wait_for_line("intro: start ", std::chrono::seconds(60)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  hold_key(VK_ESCAPE);
+  // The intro skips on a key that a tick finds down and the tick before found up: the press
+  // comes after a tick, and is held until the intro has logged it (a busy Korvel polls less
+  // often than its 15 ms).
+  const DWORD pid = GetProcessId(app.get());
+  ASSERT_TRUE(test::wait_for("the intro's first tick", [&] { return intro_ticked(pid); }, std::chrono::seconds(5)));
+  send_key_state(VK_ESCAPE, true);
+  const bool seen = wait_for_line("intro: key or button ", std::chrono::seconds(5));
+  send_key_state(VK_ESCAPE, false);
+  ASSERT_TRUE(seen);
   ASSERT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(5)));
   const std::vector<LogLine> log = read_log(log_path());
   const auto skip = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text == "intro: skipped"; });
