@@ -67,8 +67,12 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
 }
 
 TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
-  const UniqueHandle first = start_korvel(L"--cpu --exit-after 8");
+  // The first instance runs until the test closes it: a run that ends by itself after a few
+  // seconds could end before a busy machine has started the second one. Its end is only there
+  // should the test stop half-way.
+  const UniqueHandle first = start_korvel(L"--cpu --exit-after 240");
   ASSERT_TRUE(first);
+  const test::EndIfRunning end_first{first.get()};
   // Wait for the first instance's last start-up line.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (count_starting(read_log(log_path()), "windows build ") == 0 && std::chrono::steady_clock::now() < until) {
@@ -100,6 +104,7 @@ TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   EXPECT_EQ(after.find("settings: ", before.size()), std::string::npos);
   EXPECT_EQ(after.find("start ", before.size()), std::string::npos);
 
+  PostMessageW(tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(wait_exit(first, 60000), std::optional<DWORD>(0));
   const std::vector<LogLine> log = read_log(log_path());
   EXPECT_EQ(count_starting(log, "start v1.2.4 "), 1u);
