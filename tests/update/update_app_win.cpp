@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/desktop_win.h"
 #include "support/fake_curl_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
@@ -35,10 +36,14 @@ TEST(UpdateApp, TheWorkerChecksThirtySecondsAfterStartAndTheShutdownEndsItsDownl
   curl.answer("v1.json", test::feed_offering(exe, "https://updates.korvel.invalid/releases/korvel-1.3.0.exe"));
   curl.answer("korvel-1.3.0.exe", exe, 200, 120000);  // far slower than the run
 
-  const UniqueHandle korvel = test::start_korvel(L"--cpu --exit-after 36");
-  ASSERT_TRUE(korvel);
-  test::EndIfRunning guard{korvel.get()};
-  EXPECT_EQ(test::wait_exit(korvel, 90000), std::optional<DWORD>(0));
+  // Closed by the test once the download runs: a run that ended by itself a few seconds after
+  // the check could end before a busy machine had the feed's curl done and the download's
+  // started. Its own end is only there should the test stop half-way.
+  test::TrayApp korvel;
+  ASSERT_TRUE(test::start_with_tray(korvel, L"--cpu --exit-after 240"));
+  ASSERT_TRUE(test::wait_for("the download to start", [&] { return curl.calls().size() >= 2; }, 90s));
+  PostMessageW(korvel.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(korvel.process, 90000), std::optional<DWORD>(0));
 
   const auto log = test::log_texts();
   EXPECT_THAT(log, IsSupersetOf({"update: check (1.2.4, windows-x64)", "update: 1.3.0 available", "quit"}));
