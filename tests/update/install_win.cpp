@@ -62,8 +62,11 @@ struct WineInstall {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
-  InstallPlan plan() const {
-    return {"1.3.0", *sha256_file_hex(staged), program, staged, "1.2.4", "menu", std::chrono::milliseconds(3000)};
+  // The hand-over waits the program's own bound: it ends as soon as the new version signals or
+  // exits, which a busy machine may take seconds to start. Only a version that hangs waits it
+  // out, so its case gives a short one.
+  InstallPlan plan(std::chrono::milliseconds handover_wait = HANDOVER_WAIT) const {
+    return {"1.3.0", *sha256_file_hex(staged), program, staged, "1.2.4", "menu", handover_wait};
   }
   std::string bytes(std::string_view suffix = "") const { return test::read_all(with_suffix(program, suffix)); }
   bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
@@ -106,6 +109,11 @@ void make_unstartable(WineInstall& w) {
 
 std::string pid() { return std::to_string(GetCurrentProcessId()); }
 
+// The hand-over's bound for the stand-in: short for the one that never signals nor ends.
+std::chrono::milliseconds hang_wait(std::string_view fixture) {
+  return fixture == "hang" ? std::chrono::milliseconds(3000) : HANDOVER_WAIT;
+}
+
 void reset_status() {
   INSTALL_FAILED = false;
   UPDATE_STATUS.change([](UpdateShared& s) {
@@ -140,7 +148,7 @@ TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
     WineInstall w(never ? "signal" : fixture);
     if (never) make_unstartable(w);
     WinHandover handover(w.mutex);
-    EXPECT_TRUE(install_planned(w.plan(), system_fs(), handover));
+    EXPECT_TRUE(install_planned(w.plan(hang_wait(fixture)), system_fs(), handover));
     EXPECT_EQ(w.bytes(), w.previous);
     EXPECT_FALSE(w.has(".old"));
     EXPECT_FALSE(w.has(".bad"));
@@ -253,7 +261,7 @@ TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRo
 
     auto plan = plan_install(w.program, "menu", {});
     ASSERT_TRUE(plan.has_value());
-    plan->handover_wait = std::chrono::milliseconds(3000);
+    plan->handover_wait = hang_wait(c.fixture);
     WinHandover handover(w.mutex);
     EXPECT_TRUE(install_planned(*plan, system_fs(), handover));
     EXPECT_EQ(w.mutex, nullptr);
