@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -74,11 +77,20 @@ TEST_F(TestReport, ASilentServerIsNotConfirmedAfterAboutTwoSeconds) {
   LoopbackHttpServer server;
   server.answer_all({IngestAnswer::Silent});
   point_at(server);
+  // The wait is timed from the report's arrival, after which only the program's wait and its
+  // end remain: the start of a Windows process can take seconds on a busy machine.
+  std::optional<std::chrono::steady_clock::time_point> arrived;
+  std::thread watch([&] {
+    if (server.wait_for_requests(1, std::chrono::seconds(30))) arrived = std::chrono::steady_clock::now();
+  });
   const test::KorvelRun run = test::run_korvel(L"--test-report", 30000);
+  const auto ended = std::chrono::steady_clock::now();
+  watch.join();
   EXPECT_EQ(run.exit_code, std::optional<DWORD>(0));
   EXPECT_EQ(run.stderr_text, "test report not confirmed within 2 s\n");
   EXPECT_GE(run.took_ms, 1900u);
-  EXPECT_LT(run.took_ms, 6000u);
+  ASSERT_TRUE(arrived);
+  EXPECT_LT(ended - *arrived, std::chrono::seconds(6));
 }
 
 TEST_F(TestReport, WithAValueJoinedItIsNoTestReportAndTheProgramRuns) {
