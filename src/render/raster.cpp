@@ -333,15 +333,22 @@ void record(std::vector<Rect>& drawn, const Rect& rc) {
   drawn.push_back(rc);
 }
 
-// Zeroes n words (at most a tile row): runs are short, and a library call or word-sized
-// stores would cost more than the writes.
-inline void clear_words(std::uint32_t* p, std::int32_t n) {
-  std::int32_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+// Zeroes n words (a run of at most 64): runs are short, so the stores are written out, the last
+// group overlapping the one before it, rather than left to the compiler, which would turn the
+// loop into a string store whose start-up costs more than the run.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-  for (; i < n; ++i) p[i] = 0;
+inline void clear_words(std::uint32_t* p, std::int32_t n) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i zero = _mm_setzero_si128();
+    for (std::int32_t i = 0; i + 4 < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), zero);
+    return;
+  }
+#endif
+  for (std::int32_t i = 0; i < n; ++i) p[i] = 0;
 }
 
 // Clears the parts of `rects` (entries `items`) inside a tile. The rectangles overlap a lot in a
@@ -349,9 +356,10 @@ inline void clear_words(std::uint32_t* p, std::int32_t n) {
 // words, and each run of set bits is then cleared once.
 void clear_tile(const Target& tg, const PixelBox& tile, const std::vector<PixelBox>& rects,
                 std::span<const std::uint32_t> items) {
-  static_assert(TILE_W == 128, "two mask words a row");
+  static_assert(TILE_W % 64 == 0, "whole mask words a row");
+  constexpr std::size_t WORDS = TILE_W / 64;
   if (items.empty()) return;
-  std::array<std::array<std::uint64_t, 2>, TILE_H> mask{};
+  std::array<std::array<std::uint64_t, WORDS>, TILE_H> mask{};
   std::int32_t top = TILE_H, bottom = 0;
   auto bits = [](std::int32_t from, std::int32_t to) {  // bits from .. to - 1 of a word, both in 0..64
     const std::uint64_t below_to = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
@@ -361,14 +369,16 @@ void clear_tile(const Target& tg, const PixelBox& tile, const std::vector<PixelB
   for (const std::uint32_t i : items) {
     const PixelBox c = intersect(rects[i], tile);
     const std::int32_t a = c.x0 - tile.x0, b = c.x1 - tile.x0;
-    const std::uint64_t m0 = bits(std::min(a, 64), std::min(b, 64));
-    const std::uint64_t m1 = bits(std::max(a - 64, 0), std::max(b - 64, 0));
-    for (std::int32_t y = c.y0 - tile.y0; y < c.y1 - tile.y0; ++y) mask[static_cast<std::size_t>(y)][0] |= m0, mask[static_cast<std::size_t>(y)][1] |= m1;
+    for (std::size_t k = a / 64; k <= static_cast<std::size_t>(b - 1) / 64; ++k) {
+      const std::int32_t base = static_cast<std::int32_t>(64 * k);
+      const std::uint64_t m = bits(std::max(a - base, 0), std::min(b - base, 64));
+      for (std::int32_t y = c.y0 - tile.y0; y < c.y1 - tile.y0; ++y) mask[static_cast<std::size_t>(y)][k] |= m;
+    }
     top = std::min(top, c.y0 - tile.y0), bottom = std::max(bottom, c.y1 - tile.y0);
   }
   for (std::int32_t y = top; y < bottom; ++y) {
     std::uint32_t* row = tg.row(tile.y0 + y) + tile.x0;
-    for (std::size_t k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < WORDS; ++k) {
       std::uint64_t m = mask[static_cast<std::size_t>(y)][k];
       std::uint32_t* words = row + 64 * k;
       while (m != 0) {

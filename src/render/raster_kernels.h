@@ -161,6 +161,78 @@ inline bool group_fits(const Target& tg, std::int32_t x, std::int32_t c1) {
   return x < c1 && x + L::N <= tg.lane_end;
 }
 
+// A clip of at most 16 columns drawn as a fixed number of groups on every row: the groups'
+// offsets from the centre, their squares and the lanes inside the clip are the same on every
+// row, so they are taken once, and a row has neither a square root nor a varying trip count.
+// The lanes outside the shape get nothing, as the row ranges of the other path would leave them.
+inline constexpr std::int32_t NARROW_COLUMNS = 16;
+
+template <class L>
+struct Narrow {
+  static constexpr std::int32_t MAX = L::N > 0 ? NARROW_COLUMNS / L::N : 1;
+  std::int32_t groups = 0;
+  typename L::F dx[MAX];
+  typename L::F dx2[MAX];
+  typename L::I in[MAX];
+};
+
+// Whether the clip can be drawn by Narrow groups: they must fit in the buffer's rows.
+template <class L>
+inline bool narrow_fits(const Target& tg, const PixelBox& c) {
+  return L::N > 0 && c.x1 - c.x0 <= NARROW_COLUMNS && c.x0 + NARROW_COLUMNS <= tg.lane_end;
+}
+
+template <class L>
+inline Narrow<L> narrow_groups(const PixelBox& c, float cx) {
+  Narrow<L> n;
+  if constexpr (L::N > 0) {
+    n.groups = (c.x1 - c.x0 + L::N - 1) / L::N;
+    auto cols = L::columns(c.x0);
+    for (std::int32_t g = 0; g < n.groups; ++g, cols = L::add(cols, L::f(L::N))) {
+      n.dx[g] = L::sub(L::add(cols, L::f(0.5f)), L::f(cx));
+      n.dx2[g] = L::mul(n.dx[g], n.dx[g]);
+      n.in[g] = L::before(c.x0 + g * L::N, c.x1);
+    }
+  }
+  return n;
+}
+
+// Draws a disc-like shape of radius squared r2 (no pixel beyond it gets anything) row by row:
+// `group(p, dx, dx2, dy, lanes)` blends the lanes `lanes` of the group of pixels at p, whose
+// offsets from the centre are dx (squared dx2) on the row at dy; `pixel(p, dx, dy)` blends one
+// pixel. Both are the same rule, the one lane by lane.
+template <class L, class Group, class Pixel>
+inline void disc_shape(const Target& tg, const PixelBox& clip, float cx, float cy, float r2, Group group, Pixel pixel) {
+  if constexpr (L::N > 0) {
+    if (narrow_fits<L>(tg, clip)) {
+      const Narrow<L> n = narrow_groups<L>(clip, cx);
+      for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        if (!(r2 - dy * dy > 0)) continue;
+        std::uint32_t* row = tg.row(y) + clip.x0;
+        for (std::int32_t g = 0; g < n.groups; ++g) group(row + g * L::N, n.dx[g], n.dx2[g], dy, n.in[g]);
+      }
+      return;
+    }
+  }
+  const float margin = disc_margin(r2);
+  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
+    const float dy = static_cast<float>(y) + 0.5f - cy;
+    std::int32_t c0, c1;
+    if (!shape_row<L>(tg, clip, cx, dy, r2, margin, c0, c1)) continue;
+    std::uint32_t* row = tg.row(y);
+    std::int32_t x = c0;
+    if constexpr (L::N > 0) {
+      const auto centre = L::f(cx);
+      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
+        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
+        group(row + x, dx, L::mul(dx, dx), dy, x + L::N > c1 ? L::before(x, c1) : L::i(-1));
+      }
+    }
+    for (; x < c1; ++x) pixel(row[x], static_cast<float>(x) + 0.5f - cx, dy);
+  }
+}
+
 template <class L>
 void soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, const DiscProfile& profile) {
   const std::array<std::uint32_t, PROFILE_ENTRIES>& prof = profile.k;
@@ -172,30 +244,18 @@ void soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, con
   const std::uint32_t lo = profile.reach[a8];
   const float r2 = static_cast<float>(lo) / 256 * radius * radius;
   const float inv = 256 / (radius * radius);
-  const float margin = disc_margin(r2);
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    std::int32_t c0, c1;
-    if (!shape_row<L>(tg, clip, cx, dy, r2, margin, c0, c1)) continue;
-    std::uint32_t* row = tg.row(y);
-    std::int32_t x = c0;
+  auto group = [&](std::uint32_t* p, auto, auto dx2, float dy, auto lanes) {
     if constexpr (L::N > 0) {
-      const auto dy2 = L::f(dy * dy), centre = L::f(cx), invv = L::f(inv);
-      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
-        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
-        const auto index = L::mul(L::add(L::mul(dx, dx), dy2), invv);
-        auto inside = L::lt(index, L::f(256));
-        if (x + L::N > c1) inside = L::and_(inside, L::before(x, c1));
-        const auto k = L::lookup(prof.data(), L::and_(L::trunc(index), inside));
-        L::blend(row + x, src16, L::and_(k, inside));
-      }
+      const auto index = L::mul(L::add(dx2, L::f(dy * dy)), L::f(inv));
+      const auto inside = L::and_(L::lt(index, L::f(256)), lanes);
+      const auto k = L::lookup(prof.data(), L::and_(L::trunc(index), inside));
+      L::blend(p, src16, L::and_(k, inside));
     }
-    for (; x < c1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      const float index = (dx * dx + dy * dy) * inv;
-      if (index < 256) blend_pixel(row[x], src, prof[static_cast<std::uint32_t>(index)]);
-    }
-  }
+  };
+  disc_shape<L>(tg, clip, cx, cy, r2, group, [&](std::uint32_t& p, float dx, float dy) {
+    const float index = (dx * dx + dy * dy) * inv;
+    if (index < 256) blend_pixel(p, src, prof[static_cast<std::uint32_t>(index)]);
+  });
 }
 
 template <class L>
@@ -206,33 +266,21 @@ void dot(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   [[maybe_unused]] const typename L::S src16 = L::source(src);
   const float outer = (radius + 0.5f) * (radius + 0.5f);
   const float inner = radius > 0.5f ? (radius - 0.5f) * (radius - 0.5f) : -1.0f;
-  const float margin = disc_margin(outer);
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    std::int32_t c0, c1;
-    if (!shape_row<L>(tg, clip, cx, dy, outer, margin, c0, c1)) continue;
-    std::uint32_t* row = tg.row(y);
-    std::int32_t x = c0;
+  auto group = [&](std::uint32_t* p, auto, auto dx2, float dy, auto lanes) {
     if constexpr (L::N > 0) {
-      const auto dy2 = L::f(dy * dy), centre = L::f(cx);
-      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
-        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
-        const auto d2 = L::add(L::mul(dx, dx), dy2);
-        const auto edge = L::weight(L::clamp01(L::sub(L::f(radius + 0.5f), L::sqrt(d2))));
-        const auto full = L::le(d2, L::f(inner));
-        const auto out = L::ge(d2, L::f(outer));
-        auto k = L::andnot(out, L::or_(L::and_(full, L::i(256)), L::andnot(full, edge)));
-        if (x + L::N > c1) k = L::and_(k, L::before(x, c1));
-        L::blend(row + x, src16, k);
-      }
+      const auto d2 = L::add(dx2, L::f(dy * dy));
+      const auto edge = L::weight(L::clamp01(L::sub(L::f(radius + 0.5f), L::sqrt(d2))));
+      const auto full = L::le(d2, L::f(inner));
+      const auto out = L::ge(d2, L::f(outer));
+      const auto k = L::andnot(out, L::or_(L::and_(full, L::i(256)), L::andnot(full, edge)));
+      L::blend(p, src16, L::and_(k, lanes));
     }
-    for (; x < c1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      const float d2 = dx * dx + dy * dy;
-      if (d2 >= outer) continue;
-      blend_pixel(row[x], src, d2 <= inner ? 256 : weight(clamp01(radius + 0.5f - std::sqrt(d2))));
-    }
-  }
+  };
+  disc_shape<L>(tg, clip, cx, cy, outer, group, [&](std::uint32_t& p, float dx, float dy) {
+    const float d2 = dx * dx + dy * dy;
+    if (d2 >= outer) return;
+    blend_pixel(p, src, d2 <= inner ? 256 : weight(clamp01(radius + 0.5f - std::sqrt(d2))));
+  });
 }
 
 // Crystal and sparkle: the atlas cell's alpha, turned and scaled to the sprite.
@@ -254,62 +302,50 @@ void atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const float mid = (s - 1) / 2;
   // Pixels beyond the limit are skipped: the rows and columns visited end just past it.
   const float reach = std::min(r2, lim * 1.001f);
-  const float margin = disc_margin(reach);
   const std::uint32_t* cell_px = &atlas.pixels[static_cast<std::size_t>(cell.y) * ATLAS_WIDTH + static_cast<std::size_t>(cell.x)];
-  for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
-    const float dy = static_cast<float>(y) + 0.5f - cy;
-    std::int32_t c0, c1;
-    if (!shape_row<L>(tg, clip, cx, dy, reach, margin, c0, c1)) continue;
-    std::uint32_t* out = tg.row(y);
-    std::int32_t x = c0;
+  auto group = [&](std::uint32_t* p, auto dx, auto dx2, float dy, auto lanes) {
     if constexpr (L::N > 0) {
-      const auto dy2 = L::f(dy * dy), sady = L::f(sa * dy), cady = L::f(ca * dy), centre = L::f(cx);
-      const auto cav = L::f(ca), sav = L::f(sa), scalev = L::f(scale), midv = L::f(mid), last = L::f(s - 1);
-      const auto zero = L::f(0);
-      for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
-        const auto dx = L::sub(L::add(cols, L::f(0.5f)), centre);
-        const auto d2 = L::add(L::mul(dx, dx), dy2);
-        const auto u = L::add(midv, L::mul(L::add(L::mul(cav, dx), sady), scalev));
-        const auto v = L::add(midv, L::mul(L::sub(cady, L::mul(sav, dx)), scalev));
-        auto ok = L::and_(L::and_(L::ngt(d2, L::f(lim)), L::ge(u, zero)),
-                          L::and_(L::ge(v, zero), L::and_(L::lt(u, last), L::lt(v, last))));
-        if (x + L::N > c1) ok = L::and_(ok, L::before(x, c1));
-        if (L::none(ok)) continue;
-        const auto iu = L::and_(L::trunc(u), ok);
-        const auto iv = L::and_(L::trunc(v), ok);
-        const auto fu = L::sub(u, L::to_float(iu));
-        const auto fv = L::sub(v, L::to_float(iv));
-        const auto at = L::atlas_offset(iu, iv);
-        const auto a00 = L::to_float(L::alpha_byte(L::lookup(cell_px, at)));
-        const auto a10 = L::to_float(L::alpha_byte(L::lookup(cell_px + 1, at)));
-        const auto a01 = L::to_float(L::alpha_byte(L::lookup(cell_px + ATLAS_WIDTH, at)));
-        const auto a11 = L::to_float(L::alpha_byte(L::lookup(cell_px + ATLAS_WIDTH + 1, at)));
-        const auto top = L::add(a00, L::mul(L::sub(a10, a00), fu));
-        const auto bottom = L::add(a01, L::mul(L::sub(a11, a01), fu));
-        const auto c = L::div(L::add(top, L::mul(L::sub(bottom, top), fv)), L::f(255));
-        L::blend(out + x, src16, L::and_(L::weight(c), ok));
-      }
+      const auto midv = L::f(mid), scalev = L::f(scale), last = L::f(s - 1), zero = L::f(0);
+      const auto d2 = L::add(dx2, L::f(dy * dy));
+      const auto u = L::add(midv, L::mul(L::add(L::mul(L::f(ca), dx), L::f(sa * dy)), scalev));
+      const auto v = L::add(midv, L::mul(L::sub(L::f(ca * dy), L::mul(L::f(sa), dx)), scalev));
+      const auto ok = L::and_(L::and_(L::and_(L::ngt(d2, L::f(lim)), L::ge(u, zero)),
+                                      L::and_(L::ge(v, zero), L::and_(L::lt(u, last), L::lt(v, last)))),
+                              lanes);
+      if (L::none(ok)) return;
+      const auto iu = L::and_(L::trunc(u), ok);
+      const auto iv = L::and_(L::trunc(v), ok);
+      const auto fu = L::sub(u, L::to_float(iu));
+      const auto fv = L::sub(v, L::to_float(iv));
+      const auto at = L::atlas_offset(iu, iv);
+      const auto a00 = L::to_float(L::alpha_byte(L::lookup(cell_px, at)));
+      const auto a10 = L::to_float(L::alpha_byte(L::lookup(cell_px + 1, at)));
+      const auto a01 = L::to_float(L::alpha_byte(L::lookup(cell_px + ATLAS_WIDTH, at)));
+      const auto a11 = L::to_float(L::alpha_byte(L::lookup(cell_px + ATLAS_WIDTH + 1, at)));
+      const auto top = L::add(a00, L::mul(L::sub(a10, a00), fu));
+      const auto bottom = L::add(a01, L::mul(L::sub(a11, a01), fu));
+      const auto c = L::div(L::add(top, L::mul(L::sub(bottom, top), fv)), L::f(255));
+      L::blend(p, src16, L::and_(L::weight(c), ok));
     }
-    for (; x < c1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      if (dx * dx + dy * dy > lim) continue;
-      const float u = mid + (ca * dx + sa * dy) * scale;
-      const float v = mid + (ca * dy - sa * dx) * scale;
-      if (!(u >= 0 && v >= 0 && u < s - 1 && v < s - 1)) continue;
-      const int iu = static_cast<int>(u);
-      const int iv = static_cast<int>(v);
-      const float fu = u - static_cast<float>(iu);
-      const float fv = v - static_cast<float>(iv);
-      const std::uint32_t* texel = &atlas.pixels[static_cast<std::size_t>(cell.y + iv) * ATLAS_WIDTH + cell.x + iu];
-      const float a00 = static_cast<float>(texel[0] >> 24);
-      const float a10 = static_cast<float>(texel[1] >> 24);
-      const float a01 = static_cast<float>(texel[ATLAS_WIDTH] >> 24);
-      const float a11 = static_cast<float>(texel[ATLAS_WIDTH + 1] >> 24);
-      const float top = a00 + (a10 - a00) * fu;
-      const float bottom = a01 + (a11 - a01) * fu;
-      blend_pixel(out[x], src, weight((top + (bottom - top) * fv) / 255));
-    }
-  }
+  };
+  disc_shape<L>(tg, clip, cx, cy, reach, group, [&](std::uint32_t& p, float dx, float dy) {
+    if (dx * dx + dy * dy > lim) return;
+    const float u = mid + (ca * dx + sa * dy) * scale;
+    const float v = mid + (ca * dy - sa * dx) * scale;
+    if (!(u >= 0 && v >= 0 && u < s - 1 && v < s - 1)) return;
+    const int iu = static_cast<int>(u);
+    const int iv = static_cast<int>(v);
+    const float fu = u - static_cast<float>(iu);
+    const float fv = v - static_cast<float>(iv);
+    const std::uint32_t* texel = &atlas.pixels[static_cast<std::size_t>(cell.y + iv) * ATLAS_WIDTH + cell.x + iu];
+    const float a00 = static_cast<float>(texel[0] >> 24);
+    const float a10 = static_cast<float>(texel[1] >> 24);
+    const float a01 = static_cast<float>(texel[ATLAS_WIDTH] >> 24);
+    const float a11 = static_cast<float>(texel[ATLAS_WIDTH + 1] >> 24);
+    const float top = a00 + (a10 - a00) * fu;
+    const float bottom = a01 + (a11 - a01) * fu;
+    blend_pixel(p, src, weight((top + (bottom - top) * fv) / 255));
+  });
 }
 
 template <class L>
