@@ -1,7 +1,6 @@
 #include "render/raster.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -73,8 +72,6 @@ PixelBox buffer_box(const Target& tg, float l, float t, float r, float b) {
           std::clamp(ceil_i(b), 0, tg.h)};
 }
 
-bool span_visible(const Span& sp) { return sp.top < sp.bottom && sp.alpha > MIN_DRAWN_ALPHA; }
-
 bool in_range(std::size_t size, std::uint32_t first, std::uint32_t count) {
   return first <= size && count <= size - first;
 }
@@ -144,17 +141,6 @@ std::optional<PixelBox> command_box(const Target& tg, const DrawCmd& cmd) {
   return std::nullopt;
 }
 
-// The ramp step of buffer row y in a strip from top to bottom (top < bottom).
-inline std::uint32_t ramp_step(float span64, float top, float bottom, std::int32_t y) {
-  const float at = std::min(bottom, std::max(top, static_cast<float>(y) + 0.5f));
-  const float q = span64 * (at - top);  // in [0, 64]; NaN for a strip too thin to divide by
-  return q >= 63 ? 63 : q > 0 ? static_cast<std::uint32_t>(q) : 0;
-}
-
-inline float row_overlap(float top, float bottom, std::int32_t y) {
-  return clamp01(std::min(bottom, static_cast<float>(y) + 1) - std::max(top, static_cast<float>(y)));
-}
-
 void draw_column(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const float top = tg.by(cmd.v[2]);
   const float bottom = tg.by(cmd.v[3]);
@@ -167,57 +153,6 @@ void draw_column(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     const std::uint32_t src = ramp[ramp_step(span64, top, bottom, y)];
     std::uint32_t* row = tg.row(y);
     for (std::int32_t px = clip.x0; px < clip.x1; ++px) blend_pixel(row[px], src, k);
-  }
-}
-
-void draw_spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
-  const Span* sp = tg.list.spans.data() + cmd.first;
-  const auto& ramp = tg.state.ramps[cmd.sub];
-  const std::int64_t col0 = floor_i(tg.bx(cmd.v[0]));
-  const std::int64_t i0 = std::max<std::int64_t>(0, clip.x0 - col0);
-  const std::int64_t i1 = std::min<std::int64_t>(cmd.count, clip.x1 - col0);
-  for (std::int64_t i = i0; i < i1; ++i) {
-    const Span& span = sp[i];
-    if (!span_visible(span)) continue;
-    const std::int32_t x = static_cast<std::int32_t>(col0 + i);
-    const float top = tg.by(span.top);
-    const float bottom = tg.by(span.bottom);
-    const float a = std::min(span.alpha, 1.0f);
-    const std::uint32_t full = weight(a);
-    const std::int32_t y0 = std::max(clip.y0, floor_i(top));
-    const std::int32_t y1 = std::min(clip.y1, ceil_i(bottom));
-    const float span64 = 64 / (bottom - top);
-    const std::size_t stride = static_cast<std::size_t>(tg.w);
-    auto part_row = [&](std::int32_t y) {
-      blend_pixel(tg.row(y)[x], ramp[ramp_step(span64, top, bottom, y)], weight(row_overlap(top, bottom, y) * a));
-    };
-    // A whole pixel of the span: an opaque ramp at full alpha (a pile's body) is stored.
-    auto whole_row = [&](std::uint32_t* p, std::uint32_t src) {
-      if (full >= 256 && (src >> 24) == 255) *p = src;
-      else blend_pixel(*p, src, full);
-    };
-    // Rows in0 .. in1 lie wholly inside the span; the rows before and after are cut by its ends.
-    const std::int32_t in0 = std::clamp(ceil_i(top), y0, std::max(y0, y1));
-    const std::int32_t in1 = std::clamp(floor_i(bottom), in0, std::max(in0, y1));
-    std::int32_t y = y0;
-    for (; y < in0; ++y) part_row(y);
-    std::uint32_t* p = y < in1 ? tg.row(y) + x : nullptr;
-#if defined(__SSE2__)
-    // Inside, a row's ramp position is its centre: four steps at a time, as ramp_step takes them.
-    __m128 centres = _mm_add_ps(Lanes4::columns(y), _mm_set1_ps(0.5f));
-    for (; tg.lane_end > 0 && y + 4 <= in1; y += 4, centres = _mm_add_ps(centres, _mm_set1_ps(4))) {
-      const __m128 q = _mm_mul_ps(_mm_set1_ps(span64), _mm_sub_ps(centres, _mm_set1_ps(top)));
-      alignas(16) std::int32_t step[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(step),
-                      _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(q, _mm_setzero_ps()), _mm_set1_ps(63))));
-      for (const std::int32_t st : step) {
-        whole_row(p, ramp[static_cast<std::uint32_t>(st)]);
-        p += stride;
-      }
-    }
-#endif
-    for (; y < in1; ++y, p += stride) whole_row(p, ramp[ramp_step(span64, top, bottom, y)]);
-    for (; y < y1; ++y) part_row(y);
   }
 }
 
@@ -302,6 +237,7 @@ void draw_command(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   switch (cmd.tag) {
     case DrawTag::Sprite:
     case DrawTag::Line:
+    case DrawTag::Spans:
       switch (tg.state.kernels) {
         case RasterKernels::Scalar: draw_lane_command<NoLanes>(tg, cmd, clip); break;
 #if defined(__SSE2__)
@@ -312,7 +248,6 @@ void draw_command(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
       }
       break;
     case DrawTag::Column: draw_column(tg, cmd, clip); break;
-    case DrawTag::Spans: draw_spans(tg, cmd, clip); break;
     case DrawTag::Polygon: draw_polygon(tg, cmd, clip, false); break;
     case DrawTag::ErasePolygon: draw_polygon(tg, cmd, clip, true); break;
     case DrawTag::Ellipse: draw_ellipse(tg, cmd, clip); break;
@@ -333,61 +268,43 @@ void record(std::vector<Rect>& drawn, const Rect& rc) {
   drawn.push_back(rc);
 }
 
-// Zeroes n words (a run of at most 64): runs are short, so the stores are written out, the last
-// group overlapping the one before it, rather than left to the compiler, which would turn the
-// loop into a string store whose start-up costs more than the run.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-loop-distribute-patterns")))
-#endif
+// Zeroes n words (a row of a rectangle in a tile): rows are short, so the stores are written
+// out, the last group overlapping the one before it. The empty statements hide the addresses
+// from the compiler, which would otherwise turn the loops into a string store whose start-up
+// costs more than the row.
 inline void clear_words(std::uint32_t* p, std::int32_t n) {
 #if defined(__SSE2__)
   if (n >= 4) {
     const __m128i zero = _mm_setzero_si128();
-    for (std::int32_t i = 0; i + 4 < n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+    std::int32_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      std::uint32_t* q = p + i;
+      asm("" : "+r"(q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 4), zero);
+    }
+    if (i + 4 < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), zero);
     return;
   }
 #endif
-  for (std::int32_t i = 0; i < n; ++i) p[i] = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::uint32_t* q = p + i;
+    asm("" : "+r"(q));
+    *q = 0;
+  }
 }
 
-// Clears the parts of `rects` (entries `items`) inside a tile. The rectangles overlap a lot in a
-// heavy frame, so their pixels are first gathered as a bit per pixel, a row of the tile in two
-// words, and each run of set bits is then cleared once.
+// Clears the parts of `rects` (entries `items`) inside a tile, rectangle by rectangle. Where
+// they overlap, a pixel is cleared twice, in the cache: that costs less than sorting out the
+// overlaps first.
 void clear_tile(const Target& tg, const PixelBox& tile, const std::vector<PixelBox>& rects,
                 std::span<const std::uint32_t> items) {
-  static_assert(TILE_W % 64 == 0, "whole mask words a row");
-  constexpr std::size_t WORDS = TILE_W / 64;
-  if (items.empty()) return;
-  std::array<std::array<std::uint64_t, WORDS>, TILE_H> mask{};
-  std::int32_t top = TILE_H, bottom = 0;
-  auto bits = [](std::int32_t from, std::int32_t to) {  // bits from .. to - 1 of a word, both in 0..64
-    const std::uint64_t below_to = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
-    const std::uint64_t below_from = from >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << from) - 1;
-    return from < to ? below_to & ~below_from : 0;
-  };
+  const std::size_t stride = static_cast<std::size_t>(tg.w);
   for (const std::uint32_t i : items) {
     const PixelBox c = intersect(rects[i], tile);
-    const std::int32_t a = c.x0 - tile.x0, b = c.x1 - tile.x0;
-    for (std::size_t k = a / 64; k <= static_cast<std::size_t>(b - 1) / 64; ++k) {
-      const std::int32_t base = static_cast<std::int32_t>(64 * k);
-      const std::uint64_t m = bits(std::max(a - base, 0), std::min(b - base, 64));
-      for (std::int32_t y = c.y0 - tile.y0; y < c.y1 - tile.y0; ++y) mask[static_cast<std::size_t>(y)][k] |= m;
-    }
-    top = std::min(top, c.y0 - tile.y0), bottom = std::max(bottom, c.y1 - tile.y0);
-  }
-  for (std::int32_t y = top; y < bottom; ++y) {
-    std::uint32_t* row = tg.row(tile.y0 + y) + tile.x0;
-    for (std::size_t k = 0; k < WORDS; ++k) {
-      std::uint64_t m = mask[static_cast<std::size_t>(y)][k];
-      std::uint32_t* words = row + 64 * k;
-      while (m != 0) {
-        const int from = std::countr_zero(m);
-        const int run = std::countr_one(m >> from);
-        clear_words(words + from, run);
-        m = run + from >= 64 ? 0 : m & ~(((std::uint64_t{1} << run) - 1) << from);
-      }
-    }
+    std::uint32_t* p = tg.row(c.y0) + c.x0;
+    for (std::int32_t y = c.y0; y < c.y1; ++y, p += stride) clear_words(p, c.x1 - c.x0);
   }
 }
 
@@ -397,10 +314,17 @@ void bin_boxes(const std::vector<PixelBox>& boxes, std::int32_t tiles_x, std::in
                std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items) {
   const std::size_t tiles = static_cast<std::size_t>(tiles_x) * static_cast<std::size_t>(tiles_y);
   start.assign(tiles + 1, 0);
+  // The boxes lie in the buffer and are not empty: their tiles are found by shifts.
   auto each_tile = [&](const PixelBox& b, auto f) {
-    for (std::int32_t ty = b.y0 / TILE_H; ty <= (b.y1 - 1) / TILE_H; ++ty)
-      for (std::int32_t tx = b.x0 / TILE_W; tx <= (b.x1 - 1) / TILE_W; ++tx)
-        f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx));
+    const std::size_t tx0 = static_cast<std::uint32_t>(b.x0) / TILE_W, tx1 = static_cast<std::uint32_t>(b.x1 - 1) / TILE_W;
+    const std::size_t ty0 = static_cast<std::uint32_t>(b.y0) / TILE_H, ty1 = static_cast<std::uint32_t>(b.y1 - 1) / TILE_H;
+    const std::size_t across = static_cast<std::size_t>(tiles_x);
+    if (tx0 == tx1 && ty0 == ty1) {  // most boxes
+      f(ty0 * across + tx0);
+      return;
+    }
+    for (std::size_t ty = ty0, row = ty0 * across; ty <= ty1; ++ty, row += across)
+      for (std::size_t tx = tx0; tx <= tx1; ++tx) f(row + tx);
   };
   for (const PixelBox& b : boxes) each_tile(b, [&](std::size_t t) { ++start[t + 1]; });
   for (std::size_t t = 0; t < tiles; ++t) start[t + 1] += start[t];

@@ -1,7 +1,7 @@
-// The sprite and line kernels eight pixels at a time, built for AVX2 and run only where the
-// processor has it. Only this file's own code is built for AVX2 (the standard and project
-// headers come before the target switch), so no function that the rest of the program may
-// share is ever compiled with AVX2 instructions.
+// The sprite, line and span kernels eight pixels at a time, built for AVX2 and run only where the
+// processor has it. Only this file's own code is built for AVX2 (the standard and project headers
+// come before the target switch), so no function that the rest of the program may share is ever
+// compiled with AVX2 instructions.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,16 +62,25 @@ struct Lanes8 {
   static I lookup(const std::uint32_t* table, I at) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), at, 4);
   }
+  static I lt_i(I a, I b) { return _mm256_cmpgt_epi32(b, a); }
+  static F min(F a, F b) { return _mm256_min_ps(a, b); }
+  static F max(F a, F b) { return _mm256_max_ps(a, b); }
+  static F load(const float* p) { return _mm256_loadu_ps(p); }
+  static I load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static S source(std::uint32_t src) {
     return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<std::int32_t>(src)), _mm256_setzero_si256());
   }
-  static void blend(std::uint32_t* dst, S src16, I k) {
+  static void blend(std::uint32_t* dst, S src16, I k) { blend(dst, src16, src16, k); }
+  static void blend_each(std::uint32_t* dst, I src, I k) {
+    blend(dst, _mm256_unpacklo_epi8(src, _mm256_setzero_si256()), _mm256_unpackhi_epi8(src, _mm256_setzero_si256()), k);
+  }
+  static void blend(std::uint32_t* dst, S src_lo, S src_hi, I k) {
     if (_mm256_testz_si256(k, k)) return;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i pairs = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
     const __m256i klo = _mm256_unpacklo_epi32(pairs, pairs), khi = _mm256_unpackhi_epi32(pairs, pairs);
-    const __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(src16, klo), 8);
-    const __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(src16, khi), 8);
+    const __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(src_lo, klo), 8);
+    const __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(src_hi, khi), 8);
     const __m256i full = _mm256_set1_epi16(256);
     const __m256i ilo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
     const __m256i ihi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));

@@ -1,5 +1,5 @@
-// The rasteriser's sprite and line kernels, written once over a set of lanes: NoLanes (one pixel
-// at a time: the reference), Lanes4 (SSE2) and, in its own translation unit built for AVX2,
+// The rasteriser's sprite, line and span kernels, written once over a set of lanes: NoLanes (one
+// pixel at a time: the reference), Lanes4 (SSE2) and, in its own translation unit built for AVX2,
 // Lanes8. A group of lanes does the very arithmetic of the one-pixel rule, lane by lane, so every
 // set of lanes gives the same pixels. Every name here has internal linkage: each translation unit
 // compiles its own copy for its own instruction set, and no copy can stand in for another's.
@@ -113,6 +113,11 @@ struct Lanes4 {
     return _mm_set_epi32(static_cast<std::int32_t>(table[o[3]]), static_cast<std::int32_t>(table[o[2]]),
                          static_cast<std::int32_t>(table[o[1]]), static_cast<std::int32_t>(table[o[0]]));
   }
+  static I lt_i(I a, I b) { return _mm_cmplt_epi32(a, b); }
+  static F min(F a, F b) { return _mm_min_ps(a, b); }  // a < b ? a : b, as std::min(b, a)
+  static F max(F a, F b) { return _mm_max_ps(a, b); }  // a > b ? a : b, as std::max(b, a)
+  static F load(const float* p) { return _mm_loadu_ps(p); }
+  static I load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static S source(std::uint32_t src) {
     return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_setzero_si128());
   }
@@ -120,13 +125,19 @@ struct Lanes4 {
   // (c * k) >> 8 and each channel of the pixel is scaled by 256 less the scaled source's alpha,
   // in 16-bit lanes; the two are added as words, as the scalar rule adds them. Four weights of 0
   // leave the pixels as they are and are skipped.
-  static void blend(std::uint32_t* dst, S src16, I k) {
+  static void blend(std::uint32_t* dst, S src16, I k) { blend(dst, src16, src16, k); }
+  // The same with a source word of each pixel's own.
+  static void blend_each(std::uint32_t* dst, I src, I k) {
+    blend(dst, _mm_unpacklo_epi8(src, _mm_setzero_si128()), _mm_unpackhi_epi8(src, _mm_setzero_si128()), k);
+  }
+  // The sources of pixels 0-1 and 2-3 as 16-bit channels.
+  static void blend(std::uint32_t* dst, S src_lo, S src_hi, I k) {
     const __m128i zero = _mm_setzero_si128();
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xFFFF) return;
     const __m128i pairs = _mm_or_si128(k, _mm_slli_epi32(k, 16));
     const __m128i klo = _mm_unpacklo_epi32(pairs, pairs), khi = _mm_unpackhi_epi32(pairs, pairs);
-    const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(src16, klo), 8);
-    const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(src16, khi), 8);
+    const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(src_lo, klo), 8);
+    const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(src_hi, khi), 8);
     const __m128i full = _mm_set1_epi16(256);
     const __m128i ilo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
     const __m128i ihi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
@@ -412,11 +423,106 @@ void line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   }
 }
 
-// The commands that have lane kernels: the five sprites and the line.
+inline bool span_visible(const Span& sp) { return sp.top < sp.bottom && sp.alpha > MIN_DRAWN_ALPHA; }
+
+// The ramp step of buffer row y in a strip from top to bottom (top < bottom).
+inline std::uint32_t ramp_step(float span64, float top, float bottom, std::int32_t y) {
+  const float at = std::min(bottom, std::max(top, static_cast<float>(y) + 0.5f));
+  const float q = span64 * (at - top);  // in [0, 64]; NaN for a strip too thin to divide by
+  return q >= 63 ? 63 : q > 0 ? static_cast<std::uint32_t>(q) : 0;
+}
+
+inline float row_overlap(float top, float bottom, std::int32_t y) {
+  return clamp01(std::min(bottom, static_cast<float>(y) + 1) - std::max(top, static_cast<float>(y)));
+}
+
+// One strip of a Spans command, a pixel at a time: the rows it covers wholly get its ramp at its
+// alpha (an opaque ramp at full alpha, a pile's body, is stored: blending would give the same),
+// the rows cut by its ends that share of it.
+inline void span_column(const Target& tg, const Span& span, const std::array<std::uint32_t, RAMP_STEPS>& ramp,
+                        std::int32_t x, const PixelBox& clip) {
+  const float top = tg.by(span.top);
+  const float bottom = tg.by(span.bottom);
+  const float a = std::min(span.alpha, 1.0f);
+  const std::uint32_t full = weight(a);
+  const std::int32_t y0 = std::max(clip.y0, floor_i(top));
+  const std::int32_t y1 = std::min(clip.y1, ceil_i(bottom));
+  const float span64 = 64 / (bottom - top);
+  auto part_row = [&](std::int32_t y) {
+    blend_pixel(tg.row(y)[x], ramp[ramp_step(span64, top, bottom, y)], weight(row_overlap(top, bottom, y) * a));
+  };
+  // Rows in0 .. in1 lie wholly inside the span; the rows before and after are cut by its ends.
+  const std::int32_t in0 = std::clamp(ceil_i(top), y0, std::max(y0, y1));
+  const std::int32_t in1 = std::clamp(floor_i(bottom), in0, std::max(in0, y1));
+  std::int32_t y = y0;
+  for (; y < in0; ++y) part_row(y);
+  for (; y < in1; ++y) {
+    std::uint32_t& p = tg.row(y)[x];
+    const std::uint32_t src = ramp[ramp_step(span64, top, bottom, y)];
+    if (full >= 256 && (src >> 24) == 255) p = src;
+    else blend_pixel(p, src, full);
+  }
+  for (; y < y1; ++y) part_row(y);
+}
+
+// A Spans command: with lanes, a group of neighbouring strips row by row. Inside a strip a row's
+// overlap is exactly 1 and its ramp position its centre, so the rule for the rows cut by the
+// ends gives every row what span_column gives it; MINPS and MAXPS with their operands in this
+// order are std::min and std::max as the rules call them, to the sign of a zero.
+template <class L>
+void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
+  const Span* sp = tg.list.spans.data() + cmd.first;
+  const auto& ramp = tg.state.ramps[cmd.sub];
+  const std::int64_t col0 = floor_i(tg.bx(cmd.v[0]));
+  const std::int64_t i0 = std::max<std::int64_t>(0, clip.x0 - col0);
+  const std::int64_t i1 = std::min<std::int64_t>(cmd.count, clip.x1 - col0);
+  std::int64_t i = i0;
+  if constexpr (L::N > 0) {
+    for (; i < i1 && col0 + i + L::N <= tg.lane_end; i += L::N) {
+      float top[L::N], bottom[L::N], alpha[L::N], span64[L::N];
+      std::int32_t y0[L::N], y1[L::N];
+      std::int32_t rows0 = clip.y1, rows1 = clip.y0;
+      for (std::int32_t l = 0; l < L::N; ++l) {
+        top[l] = bottom[l] = alpha[l] = span64[l] = 0;
+        y0[l] = clip.y1, y1[l] = clip.y0;  // no rows
+        if (i + l >= i1 || !span_visible(sp[i + l])) continue;
+        top[l] = tg.by(sp[i + l].top);
+        bottom[l] = tg.by(sp[i + l].bottom);
+        alpha[l] = std::min(sp[i + l].alpha, 1.0f);
+        span64[l] = 64 / (bottom[l] - top[l]);
+        y0[l] = std::max(clip.y0, floor_i(top[l]));
+        y1[l] = std::min(clip.y1, ceil_i(bottom[l]));
+        rows0 = std::min(rows0, y0[l]), rows1 = std::max(rows1, y1[l]);
+      }
+      if (rows0 >= rows1) continue;
+      const auto topv = L::load(top), bottomv = L::load(bottom), av = L::load(alpha), span64v = L::load(span64);
+      const auto y0v = L::load(y0), y1v = L::load(y1);
+      std::uint32_t* p = tg.row(rows0) + col0 + i;
+      for (std::int32_t y = rows0; y < rows1; ++y, p += tg.w) {
+        const auto yv = L::i(y), yf = L::f(static_cast<float>(y));
+        const auto on = L::andnot(L::lt_i(yv, y0v), L::lt_i(yv, y1v));
+        const auto at = L::min(L::max(L::f(static_cast<float>(y) + 0.5f), topv), bottomv);
+        const auto q = L::mul(span64v, L::sub(at, topv));
+        const auto step = L::trunc(L::min(L::max(q, L::f(0)), L::f(63)));
+        const auto overlap = L::clamp01(L::sub(L::min(L::add(yf, L::f(1)), bottomv), L::max(yf, topv)));
+        const auto k = L::and_(L::weight(L::mul(overlap, av)), on);
+        L::blend_each(p, L::lookup(ramp.data(), L::and_(step, on)), k);
+      }
+    }
+  }
+  for (; i < i1; ++i)
+    if (span_visible(sp[i])) span_column(tg, sp[i], ramp, static_cast<std::int32_t>(col0 + i), clip);
+}
+
+// The commands that have lane kernels: the five sprites, the line and the spans.
 template <class L>
 void draw_lane_command(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   if (cmd.tag == DrawTag::Line) {
     line<L>(tg, cmd, clip);
+    return;
+  }
+  if (cmd.tag == DrawTag::Spans) {
+    spans<L>(tg, cmd, clip);
     return;
   }
   switch (static_cast<SpriteKind>(cmd.sub)) {

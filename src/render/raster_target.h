@@ -47,7 +47,7 @@ struct Target {
 // Whether this build holds the AVX2 kernels (the processor must have AVX2 to run them).
 bool avx2_kernels_built();
 
-// A sprite or line command drawn eight pixels at a time with AVX2, only inside `clip`.
+// A sprite, line or spans command drawn eight pixels at a time with AVX2, only inside `clip`.
 void draw_lane_command_avx2(const Target& tg, const DrawCmd& cmd, const PixelBox& clip);
 
 }  // namespace korvel::raster_detail
