@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "core/text.h"
 #include "support/helper_exe.h"
+#include "support/scoped_data_dir.h"
 
 namespace korvel {
 namespace {
@@ -93,14 +96,24 @@ TEST(ProcessRun, BothOutputsAreReadInFull) {
 }
 
 TEST(ProcessRun, TheTimeLimitEndsTheProgram) {
-  const auto start = std::chrono::steady_clock::now();
-  const ProcessResult r = run_and_capture({test::helper_exe("process_child"), {"flood", "10", "sleep", "60000"}, true}, 500ms);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(r.status, ProcessStatus::TimedOut);
-  EXPECT_THAT(r.error, HasSubstr("500 ms"));
-  EXPECT_EQ(r.out, std::string(10, 'x'));  // what came before the end is kept
-  EXPECT_LT(took, 10s);
-  EXPECT_GE(took, 450ms);
+  const test::ScopedDataDir dir;
+  const std::string written = path_text(dir.base() / "written");
+  // A busy machine can take longer than the limit to start the child: the limit grows until the
+  // child has written its output before it was ended, which is what the test is about.
+  for (const auto limit : {500ms, 2000ms, 8000ms}) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = run_and_capture({test::helper_exe("process_child"), {"flood", "10", "touch", written, "sleep", "60000"}, true}, limit);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, ProcessStatus::TimedOut);
+    EXPECT_THAT(r.error, HasSubstr(std::to_string(limit.count()) + " ms"));
+    EXPECT_LT(took, limit + 10s);
+    EXPECT_GE(took, limit - 50ms);
+    if (std::filesystem::exists(written)) {
+      EXPECT_EQ(r.out, std::string(10, 'x'));  // what came before the end is kept
+      return;
+    }
+  }
+  ADD_FAILURE() << "the child never wrote its output within 8 s";
 }
 
 TEST(ProcessRun, OutputPastItsLimitEndsTheProgram) {
@@ -120,12 +133,15 @@ TEST(ProcessRun, ACancelEndsTheRunAtOnceAndEveryLaterOne) {
   const std::string child = test::helper_exe("process_child");
   EXPECT_EQ(run_and_capture({child, {"exit", "3"}, true}, 20s, &cancel).exit_code, 3u);  // not cancelled yet
 
+  const test::ScopedDataDir dir;
+  const std::filesystem::path written = dir.base() / "written";
+  // Cancelled once the child has written, however long a busy machine takes to start it.
   std::thread canceller([&] {
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(written); ++i) std::this_thread::sleep_for(10ms);
     cancel.cancel();
   });
   const auto start = std::chrono::steady_clock::now();
-  const ProcessResult r = run_and_capture({child, {"flood", "10", "sleep", "60000"}, true}, 60s, &cancel);
+  const ProcessResult r = run_and_capture({child, {"flood", "10", "touch", path_text(written), "sleep", "60000"}, true}, 60s, &cancel);
   const auto took = std::chrono::steady_clock::now() - start;
   canceller.join();
   EXPECT_EQ(r.status, ProcessStatus::Cancelled);

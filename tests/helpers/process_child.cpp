@@ -3,6 +3,7 @@
 //   flood N       writes N bytes to standard output and N to standard error, alternating in
 //                 small pieces, so a runner that reads only one pipe at a time stalls
 //   sleep MS      sleeps
+//   touch PATH    creates an empty file, so a test can tell how far the program got
 //   exit CODE     ends with that exit code
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (i + 1 >= argc) return 2;
+    if (word == "touch") {
+      std::FILE* f = std::fopen(argv[++i], "wb");
+      if (f == nullptr) return 2;
+      std::fclose(f);
+      continue;
+    }
     const long value = std::strtol(argv[++i], nullptr, 10);
     if (word == "flood") {
       const std::string piece(4096, 'x');
