@@ -53,6 +53,8 @@ std::atomic<void (*)()> FRAME_PUMP{nullptr};
 std::atomic<void (*)(std::string_view)> WALLPAPER_STARTER{nullptr};
 thread_local std::optional<SettingsWindow> WINDOW;
 thread_local std::optional<std::filesystem::path> PROMPT_SHOT_PATH;
+// Whether the screenshot mode's question picture was written; nothing until it was tried.
+thread_local std::optional<bool> PROMPT_SHOT_WRITTEN;
 
 const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
@@ -474,7 +476,7 @@ HRESULT CALLBACK prompt_shot_callback(HWND dialog, UINT notification, WPARAM, LP
   if (notification == TDN_TIMER && PROMPT_SHOT_PATH) {
     const std::filesystem::path path = *PROMPT_SHOT_PATH;
     PROMPT_SHOT_PATH.reset();
-    save_window_png(dialog, path, "prompt");
+    PROMPT_SHOT_WRITTEN = save_window_png(dialog, path, "prompt");
     SendMessageW(dialog, TDM_CLICK_BUTTON, LATER_BUTTON, 0);
   }
   return S_OK;
@@ -737,6 +739,16 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
   }
   if (picture) return false;
   return MessageBoxW(owner, wchars(body), wchars(title), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool save_restart_prompt_png(HWND owner, const std::filesystem::path& path) {
+  PROMPT_SHOT_WRITTEN.reset();
+  ask_restart_for_language(owner, path);
+  // A question that could not be shown, or went before its first timer tick, took no picture;
+  // a picture that was tried has logged its own outcome.
+  PROMPT_SHOT_PATH.reset();
+  if (!PROMPT_SHOT_WRITTEN) log_line("settings-shot: prompt: no picture taken");
+  return PROMPT_SHOT_WRITTEN.value_or(false);
 }
 
 void set_settings_frame_pump(void (*pump)()) { FRAME_PUMP = pump; }

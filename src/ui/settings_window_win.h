@@ -54,6 +54,10 @@ bool settings_filter_message(MSG& msg);
 // path, the question is saved as a PNG and answered with Later (the screenshot mode).
 bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> picture);
 
+// The screenshot mode's picture of the question: asked with the path and answered with Later;
+// true when the picture was written whole.
+bool save_restart_prompt_png(HWND owner, const std::filesystem::path& path);
+
 // What timer 1 runs inside the window's modal loops: the shell's one Timer frame. The shell
 // hands it over at start-up; without it the snow simply waits for the loop to end.
 void set_settings_frame_pump(void (*pump)());

@@ -133,7 +133,7 @@ bool measure_power_saving() {
 int run_app(const std::vector<std::string>& args) {
   install_fatal_error_hook();
   // Before crash reporting and the single-instance check: the modes run beside an instance.
-  if (run_one_shot_mode(args)) return 0;
+  if (const std::optional<int> code = run_one_shot_mode(args)) return *code;
   set_tree_menu_opener(&open_tree_menu);
   set_settings_frame_pump(&pump_frame);
   WizardServices wizard = wizard_services();

@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "ui/saved_state.h"
 #include "ui/settings_controls.h"
 #include "ui/settings_state.h"
@@ -29,9 +30,6 @@ namespace korvel {
 namespace {
 
 constexpr auto HOLD_SLEEP = std::chrono::milliseconds(15);
-
-// The command line's UTF-8 as a path.
-std::filesystem::path path_of(std::string_view utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // The modes that open a window draw it at the monitor's own DPI.
 void per_monitor_aware() { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); }
@@ -80,7 +78,7 @@ void hold_window(std::chrono::milliseconds hold, bool dialog_keys) {
   }
 }
 
-void settings_shot(std::span<const std::string> args, std::string_view path) {
+bool settings_shot(std::span<const std::string> args, std::string_view path) {
   SETTINGS_SHOT_ALL = has_arg(args, "--settings-all");
   if (const auto city = joined_value(args, "--settings-city=")) set_settings_shot_city(std::string(*city));
   // Read without starting the weather thread: a running instance may be writing settings.txt,
@@ -98,7 +96,7 @@ void settings_shot(std::span<const std::string> args, std::string_view path) {
   const std::optional<HWND> opened = open_settings(primary_work_corner());
   if (!opened) {
     log_line("settings-shot: no window");
-    return;
+    return false;
   }
   const HWND window = *opened;
   if (!visible) move_out_of_sight(window);
@@ -108,36 +106,36 @@ void settings_shot(std::span<const std::string> args, std::string_view path) {
   if (hold) {
     log_line(fmt::format("settings-shot: focus id={} tab={}", GetDlgCtrlID(GetFocus()), page_word(settings_tab())));
   }
-  save_window_png(window, path_of(path), "window");
+  // The question is still asked when the window's picture failed: each failure is logged.
+  bool written = save_window_png(window, text_path(path), "window");
   if (const auto prompt = joined_value(args, "--settings-prompt-shot=")) {
-    ask_restart_for_language(window, path_of(*prompt));
+    written = save_restart_prompt_png(window, text_path(*prompt)) && written;
   }
   if (IsWindow(window)) DestroyWindow(window);
+  return written;
 }
 
-bool run_one_shot_mode(std::span<const std::string> args) {
+std::optional<int> run_one_shot_mode(std::span<const std::string> args) {
   // The modes in their fixed order; the first one present runs. Those that open a window
   // switch to per-monitor DPI first; the wallpaper mode opens none.
   if (const auto path = joined_value(args, "--settings-shot=")) {
     per_monitor_aware();
-    settings_shot(args, *path);
-    return true;
+    return settings_shot(args, *path) ? 0 : EXIT_SHOT_FAILED;
   }
   if (const auto path = joined_value(args, "--wizard-shot=")) {
     per_monitor_aware();
-    wizard_shot(args, *path);
-    return true;
+    return wizard_shot(args, *path) ? 0 : EXIT_SHOT_FAILED;
   }
   if (const auto value = joined_value(args, "--show=")) {
     per_monitor_aware();
     show_preview(args, *value);
-    return true;
+    return 0;
   }
   if (const auto name = joined_value(args, "--wallpaper=")) {
     wallpaper_mode(*name);
-    return true;
+    return 0;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace korvel

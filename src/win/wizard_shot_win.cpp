@@ -11,6 +11,7 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/os.h"
+#include "core/text.h"
 #include "ui/png.h"
 #include "ui/window_snapshot_win.h"
 #include "ui/wizard.h"
@@ -25,12 +26,12 @@ constexpr auto SHOT_HOLD = std::chrono::milliseconds(800);
 
 }  // namespace
 
-void wizard_shot(std::span<const std::string> args, std::string_view path) {
+bool wizard_shot(std::span<const std::string> args, std::string_view path) {
   const std::uint32_t step = parse_wizard_step(joined_value(args, "--wizard-step=").value_or(""));
   const WizardOpen opened = open_wizard(step, true, false);
   if (!opened.created) {
     log_line("wizard-shot: no window");
-    return;
+    return false;
   }
   const HWND window = opened.window;
   if (const auto location = joined_value(args, "--wizard-location=")) {
@@ -39,19 +40,21 @@ void wizard_shot(std::span<const std::string> args, std::string_view path) {
     wizard_page();
   }
   hold_window(SHOT_HOLD, false);
+  bool written = false;
   if (const std::optional<Snapshot> shot = snapshot_window(window); !shot) {
     log_line("wizard-shot: PrintWindow failed");
   } else {
     const std::vector<std::uint8_t> png = encode_png(shot->pixels, shot->width, shot->height);
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    if (const std::uint32_t error = write_picture(file, png)) {
+    if (const std::uint32_t error = write_picture(text_path(path), png)) {
       log_line(fmt::format("wizard-shot: can't write {}: {}", path, os::error_text(error)));
     } else {
+      written = true;
       log_line(fmt::format("wizard-shot: step {} wrote {} {}x{} dpi={} lang={}", step, path, shot->width,
                            shot->height, GetDpiForWindow(window), lang_code(ui_language())));
     }
   }
   if (IsWindow(window)) DestroyWindow(window);
+  return written;
 }
 
 }  // namespace korvel

@@ -9,7 +9,8 @@
 namespace korvel {
 
 // --wizard-shot=: the step of --wizard-step= (1 when absent or no number), as if location
-// access were off when --wizard-location=off, written to `path`.
-void wizard_shot(std::span<const std::string> args, std::string_view path);
+// access were off when --wizard-location=off, written to `path`. True when the picture was
+// written whole.
+bool wizard_shot(std::span<const std::string> args, std::string_view path);
 
 }  // namespace korvel

@@ -49,13 +49,7 @@ test::PngImage whole_png(const std::filesystem::path& p) {
 
 class SettingsShot : public ::testing::Test {
  protected:
-  // Runs the mode to its end; the exit code, nothing when it did not end in time.
-  std::optional<DWORD> run(const std::wstring& args) {
-    const UniqueHandle app = test::start_korvel(args);
-    if (!app) return std::nullopt;
-    test::EndIfRunning end{app.get()};
-    return test::wait_exit(app, BOUND_MS);
-  }
+  std::optional<DWORD> run(const std::wstring& args) { return test::run_korvel_to_end(args, BOUND_MS); }
   std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
   test::ScopedDataDir dir_;
 };
@@ -77,12 +71,13 @@ TEST_F(SettingsShot, WritesAWholePictureOfTheWindowAndLogsItsSize) {
   EXPECT_EQ(logged("settings: closed"), "settings: closed");
 }
 
-TEST_F(SettingsShot, APictureThatCannotBeWrittenLeavesNothingBehind) {
+// The mode fails with exit code 1, so a script never takes a missing picture for one.
+TEST_F(SettingsShot, APictureThatCannotBeWrittenFailsAndLeavesNothingBehind) {
   std::filesystem::create_directories(out("taken"));
   // A folder that is missing, and a name that a folder holds already (the write goes through,
   // the rename onto the folder does not).
   for (const auto& png : {out("missing") / "a.png", out("taken")}) {
-    ASSERT_EQ(run(L"--lang=en --settings-shot=" + test::quoted(png)), std::optional<DWORD>(0)) << path_text(png);
+    ASSERT_EQ(run(L"--lang=en --settings-shot=" + test::quoted(png)), std::optional<DWORD>(1)) << path_text(png);
     const std::string line = logged(fmt::format("settings-shot: can't write {}: ", path_text(png)));
     EXPECT_GT(line.size(), fmt::format("settings-shot: can't write {}: ", path_text(png)).size()) << path_text(png);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(png) += ".tmp")) << path_text(png);
@@ -90,6 +85,17 @@ TEST_F(SettingsShot, APictureThatCannotBeWrittenLeavesNothingBehind) {
   }
   EXPECT_FALSE(std::filesystem::exists(out("missing")));
   EXPECT_TRUE(std::filesystem::is_directory(out("taken")));
+  // The window's picture is written but the question's cannot be: the mode still fails.
+  const auto window = out("window.png");
+  const auto prompt = out("missing") / "prompt.png";
+  const std::wstring args =
+      L"--lang=en --settings-shot=" + test::quoted(window) + L" --settings-prompt-shot=" + test::quoted(prompt);
+  ASSERT_EQ(run(args), std::optional<DWORD>(1));
+  whole_png(window);
+  const std::string head = fmt::format("settings-shot: can't write {}: ", path_text(prompt));
+  EXPECT_GT(logged(head).size(), head.size());
+  EXPECT_EQ(logged("settings-shot: prompt wrote"), "");
+  EXPECT_FALSE(std::filesystem::exists(out("missing")));
 }
 
 // The page's own controls are shown with their captions, the other pages' are hidden; the

@@ -358,6 +358,12 @@ TEST_F(SettingsWindowTest, TheLanguageQuestionsPictureIsTakenAndAnsweredWithLate
   EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const std::string& l) {
     return l.rfind("settings-shot: can't write ", 0) == 0;
   }));
+  // The screenshot mode's form says whether the picture was written.
+  const std::filesystem::path again = dir_.base() / "again.png";
+  EXPECT_TRUE(save_restart_prompt_png(w, again));
+  EXPECT_TRUE(std::filesystem::exists(again));
+  EXPECT_FALSE(save_restart_prompt_png(w, nowhere));
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
 }  // namespace

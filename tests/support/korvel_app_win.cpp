@@ -40,6 +40,13 @@ EndIfRunning::~EndIfRunning() {
   if (process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
 }
 
+std::optional<DWORD> run_korvel_to_end(const std::wstring& args, DWORD bound_ms) {
+  const UniqueHandle app = start_korvel(args);
+  if (!app) return std::nullopt;
+  const EndIfRunning end{app.get()};
+  return wait_exit(app, bound_ms);
+}
+
 ::testing::AssertionResult start_with_tray(TrayApp& app, const std::wstring& args, std::chrono::milliseconds bound) {
   app.process = start_korvel(args);
   if (!app.process) return ::testing::AssertionFailure() << "korvel.exe did not start: " << GetLastError();

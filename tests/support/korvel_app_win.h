@@ -31,6 +31,10 @@ UniqueHandle start_program(const std::filesystem::path& exe, const std::wstring&
 // The exit code, or nothing when the process is still running after the bound.
 std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms);
 
+// Runs korvel.exe with the arguments to its end: the exit code, or nothing when it did not start
+// or still ran after the bound (it is ended then).
+std::optional<DWORD> run_korvel_to_end(const std::wstring& args, DWORD bound_ms);
+
 // Ends the started program when the scope ends while it still runs, so that a failed test step
 // cannot leave it holding the single-instance mutex.
 struct EndIfRunning {

@@ -43,12 +43,7 @@ void write_picture(const std::string& name, const test::PngImage& image) {
 
 class WizardShot : public ::testing::Test {
  protected:
-  std::optional<DWORD> run(const std::wstring& args) {
-    const UniqueHandle app = test::start_korvel(args);
-    if (!app) return std::nullopt;
-    test::EndIfRunning end{app.get()};
-    return test::wait_exit(app, BOUND_MS);
-  }
+  std::optional<DWORD> run(const std::wstring& args) { return test::run_korvel_to_end(args, BOUND_MS); }
   std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
   test::ScopedDataDir dir_;
 };
@@ -115,9 +110,10 @@ TEST_F(WizardShot, At144DpiEveryLengthScales) {
   write_picture("wizard_shot_144dpi_login.png", image);
 }
 
-TEST_F(WizardShot, APictureThatCannotBeWrittenIsLogged) {
+// Logged, and the mode fails with exit code 1, so a script never takes a missing picture for one.
+TEST_F(WizardShot, APictureThatCannotBeWrittenIsLoggedAndFails) {
   const auto png = out("missing") / "a.png";
-  ASSERT_EQ(run(L"--lang=en --wizard-shot=" + test::quoted(png)), std::optional<DWORD>(0));
+  ASSERT_EQ(run(L"--lang=en --wizard-shot=" + test::quoted(png)), std::optional<DWORD>(1));
   const std::string head = fmt::format("wizard-shot: can't write {}: ", path_text(png));
   EXPECT_GT(logged(head).size(), head.size());
   EXPECT_FALSE(std::filesystem::exists(png));
