@@ -601,6 +601,7 @@ void settings_layout(const SettingsWindow& w) {
 void settings_refresh() {
   const std::optional<SettingsWindow> w = WINDOW;
   if (!w) return;
+  catch_up_wallpaper(settings_choices());
   const HWND window = w->window;
   const SettingsView view = settings_view(gather_state(window));
   sync_place_items(window, view.place_items);

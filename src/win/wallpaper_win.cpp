@@ -12,6 +12,7 @@
 
 #include "core/os.h"
 #include "core/text.h"
+#include "ui/settings_state.h"
 #include "win/desktop_wallpaper_abi_win.h"
 #include "win/wallpaper.h"
 
@@ -160,6 +161,9 @@ void wallpaper_thread(const StopToken& stop) {
       q.names.pop_front();
     }
     set_wallpaper(name);
+    // An open settings window shows the stored wallpaper again: a failed choice is not left
+    // standing in its list.
+    note_wallpaper_change_ended();
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/workers.h"
 #include "settings_win/settings_harness_win.h"
 #include "support/desktop_win.h"
 #include "support/icon_win.h"
@@ -28,6 +29,7 @@
 #include "ui/settings_window_win.h"
 #include "weather/weather_state.h"
 #include "win/frame_driver.h"
+#include "win/wallpaper_win.h"
 #include "ui/shell_state.h"
 
 namespace korvel {
@@ -364,6 +366,39 @@ TEST_F(SettingsWindowTest, TheLanguageQuestionsPictureIsTakenAndAnsweredWithLate
   EXPECT_TRUE(std::filesystem::exists(again));
   EXPECT_FALSE(save_restart_prompt_png(w, nowhere));
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// Under Wine the system's wallpaper object is missing, so each change fails on the wallpaper
+// thread and stores nothing: the list shows the stored wallpaper again at the next refresh,
+// and picking the same entry again tries again.
+TEST_F(SettingsWindowTest, AFailedWallpaperChoiceIsNotLeftStanding) {
+  const std::string stored = "lang=en\nwallpaper=old-town\n";
+  const HWND w = open(stored);
+  ASSERT_NE(w, nullptr);
+  const HWND list = ctl(w, C::Wallpaper);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
+  Workers workers;
+  ASSERT_EQ(workers.start("wallpaper", wallpaper_thread), std::nullopt);
+  set_settings_wallpaper_starter(&start_wallpaper);
+  struct Unhand {
+    ~Unhand() { set_settings_wallpaper_starter(nullptr); }
+  } unhand;
+  const std::string failed = "settings: wallpaper toy-village failed: DesktopWallpaper: 0x80040154";
+  const auto failures = [&] {
+    const std::vector<std::string> lines = test::log_texts();
+    return std::count(lines.begin(), lines.end(), failed);
+  };
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    choose(w, C::Wallpaper, 6, CBN_SELENDOK);
+    ASSERT_TRUE(test::wait_for("the change's end", [&] {
+      return failures() == attempt || !test::logged_line("settings: wallpaper=toy-village").empty();
+    })) << attempt;
+    if (failures() != attempt) GTEST_SKIP() << "a desktop with the wallpaper object";
+    // What the frame loop does about once a second.
+    settings_refresh();
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3) << attempt;
+  }
+  EXPECT_EQ(test::read_all(settings_path()), stored);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
 #include "ui/settings_controls.h"
+#include "ui/settings_state.h"
 #include "weather/weather_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
@@ -257,6 +258,32 @@ TEST_F(SettingsCommands, WallpaperAndUpdateButton) {
   window_.update = {UpdateState::Available, "1.3.0"};
   run(read(C::UpdateButton, CLICK));
   EXPECT_EQ(window_.checks, 1);
+}
+
+// The wallpaper thread stores `wallpaper` only after a change succeeded; once a change ended, the
+// list shows what is stored, so a failed choice is not left standing and can be tried again.
+TEST_F(SettingsCommands, AWallpaperChoiceThatFailedIsShownAsStoredAndTriedAgain) {
+  test::write_all(settings_path(), "lang=en\nwallpaper=old-town\n");
+  choices_.wallpaper = 3;
+  EXPECT_FALSE(catch_up_wallpaper(choices_));  // nothing ended yet
+  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 6));
+  EXPECT_EQ(choices_.wallpaper, 6u);
+  // The change failed: nothing was stored.
+  note_wallpaper_change_ended();
+  EXPECT_TRUE(catch_up_wallpaper(choices_));
+  EXPECT_EQ(choices_.wallpaper, 3u);
+  EXPECT_FALSE(catch_up_wallpaper(choices_));
+  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 6));
+  EXPECT_EQ(window_.wallpapers, (std::vector<std::string>{"toy-village", "toy-village"}));
+  // This one succeeded and stored its name; the user's own wallpaper stores no key.
+  test::write_all(settings_path(), "lang=en\nwallpaper=toy-village\n");
+  note_wallpaper_change_ended();
+  EXPECT_TRUE(catch_up_wallpaper(choices_));
+  EXPECT_EQ(choices_.wallpaper, 6u);
+  test::write_all(settings_path(), "lang=en\n");
+  note_wallpaper_change_ended();
+  EXPECT_TRUE(catch_up_wallpaper(choices_));
+  EXPECT_EQ(choices_.wallpaper, 0u);
 }
 
 TEST(TreePageEdit, EachControlChangesItsOneField) {
