@@ -13,17 +13,6 @@ namespace {
 
 constexpr std::chrono::milliseconds CHECK_EVERY{1000};
 
-// Only debuggers and crash dumps read the name, and the headers here lack the call (Windows 10
-// 1607 and later), so it is looked up in kernel32, which every process has loaded.
-void name_this_thread(const wchar_t* name) {
-  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (kernel == nullptr) return;
-  const auto set = reinterpret_cast<SetDescription>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-  if (set != nullptr) set(GetCurrentThread(), name);
-}
-
 }  // namespace
 
 BOOL CALLBACK sharing_enum_proc(HWND window, LPARAM found) {
@@ -37,7 +26,6 @@ BOOL CALLBACK sharing_enum_proc(HWND window, LPARAM found) {
 }
 
 void sharing_watch(const StopToken& stop, bool checks_off) {
-  name_this_thread(L"sharing");
   SharingWatch watch;
   do {
     bool found = false;
