@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/wallpaper_photos.h"
+
 namespace korvel {
 namespace {
 
@@ -14,8 +16,12 @@ constexpr std::string_view TAB_ITEMS[] = {"set.snow", "set.general", "set.tree"}
 constexpr std::string_view KIND_ITEMS[] = {"type.dry_powder", "type.fresh", "type.settled", "type.wet_sticky",
                                            "type.icy"};
 constexpr std::string_view WHERE_ITEMS[] = {"set.where.here", "set.where.city"};
-constexpr std::string_view WALLPAPER_ITEMS[] = {"wall.mine",   "wall.village", "wall.chalet", "wall.oldtown",
-                                                "wall.lodge",  "wall.cottage", "wall.toy",    "wall.meadow"};
+// The user's own wallpaper, then the built-in ones.
+constexpr auto WALLPAPER_ITEMS = [] {
+  std::array<std::string_view, WALLPAPERS.size() + 1> items{"wall.mine"};
+  for (std::size_t i = 0; i < WALLPAPERS.size(); ++i) items[i + 1] = WALLPAPERS[i].key;
+  return items;
+}();
 // Each language is named in its own tongue, so only the first item is translated.
 constexpr std::string_view LANGUAGE_ITEMS[] = {"win.lang.system", "English", "Español", "Français",
                                                "Polski",          "Українська", "日本語"};
@@ -96,10 +102,6 @@ constexpr ControlSpec CONTROLS[] = {
     {C::EditNote, P::Tree, K::Note, "tree.edit_note", {}},
 };
 
-constexpr std::string_view WALLPAPER_NAMES[] = {"christmas-village", "mountain-chalet", "old-town",
-                                                "river-lodge",       "stone-cottage",   "toy-village",
-                                                "winter-meadow"};
-
 // List item i of the language list is this language (item 0: the Windows language).
 constexpr std::array<Lang, 6> LANGUAGE_ORDER = {Lang::En, Lang::Es, Lang::Fr, Lang::Pl, Lang::Uk, Lang::Ja};
 
@@ -149,15 +151,12 @@ std::optional<Lang> language_of_item(std::int32_t item) {
 
 std::string_view wallpaper_name(std::uint32_t item) {
   if (item == 0) return {};
-  return WALLPAPER_NAMES[std::min<std::uint32_t>(item, 7) - 1];
+  return WALLPAPERS[std::min<std::size_t>(item, WALLPAPERS.size()) - 1].name;
 }
 
 std::uint32_t wallpaper_item(std::optional<std::string_view> setting) {
-  if (!setting) return 0;
-  for (std::uint32_t i = 0; i < 7; ++i) {
-    if (WALLPAPER_NAMES[i] == *setting) return i + 1;
-  }
-  return 0;
+  const std::optional<std::size_t> index = setting ? wallpaper_index(*setting) : std::nullopt;
+  return index ? static_cast<std::uint32_t>(*index + 1) : 0;
 }
 
 }  // namespace korvel

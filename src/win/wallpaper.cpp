@@ -191,13 +191,6 @@ std::span<const std::uint8_t> wallpaper_jpeg(std::size_t index) {
   return index < std::size(photos) ? photos[index] : std::span<const std::uint8_t>();
 }
 
-std::optional<std::size_t> wallpaper_index(std::string_view name) {
-  for (std::size_t i = 0; i < WALLPAPERS.size(); ++i) {
-    if (WALLPAPERS[i].name == name) return i;
-  }
-  return std::nullopt;
-}
-
 SavedWallpaper parse_saved_wallpaper(std::string_view settings_text) {
   SavedWallpaper saved;
   for_each_line(settings_text, [&](std::string_view line) {

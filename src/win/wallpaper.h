@@ -16,30 +16,12 @@
 #include <variant>
 #include <vector>
 
+#include "ui/wallpaper_photos.h"
+
 namespace korvel {
-
-struct WallpaperPhoto {
-  std::string_view name;  // on the command line, in settings.txt and the log, the file's stem
-  std::string_view key;   // the settings window's list text
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-};
-
-inline constexpr std::array<WallpaperPhoto, 7> WALLPAPERS{{
-    {"christmas-village", "wall.village", 2752, 1536},
-    {"mountain-chalet", "wall.chalet", 2752, 1536},
-    {"old-town", "wall.oldtown", 2752, 1536},
-    {"river-lodge", "wall.lodge", 1376, 768},
-    {"stone-cottage", "wall.cottage", 1376, 768},
-    {"toy-village", "wall.toy", 1376, 768},
-    {"winter-meadow", "wall.meadow", 1376, 768},
-}};
 
 // The system's picture position that the built-in pictures are shown with (fill).
 inline constexpr std::int32_t WALLPAPER_POSITION_FILL = 4;
-
-// The index in WALLPAPERS of a name, nothing for any other name.
-std::optional<std::size_t> wallpaper_index(std::string_view name);
 
 // The JPEG bytes of a built-in picture, kept in the program image.
 std::span<const std::uint8_t> wallpaper_jpeg(std::size_t index);
