@@ -9,7 +9,7 @@
 
 #include "core/os.h"
 #include "core/process.h"
-#include "core/text.h"
+#include "core/text_win.h"
 
 namespace korvel {
 namespace {
@@ -37,12 +37,6 @@ struct Handle {
   }
   explicit operator bool() const { return h != nullptr; }
 };
-
-std::wstring to_wide(std::string_view s) {
-  // The command was checked: no 0 byte can cut the text short.
-  const std::u16string w = wide(s);
-  return std::wstring(reinterpret_cast<const wchar_t*>(w.c_str()));
-}
 
 std::string system_error(DWORD code) {
   std::string text = os::error_text(code);

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/text.h"
+#include "core/text_win.h"
 
 namespace korvel {
 namespace {
@@ -20,8 +20,6 @@ struct InternetCloser {
   void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
 };
 using Internet = std::unique_ptr<void, InternetCloser>;
-
-const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 HttpAnswer failed(std::string_view step) {
   HttpAnswer a;

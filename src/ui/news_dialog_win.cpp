@@ -7,7 +7,7 @@
 
 #include "core/i18n.h"
 #include "core/log.h"
-#include "core/text.h"
+#include "core/text_win.h"
 #include "ui/news_seen.h"
 #include "ui/task_dialog_win.h"
 #include "ui/tray_menu_win.h"
@@ -15,8 +15,6 @@
 
 namespace korvel {
 namespace {
-
-const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 // The button the user ended the dialog with; the message box of a system without task dialogs
 // counts as Close.

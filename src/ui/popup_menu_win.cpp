@@ -3,12 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "core/text.h"
+#include "core/text_win.h"
 
 namespace korvel {
 namespace {
-
-const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 // Destroying a menu destroys the submenus appended to it.
 struct MenuHolder {

@@ -12,7 +12,7 @@
 
 #include "core/i18n.h"
 #include "core/log.h"
-#include "core/text.h"
+#include "core/text_win.h"
 #include "tree/tree_config.h"
 #include "ui/autostart.h"
 #include "ui/settings_commands.h"
@@ -55,8 +55,6 @@ thread_local std::optional<SettingsWindow> WINDOW;
 thread_local std::optional<std::filesystem::path> PROMPT_SHOT_PATH;
 // Whether the screenshot mode's question picture was written; nothing until it was tried.
 thread_local std::optional<bool> PROMPT_SHOT_WRITTEN;
-
-const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 HWND child(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
 

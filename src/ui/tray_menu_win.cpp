@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/text.h"
+#include "core/text_win.h"
 #include "ui/news_dialog_win.h"
 #include "ui/popup_menu_win.h"
 #include "ui/settings_window_win.h"
@@ -16,8 +16,6 @@
 
 namespace korvel {
 namespace {
-
-const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 // Builds and tracks the menu; the chosen id, 0 when it was dismissed or could not be shown.
 std::uint16_t track_tray_menu(HWND tray, const std::vector<MenuItem>& items) {

@@ -12,7 +12,7 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/settings.h"
-#include "core/text.h"
+#include "core/text_win.h"
 #include "ui/autostart.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_window_win.h"
@@ -70,8 +70,6 @@ class InUse {
   InUse(const InUse&) = delete;
   InUse& operator=(const InUse&) = delete;
 };
-
-const wchar_t* wchars(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 std::int32_t px(std::int32_t v, std::uint32_t dpi) { return scale_px(v, dpi); }
 

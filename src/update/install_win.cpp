@@ -7,16 +7,11 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/process.h"
-#include "core/text.h"
+#include "core/text_win.h"
 #include "update/update_paths.h"
 
 namespace korvel {
 namespace {
-
-std::wstring to_wide(std::string_view s) {
-  const std::u16string w = wide(s);
-  return std::wstring(w.begin(), w.end() - 1);  // without the terminating 0 unit
-}
 
 std::string last_error_text() {
   const DWORD e = GetLastError();

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/os.h"
-#include "core/text.h"
+#include "core/text_win.h"
 #include "ui/settings_state.h"
 #include "win/desktop_wallpaper_abi_win.h"
 #include "win/wallpaper.h"
@@ -26,11 +26,6 @@ std::string hresult_text(HRESULT hr) {
   const std::string message = os::error_text(static_cast<std::uint32_t>(hr));
   const std::string code = fmt::format("0x{:08X}", static_cast<std::uint32_t>(hr));
   return message.empty() ? code : fmt::format("{} ({})", message, code);
-}
-
-std::wstring wide_text(std::string_view text) {
-  const std::u16string w = wide(text);
-  return std::wstring(w.begin(), w.end() - 1);
 }
 
 // A string the object allocated, as UTF-8; the allocation is freed.
@@ -65,12 +60,12 @@ WallpaperApi api_of(const WallpaperObject& object) {
   api.attached = [object](const std::string& monitor) {
     DesktopWallpaper* const w = object.get();
     RECT r{};
-    return SUCCEEDED(w->vtbl->get_monitor_rect(w, wide_text(monitor).c_str(), &r));
+    return SUCCEEDED(w->vtbl->get_monitor_rect(w, to_wide(monitor).c_str(), &r));
   };
   api.get_wallpaper = [object](const std::string& monitor) -> WallpaperApi::Result<std::string> {
     DesktopWallpaper* const w = object.get();
     LPWSTR s = nullptr;
-    const HRESULT hr = w->vtbl->get_wallpaper(w, wide_text(monitor).c_str(), &s);
+    const HRESULT hr = w->vtbl->get_wallpaper(w, to_wide(monitor).c_str(), &s);
     if (FAILED(hr)) {
       CoTaskMemFree(s);
       return WallpaperError{hresult_text(hr)};
@@ -79,7 +74,7 @@ WallpaperApi api_of(const WallpaperObject& object) {
   };
   api.set_wallpaper = [object](const std::string& monitor, const std::string& path) -> std::optional<std::string> {
     DesktopWallpaper* const w = object.get();
-    const HRESULT hr = w->vtbl->set_wallpaper(w, wide_text(monitor).c_str(), wide_text(path).c_str());
+    const HRESULT hr = w->vtbl->set_wallpaper(w, to_wide(monitor).c_str(), to_wide(path).c_str());
     if (FAILED(hr)) return hresult_text(hr);
     return std::nullopt;
   };

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/text.h"
+#include "core/text_win.h"
 #include "support/desktop_win.h"
 #include "support/helper_exe.h"
 #include "support/korvel_app_win.h"
@@ -29,8 +29,8 @@ constexpr DWORD BOUND_MS = 40000;
 class TitledWindow {
  public:
   TitledWindow(const std::string& title, bool hidden) {
-    const std::wstring exe = wide_path(test::helper_exe("titled_window"));
-    std::wstring command = L"\"" + exe + L"\" \"" + wide_path(title) + L"\"" + (hidden ? L" hidden" : L"");
+    const std::wstring exe = to_wide(test::helper_exe("titled_window"));
+    std::wstring command = L"\"" + exe + L"\" \"" + to_wide(title) + L"\"" + (hidden ? L" hidden" : L"");
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
@@ -54,10 +54,6 @@ class TitledWindow {
   }
 
  private:
-  static std::wstring wide_path(const std::string& s) {
-    const std::u16string w = wide(s);
-    return std::wstring(w.begin(), w.end() - 1);
-  }
   UniqueHandle process_;
   DWORD pid_ = 0;
 };
