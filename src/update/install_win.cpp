@@ -1,9 +1,8 @@
 #include "update/install_win.h"
 
-#include <shellapi.h>
-
 #include <fmt/format.h>
 
+#include "core/command_line.h"
 #include "core/log.h"
 #include "core/os.h"
 #include "core/process.h"
@@ -107,16 +106,13 @@ void WinHandover::close_process() {
 
 std::vector<std::string> failed_versions_of_this_start() {
   std::vector<std::string> versions;
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return versions;
   constexpr std::string_view prefix = "--update-failed=";
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view w(argv[i]);
-    const std::string arg = narrow(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
-    if (arg.starts_with(prefix)) versions.emplace_back(trim_ws(std::string_view(arg).substr(prefix.size())));
+  const std::vector<std::string> args = process_args();
+  // The program path comes first and is never an option.
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg.starts_with(prefix)) versions.emplace_back(trim_ws(arg.substr(prefix.size())));
   }
-  LocalFree(argv);
   return versions;
 }
 
