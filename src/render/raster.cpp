@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/raster_avx2.h"
 #include "render/raster_kernels.h"
 #include "render/raster_target.h"
 #include "render/sprite_atlas.h"

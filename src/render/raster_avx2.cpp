@@ -2,12 +2,12 @@
 // processor has it. Only this file's own code is built for AVX2 (the standard and project headers
 // come before the target switch), so no function that the rest of the program may share is ever
 // compiled with AVX2 instructions.
+#include "render/raster_avx2.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-
-#include "render/raster_target.h"
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define KORVEL_AVX2_KERNELS 1

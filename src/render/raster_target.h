@@ -1,6 +1,6 @@
 // What the rasteriser's kernels share between the translation units that build them for
-// different instruction sets: the buffer being drawn, the soft sprites' coverage tables, and the
-// entry point of the AVX2 build. Plain records only: nothing here holds code that an
+// different instruction sets: the buffer being drawn and the soft sprites' coverage tables (the
+// AVX2 build's entry point is in raster_avx2.h). Plain records only: nothing here holds code that an
 // instruction set could change.
 #pragma once
 
@@ -43,11 +43,5 @@ struct Target {
   float bx(float screen_x) const { return screen_x - static_cast<float>(ox); }
   float by(float screen_y) const { return screen_y - static_cast<float>(oy); }
 };
-
-// Whether this build holds the AVX2 kernels (the processor must have AVX2 to run them).
-bool avx2_kernels_built();
-
-// A sprite, line or spans command drawn eight pixels at a time with AVX2, only inside `clip`.
-void draw_lane_command_avx2(const Target& tg, const DrawCmd& cmd, const PixelBox& clip);
 
 }  // namespace korvel::raster_detail

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "reports/stack_win.h"
+#include "reports/system_win.h"
 
 namespace korvel {
 namespace {

@@ -33,6 +33,9 @@ struct VerifiedFeed {
 // The most revocations the revoked_keys setting holds when this program writes it.
 inline constexpr std::size_t kMaxStoredRevocations = 64;
 
+// The word a refusal is logged and reported with, as the enum's comments give it.
+std::string_view feed_error_text(FeedError error);
+
 FeedResult<VerifiedFeed> verify_feed(std::string_view feed, const TrustAnchors& anchors);
 
 // RFC 8032 Ed25519 as libsodium checks it: S must be below the group order and neither the key

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 namespace korvel {
 
-// The values are fixed: callers log and report the text.
+// The values are fixed: callers log and report the text (feed_error_text in feed.h).
 enum class FeedError : std::uint8_t {
   Malformed = 0,       // "malformed": the envelope or the payload is not what it must be
   Signature = 1,       // "signature": no trusted key signed the payload
@@ -16,8 +15,6 @@ enum class FeedError : std::uint8_t {
   RevokedKey = 3,      // "revoked key": every key that signed is withdrawn
   RevokesRootKey = 4,  // "revokes the root key": a valid revocation names an endorsing key
 };
-
-std::string_view feed_error_text(FeedError error);
 
 // A value, or the reason the feed was refused.
 template <class T>

@@ -11,19 +11,10 @@
 #include <variant>
 
 #include "core/process.h"
+#include "weather/weather_service.h"
 #include "weather/weather_state.h"
 
 namespace korvel {
-
-// Where the weather requests go, from the build settings (tests point them at a loopback server).
-struct WeatherService {
-  std::string forecast_host;  // the forecast service, host and optional port
-  std::string geocode_host;   // the maker's geocoding endpoint; empty when the build names none
-  std::string contact;        // the maker's contact web address for the user agent; may be empty
-};
-
-// The hosts and the contact address this build was made with.
-WeatherService built_in_weather_service();
 
 // One reading of the forecast's first hour.
 struct ForecastHour {

@@ -8,6 +8,7 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "sim/snowphys.h"
+#include "weather/weather_service.h"
 #include "weather/weather_state.h"
 
 namespace korvel {

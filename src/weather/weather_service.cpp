@@ -1,4 +1,4 @@
-#include "weather/forecast.h"
+#include "weather/weather_service.h"
 
 namespace korvel {
 

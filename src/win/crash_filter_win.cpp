@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "reports/reports.h"
-#include "reports/stack_win.h"
+#include "reports/system_win.h"
 #include "win/fatal.h"
 
 namespace korvel {

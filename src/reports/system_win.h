@@ -1,5 +1,5 @@
-// The stack of a thread stopped by an exception, from its CONTEXT, for the unhandled-exception
-// filter.
+// What system_win.cpp gives beyond system.h, for Windows callers only: the stack of a thread
+// stopped by an exception, from its CONTEXT, for the unhandled-exception filter.
 #pragma once
 
 #include <windows.h>
