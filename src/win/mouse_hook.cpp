@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "sim/point_in.h"
 #include "ui/shell_state.h"
 
 namespace korvel {
@@ -18,7 +19,7 @@ std::atomic<bool> TREE_MENU_OPEN{false};
 namespace {
 
 bool hit_regions(Locked<std::vector<Rect>>& regions, std::int32_t x, std::int32_t y) {
-  return regions.with([&](const std::vector<Rect>& rects) { return rects_contain(rects, x, y); });
+  return regions.with([&](const std::vector<Rect>& rects) { return point_in_any(rects, static_cast<float>(x), static_cast<float>(y)); });
 }
 
 void queue_grab(std::int32_t x, std::int32_t y, bool pressed) {
@@ -63,13 +64,6 @@ bool right_down(const HookEvent& e, HookSystem& system) {
 }
 
 }  // namespace
-
-bool rects_contain(std::span<const Rect> rects, std::int32_t x, std::int32_t y) {
-  for (const Rect& r : rects) {
-    if (point_in_rect(r, static_cast<float>(x), static_cast<float>(y))) return true;
-  }
-  return false;
-}
 
 bool hit_scene_regions(std::int32_t x, std::int32_t y) { return hit_regions(SCENE_REGIONS, x, y); }
 

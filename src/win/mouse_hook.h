@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "core/geometry.h"
@@ -46,9 +45,6 @@ extern Locked<std::vector<Rect>> SHIFT_REGIONS;      // where a Shift-press can 
 extern std::atomic<bool> LEFT_CAPTURED;   // a left press was swallowed: swallow the next release
 extern std::atomic<bool> RIGHT_CAPTURED;  // a right press was swallowed: swallow the next release
 extern std::atomic<bool> TREE_MENU_OPEN;  // the tree edit menu is open (set by that menu)
-
-// Left and top edges inside, right and bottom outside; tested in order until the first hit.
-bool rects_contain(std::span<const Rect> rects, std::int32_t x, std::int32_t y);
 
 bool hit_scene_regions(std::int32_t x, std::int32_t y);
 bool hit_shift_regions(std::int32_t x, std::int32_t y);

@@ -1,10 +1,9 @@
 #include "win/press.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "sim/figures.h"
+#include "sim/point_in.h"
 #include "sim/regions.h"
 #include "sim/sim.h"
 
@@ -50,10 +49,7 @@ bool hold_tree(World& w, float x, float y) {
 bool press_at(World& w, float x, float y) {
   if (w.held || w.held_tree.held_tree_item != -1) return true;
   if (w.tree_edit_mode) {
-    const std::vector<Rect> rects = tree_grab_rects(w);
-    const bool inside =
-        std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return point_in_rect(r, x, y); });
-    if (!inside) return w.shift && pick_tree(w, x, y);
+    if (!point_in_any(tree_grab_rects(w), x, y)) return w.shift && pick_tree(w, x, y);
   }
   if (grab_figure(w, x, y)) return true;
   if (w.tree_edit_mode && hold_tree(w, x, y)) return true;

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "sim/point_in.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/shell_state.h"
@@ -190,9 +191,9 @@ TEST_F(MouseHook, TheFrameLogsOnlyShiftPresses) {
 }
 
 TEST(MouseHookRegions, EmptyListHoldsNoPoint) {
-  EXPECT_FALSE(rects_contain({}, 0, 0));
+  EXPECT_FALSE(point_in_any({}, 0, 0));
   const Rect empty{5, 5, 5, 5};
-  EXPECT_FALSE(rects_contain({&empty, 1}, 5, 5));
+  EXPECT_FALSE(point_in_any({empty}, 5, 5));
 }
 
 }  // namespace

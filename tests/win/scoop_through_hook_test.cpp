@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/figures.h"
+#include "sim/point_in.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
 #include "ui/shell_state.h"
@@ -71,7 +72,7 @@ TEST_F(ScoopThroughHook, AShiftPressOnAPileScoopsABallThatFollowsTheCursor) {
   EXPECT_NEAR(f.x, 801, 1);
   EXPECT_NEAR(f.y, 745, 2);
   publish_hook_regions(w.grab_regions, {});
-  EXPECT_TRUE(rects_contain(std::span<const Rect>(w.grab_regions), 801, 745));  // the held ball is a region
+  EXPECT_TRUE(point_in_any(w.grab_regions, 801, 745));  // the held ball is a region
 
   EXPECT_TRUE(mouse_hook_event({HookButton::LeftUp, 801, 745}, sys));  // its release is swallowed too
   handle_grabs(w);
