@@ -114,7 +114,7 @@ void update_icicles(World& world) {
     const Rect& r = pile.rect;
     const std::int32_t w = r.r - r.l;
     const float wf = static_cast<float>(w);
-    if (point_in_any(world.paused, static_cast<float>(r.l + w / 2), static_cast<float>(r.t))) continue;
+    if (top_centre_in_any(world.paused, r)) continue;
 
     double sum = 0;
     for (const float h : pile.heights) sum += h;

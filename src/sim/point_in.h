@@ -20,4 +20,10 @@ inline bool centre_in_any(const std::vector<Rect>& rects, const Rect& r) {
   return point_in_any(rects, static_cast<float>(r.l + (r.r - r.l) / 2), static_cast<float>(r.t + (r.b - r.t) / 2));
 }
 
+// The middle of a rectangle's top edge (integer halving toward zero): whether a window's pile
+// lies on a paused monitor.
+inline bool top_centre_in_any(const std::vector<Rect>& rects, const Rect& r) {
+  return point_in_any(rects, static_cast<float>(r.l + (r.r - r.l) / 2), static_cast<float>(r.t));
+}
+
 }  // namespace korvel

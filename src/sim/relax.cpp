@@ -98,7 +98,7 @@ void melt_piles(World& world) {
   };
   for (auto& [hwnd, pile] : world.piles) {
     const Rect& r = pile.rect;
-    if (point_in_any(world.paused, static_cast<float>(r.l + (r.r - r.l) / 2), static_cast<float>(r.t))) continue;
+    if (top_centre_in_any(world.paused, r)) continue;
     melt(pile.heights);
   }
   for (std::size_t i = 0; i < world.ground_piles.size(); ++i) {
@@ -127,7 +127,7 @@ void relax_window_piles(World& world) {
   spills.clear();
   for (auto& [hwnd, pile] : world.piles) {
     const Rect& rect = pile.rect;
-    if (point_in_any(world.paused, static_cast<float>(rect.l + (rect.r - rect.l) / 2), static_cast<float>(rect.t))) continue;
+    if (top_centre_in_any(world.paused, rect)) continue;
     std::vector<float>& h = pile.heights;
     const std::size_t n = h.size();
     if (n < 2) continue;

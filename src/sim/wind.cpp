@@ -104,7 +104,7 @@ void blow_off_piles(World& world) {
       auto it = world.piles.find(run.key);
       if (it == world.piles.end()) continue;  // laid out from the piles of this very step
       window = &it->second.rect;
-      if (point_in_any(world.paused, static_cast<float>(window->l + (window->r - window->l) / 2), static_cast<float>(window->t))) continue;
+      if (top_centre_in_any(world.paused, *window)) continue;
     }
     std::vector<float>* heights = run_heights(world, run);
     const std::int32_t w = run.x1 - run.x0;
