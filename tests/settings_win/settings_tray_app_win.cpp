@@ -22,11 +22,6 @@ namespace {
 
 constexpr auto BOUND = std::chrono::seconds(20);
 
-bool logged(const std::string& line) {
-  const std::vector<std::string> lines = test::log_texts();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // "Settings…": above the separator and Quit.
 const std::vector<WORD> SETTINGS_KEYS = {VK_UP, VK_UP, VK_RETURN};
 
@@ -39,7 +34,7 @@ TEST(SettingsFromTheTray, OneWindowBroughtToTheFront) {
   ASSERT_TRUE(test::wait_for("the settings window", [&] { return test::process_window(pid, L"KorvelSettings") != nullptr; },
                              BOUND));
   const HWND window = test::process_window(pid, L"KorvelSettings");
-  ASSERT_TRUE(test::wait_for("the opening's log line", [] { return logged("settings: opened on snow"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the opening's log line", [] { return test::has_log_line("settings: opened on snow"); }, BOUND));
   // A second request brings the same window back from the task bar.
   ShowWindow(window, SW_MINIMIZE);
   ASSERT_TRUE(test::choose_from_tray_menu(app, SETTINGS_KEYS, BOUND));
@@ -47,7 +42,7 @@ TEST(SettingsFromTheTray, OneWindowBroughtToTheFront) {
   EXPECT_EQ(test::process_windows(pid, L"KorvelSettings"), std::vector<HWND>{window});
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(test::wait_for("the window to close", [&] {
-    return test::process_windows(pid, L"KorvelSettings").empty() && logged("settings: closed");
+    return test::process_windows(pid, L"KorvelSettings").empty() && test::has_log_line("settings: closed");
   }, BOUND));
   PostMessageW(app.tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(test::wait_exit(app.process, 20000), std::optional<DWORD>(0));

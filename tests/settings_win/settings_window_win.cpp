@@ -76,11 +76,6 @@ void choose(HWND window, C id, int item, WORD code) {
   pump();
 }
 
-bool has_line(const std::string& line) {
-  const std::vector<std::string> lines = test::log_texts();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class SettingsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,11 +142,11 @@ TEST_F(SettingsWindowTest, ClicksAreSavedByteForByte) {
             "lang=en\nunknown=7\nfullscreen=snow\nauto=0\nplace=here\ncity=\ncity.found=\n"
             "snowing=0\nintensity=2\nsnow=wet_sticky\nshy=share\nshy_snow=1\nupdates=0\nreports=0\n");
   EXPECT_TRUE(SNOW_OVER_FULLSCREEN);
-  EXPECT_TRUE(has_line("setting: snow over full-screen apps = true"));
-  EXPECT_TRUE(has_line("settings: snowing=false"));
-  EXPECT_TRUE(has_line("settings: snow=wet_sticky"));
-  EXPECT_TRUE(has_line("settings: amount=heavy"));
-  EXPECT_TRUE(has_line("settings: check for updates automatically=false"));
+  EXPECT_TRUE(test::has_log_line("setting: snow over full-screen apps = true"));
+  EXPECT_TRUE(test::has_log_line("settings: snowing=false"));
+  EXPECT_TRUE(test::has_log_line("settings: snow=wet_sticky"));
+  EXPECT_TRUE(test::has_log_line("settings: amount=heavy"));
+  EXPECT_TRUE(test::has_log_line("settings: check for updates automatically=false"));
   // The reports box now differs from the choice at the first opening: its note shows.
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::ReportsNote)));
   EXPECT_EQ(SendMessageW(ctl(w, C::Heavy), BM_GETCHECK, 0, 0), BST_CHECKED);
@@ -176,16 +171,16 @@ TEST_F(SettingsWindowTest, CtrlTabWalksThePagesAndEscCloses) {
   SetFocus(ctl(w, C::Snowing));
   press(ctl(w, C::Snowing), VK_TAB, true);
   EXPECT_EQ(settings_tab(), 1u);
-  EXPECT_TRUE(has_line("settings: tab=general"));
+  EXPECT_TRUE(test::has_log_line("settings: tab=general"));
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::Language)));
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::Snowing)));
   // The focused box went away with its page: the focus is on the tab control.
   EXPECT_EQ(GetFocus(), ctl(w, C::Tab));
   press(ctl(w, C::Tab), VK_TAB, true);
-  EXPECT_TRUE(has_line("settings: tab=tree"));
+  EXPECT_TRUE(test::has_log_line("settings: tab=tree"));
   press(ctl(w, C::Tab), VK_TAB, true);
   EXPECT_EQ(settings_tab(), 0u);
-  EXPECT_TRUE(has_line("settings: tab=snow"));
+  EXPECT_TRUE(test::has_log_line("settings: tab=snow"));
   press(ctl(w, C::Tab), VK_TAB, true, true);
   EXPECT_EQ(settings_tab(), 2u);
   EXPECT_EQ(GetFocus(), ctl(w, C::Tab));
@@ -271,7 +266,7 @@ TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
   press(ctl(w, C::City), VK_RETURN);
   EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
   EXPECT_TRUE(CITY_SEARCHING);
-  EXPECT_TRUE(has_line("settings: weather city find"));
+  EXPECT_TRUE(test::has_log_line("settings: weather city find"));
   EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Looking up Lviv\u2026");
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::CityProgress)));
   EXPECT_FALSE(IsWindowEnabled(ctl(w, C::CityFind)));

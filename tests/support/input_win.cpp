@@ -13,6 +13,14 @@ void send_key(WORD vk) {
   SendInput(2, in, sizeof(INPUT));
 }
 
+void send_key_state(WORD vk, bool down) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
 void send_chord(std::initializer_list<WORD> modifiers, WORD vk) {
   std::vector<INPUT> in;
   const auto key = [&](WORD k, bool up) {

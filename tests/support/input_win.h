@@ -13,6 +13,9 @@ namespace korvel::test {
 // Presses and releases a key; it goes to the foreground window's thread.
 void send_key(WORD vk);
 
+// Presses (down) or releases a key on its own, as a held modifier is.
+void send_key_state(WORD vk, bool down);
+
 // Presses the key while the modifiers are held (Ctrl+Shift+Tab), in one input batch.
 void send_chord(std::initializer_list<WORD> modifiers, WORD vk);
 

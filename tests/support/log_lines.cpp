@@ -1,5 +1,6 @@
 #include "support/log_lines.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/log.h"
@@ -36,6 +37,11 @@ std::size_t count_starting(const std::vector<LogLine>& lines, std::string_view p
   std::size_t n = 0;
   for (const LogLine& l : lines) n += l.text.starts_with(prefix) ? 1 : 0;
   return n;
+}
+
+bool has_log_line(std::string_view text) {
+  const std::vector<std::string> lines = log_texts();
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
 std::string logged_line(std::string_view prefix) {

@@ -10,6 +10,9 @@ namespace korvel::test {
 
 std::vector<std::string> log_texts();
 
+// Whether a line of the test's korvel.log is exactly the text.
+bool has_log_line(std::string_view text);
+
 // The first line of the test's korvel.log that begins with the prefix; empty when there is none.
 std::string logged_line(std::string_view prefix);
 

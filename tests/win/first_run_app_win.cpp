@@ -62,14 +62,6 @@ class FirstRun : public ::testing::Test {
   std::deque<test::EndIfRunning> guards_;
 };
 
-void send_key_state(WORD vk, bool down) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof(in));
-}
-
 // Whether a tick of the intro has run: each tick dims the screens a step further, and the
 // first one starts from the keys as the start read them.
 bool intro_ticked(DWORD pid) {
@@ -141,9 +133,9 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   // often than its 15 ms).
   const DWORD pid = GetProcessId(app.get());
   ASSERT_TRUE(test::wait_for("the intro's first tick", [&] { return intro_ticked(pid); }, std::chrono::seconds(5)));
-  send_key_state(VK_ESCAPE, true);
+  test::send_key_state(VK_ESCAPE, true);
   const bool seen = wait_for_line("intro: key or button ", std::chrono::seconds(5));
-  send_key_state(VK_ESCAPE, false);
+  test::send_key_state(VK_ESCAPE, false);
   ASSERT_TRUE(seen);
   ASSERT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(5)));
   const std::vector<LogLine> log = read_log(log_path());

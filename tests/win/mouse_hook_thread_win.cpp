@@ -30,14 +30,6 @@ void send_left(DWORD flags, int x, int y) {
   SendInput(1, &in, sizeof in);
 }
 
-void send_shift(bool down) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = VK_SHIFT;
-  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof in);
-}
-
 bool log_has(const std::string& text) {
   for (const std::string& line : test::log_texts()) {
     if (line == text) return true;
@@ -69,10 +61,10 @@ TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
   // Shift held over snow: the press and its release go to the scene.
   publish_hook_regions({Rect{300, 200, 400, 300}}, {});
   HOOK_CLICKS.replace({});
-  send_shift(true);
+  test::send_key_state(VK_SHIFT, true);
   send_left(MOUSEEVENTF_LEFTDOWN, 350, 250);
   send_left(MOUSEEVENTF_LEFTUP, 360, 250);
-  send_shift(false);
+  test::send_key_state(VK_SHIFT, false);
   std::vector<GrabEvent> grabs;
   ASSERT_TRUE(test::wait_until([&] {
     auto more = take_hook_grabs();

@@ -66,11 +66,6 @@ std::vector<std::string> shy_lines() {
   return out;
 }
 
-bool logged(std::string_view text) {
-  const std::vector<std::string> lines = test::log_texts();
-  return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
 TEST(SharingApp, AMeetingFrameHidesTheSnowUntilItCloses) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
@@ -84,7 +79,7 @@ TEST(SharingApp, AMeetingFrameHidesTheSnowUntilItCloses) {
   ASSERT_TRUE(test::wait_for("Korvel's tray window", [&] {
     return (tray = test::process_window(pid, L"KorvelTray")) != nullptr;
   }, BOUND));
-  ASSERT_TRUE(test::wait_for("the first frames", [] { return logged("mouse hook installed"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the first frames", [] { return test::has_log_line("mouse hook installed"); }, BOUND));
 
   {
     // A hidden window with the title shows no sign: three checks pass without a line.
@@ -96,13 +91,13 @@ TEST(SharingApp, AMeetingFrameHidesTheSnowUntilItCloses) {
 
   TitledWindow frame("ZOOM Sharing Frame Window", false);
   ASSERT_TRUE(frame.ready());
-  ASSERT_TRUE(test::wait_for("sharing on", [] { return logged("shy: sharing=true"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("sharing on", [] { return test::has_log_line("shy: sharing=true"); }, BOUND));
   // No dressed snowman waits to walk off, so the snow hides with the snowmen at once.
-  ASSERT_TRUE(test::wait_for("the snow hidden", [] { return logged("pause: sharing screen"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the snow hidden", [] { return test::has_log_line("pause: sharing screen"); }, BOUND));
   frame.end();
-  ASSERT_TRUE(test::wait_for("sharing off", [] { return logged("shy: sharing=false"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("sharing off", [] { return test::has_log_line("shy: sharing=false"); }, BOUND));
   // The snowmen come back a few seconds after the sharing ended, and the snow with them.
-  ASSERT_TRUE(test::wait_for("the snow back", [] { return logged("resume (was: sharing screen)"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the snow back", [] { return test::has_log_line("resume (was: sharing screen)"); }, BOUND));
   EXPECT_EQ(shy_lines(), (std::vector<std::string>{"shy: share sign window title", "shy: sharing=true",
                                                    "shy: sharing=false"}));
 
@@ -118,7 +113,7 @@ TEST(SharingApp, ARunThatEndsByItselfNeverLooks) {
   ASSERT_TRUE(app);
   const test::EndIfRunning stop{app.get()};
   EXPECT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
-  EXPECT_TRUE(logged("exit-after elapsed"));
+  EXPECT_TRUE(test::has_log_line("exit-after elapsed"));
   EXPECT_TRUE(shy_lines().empty());
 }
 

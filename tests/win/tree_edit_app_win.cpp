@@ -36,14 +36,6 @@ void send_mouse(DWORD flags) {
   SendInput(1, &in, sizeof(INPUT));
 }
 
-void send_key_state(WORD vk, bool down) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
 // Korvel's log lines that start with `prefix` and end with `suffix`.
 int count_lines(std::string_view prefix, std::string_view suffix) {
   int n = 0;
@@ -104,10 +96,10 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
     const int seen = count_lines("hook: shift+press at ", "");
     const int missed = count_lines("shift press at ", ": nothing to grab");
     SetCursorPos(cx, body_y);
-    send_key_state(VK_SHIFT, true);
+    test::send_key_state(VK_SHIFT, true);
     send_mouse(MOUSEEVENTF_LEFTDOWN);
     send_mouse(MOUSEEVENTF_LEFTUP);
-    send_key_state(VK_SHIFT, false);
+    test::send_key_state(VK_SHIFT, false);
     const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
     // No line at all: the hook saw no Shift held, and the click went on to the desktop as well.
     if (!test::wait_for("the hook's line for the Shift-click", logged_click, 8s) ||

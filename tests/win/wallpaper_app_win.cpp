@@ -21,11 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr DWORD BOUND_MS = 40000;
 
-bool logged(std::string_view text) {
-  const std::vector<std::string> lines = test::log_texts();
-  return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
 TEST(WallpaperApp, TheOneShotRunsBesideTheRunningInstanceAndStoresNothingWithoutTheObject) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
@@ -53,7 +48,7 @@ TEST(WallpaperApp, TheOneShotRunsBesideTheRunningInstanceAndStoresNothingWithout
     const UniqueHandle one = test::start_korvel(c.args);
     ASSERT_TRUE(one);
     EXPECT_EQ(test::wait_exit(one, BOUND_MS), std::optional<DWORD>(0));
-    EXPECT_TRUE(logged(c.line)) << c.line;
+    EXPECT_TRUE(test::has_log_line(c.line)) << c.line;
   }
   EXPECT_EQ(settings_read(), settings);
   EXPECT_FALSE(std::filesystem::exists(dir.base() / "Korvel" / "Wallpapers"));

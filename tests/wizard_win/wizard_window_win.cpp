@@ -73,11 +73,6 @@ void click(std::uint16_t id) {
   pump();
 }
 
-bool has_line(const std::string& line) {
-  const std::vector<std::string> lines = test::log_texts();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 ProcessResult reg_query(const char* name) {
   return run_and_capture({system_program("reg"),
                           {"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", name}, true},
@@ -138,7 +133,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   const WizardOpen opened = open_wizard(1, false, false);
   ASSERT_TRUE(opened.created);
   pump();
-  EXPECT_TRUE(has_line("wizard: opened at step 1 of 5"));
+  EXPECT_TRUE(test::has_log_line("wizard: opened at step 1 of 5"));
   EXPECT_EQ(title(), tr("wiz.welcome.title"));
   EXPECT_EQ(text_of(ctl(WIZARD_DOTS)), "Step 1 of 5");
   EXPECT_FALSE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
@@ -150,7 +145,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   // Escape does nothing where nothing is offered; Enter goes on.
   press(VK_ESCAPE);
   EXPECT_EQ(title(), tr("wiz.welcome.title"));
-  EXPECT_FALSE(has_line("wizard: not now"));
+  EXPECT_FALSE(test::has_log_line("wizard: not now"));
   press(VK_RETURN);
   EXPECT_EQ(title(), tr("wiz.balls.title"));
   picture_of_step("wizard_step2_balls.png");
@@ -161,14 +156,14 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   EXPECT_TRUE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
   picture_of_step("wizard_step3_weather.png");
   click(WIZARD_CONTINUE);
-  EXPECT_TRUE(has_line("wizard: Auto on"));
+  EXPECT_TRUE(test::has_log_line("wizard: Auto on"));
   EXPECT_TRUE(WEATHER_ON.load());
   EXPECT_EQ(settings_get("auto"), "1");
 
   EXPECT_EQ(title(), tr("win.autostart"));
   picture_of_step("wizard_step4_login.png");
   click(WIZARD_CONTINUE);
-  EXPECT_TRUE(has_line("wizard: start with Windows on"));
+  EXPECT_TRUE(test::has_log_line("wizard: start with Windows on"));
   const ProcessResult on = reg_query("Korvel");
   ASSERT_TRUE(on.exited()) << on.error;
   EXPECT_EQ(on.exit_code, 0u) << on.out;
@@ -181,7 +176,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   click(WIZARD_CONTINUE);
   EXPECT_FALSE(wizard_window().has_value());
   EXPECT_EQ(settings_get("welcomed"), "1");
-  EXPECT_TRUE(has_line("wizard: closed, welcomed=1"));
+  EXPECT_TRUE(test::has_log_line("wizard: closed, welcomed=1"));
 
   // Switched off again (the settings window's box), the value goes.
   set_autostart(false);
@@ -195,13 +190,13 @@ TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
   ASSERT_TRUE(autostart_enabled());
   ASSERT_TRUE(open_wizard(3, false, false).created);
   pump();
-  EXPECT_TRUE(has_line("wizard: opened at step 3 of 4"));
+  EXPECT_TRUE(test::has_log_line("wizard: opened at step 3 of 4"));
   RECT dots{};
   GetWindowRect(ctl(WIZARD_DOTS), &dots);
   EXPECT_EQ(dots.right - dots.left, scale_px(18 * 4, GetDpiForWindow(*wizard_window())));
   // Not now on Weather skips straight to Done.
   press(VK_ESCAPE);
-  EXPECT_TRUE(has_line("wizard: not now"));
+  EXPECT_TRUE(test::has_log_line("wizard: not now"));
   EXPECT_EQ(title(), tr("wiz.done.title"));
   EXPECT_FALSE(WEATHER_ON.load());
 }
@@ -210,7 +205,7 @@ TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
   set_autostart(true);
   ASSERT_TRUE(open_wizard(9, true, false).created);
   pump();
-  EXPECT_TRUE(has_line("wizard: opened at step 5 of 5 (preview)"));
+  EXPECT_TRUE(test::has_log_line("wizard: opened at step 5 of 5 (preview)"));
   // An open wizard is returned again.
   const WizardOpen again = open_wizard(1, true, false);
   EXPECT_EQ(again.window, *wizard_window());
@@ -219,14 +214,14 @@ TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
   pump();
   EXPECT_FALSE(wizard_window().has_value());
   EXPECT_EQ(settings_get("welcomed"), std::nullopt);
-  EXPECT_FALSE(has_line("wizard: closed, welcomed=1"));
+  EXPECT_FALSE(test::has_log_line("wizard: closed, welcomed=1"));
 
   ASSERT_TRUE(open_wizard(3, true, false).created);
   pump();
   click(WIZARD_CONTINUE);
-  EXPECT_TRUE(has_line("wizard: (preview) would turn Auto on"));
+  EXPECT_TRUE(test::has_log_line("wizard: (preview) would turn Auto on"));
   click(WIZARD_CONTINUE);
-  EXPECT_TRUE(has_line("wizard: (preview) would start with Windows"));
+  EXPECT_TRUE(test::has_log_line("wizard: (preview) would start with Windows"));
   EXPECT_FALSE(WEATHER_ON.load());
   EXPECT_EQ(settings_get("auto"), std::nullopt);
 }
@@ -239,7 +234,7 @@ TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
   picture_of_step("wizard_step3_location_off.png");
   // This system has no location settings page (ShellExecuteW answers 31): said as it is.
   click(WIZARD_CONTINUE);
-  EXPECT_TRUE(has_line("wizard: Auto on, can't open location settings: 31")) << test::log_texts().back();
+  EXPECT_TRUE(test::has_log_line("wizard: Auto on, can't open location settings: 31")) << test::log_texts().back();
 
   DestroyWindow(*wizard_window());
   pump();
@@ -249,7 +244,7 @@ TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
   ASSERT_TRUE(open_wizard(3, false, false).created);
   pump();
   click(WIZARD_CONTINUE);
-  EXPECT_TRUE(has_line("wizard: Auto on, opened location settings"));
+  EXPECT_TRUE(test::has_log_line("wizard: Auto on, opened location settings"));
 }
 
 TEST_F(WizardTest, AllowedOrUnreadableConsentKeepsTheUsualNote) {
@@ -270,7 +265,7 @@ TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
   pump();
   EXPECT_FALSE(wizard_window().has_value());
   EXPECT_EQ(settings_get("welcomed"), "1");
-  EXPECT_TRUE(has_line("wizard: closed, welcomed=1"));
+  EXPECT_TRUE(test::has_log_line("wizard: closed, welcomed=1"));
 }
 
 TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
