@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/pi.h"
 #include "counting_new.h"
 #include "sim/figures.h"
 #include "sim/icicles.h"
@@ -138,7 +139,7 @@ std::uint32_t add_ball(World& w, float x, float r, FigureState state) {
   f.id = next_figure_identity(w);
   f.x = x;
   f.r = r;
-  f.snow = 3.14159265f * r * r / 2;
+  f.snow = PI * r * r / 2;
   f.state = state;
   w.figures.push_back(std::move(f));
   return w.figures.back().id;

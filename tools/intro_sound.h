@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace korvel::tools {
@@ -30,7 +31,6 @@ inline void put_tag(std::vector<std::uint8_t>& out, const char* tag) { out.inser
 
 // The samples, left and right interleaved, in -1..1.
 inline std::vector<double> intro_samples() {
-  constexpr double PI = 3.14159265358979323846;
   constexpr double RATE = INTRO_RATE;
   std::vector<double> mix(static_cast<std::size_t>(INTRO_FRAMES) * 2, 0.0);
 
@@ -56,7 +56,9 @@ inline std::vector<double> intro_samples() {
       const double t = static_cast<double>(i - first) / RATE;
       const double attack = std::min(1.0, t / 0.004);  // no click at the strike
       double v = 0.0;
-      for (const auto& p : partials) v += p[1] * std::exp(-p[2] * t) * std::sin(2.0 * PI * n.freq * p[0] * t);
+      for (const auto& p : partials) {
+        v += p[1] * std::exp(-p[2] * t) * std::sin(2.0 * std::numbers::pi * n.freq * p[0] * t);
+      }
       v *= n.gain * attack;
       mix[2 * i] += v * left;
       mix[2 * i + 1] += v * right;
@@ -69,7 +71,7 @@ inline std::vector<double> intro_samples() {
   double lp[2][2] = {};
   for (std::size_t i = 0; i < INTRO_FRAMES; ++i) {
     const double t = static_cast<double>(i) / RATE;
-    const double swell = std::sin(PI * std::min(1.0, t / 5.2));
+    const double swell = std::sin(std::numbers::pi * std::min(1.0, t / 5.2));
     for (int c = 0; c < 2; ++c) {
       state ^= state << 13;
       state ^= state >> 7;

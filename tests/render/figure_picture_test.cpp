@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/pi.h"
 #include "render/figure_draw.h"
 #include "render/raster.h"
 #include "render/scene.h"
@@ -64,7 +65,7 @@ void snowman(World& w, float x, std::initializer_list<float> radii) {
     f.id = next_figure_identity(w);
     f.seed = 0x9e3779b9ull * f.id;
     f.r = r;
-    f.snow = 3.14159265f * r * r / 2;
+    f.snow = PI * r * r / 2;
     f.state = FigureState::Grouped;
     g.members.push_back(f.id);
     w.figures.push_back(std::move(f));

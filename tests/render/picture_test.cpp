@@ -45,6 +45,7 @@ World seeded_scene() {
     const std::size_t cols = static_cast<std::size_t>((rc.r - rc.l) / 2);
     for (std::size_t i = 0; i < cols; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(cols);
+      // The pile's shape only, not a circle: a rounded pi whose exact bits the pinned image keeps.
       pile.heights.push_back(3 + 9 * std::sin(t * 3.14159f) + 2 * std::sin(t * 23));
     }
     w.piles.emplace(hwnd, pile);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/pi.h"
 #include "render/draw.h"
 
 namespace korvel {
@@ -43,7 +44,7 @@ TEST(SpriteAtlas, ShapesHaveTheirOpacities) {
   EXPECT_EQ(texel(a, dot.x + 95, dot.y + 95), 0u);
   // Crystal arms along 0, 60, ... 300 degrees, nothing beyond d = 1.05 even along an arm.
   for (int k = 0; k < 6; ++k) {
-    const float th = static_cast<float>(k) * 3.14159265f / 3;
+    const float th = static_cast<float>(k) * PI / 3;
     EXPECT_GT(cell_texel(a, SpriteKind::Crystal, 4, 0.5f * std::cos(th), 0.5f * std::sin(th)) >> 24, 200u) << k;
     EXPECT_EQ(cell_texel(a, SpriteKind::Crystal, 4, 0.5f * std::cos(th + 0.52f), 0.5f * std::sin(th + 0.52f)), 0u) << k;
   }

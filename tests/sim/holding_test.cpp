@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <numeric>
 
+#include "core/pi.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
@@ -15,8 +15,6 @@ namespace {
 using test::add_ball;
 using test::Frames;
 using test::test_world;
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 // One 1920 x 1080 monitor at the given scale, ground line at 1040, the ground under snow of the
 // given depth, no snow falling.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/pi.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
@@ -97,7 +98,7 @@ TEST(Spawning, ClumpSizeDepthAndDraws) {
   ASSERT_EQ(w.particles.size(), 3u);
   EXPECT_FLOAT_EQ(w.particles[0].radius, 1.8f);
   EXPECT_FLOAT_EQ(w.particles[1].radius, 6.8f);
-  EXPECT_FLOAT_EQ(w.particles[2].radius, std::sqrt(40 / 3.14159265f));
+  EXPECT_FLOAT_EQ(w.particles[2].radius, std::sqrt(40 / PI));
   EXPECT_FLOAT_EQ(w.particles[0].depth, 0.802f);  // just in front of the front-most window there
   EXPECT_FLOAT_EQ(w.particles[1].depth, 0.552f);
   EXPECT_FLOAT_EQ(w.particles[2].depth, 0.5f);
@@ -334,7 +335,7 @@ TEST(Particles, ClumpFallsWithDragTowardItsTerminalSpeed) {
   s.w.particles = {clump(500, -2000, 0, 0)};
   for (int i = 0; i < 30; ++i) update_particles(s.w);
   ASSERT_EQ(s.w.particles.size(), 1u);
-  const float e = std::sqrt(2 * 6 / 3.14159265f);
+  const float e = std::sqrt(2 * 6 / PI);
   const float vt = 150 * std::sqrt(e / 150 * 8 * 250 * 9.81f / 3.6f);
   EXPECT_GT(s.w.particles[0].vy, 0.85f * vt);
   EXPECT_LT(s.w.particles[0].vy, vt);

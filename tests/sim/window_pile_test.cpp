@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/pi.h"
 #include "sim/corner.h"
 #include "sim/icicles.h"
 #include "sim/shedding.h"
@@ -167,7 +168,7 @@ TEST(WindowPiles, AClosedWindowsSnowFallsAsClumps) {
   for (const Particle& p : w.particles) air += p.amount;
   EXPECT_EQ(air, 0);
   // The snowball lands hard beside it and chips snow of its own onto the ground.
-  const float ball_snow = 3.14159265f * 8 * 8 / 2;
+  const float ball_snow = PI * 8 * 8 / 2;
   const Figure* landed = find_figure(w, ball);
   const float chipped = ball_snow - (landed ? landed->snow : 0.0f);
   const float ground = total(w.ground_piles[0].heights);
