@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "update/feed.h"
 #include "update/feed_contents.h"
 #include "update/install.h"
@@ -77,9 +78,19 @@ void sweep_updates_folder(const StartEnv& env) {
   if (ec) return;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    // The update writes files only: a folder of that name is someone else's.
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
     if (left_behind(path_text(it->path().filename()), RUNNING_VERSION)) doomed.push_back(it->path());
   }
-  for (const auto& p : doomed) env.fs->remove(p);
+  for (const auto& p : doomed) {
+    const std::string name = path_text(p.filename());
+    if (env.fs->remove(p)) {
+      log_line(fmt::format("update: removed {} from the update folder", name));
+    } else {
+      log_line(fmt::format("update: could not remove {} from the update folder", name));
+    }
+  }
 }
 
 }  // namespace
@@ -118,7 +129,10 @@ std::optional<std::string> notes_for(const std::map<std::string, std::string>& n
 bool left_behind(std::string_view name, std::string_view running_version) {
   if (name.ends_with(".part") || name.starts_with("check-")) return true;
   if (name.ends_with(".exe") || name.ends_with(".zip")) {
-    return !is_newer_version(name.substr(0, name.size() - 4), running_version);
+    // Only a name the update could have given (a version, as the feed's text is trimmed) is
+    // the update's own; a user's notes.zip is not.
+    const std::string_view stem = name.substr(0, name.size() - 4);
+    return stem == trim_ws(stem) && version_at_most(stem, running_version);
   }
   return false;
 }

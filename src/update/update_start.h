@@ -43,7 +43,8 @@ std::optional<PendingUpdate> parse_pending_update(std::string_view text);
 std::optional<std::string> notes_for(const std::map<std::string, std::string>& notes, std::string_view code);
 
 // True for an entry of the folder "update" that an earlier update left behind: a part file, a
-// check file, or a program file that is not newer than the running version.
+// check file, or a program file or archive named by a version not newer than the running one.
+// Anything else is not the update's to delete.
 bool left_behind(std::string_view name, std::string_view running_version);
 
 // What update_at_start needs of the system, so that the order of its steps can be driven by

@@ -10,8 +10,8 @@
 namespace korvel::test {
 
 // The real file system with chosen steps made to fail, named by operation and by the
-// suffixes of their paths ("copy .new", "rename .old>"), the way a full disk or a locked
-// file would.
+// suffixes of their paths ("copy staged>.new", "rename .old>exe", "remove staged>"), the way a
+// full disk or a locked file would.
 class FaultyFs final : public FsOps {
  public:
   std::set<std::string> faults;
@@ -24,7 +24,10 @@ class FaultyFs final : public FsOps {
     if (hit("rename", from, to)) return "access denied";
     return system_fs().rename(from, to);
   }
-  bool remove(const std::filesystem::path& path) override { return system_fs().remove(path); }
+  bool remove(const std::filesystem::path& path) override {
+    if (hit("remove", path, {})) return false;
+    return system_fs().remove(path);
+  }
   bool exists(const std::filesystem::path& path) override { return system_fs().exists(path); }
   std::optional<std::string> sha256(const std::filesystem::path& path) override {
     if (hit("hash", path, {})) return std::nullopt;

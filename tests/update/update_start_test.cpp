@@ -11,6 +11,7 @@
 #include "feed_test_keys.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "update/faulty_fs.h"
 #include "update/update_notices.h"
 #include "update/update_paths.h"
 
@@ -44,12 +45,40 @@ TEST(PendingUpdate, ParsesTheStoredRecord) {
 }
 
 TEST(UpdateFolderSweep, RemovesOnlyWhatEarlierUpdatesLeft) {
-  for (const char* name : {"1.2.4.exe", "0.9.exe", "notes.zip", "1.3.0.part", "check-x", "1.2.3.zip"}) {
-    EXPECT_TRUE(left_behind(name, "1.2.4")) << name;
-  }
-  for (const char* name : {"1.3.0.exe", "feed.json", "readme.txt", "1.3.0.EXE", "1.3.0.zip", "exe", "Check-x"}) {
-    EXPECT_FALSE(left_behind(name, "1.2.4")) << name;
-  }
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {
+      // What downloads and checks leave, whatever their names.
+      {"1.3.0.part", true},
+      {"x.part", true},
+      {"check-x", true},
+      // Program files and archives of versions not newer than the running 1.2.4.
+      {"1.2.4.exe", true},
+      {"1.2.3.exe", true},
+      {"0.9.0.exe", true},
+      {"1.2.4-beta.1.exe", true},
+      {"1.2.3.zip", true},
+      // Newer versions stay staged.
+      {"1.3.0.exe", false},
+      {"1.3.0.zip", false},
+      {"1.2.5-rc.1.exe", false},
+      // Names the update never gives: no version, white space, another case, another extension.
+      {"notes.zip", false},
+      {"setup.exe", false},
+      {"0.9.exe", false},
+      {".exe", false},
+      {" 1.2.3.exe", false},
+      {"1.2.3 .exe", false},
+      {"1.2.3.EXE", false},
+      {"1.2.3.exe.txt", false},
+      {"exe", false},
+      {"Check-x", false},
+      {"feed.json", false},
+      {"readme.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(left_behind(c.name, "1.2.4"), c.removed) << c.name;
 }
 
 TEST(ReleaseNotes, FallBackToEnglish) {
@@ -68,6 +97,7 @@ class UpdateAtStart : public ::testing::Test {
   std::vector<PendingUpdate> rolled_back;
   int installs = 0;
   bool install_hands_over = false;
+  FsOps* fs_ops = &system_fs();
 
   void SetUp() override {
     test::write_all(program, "MZ running");
@@ -83,7 +113,7 @@ class UpdateAtStart : public ::testing::Test {
     env.args.insert(env.args.begin(), path_text(program));
     env.program = program;
     env.updates_folder = updates_dir();
-    env.fs = &system_fs();
+    env.fs = fs_ops;
     env.roll_back = [&](const std::filesystem::path&, const PendingUpdate& p) { rolled_back.push_back(p); };
     env.install_at_launch = [&] {
       ++installs;
@@ -141,17 +171,27 @@ TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
 
 TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   const std::filesystem::path dir = updates_dir();
-  for (const char* name : {"1.2.4.exe", "0.9.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json",
+  for (const char* name : {"1.2.4.exe", "0.9.0.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json",
                            "readme.txt"}) {
     test::write_all(dir / name, "x");
   }
+  std::filesystem::create_directories(dir / "check-folder");  // the update writes no folders
   settings_set("updates", "0");
   EXPECT_FALSE(start());
   EXPECT_EQ(installs, 0);  // switched off: never installed, but not swept away either
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(path_text(e.path().filename()));
   std::sort(left.begin(), left.end());
-  EXPECT_THAT(left, ElementsAre("1.3.0.exe", "feed.json", "readme.txt"));
+  EXPECT_THAT(left, ElementsAre("1.3.0.exe", "check-folder", "feed.json", "notes.zip", "readme.txt"));
+  std::vector<std::string> removed;
+  for (const std::string& line : test::log_texts()) {
+    if (line.starts_with("update: removed ")) removed.push_back(line);
+  }
+  std::sort(removed.begin(), removed.end());
+  EXPECT_THAT(removed, ElementsAre("update: removed 0.9.0.exe from the update folder",
+                                   "update: removed 1.2.4.exe from the update folder",
+                                   "update: removed 1.3.0.part from the update folder",
+                                   "update: removed check-x from the update folder"));
 
   settings_set("updates", "1");
   EXPECT_FALSE(start());
@@ -159,6 +199,19 @@ TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   install_hands_over = true;
   EXPECT_TRUE(start());
   EXPECT_EQ(installs, 2);
+}
+
+TEST_F(UpdateAtStart, ARemovalThatFailsIsLoggedAndTheRestGoOn) {
+  const std::filesystem::path dir = updates_dir();
+  for (const char* name : {"1.2.3.exe", "1.3.0.part"}) test::write_all(dir / name, "x");
+  test::FaultyFs fs;
+  fs.faults = {"remove staged>"};
+  fs_ops = &fs;
+  EXPECT_FALSE(start());
+  EXPECT_THAT(test::log_texts(), ::testing::IsSupersetOf({"update: could not remove 1.2.3.exe from the update folder",
+                                                          "update: could not remove 1.3.0.part from the update folder"}));
+  EXPECT_THAT(test::log_texts(), Not(Contains(::testing::StartsWith("update: removed "))));
+  EXPECT_TRUE(std::filesystem::exists(dir / "1.2.3.exe"));
 }
 
 TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
