@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/log.h"
 #include "core/settings.h"
 #include "update/comma_list.h"
 
 namespace korvel {
+namespace {
+
+bool has_empty_pieces(std::string_view list) {
+  return list.starts_with(',') || list.ends_with(',') || list.find(",,") != std::string_view::npos;
+}
+
+}  // namespace
 
 std::string news_seen_with(std::string_view stored, std::string_view id) {
   std::vector<std::string> ids = split_comma_list(stored);
@@ -23,10 +31,14 @@ std::string news_seen_with(std::string_view stored, std::string_view id) {
 
 void mark_news_seen(std::string_view id) {
   if (!settings_value_ok("news_seen", id)) return;
-  settings_edit([&](const std::string& text) {
+  bool damaged = false;
+  const bool written = settings_edit([&](const std::string& text) {
     const std::string stored = settings_text_get(text, "news_seen").value_or("");
+    damaged = has_empty_pieces(stored);
     return settings_text_set(text, "news_seen", news_seen_with(stored, id));
   });
+  // Logged outside the settings lock; once written the value is whole, so this comes once.
+  if (written && damaged) log_line("news: dropped the empty pieces of news_seen");
 }
 
 }  // namespace korvel

@@ -15,7 +15,8 @@ constexpr std::size_t NEWS_SEEN_MAX = 20;
 // Empty pieces of a damaged value are dropped, so they never take places in the list.
 std::string news_seen_with(std::string_view stored, std::string_view id);
 
-// Adds the id to news_seen in one settings update; failures are logged by the settings store.
+// Adds the id to news_seen in one settings update; failures are logged by the settings store,
+// and a stored value with empty pieces, repaired on the way, is logged once.
 void mark_news_seen(std::string_view id);
 
 }  // namespace korvel

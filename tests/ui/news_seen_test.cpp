@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/settings.h"
+#include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 
 namespace korvel {
@@ -33,6 +36,22 @@ TEST(NewsSeen, MarkingUpdatesOnlyItsKey) {
   EXPECT_EQ(test::read_all(settings_path()), "lang=en\nnews_seen=b,c,a\n");
   mark_news_seen("x\ny=1");  // an id cannot add keys of its own
   EXPECT_EQ(settings_get("y"), std::nullopt);
+}
+
+TEST(NewsSeen, ADamagedValueIsRepairedWithOneLogLine) {
+  test::ScopedDataDir dir;
+  const auto repairs = [] {
+    const auto lines = test::log_texts();
+    return std::count(lines.begin(), lines.end(), "news: dropped the empty pieces of news_seen");
+  };
+  settings_set("news_seen", "a,b");
+  mark_news_seen("c");
+  EXPECT_EQ(repairs(), 0);  // a whole value is no repair
+  settings_set("news_seen", ",a,,b,");
+  mark_news_seen("c");
+  mark_news_seen("d");
+  EXPECT_EQ(settings_get("news_seen"), "a,b,c,d");
+  EXPECT_EQ(repairs(), 1);
 }
 
 }  // namespace
