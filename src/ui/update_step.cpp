@@ -4,6 +4,7 @@
 
 #include "core/i18n.h"
 #include "core/log.h"
+#include "core/os.h"
 #include "core/settings.h"
 #include "ui/settings_commands.h"
 #include "update/install.h"
@@ -18,7 +19,8 @@ constexpr std::string_view RUNNING_VERSION = KORVEL_VERSION;
 void clear_guard(const UpdateStepEnv& env) {
   if (!ROLLBACK_GUARD.exchange(false)) return;
   clear_update_pending();
-  if (const auto program = env.program ? env.program() : std::nullopt) {
+  // .old is never the only copy left: without the program file it is kept for the next start.
+  if (const auto program = env.program ? env.program() : std::nullopt; program && os::exists(*program)) {
     std::error_code ec;
     std::filesystem::remove(with_suffix(*program, ".old"), ec);
   }

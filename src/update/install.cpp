@@ -76,6 +76,18 @@ std::optional<std::string> put_old_back(FsOps& fs, const std::filesystem::path& 
   return fmt::format("move old back: {}", *e);
 }
 
+bool restore_missing_program(FsOps& fs, const std::filesystem::path& program) {
+  if (fs.exists(program)) return true;
+  const std::filesystem::path old = with_suffix(program, ".old");
+  if (!fs.exists(old)) return false;
+  if (const auto e = restore_program(fs, program, old)) {
+    log_line(fmt::format("update: the program file is missing, and .old could not be put back ({}); .old is kept", *e));
+    return false;
+  }
+  log_line("update: the program file was missing, put back from .old");
+  return true;
+}
+
 void clear_update_pending() {
   settings_edit([](const std::string& text) { return settings_text_remove(text, "update_pending"); });
 }

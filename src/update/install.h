@@ -99,6 +99,12 @@ bool install_planned(const InstallPlan& plan, FsOps& fs, Handover& handover);
 void rollback(FsOps& fs, Handover& handover, const std::filesystem::path& program, std::string_view new_version,
               std::string_view previous_version, bool with_process);
 
+// When the program file is missing and program.old is there (a failed move in or rollback
+// whose move back and copy both failed), puts .old in its place, renamed or else copied, and
+// logs either outcome: the folder must not stay without a program to start. True when a
+// program file is in place afterwards.
+bool restore_missing_program(FsOps& fs, const std::filesystem::path& program);
+
 // Removes update_pending from settings.txt in one locked read-modify-write; failures ignored.
 void clear_update_pending();
 

@@ -155,7 +155,10 @@ bool update_at_start(const StartEnv& env) {
       settings_set("update_pending", fmt::format("{}|{}|{}", pending->new_version, pending->old_version, next));
       ROLLBACK_GUARD.store(true);
     }
-    if (!stored_pending()) env.fs->remove(old);
+    // A folder left without its program file gets .old back before .old can be deleted, and
+    // .old stays for as long as it is the only copy.
+    const bool program_in_place = restore_missing_program(*env.fs, *env.program);
+    if (!stored_pending() && program_in_place) env.fs->remove(old);
     env.fs->remove(with_suffix(*env.program, ".bad"));
   }
 

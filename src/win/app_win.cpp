@@ -154,6 +154,7 @@ int run_app(const std::vector<std::string>& args) {
 
   // An earlier update's outcome, its rollback or a staged install come before anything else.
   if (update_at_start_win(instance_mutex, args)) {
+    restore_program_at_exit();
     close_reports(std::move(reports));
     return 0;
   }
@@ -279,12 +280,17 @@ int run_app(const std::vector<std::string>& args) {
   const bool all_stopped = workers.stop_and_join();
   log_line("quit");
   clear_rollback_guard_at_exit();
+  // A launch install that could put neither file back left this run going from .old.
+  restore_program_at_exit();
   if (LANGUAGE_RESTART.load()) {
     // The new process takes the single-instance mutex, so this one lets it go first.
     instance_mutex.reset();
     start_own_program();
   }
-  if (install_at_shutdown(instance_mutex)) {
+  const bool restart = install_at_shutdown(instance_mutex);
+  // Again before the restart, which needs the program file that this install may have left out.
+  restore_program_at_exit();
+  if (restart) {
     instance_mutex.reset();
     start_own_program();
   }

@@ -54,4 +54,8 @@ bool install_at_shutdown(UniqueHandle& mutex) {
   return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(raw, *reason); });
 }
 
+void restore_program_at_exit() {
+  if (const auto program = own_exe_path()) restore_missing_program(system_fs(), *program);
+}
+
 }  // namespace korvel

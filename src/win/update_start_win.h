@@ -21,4 +21,8 @@ void signal_updated_instance();
 // is to start itself again (the mutex is then to be released first).
 bool install_at_shutdown(UniqueHandle& mutex);
 
+// At the end of a run: when an install or a rollback of this run left the program file missing
+// with .old beside it, .old is put back while this process still runs from it.
+void restore_program_at_exit();
+
 }  // namespace korvel

@@ -244,6 +244,7 @@ TEST_F(UpdateStep, AManualCheckWithoutAnswerKeepsTheStagedUpdate) {
 }
 
 TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
+  test::write_all(program, "MZ running");
   test::write_all(with_suffix(program, ".old"), "MZ previous");
   settings_set("update_pending", "1.2.4|1.2.3|1");
   ROLLBACK_GUARD = true;
@@ -256,6 +257,14 @@ TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
   EXPECT_FALSE(std::filesystem::exists(with_suffix(program, ".old")));
   const auto lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "update: 1.2.4 ran fine"), 1);
+}
+
+TEST_F(UpdateStep, KeepsOldWhenTheProgramFileIsGone) {
+  test::write_all(with_suffix(program, ".old"), "MZ previous");
+  ROLLBACK_GUARD = true;
+  run_until(seconds(121));
+  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_TRUE(std::filesystem::exists(with_suffix(program, ".old")));
 }
 
 TEST(UpdateTexts, BalloonFieldsAndNewsLanguages) {

@@ -264,6 +264,57 @@ TEST_F(Install, AMissingProgramFileIsNeverCalledNothingChanged) {
   EXPECT_EQ(f.bytes(".old"), OLD_BYTES);
 }
 
+TEST_F(Install, AProgramFileLeftMissingIsPutBackByTheRunThatLeftIt) {
+  fs.faults = {"rename .new>exe", "rename .old>exe", "copy .old>exe"};
+  EXPECT_FALSE(install());
+  ASSERT_FALSE(f.has(""));
+  // Still failing at the end of the run: .old stays for the next attempt.
+  EXPECT_FALSE(restore_missing_program(fs, f.program));
+  EXPECT_EQ(f.bytes(".old"), OLD_BYTES);
+  fs.faults.clear();
+  EXPECT_TRUE(restore_missing_program(fs, f.program));
+  EXPECT_EQ(f.bytes(), OLD_BYTES);
+  const auto log = test::log_texts();
+  EXPECT_THAT(log, Contains("update: the program file is missing, and .old could not be put back (access denied; disk full); "
+                            ".old is kept"));
+  EXPECT_EQ(log.back(), "update: the program file was missing, put back from .old");
+}
+
+TEST(RestoreMissingProgram, PutsOldBackOnlyInPlaceOfAMissingProgramFile) {
+  struct Case {
+    const char* name;
+    bool program_there;
+    bool old_there;
+    std::set<std::string> faults;
+    bool in_place;                        // the result
+    std::optional<std::string> program;  // the program file's bytes afterwards
+    bool old_after;
+    std::vector<std::string> log;
+  };
+  const std::string put_back = "update: the program file was missing, put back from .old";
+  const Case cases[] = {
+      {"program there", true, true, {}, true, NEW_BYTES, true, {}},
+      {"renamed back", false, true, {}, true, OLD_BYTES, false, {put_back}},
+      {"copied back", false, true, {"rename .old>exe"}, true, OLD_BYTES, true, {put_back}},
+      {"neither works", false, true, {"rename .old>exe", "copy .old>exe"}, false, std::nullopt, true,
+       {"update: the program file is missing, and .old could not be put back (access denied; disk full); .old is kept"}},
+      {"nothing to put back", false, false, {}, false, std::nullopt, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RolledForward f;
+    if (!c.program_there) std::filesystem::remove(f.program);
+    if (!c.old_there) std::filesystem::remove(with_suffix(f.program, ".old"));
+    FaultyFs fs;
+    fs.faults = c.faults;
+    EXPECT_EQ(restore_missing_program(fs, f.program), c.in_place);
+    EXPECT_EQ(f.has(""), c.program.has_value());
+    if (c.program) EXPECT_EQ(f.bytes(), *c.program);
+    EXPECT_EQ(f.has(".old"), c.old_after);
+    EXPECT_EQ(test::log_texts(), c.log);
+  }
+}
+
 TEST(Rollback, WithoutOldStillRecordsTheFailureAndStartsTheProgram) {
   RolledForward f;
   std::filesystem::remove(with_suffix(f.program, ".old"));

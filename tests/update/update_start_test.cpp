@@ -169,6 +169,25 @@ TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
   EXPECT_THAT(rolled_back, IsEmpty());
 }
 
+TEST_F(UpdateAtStart, AMissingProgramFileGetsOldBackBeforeOldCanGo) {
+  std::filesystem::remove(program);
+  test::write_all(with_suffix(program, ".old"), "MZ previous");
+  test::FaultyFs fs;
+  fs.faults = {"rename .old>exe", "copy .old>exe"};
+  fs_ops = &fs;
+  // Without a pending record .old would be deleted; as the only copy it stays.
+  EXPECT_FALSE(start());
+  EXPECT_FALSE(has(""));
+  EXPECT_EQ(test::read_all(with_suffix(program, ".old")), "MZ previous");
+  EXPECT_THAT(test::log_texts(), Contains(::testing::StartsWith("update: the program file is missing, and .old could not be put back (")));
+
+  fs.faults.clear();
+  EXPECT_FALSE(start());
+  EXPECT_EQ(test::read_all(program), "MZ previous");
+  EXPECT_FALSE(has(".old"));
+  EXPECT_THAT(test::log_texts(), Contains("update: the program file was missing, put back from .old"));
+}
+
 TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   const std::filesystem::path dir = updates_dir();
   for (const char* name : {"1.2.4.exe", "0.9.0.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json",
