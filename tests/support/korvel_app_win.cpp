@@ -48,7 +48,12 @@ std::optional<DWORD> run_korvel_to_end(const std::wstring& args, DWORD bound_ms)
 }
 
 ::testing::AssertionResult start_with_tray(TrayApp& app, const std::wstring& args, std::chrono::milliseconds bound) {
-  app.process = start_korvel(args);
+  return start_with_tray(app, korvel_exe(), args, bound);
+}
+
+::testing::AssertionResult start_with_tray(TrayApp& app, const std::filesystem::path& exe, const std::wstring& args,
+                                           std::chrono::milliseconds bound) {
+  app.process = start_program(exe, args);
   if (!app.process) return ::testing::AssertionFailure() << "korvel.exe did not start: " << GetLastError();
   app.stop.process = app.process.get();
   app.pid = GetProcessId(app.process.get());

@@ -56,6 +56,10 @@ struct TrayApp {
 ::testing::AssertionResult start_with_tray(TrayApp& app, const std::wstring& args,
                                            std::chrono::milliseconds bound = std::chrono::seconds(20));
 
+// The same for a copy of the program elsewhere (an install folder the test may change).
+::testing::AssertionResult start_with_tray(TrayApp& app, const std::filesystem::path& exe, const std::wstring& args,
+                                           std::chrono::milliseconds bound = std::chrono::seconds(20));
+
 // Opens the tray menu through the tray icon's callback message and presses the keys once the
 // menu is up with Korvel in the foreground (keys go to the foreground thread), then waits for
 // the menu to close.

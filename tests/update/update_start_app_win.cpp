@@ -18,6 +18,7 @@
 #include "support/scoped_data_dir.h"
 #include "update/feed.h"
 #include "update/file_checks.h"
+#include "update/installed_copy_win.h"
 #include "update/update_fixtures_win.h"
 #include "update/update_paths.h"
 
@@ -28,32 +29,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-int next_folder = 0;
-
-// A copy of korvel.exe in an install folder of its own (outside the temporary folder, where
-// the write test lets an install in), with the data folder of the test.
-struct Installed {
-  test::ScopedDataDir data;
-  std::filesystem::path folder = std::filesystem::current_path() /
-                                 ("start-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
-                                  std::to_string(next_folder++)) /
-                                 text_path("Korvel Ä");
-  std::filesystem::path program = folder / "korvel.exe";
-
-  Installed() {
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(test::korvel_exe(), program);
-  }
-  ~Installed() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder.parent_path(), ec);
-  }
-  UniqueHandle start(const std::wstring& args) const { return test::start_program(program, args); }
-  std::string bytes(std::string_view suffix = "") const { return test::read_all(with_suffix(program, suffix)); }
-  // What the stand-in versions recorded of their starts.
-  std::string runs() const { return test::read_all(folder / "fixture-runs.txt"); }
-  std::vector<std::string> log() const { return test::log_texts(); }
-};
+using test::Installed;
 
 std::size_t count_of(const std::vector<std::string>& lines, std::string_view text) {
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
