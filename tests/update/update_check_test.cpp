@@ -149,6 +149,12 @@ TEST_F(UpdateCheck, RefusedDownloadsLeaveNoPartFileAndAreReportedOnce) {
          return answer("", 28, "curl: (28) Operation timed out after 600000 milliseconds\r\n");
        },
        true, "download: curl: (28) Operation timed out after 600000 milliseconds"},
+      // A full disk: curl stops writing half-way.
+      {[](const auto& out) {
+         writes(out, "MZ the n");
+         return answer("", 23, "curl: (23) Failure writing output to destination\n");
+       },
+       true, "download: curl: (23) Failure writing output to destination"},
       {[](const auto&) {
          ProcessResult r;
          r.status = ProcessStatus::NotStarted;
@@ -175,6 +181,24 @@ TEST_F(UpdateCheck, RefusedDownloadsLeaveNoPartFileAndAreReportedOnce) {
   if (reports.size() == reports_before + 1) {
     EXPECT_EQ(reports.back(), "update: download refused (sha256)");
   }
+}
+
+TEST_F(UpdateCheck, AStagedFileThatCannotBeReplacedRefusesTheDownload) {
+  // Something in the staged file's place that the download cannot be renamed over.
+  std::filesystem::create_directories(update_dir / "1.3.0.exe" / "in the way");
+  UpdateSchedule schedule{T0, 0};
+  update_worker_pass(schedule, env, false);
+  EXPECT_TRUE(env.downloaded());
+  EXPECT_THAT(test::log_texts().back(), ::testing::StartsWith("update: download refused (rename: "));
+  EXPECT_EQ(status().state, UpdateState::Failed);
+  EXPECT_EQ(STAGED_UPDATE.copy(), std::nullopt);
+  EXPECT_EQ(schedule.next_check, T0 + 86400 * S);
+
+  // Once the way is clear, the next check stages it.
+  std::filesystem::remove_all(update_dir / "1.3.0.exe");
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_EQ(test::read_all(update_dir / "1.3.0.exe"), NEW_EXE);
+  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
 }
 
 TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
