@@ -1,7 +1,8 @@
-// The frame step's part of the decorated trees: the held tree following the cursor in the tree
-// edit mode, moved along the ground or resized by a top corner, with the snap rules for its
-// height and its place, and the line that says where a dragged tree was dropped. Plain
-// functions over the World; the Windows side calls them at their places in the frame.
+// The frame step's part of the decorated trees: a picked tree and the tree edit mode before the
+// scan, the held tree following the cursor in the tree edit mode, moved along the ground or
+// resized by a top corner, with the snap rules for its height and its place, and the line that
+// says where a dragged tree was dropped. Plain functions over the World; the Windows side calls
+// them at their places in the frame.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,23 @@
 #include "tree/tree.h"
 
 namespace korvel {
+
+// The system calls of the tree work before the scan, asked in the order the step needs them.
+class TreeEditSystem {
+ public:
+  virtual bool escape_down() = 0;       // Esc is down now
+  virtual void end_menu() = 0;          // closes the open tree edit menu (EndMenu)
+  virtual void settings_refresh() = 0;  // an open settings window shows the trees again
+
+ protected:
+  ~TreeEditSystem() = default;
+};
+
+// Before the scan: a picked tree becomes the edited one (saved, and the menu asked for; an
+// open menu closes with TREE_MENU_REOPEN set, so that it opens again for the picked tree), Esc
+// ends the tree edit mode, and a change of the mode is logged ("tree: edit mode on/off") and
+// taken into the World in the same frame; the mode's end closes an open menu.
+void trees_before_scan(World& world, TreeEditSystem& system);
 
 // A dragged height share: clamped to 0.12 .. 0.6, then 0.18, 0.26 or 0.36 when within 0.012 of
 // one of them (NaN keeps the medium size).

@@ -298,26 +298,13 @@ void take_grabs(World& world) {
   }
 }
 
-void trees_before_scan(World& world) {
-  if (world.picked_tree) {
-    const std::uint64_t index = *world.picked_tree;
-    world.picked_tree.reset();
-    edit_picked_tree(static_cast<std::size_t>(index));
-    settings_refresh();
-    // The open menu shows the tree edited before: it closes and opens again for the picked one.
-    if (TREE_MENU_OPEN.load()) {
-      TREE_MENU_REOPEN = true;
-      EndMenu();
-    }
-  }
-  if (TREE_EDIT_MODE.load() && key_down(VK_ESCAPE)) disarm_mouse_hook();
-  const bool edit = TREE_EDIT_MODE.load();
-  if (edit != world.tree_edit_mode) {
-    log_line(fmt::format("tree: edit mode {}", edit ? "on" : "off"));
-    if (!edit && TREE_MENU_OPEN.load()) EndMenu();
-  }
-  world.tree_edit_mode = edit;
-}
+// The frame's tree edit system: the key state and the open menu of this thread.
+class SystemTreeEdit final : public TreeEditSystem {
+ public:
+  bool escape_down() override { return key_down(VK_ESCAPE); }
+  void end_menu() override { EndMenu(); }
+  void settings_refresh() override { korvel::settings_refresh(); }
+};
 
 void trees_before_step(Overlay& o, const FrameInput& input, float dt) {
   const std::vector<DesktopWindow>& scan = input.windows;
@@ -355,7 +342,8 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   apply_snow_kind(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
   take_pending_trees(o);
   take_grabs(w);
-  trees_before_scan(w);
+  SystemTreeEdit tree_edit;
+  trees_before_scan(w, tree_edit);
 
   const Clock::time_point now = Clock::now();
   const float dt = now > o.last_frame_at ? std::chrono::duration<float>(now - o.last_frame_at).count() : 0.0f;
