@@ -1,7 +1,7 @@
 // korvel.exe with a tree on the desktop, handled as a user would: a Shift-click on the tree
 // starts the tree edit mode and opens the tree edit menu, frames keep running while it is open,
-// a choice from it changes the tree's looks, and a press and drag moves the tree, whose new
-// place lands in settings.txt.
+// a choice from it changes the tree's looks, a press and drag moves the tree, whose new place
+// lands in settings.txt, and a drag of its top corner resizes it, whose new height does too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -159,6 +159,20 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_TRUE(test::wait_for("the drop's line", [] { return logged("tree: dragged tree 1 to h=0.26 place=Left"); },
                              BOUND));
   EXPECT_EQ(settings_get("tree"), "1");
+
+  // Still in the edit mode, the tree's right top corner is its handle: a press there and a drag
+  // upward by a tenth of the work area's height makes it large. Korvel logs every press it takes
+  // from the hook; the release lands where the button came up, whenever a frame reads it.
+  const int presses = count_lines("shift press at ", "");
+  SetCursorPos(left.r, left.t);
+  send_mouse(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(test::wait_for("the press on the handle", [&] { return count_lines("shift press at ", "") > presses; },
+                             BOUND));
+  SetCursorPos(left.r, left.t - (area.b - area.t) / 10);
+  send_mouse(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(test::wait_for("tree_h=0.36 in settings.txt", [] { return settings_get("tree_h") == "0.36"; }, BOUND));
+  EXPECT_TRUE(test::wait_for("the resize's line", [] { return logged("tree: dragged tree 1 to h=0.36 place="); },
+                             BOUND));
 
   PostMessageW(app.tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
