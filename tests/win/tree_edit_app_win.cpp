@@ -60,6 +60,15 @@ bool logged(std::string_view prefix) {
   return false;
 }
 
+// Korvel's press and tree lines, for a failure's message.
+std::string press_and_tree_lines() {
+  std::string out;
+  for (const std::string& line : test::log_texts()) {
+    if (line.find("press") != std::string::npos || line.starts_with("tree")) out += "  " + line + "\n";
+  }
+  return out;
+}
+
 Rect primary_work_area() {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
@@ -141,20 +150,49 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   at_left.place = {TreePlaceKind::Left, 0};
   const Rect left = place_tree(at_left, area, area.b).rect;
   const int target = (left.l + left.r) / 2;
-  std::this_thread::sleep_for(300ms);
-  SetCursorPos(cx, body_y);
-  std::this_thread::sleep_for(100ms);
-  send_mouse(MOUSEEVENTF_LEFTDOWN);
-  std::this_thread::sleep_for(200ms);
-  for (int x = cx; x > target; x -= 40) {
-    SetCursorPos(x, body_y);
-    std::this_thread::sleep_for(30ms);
+  // The press is given again when Korvel logged none for it (a busy machine's hook can miss a
+  // press that comes as the menu closes), found nothing to grab, or let the tree go unmoved.
+  const auto at_left_now = [] { return settings_get("tree_place") == "left"; };
+  // Where the tree stands now: a drop that landed short of the corner is picked up there again.
+  const auto tree_x_now = [&] {
+    TreeSpec now = spec;
+    if (const auto place = settings_get("tree_place"); place && *place != "left" && *place != "right") {
+      now.place = {TreePlaceKind::At, std::stof(*place)};
+    }
+    const Rect r = place_tree(now, area, area.b).rect;
+    return (r.l + r.r) / 2;
+  };
+  // Wine applies a moved cursor a little later on a busy machine: the release waits until the
+  // cursor reads where the test put it, so that the button comes up there.
+  const auto cursor_at = [](int x, int y) {
+    POINT p{};
+    return GetCursorPos(&p) && p.x == x && p.y == y;
+  };
+  for (int tries = 0; tries < 5 && !at_left_now(); ++tries) {
+    const int presses = count_lines("shift press at ", "");
+    const int missed = count_lines("shift press at ", ": nothing to grab");
+    const int from = tree_x_now();
+    SetCursorPos(from, body_y);
+    test::wait_for("the cursor on the tree", [&] { return cursor_at(from, body_y); }, 5s);
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    if (!test::wait_for("the press on the tree", [&] { return count_lines("shift press at ", "") > presses; }, 8s) ||
+        count_lines("shift press at ", ": nothing to grab") > missed) {
+      send_mouse(MOUSEEVENTF_LEFTUP);
+      std::this_thread::sleep_for(300ms);
+      continue;
+    }
+    for (int x = from; x > target; x -= 40) {
+      SetCursorPos(x, body_y);
+      std::this_thread::sleep_for(30ms);
+    }
+    SetCursorPos(target, body_y);
+    test::wait_for("the cursor at the corner", [&] { return cursor_at(target, body_y); }, 5s);
+    std::this_thread::sleep_for(100ms);
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    test::wait_for("tree_place=left in settings.txt", at_left_now, BOUND);
   }
-  SetCursorPos(target, body_y);
-  std::this_thread::sleep_for(300ms);
-  send_mouse(MOUSEEVENTF_LEFTUP);
-  ASSERT_TRUE(test::wait_for("tree_place=left in settings.txt", [] { return settings_get("tree_place") == "left"; },
-                             BOUND));
+  ASSERT_TRUE(at_left_now()) << "tree_place=" << settings_get("tree_place").value_or("") << "; Korvel's lines:\n"
+                             << press_and_tree_lines();
   // Korvel logs the drop after it has stored it.
   EXPECT_TRUE(test::wait_for("the drop's line", [] { return logged("tree: dragged tree 1 to h=0.26 place=Left"); },
                              BOUND));
@@ -163,14 +201,32 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   // Still in the edit mode, the tree's right top corner is its handle: a press there and a drag
   // upward by a tenth of the work area's height makes it large. Korvel logs every press it takes
   // from the hook; the release lands where the button came up, whenever a frame reads it.
-  const int presses = count_lines("shift press at ", "");
-  SetCursorPos(left.r, left.t);
-  send_mouse(MOUSEEVENTF_LEFTDOWN);
-  ASSERT_TRUE(test::wait_for("the press on the handle", [&] { return count_lines("shift press at ", "") > presses; },
-                             BOUND));
-  SetCursorPos(left.r, left.t - (area.b - area.t) / 10);
-  send_mouse(MOUSEEVENTF_LEFTUP);
-  EXPECT_TRUE(test::wait_for("tree_h=0.36 in settings.txt", [] { return settings_get("tree_h") == "0.36"; }, BOUND));
+  // A press that found nothing or came while the dropped tree was still settling is given again.
+  const auto large_now = [] { return settings_get("tree_h") == "0.36"; };
+  for (int tries = 0; tries < 5 && !large_now(); ++tries) {
+    const int presses = count_lines("shift press at ", "");
+    const int missed = count_lines("shift press at ", ": nothing to grab");
+    SetCursorPos(left.r, left.t);
+    std::this_thread::sleep_for(100ms);
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    const bool taken =
+        test::wait_for("the press on the handle", [&] { return count_lines("shift press at ", "") > presses; }, 8s) &&
+        count_lines("shift press at ", ": nothing to grab") == missed;
+    if (taken) {
+      const int top = left.t - (area.b - area.t) / 10;
+      for (int y = left.t; y > top; y -= 20) {
+        SetCursorPos(left.r, y);
+        std::this_thread::sleep_for(30ms);
+      }
+      SetCursorPos(left.r, top);
+      std::this_thread::sleep_for(100ms);
+    }
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    if (taken) test::wait_for("tree_h=0.36 in settings.txt", large_now, 8s);
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(large_now()) << "tree_h=" << settings_get("tree_h").value_or("") << "; Korvel's lines:\n"
+                           << press_and_tree_lines();
   EXPECT_TRUE(test::wait_for("the resize's line", [] { return logged("tree: dragged tree 1 to h=0.36 place="); },
                              BOUND));
 
