@@ -84,6 +84,12 @@ void move_held_tree(World& world, Vec2 cursor, std::span<const DesktopWindow> wi
 
 }  // namespace
 
+void place_changed_trees(World& world) {
+  for (Tree& t : world.trees) {
+    if (tree_shown(t) && !t.placement && t.area.r > t.area.l) t.placement = place_tree(t.spec, t.area, t.base_y);
+  }
+}
+
 void trees_before_scan(World& world, TreeEditSystem& system) {
   if (world.picked_tree) {
     const std::uint64_t index = *world.picked_tree;

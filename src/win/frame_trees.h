@@ -34,6 +34,12 @@ class TreeEditSystem {
 // taken into the World in the same frame; the mode's end closes an open menu.
 void trees_before_scan(World& world, TreeEditSystem& system);
 
+// Places again, where they last stood, the shown trees whose settings change dropped their
+// placement in this frame's sync: the presses come before this frame's placement, and a press
+// right after a menu choice would otherwise find no tree and end the tree edit mode. A tree
+// never placed is left to the placement.
+void place_changed_trees(World& world);
+
 // A dragged height share: clamped to 0.12 .. 0.6, then 0.18, 0.26 or 0.36 when within 0.012 of
 // one of them (NaN keeps the medium size).
 float snap_tree_height(float h);

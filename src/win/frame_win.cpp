@@ -278,6 +278,7 @@ void apply_snow_kind(Overlay& o, std::uint8_t wanted) {
 void take_pending_trees(Overlay& o) {
   const std::optional<PendingTrees> taken = sync_pending_trees(o.world);
   if (!taken) return;
+  place_changed_trees(o.world);
   set_animations_off(o.world, client_animations_off());
   if (!taken->config.trees.empty() && !taken->config.trees.front().on) disarm_mouse_hook();
 }

@@ -9,6 +9,7 @@
 #include "support/tree_fixture.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
+#include "tree/tree_world.h"
 #include "win/press.h"
 
 namespace korvel {
@@ -196,6 +197,29 @@ TEST_F(HeldTreeTest, TheDropLandsWhereTheButtonCameUpEvenBeforeAFrameFollowedThe
   // No tree held: a release changes nothing.
   let_go_of_tree_at(w, Vec2{900, 500});
   EXPECT_FALSE(w.held_tree.release_at);
+}
+
+// A menu choice and a press can reach one frame: the choice's sync drops the placement, and the
+// press comes before the frame places the tree again.
+TEST_F(HeldTreeTest, APressInTheFrameOfALooksChangeTakesTheTreeWhereItStood) {
+  w.trees_synced = true;
+  TreeSpec looks = tree().spec;
+  looks.style = TreeStyle::Storybook;
+  sync_trees(w, TreeConfig{{looks}, {0}}, std::nullopt);
+  ASSERT_FALSE(tree().placement);
+  place_changed_trees(w);
+  ASSERT_TRUE(tree().placement);
+  EXPECT_EQ(rect(), place_tree(looks, AREA, AREA.b).rect);
+  const Rect r = rect();
+  EXPECT_TRUE(press_at(w, static_cast<float>(r.l + r.r) / 2, static_cast<float>(r.b - (r.b - r.t) / 3)));
+  EXPECT_EQ(w.held_tree.held_tree_item, 0);
+
+  // A tree that has never stood anywhere waits for the placement.
+  Tree fresh = test::placed_tree(1, AREA);
+  fresh.placement.reset();
+  w.trees.insert(w.trees.begin(), fresh);
+  place_changed_trees(w);
+  EXPECT_FALSE(w.trees.front().placement);
 }
 
 TEST(DraggedTreeLine, HeightWithTwoDecimalsAndThePlacesDebugText) {

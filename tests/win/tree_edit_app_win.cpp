@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -145,51 +147,63 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_TRUE(settings_get("tree_needles"));
   ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
 
+  // Where the tree stands now by settings.txt: a drop that landed short is picked up there again.
+  const auto tree_now = [&] {
+    TreeSpec now = spec;
+    if (const auto place = settings_get("tree_place"); place == "left" || place == "right") {
+      now.place = {*place == "left" ? TreePlaceKind::Left : TreePlaceKind::Right, 0};
+    } else if (place) {
+      now.place = {TreePlaceKind::At, std::stof(*place)};
+    }
+    if (const auto h = settings_get("tree_h")) now.h = std::stof(*h);
+    return place_tree(now, area, area.b).rect;
+  };
+  // Wine applies a moved cursor a little later on a busy machine: each move waits until the
+  // cursor reads where the test put it, so that the button goes down and comes up there.
+  const auto move_cursor = [](POINT p) {
+    SetCursorPos(p.x, p.y);
+    test::wait_for("the cursor where the test put it", [&] {
+      POINT now{};
+      return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+    }, 5s);
+  };
+  // A press at `from` dragged to `to`. False when Korvel logged no press for it (a busy
+  // machine's hook can miss a press that comes as the menu closes) or found nothing to grab;
+  // the button then comes up where it went down.
+  const auto drag = [&](POINT from, POINT to) {
+    const int presses = count_lines("shift press at ", "");
+    const int missed = count_lines("shift press at ", ": nothing to grab");
+    move_cursor(from);
+    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    const bool taken =
+        test::wait_for("the press", [&] { return count_lines("shift press at ", "") > presses; }, 8s) &&
+        count_lines("shift press at ", ": nothing to grab") == missed;
+    if (taken) {
+      const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 30;
+      for (int i = 1; i < steps; ++i) {
+        SetCursorPos(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        std::this_thread::sleep_for(30ms);
+      }
+      move_cursor(to);
+      std::this_thread::sleep_for(100ms);
+    }
+    send_mouse(MOUSEEVENTF_LEFTUP);
+    return taken;
+  };
+
   // In the edit mode a plain press on the tree holds it; the drag to the left corner drops it there.
   TreeSpec at_left = spec;
   at_left.place = {TreePlaceKind::Left, 0};
   const Rect left = place_tree(at_left, area, area.b).rect;
-  const int target = (left.l + left.r) / 2;
-  // The press is given again when Korvel logged none for it (a busy machine's hook can miss a
-  // press that comes as the menu closes), found nothing to grab, or let the tree go unmoved.
   const auto at_left_now = [] { return settings_get("tree_place") == "left"; };
-  // Where the tree stands now: a drop that landed short of the corner is picked up there again.
-  const auto tree_x_now = [&] {
-    TreeSpec now = spec;
-    if (const auto place = settings_get("tree_place"); place && *place != "left" && *place != "right") {
-      now.place = {TreePlaceKind::At, std::stof(*place)};
-    }
-    const Rect r = place_tree(now, area, area.b).rect;
-    return (r.l + r.r) / 2;
-  };
-  // Wine applies a moved cursor a little later on a busy machine: the release waits until the
-  // cursor reads where the test put it, so that the button comes up there.
-  const auto cursor_at = [](int x, int y) {
-    POINT p{};
-    return GetCursorPos(&p) && p.x == x && p.y == y;
-  };
   for (int tries = 0; tries < 5 && !at_left_now(); ++tries) {
-    const int presses = count_lines("shift press at ", "");
-    const int missed = count_lines("shift press at ", ": nothing to grab");
-    const int from = tree_x_now();
-    SetCursorPos(from, body_y);
-    test::wait_for("the cursor on the tree", [&] { return cursor_at(from, body_y); }, 5s);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
-    if (!test::wait_for("the press on the tree", [&] { return count_lines("shift press at ", "") > presses; }, 8s) ||
-        count_lines("shift press at ", ": nothing to grab") > missed) {
-      send_mouse(MOUSEEVENTF_LEFTUP);
+    const Rect r = tree_now();
+    const int y = r.b - (r.b - r.t) / 3;
+    if (drag({(r.l + r.r) / 2, y}, {(left.l + left.r) / 2, y})) {
+      test::wait_for("tree_place=left in settings.txt", at_left_now, BOUND);
+    } else {
       std::this_thread::sleep_for(300ms);
-      continue;
     }
-    for (int x = from; x > target; x -= 40) {
-      SetCursorPos(x, body_y);
-      std::this_thread::sleep_for(30ms);
-    }
-    SetCursorPos(target, body_y);
-    test::wait_for("the cursor at the corner", [&] { return cursor_at(target, body_y); }, 5s);
-    std::this_thread::sleep_for(100ms);
-    send_mouse(MOUSEEVENTF_LEFTUP);
-    test::wait_for("tree_place=left in settings.txt", at_left_now, BOUND);
   }
   ASSERT_TRUE(at_left_now()) << "tree_place=" << settings_get("tree_place").value_or("") << "; Korvel's lines:\n"
                              << press_and_tree_lines();
@@ -199,30 +213,16 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_EQ(settings_get("tree"), "1");
 
   // Still in the edit mode, the tree's right top corner is its handle: a press there and a drag
-  // upward by a tenth of the work area's height makes it large. Korvel logs every press it takes
-  // from the hook; the release lands where the button came up, whenever a frame reads it.
-  // A press that found nothing or came while the dropped tree was still settling is given again.
+  // upward to where a large tree's top stands makes it large. The release lands where the button
+  // came up, whenever a frame reads it. A resize that stopped short is taken up at the corner
+  // where the tree's top now stands.
+  TreeSpec large = at_left;
+  large.h = 0.36f;
+  const int large_top = place_tree(large, area, area.b).rect.t;
   const auto large_now = [] { return settings_get("tree_h") == "0.36"; };
   for (int tries = 0; tries < 5 && !large_now(); ++tries) {
-    const int presses = count_lines("shift press at ", "");
-    const int missed = count_lines("shift press at ", ": nothing to grab");
-    SetCursorPos(left.r, left.t);
-    std::this_thread::sleep_for(100ms);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
-    const bool taken =
-        test::wait_for("the press on the handle", [&] { return count_lines("shift press at ", "") > presses; }, 8s) &&
-        count_lines("shift press at ", ": nothing to grab") == missed;
-    if (taken) {
-      const int top = left.t - (area.b - area.t) / 10;
-      for (int y = left.t; y > top; y -= 20) {
-        SetCursorPos(left.r, y);
-        std::this_thread::sleep_for(30ms);
-      }
-      SetCursorPos(left.r, top);
-      std::this_thread::sleep_for(100ms);
-    }
-    send_mouse(MOUSEEVENTF_LEFTUP);
-    if (taken) test::wait_for("tree_h=0.36 in settings.txt", large_now, 8s);
+    const Rect r = tree_now();
+    if (drag({r.r, r.t}, {r.r, large_top})) test::wait_for("tree_h=0.36 in settings.txt", large_now, 8s);
     std::this_thread::sleep_for(500ms);
   }
   ASSERT_TRUE(large_now()) << "tree_h=" << settings_get("tree_h").value_or("") << "; Korvel's lines:\n"
