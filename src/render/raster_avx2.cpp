@@ -60,7 +60,12 @@ struct Lanes8 {
   static I alpha_byte(I words) { return _mm256_srli_epi32(words, 24); }
   static I atlas_offset(I u, I v) { return _mm256_add_epi32(u, _mm256_madd_epi16(v, _mm256_set1_epi32(ATLAS_WIDTH))); }
   static I lookup(const std::uint32_t* table, I at) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), at, 4);
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+    return _mm256_setr_epi32(static_cast<std::int32_t>(table[o[0]]), static_cast<std::int32_t>(table[o[1]]),
+                             static_cast<std::int32_t>(table[o[2]]), static_cast<std::int32_t>(table[o[3]]),
+                             static_cast<std::int32_t>(table[o[4]]), static_cast<std::int32_t>(table[o[5]]),
+                             static_cast<std::int32_t>(table[o[6]]), static_cast<std::int32_t>(table[o[7]]));
   }
   static I lt_i(I a, I b) { return _mm256_cmpgt_epi32(b, a); }
   static F min(F a, F b) { return _mm256_min_ps(a, b); }

@@ -213,7 +213,16 @@ inline Narrow<L> narrow_groups(const PixelBox& c, float cx) {
 // offsets from the centre are dx (squared dx2) on the row at dy; `pixel(p, dx, dy)` blends one
 // pixel. Both are the same rule, the one lane by lane.
 template <class L, class Group, class Pixel>
-inline void disc_shape(const Target& tg, const PixelBox& clip, float cx, float cy, float r2, Group group, Pixel pixel) {
+inline void disc_shape(const Target& tg, const PixelBox& box, float cx, float cy, float r2, Group group, Pixel pixel) {
+  // The command's box holds the whole sprite with room to spare, and a soft sprite's reach may
+  // be far less than its radius: only the rows and columns whose centres can lie within the
+  // disc are visited (disc_row's widest chord), which often leaves a single group a row.
+  if (!(r2 > 0)) return;
+  const float margin = disc_margin(r2);
+  const float w = std::sqrt(r2) + margin;
+  const PixelBox clip{std::max(box.x0, ceil_i(cx - 0.5f - w)), std::max(box.y0, ceil_i(cy - 0.5f - w)),
+                      std::min(box.x1 - 1, floor_i(cx - 0.5f + w)) + 1, std::min(box.y1 - 1, floor_i(cy - 0.5f + w)) + 1};
+  if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
   if constexpr (L::N > 0) {
     if (narrow_fits<L>(tg, clip)) {
       const Narrow<L> n = narrow_groups<L>(clip, cx);
@@ -226,7 +235,6 @@ inline void disc_shape(const Target& tg, const PixelBox& clip, float cx, float c
       return;
     }
   }
-  const float margin = disc_margin(r2);
   for (std::int32_t y = clip.y0; y < clip.y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - cy;
     std::int32_t c0, c1;
@@ -259,6 +267,7 @@ void soft_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip, con
     if constexpr (L::N > 0) {
       const auto index = L::mul(L::add(dx2, L::f(dy * dy)), L::f(inv));
       const auto inside = L::and_(L::lt(index, L::f(256)), lanes);
+      if (L::none(inside)) return;  // the disc's corners: no lookup for nothing
       const auto k = L::lookup(prof.data(), L::and_(L::trunc(index), inside));
       L::blend(p, src16, L::and_(k, inside));
     }
