@@ -30,7 +30,6 @@ struct Lanes8 {
   static constexpr std::int32_t N = 8;
   using F = __m256;
   using I = __m256i;
-  using S = __m256i;
 
   static F f(float v) { return _mm256_set1_ps(v); }
   static I i(std::int32_t v) { return _mm256_set1_epi32(v); }
@@ -72,14 +71,34 @@ struct Lanes8 {
   static F max(F a, F b) { return _mm256_max_ps(a, b); }
   static F load(const float* p) { return _mm256_loadu_ps(p); }
   static I load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static S source(std::uint32_t src) {
-    return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<std::int32_t>(src)), _mm256_setzero_si256());
+  // A source word's red and blue bytes, and its alpha and green, each pair in the low bytes of
+  // the two halves of a 32-bit lane: the operands of scale_word's two multiplications.
+  struct Source {
+    __m256i rb, ag;
+  };
+  using S = Source;
+  static Source source(std::uint32_t src) {
+    return {_mm256_set1_epi32(static_cast<std::int32_t>(src & 0x00FF00FFu)),
+            _mm256_set1_epi32(static_cast<std::int32_t>((src >> 8) & 0x00FF00FFu))};
   }
-  static void blend(std::uint32_t* dst, S src16, I k) { blend(dst, src16, src16, k); }
+  // blend_pixel of one source word with eight weights, as the scalar rule does it: scale_word's
+  // two multiplications in 32-bit lanes for the source and again for the pixel (AVX2 multiplies
+  // 32-bit lanes in one instruction, fewer than the 16-bit unpacking and packing take).
+  static void blend(std::uint32_t* dst, const Source& src, I k) {
+    if (_mm256_testz_si256(k, k)) return;
+    const __m256i rb_mask = _mm256_set1_epi32(0x00FF00FF), ag_mask = _mm256_set1_epi32(static_cast<std::int32_t>(0xFF00FF00u));
+    const __m256i s = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(src.rb, k), 8), rb_mask),
+                                      _mm256_and_si256(_mm256_mullo_epi32(src.ag, k), ag_mask));
+    const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(256), _mm256_srli_epi32(s, 24));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i drb = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, rb_mask), keep), 8), rb_mask);
+    const __m256i dag = _mm256_and_si256(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(d, 8), rb_mask), keep), ag_mask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_add_epi32(s, _mm256_or_si256(drb, dag)));
+  }
   static void blend_each(std::uint32_t* dst, I src, I k) {
     blend(dst, _mm256_unpacklo_epi8(src, _mm256_setzero_si256()), _mm256_unpackhi_epi8(src, _mm256_setzero_si256()), k);
   }
-  static void blend(std::uint32_t* dst, S src_lo, S src_hi, I k) {
+  static void blend(std::uint32_t* dst, __m256i src_lo, __m256i src_hi, I k) {
     if (_mm256_testz_si256(k, k)) return;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i pairs = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
