@@ -296,23 +296,23 @@ inline void clear_words(std::uint32_t* p, std::int32_t n) {
   }
 }
 
-// Clears the parts of `rects` (entries `items`) inside a tile, rectangle by rectangle. Where
+// Clears the parts of `rects` inside a tile, rectangle by rectangle. Where
 // they overlap, a pixel is cleared twice, in the cache: that costs less than sorting out the
 // overlaps first.
-void clear_tile(const Target& tg, const PixelBox& tile, const std::vector<PixelBox>& rects,
-                std::span<const std::uint32_t> items) {
+void clear_tile(const Target& tg, const PixelBox& tile, std::span<const PixelBox> rects) {
   const std::size_t stride = static_cast<std::size_t>(tg.w);
-  for (const std::uint32_t i : items) {
-    const PixelBox c = intersect(rects[i], tile);
+  for (const PixelBox& r : rects) {
+    const PixelBox c = intersect(r, tile);
     std::uint32_t* p = tg.row(c.y0) + c.x0;
     for (std::int32_t y = c.y0; y < c.y1; ++y, p += stride) clear_words(p, c.x1 - c.x0);
   }
 }
 
-// Sorts boxes into the tiles they touch, keeping their order within each tile (a counting sort
-// into `start` and `items`).
-void bin_boxes(const std::vector<PixelBox>& boxes, std::int32_t tiles_x, std::int32_t tiles_y,
-               std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items) {
+// Sorts entries into the tiles their boxes touch, keeping their order within each tile (a
+// counting sort into `start` and `items`).
+template <class T, class BoxOf>
+void bin_boxes(const std::vector<T>& entries, BoxOf box_of, std::int32_t tiles_x, std::int32_t tiles_y,
+               std::vector<std::uint32_t>& start, std::vector<T>& items) {
   const std::size_t tiles = static_cast<std::size_t>(tiles_x) * static_cast<std::size_t>(tiles_y);
   start.assign(tiles + 1, 0);
   // The boxes lie in the buffer and are not empty: their tiles are found by shifts.
@@ -327,11 +327,11 @@ void bin_boxes(const std::vector<PixelBox>& boxes, std::int32_t tiles_x, std::in
     for (std::size_t ty = ty0, row = ty0 * across; ty <= ty1; ++ty, row += across)
       for (std::size_t tx = tx0; tx <= tx1; ++tx) f(row + tx);
   };
-  for (const PixelBox& b : boxes) each_tile(b, [&](std::size_t t) { ++start[t + 1]; });
+  for (const T& e : entries) each_tile(box_of(e), [&](std::size_t t) { ++start[t + 1]; });
   for (std::size_t t = 0; t < tiles; ++t) start[t + 1] += start[t];
   items.resize(start[tiles]);
   // `start[t]` runs ahead while filling and is put back afterwards.
-  for (std::uint32_t i = 0; i < boxes.size(); ++i) each_tile(boxes[i], [&](std::size_t t) { items[start[t]++] = i; });
+  for (const T& e : entries) each_tile(box_of(e), [&](std::size_t t) { items[start[t]++] = e; });
   for (std::size_t t = tiles; t > 0; --t) start[t] = start[t - 1];
   start[0] = 0;
 }
@@ -483,36 +483,30 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
   state.drawn.clear();
 
   // Every command's box, in list order: the rectangles of this call.
-  bins.cmd.clear();
-  bins.box.clear();
+  bins.drawn.clear();
   for (std::uint32_t i = 0; i < list.cmds.size(); ++i) {
     const std::optional<PixelBox> b = command_box(tg, list.cmds[i]);
     if (!b || empty(*b)) continue;
-    bins.cmd.push_back(i);
-    bins.box.push_back(*b);
+    bins.drawn.push_back({*b, i});
     record(state.drawn, Rect{b->x0 + origin_x, b->y0 + origin_y, b->x1 + origin_x, b->y1 + origin_y});
   }
 
   // Tile by tile: clear, then draw the tile's commands in list order.
-  if (!bins.clear.empty() || !bins.box.empty()) {
+  if (!bins.clear.empty() || !bins.drawn.empty()) {
     const std::int32_t tiles_x = (width + TILE_W - 1) / TILE_W, tiles_y = (height + TILE_H - 1) / TILE_H;
-    bin_boxes(bins.clear, tiles_x, tiles_y, bins.clear_start, bins.clear_items);
-    bin_boxes(bins.box, tiles_x, tiles_y, bins.start, bins.items);
+    bin_boxes(bins.clear, [](const PixelBox& b) { return b; }, tiles_x, tiles_y, bins.clear_start, bins.clear_items);
+    bin_boxes(bins.drawn, [](const BinnedCmd& c) { return c.box; }, tiles_x, tiles_y, bins.start, bins.items);
     for (std::int32_t ty = 0; ty < tiles_y; ++ty) {
       for (std::int32_t tx = 0; tx < tiles_x; ++tx) {
         const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx);
         const PixelBox tile{tx * TILE_W, ty * TILE_H, std::min(width, (tx + 1) * TILE_W), std::min(height, (ty + 1) * TILE_H)};
-        clear_tile(tg, tile, bins.clear, std::span(bins.clear_items).subspan(bins.clear_start[t], bins.clear_start[t + 1] - bins.clear_start[t]));
+        clear_tile(tg, tile, std::span(bins.clear_items).subspan(bins.clear_start[t], bins.clear_start[t + 1] - bins.clear_start[t]));
         const std::uint32_t end = bins.start[t + 1];
         for (std::uint32_t k = bins.start[t]; k < end; ++k) {
           // A tile's commands lie far apart in the list: the next ones are fetched ahead.
-          if (k + PREFETCH_AHEAD < end) {
-            const std::uint32_t ahead = bins.items[k + PREFETCH_AHEAD];
-            __builtin_prefetch(&list.cmds[bins.cmd[ahead]]);
-            __builtin_prefetch(&bins.box[ahead]);
-          }
-          const std::uint32_t e = bins.items[k];
-          draw_command(tg, list.cmds[bins.cmd[e]], intersect(bins.box[e], tile));
+          if (k + PREFETCH_AHEAD < end) __builtin_prefetch(&list.cmds[bins.items[k + PREFETCH_AHEAD].cmd]);
+          const BinnedCmd& e = bins.items[k];
+          draw_command(tg, list.cmds[e.cmd], intersect(e.box, tile));
         }
       }
     }

@@ -21,16 +21,22 @@ struct PixelBox {
   std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A command's box with the command's index in the list, as a tile holds it.
+struct BinnedCmd {
+  PixelBox box;       // clamped to the buffer, not yet to the tile
+  std::uint32_t cmd;  // index in the list
+};
+
 // Working memory of one call, kept so that a warm frame allocates nothing. The buffer is drawn
-// tile by tile so that each tile's pixels stay in the cache while all of its commands draw.
+// tile by tile so that each tile's pixels stay in the cache while all of its commands draw. The
+// tiles hold copies of their boxes, not indices, so that a tile reads its entries in order.
 struct RasterBins {
-  std::vector<std::uint32_t> cmd;        // index of each command that draws, in list order
-  std::vector<PixelBox> box;             // its box, clamped to the buffer
-  std::vector<PixelBox> clear;           // last call's rectangles in buffer pixels
-  std::vector<std::uint32_t> start;      // per tile: first entry in `items`; one more at the end
-  std::vector<std::uint32_t> items;      // per tile, in list order: entries of cmd/box
+  std::vector<BinnedCmd> drawn;            // every command that draws, in list order
+  std::vector<PixelBox> clear;             // last call's rectangles in buffer pixels
+  std::vector<std::uint32_t> start;        // per tile: first entry in `items`; one more at the end
+  std::vector<BinnedCmd> items;            // per tile, in list order: entries of `drawn`
   std::vector<std::uint32_t> clear_start;
-  std::vector<std::uint32_t> clear_items;  // per tile: entries of `clear`
+  std::vector<PixelBox> clear_items;       // per tile: entries of `clear`
 };
 
 // The list and buffer of the last call, so that a call with the same list on the same buffer,
