@@ -407,14 +407,16 @@ void line(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     std::int32_t x = c0;
     if constexpr (L::N > 0) {
       if (len2 > 0) {
-        const auto dxv = L::f(dx), dyv = L::f(dy), len2v = L::f(len2), ev = L::f(e), x1v = L::f(x1);
+        const auto dxv = L::f(dx), dyv = L::f(dy), len2v = L::f(len2), ev = L::f(e), x1v = L::f(x1), far2v = L::f(far2);
         const auto pyv = L::f(py);
         const auto pydy = L::mul(pyv, dyv);
         for (auto cols = L::columns(x); group_fits<L>(tg, x, c1); x += L::N, cols = L::add(cols, L::f(L::N))) {
           const auto px = L::sub(L::add(cols, L::f(0.5f)), x1v);
           const auto t = L::clamp01(L::div(L::add(L::mul(px, dxv), pydy), len2v));
           const auto ex = L::sub(px, L::mul(t, dxv)), ey = L::sub(pyv, L::mul(t, dyv));
-          const auto d = L::sqrt(L::add(L::mul(ex, ex), L::mul(ey, ey)));
+          const auto d2 = L::add(L::mul(ex, ex), L::mul(ey, ey));
+          if (L::none(L::lt(d2, far2v))) continue;  // every lane surely beyond the line's edge
+          const auto d = L::sqrt(d2);
           auto k = L::weight(L::clamp01(L::sub(ev, d)));
           if (x + L::N > c1) k = L::and_(k, L::before(x, c1));
           L::blend(row + x, src16, k);
