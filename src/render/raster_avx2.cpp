@@ -67,6 +67,12 @@ struct Lanes8 {
                              static_cast<std::int32_t>(table[o[6]]), static_cast<std::int32_t>(table[o[7]]));
   }
   static I lt_i(I a, I b) { return _mm256_cmpgt_epi32(b, a); }
+  static I add_i(I a, I b) { return _mm256_add_epi32(a, b); }
+  static I sub_i(I a, I b) { return _mm256_sub_epi32(a, b); }
+  static I select(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
+  static void store(std::int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static F as_float(I m) { return _mm256_castsi256_ps(m); }
+  static F and_f(F a, F m) { return _mm256_and_ps(a, m); }
   static F min(F a, F b) { return _mm256_min_ps(a, b); }
   static F max(F a, F b) { return _mm256_max_ps(a, b); }
   static F load(const float* p) { return _mm256_loadu_ps(p); }

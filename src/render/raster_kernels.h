@@ -114,6 +114,12 @@ struct Lanes4 {
                          static_cast<std::int32_t>(table[o[1]]), static_cast<std::int32_t>(table[o[0]]));
   }
   static I lt_i(I a, I b) { return _mm_cmplt_epi32(a, b); }
+  static I add_i(I a, I b) { return _mm_add_epi32(a, b); }
+  static void store(std::int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static F as_float(I m) { return _mm_castsi128_ps(m); }
+  static F and_f(F a, F m) { return _mm_and_ps(a, m); }
+  static I sub_i(I a, I b) { return _mm_sub_epi32(a, b); }
+  static I select(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }  // m ? a : b
   static F min(F a, F b) { return _mm_min_ps(a, b); }  // a < b ? a : b, as std::min(b, a)
   static F max(F a, F b) { return _mm_max_ps(a, b); }  // a > b ? a : b, as std::max(b, a)
   static F load(const float* p) { return _mm_loadu_ps(p); }
@@ -480,6 +486,22 @@ inline void span_column(const Target& tg, const Span& span, const std::array<std
 // overlap is exactly 1 and its ramp position its centre, so the rule for the rows cut by the
 // ends gives every row what span_column gives it; MINPS and MAXPS with their operands in this
 // order are std::min and std::max as the rules call them, to the sign of a zero.
+// floor_i and ceil_i lane by lane, for lanes that are then bounded by a clip's rows: a value
+// beyond the inline range is first brought to its edge, which lies beyond every clip as the
+// saturated integer does.
+template <class L>
+inline typename L::I floor_lanes(typename L::F v) {
+  const auto c = L::min(L::max(v, L::f(-INLINE_ROUNDING_LIMIT)), L::f(INLINE_ROUNDING_LIMIT));
+  const auto i = L::trunc(c);
+  return L::add_i(i, L::lt(c, L::to_float(i)));  // less 1 where the truncation went up
+}
+template <class L>
+inline typename L::I ceil_lanes(typename L::F v) {
+  const auto c = L::min(L::max(v, L::f(-INLINE_ROUNDING_LIMIT)), L::f(INLINE_ROUNDING_LIMIT));
+  const auto i = L::trunc(c);
+  return L::sub_i(i, L::lt(L::to_float(i), c));  // plus 1 where the truncation went down
+}
+
 template <class L>
 void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const Span* sp = tg.list.spans.data() + cmd.first;
@@ -490,24 +512,34 @@ void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   std::int64_t i = i0;
   if constexpr (L::N > 0) {
     for (; i < i1 && col0 + i + L::N <= tg.lane_end; i += L::N) {
-      float top[L::N], bottom[L::N], alpha[L::N], span64[L::N];
-      std::int32_t y0[L::N], y1[L::N];
-      std::int32_t rows0 = clip.y1, rows1 = clip.y0;
+      // The group's strips, set up lane by lane as span_column sets up one; the lanes of strips
+      // that are not drawn (or lie past the command's end) get no rows.
+      float raw_top[L::N], raw_bottom[L::N], raw_alpha[L::N];
+      std::int32_t valid[L::N];
       for (std::int32_t l = 0; l < L::N; ++l) {
-        top[l] = bottom[l] = alpha[l] = span64[l] = 0;
-        y0[l] = clip.y1, y1[l] = clip.y0;  // no rows
-        if (i + l >= i1 || !span_visible(sp[i + l])) continue;
-        top[l] = tg.by(sp[i + l].top);
-        bottom[l] = tg.by(sp[i + l].bottom);
-        alpha[l] = std::min(sp[i + l].alpha, 1.0f);
-        span64[l] = 64 / (bottom[l] - top[l]);
-        y0[l] = std::max(clip.y0, floor_i(top[l]));
-        y1[l] = std::min(clip.y1, ceil_i(bottom[l]));
-        rows0 = std::min(rows0, y0[l]), rows1 = std::max(rows1, y1[l]);
+        const bool in = i + l < i1;
+        raw_top[l] = in ? sp[i + l].top : 0, raw_bottom[l] = in ? sp[i + l].bottom : 0;
+        raw_alpha[l] = in ? sp[i + l].alpha : 0;
+        valid[l] = in ? -1 : 0;
       }
+      const auto rtop = L::load(raw_top), rbottom = L::load(raw_bottom), ralpha = L::load(raw_alpha);
+      const auto shown = L::and_(L::load(valid), L::and_(L::lt(rtop, rbottom), L::lt(L::f(MIN_DRAWN_ALPHA), ralpha)));
+      if (L::none(shown)) continue;
+      const auto oy = L::f(static_cast<float>(tg.oy));
+      const auto top_all = L::sub(rtop, oy), bottom_all = L::sub(rbottom, oy);
+      const auto shown_f = L::as_float(shown);
+      const auto topv = L::and_f(top_all, shown_f), bottomv = L::and_f(bottom_all, shown_f);
+      const auto av = L::and_f(L::min(L::f(1), ralpha), shown_f);
+      const auto span64v = L::and_f(L::div(L::f(64), L::sub(bottom_all, top_all)), shown_f);
+      const auto clip_y0 = L::i(clip.y0), clip_y1 = L::i(clip.y1);
+      const auto fy = floor_lanes<L>(top_all), cy = ceil_lanes<L>(bottom_all);
+      const auto y0v = L::select(shown, L::select(L::lt_i(fy, clip_y0), clip_y0, fy), clip_y1);
+      const auto y1v = L::select(shown, L::select(L::lt_i(clip_y1, cy), clip_y1, cy), clip_y0);
+      std::int32_t y0[L::N], y1[L::N];
+      L::store(y0, y0v), L::store(y1, y1v);
+      std::int32_t rows0 = clip.y1, rows1 = clip.y0;
+      for (std::int32_t l = 0; l < L::N; ++l) rows0 = std::min(rows0, y0[l]), rows1 = std::max(rows1, y1[l]);
       if (rows0 >= rows1) continue;
-      const auto topv = L::load(top), bottomv = L::load(bottom), av = L::load(alpha), span64v = L::load(span64);
-      const auto y0v = L::load(y0), y1v = L::load(y1);
       std::uint32_t* p = tg.row(rows0) + col0 + i;
       for (std::int32_t y = rows0; y < rows1; ++y, p += tg.w) {
         const auto yv = L::i(y), yf = L::f(static_cast<float>(y));
