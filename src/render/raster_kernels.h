@@ -115,11 +115,11 @@ struct Lanes4 {
   }
   static I lt_i(I a, I b) { return _mm_cmplt_epi32(a, b); }
   static I add_i(I a, I b) { return _mm_add_epi32(a, b); }
-  static void store(std::int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static F as_float(I m) { return _mm_castsi128_ps(m); }
-  static F and_f(F a, F m) { return _mm_and_ps(a, m); }
   static I sub_i(I a, I b) { return _mm_sub_epi32(a, b); }
   static I select(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }  // m ? a : b
+  static F as_float(I m) { return _mm_castsi128_ps(m); }
+  static F and_f(F a, F m) { return _mm_and_ps(a, m); }
+  static void store(std::int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static F min(F a, F b) { return _mm_min_ps(a, b); }  // a < b ? a : b, as std::min(b, a)
   static F max(F a, F b) { return _mm_max_ps(a, b); }  // a > b ? a : b, as std::max(b, a)
   static F load(const float* p) { return _mm_loadu_ps(p); }
@@ -482,10 +482,6 @@ inline void span_column(const Target& tg, const Span& span, const std::array<std
   for (; y < y1; ++y) part_row(y);
 }
 
-// A Spans command: with lanes, a group of neighbouring strips row by row. Inside a strip a row's
-// overlap is exactly 1 and its ramp position its centre, so the rule for the rows cut by the
-// ends gives every row what span_column gives it; MINPS and MAXPS with their operands in this
-// order are std::min and std::max as the rules call them, to the sign of a zero.
 // floor_i and ceil_i lane by lane, for lanes that are then bounded by a clip's rows: a value
 // beyond the inline range is first brought to its edge, which lies beyond every clip as the
 // saturated integer does.
@@ -502,6 +498,10 @@ inline typename L::I ceil_lanes(typename L::F v) {
   return L::sub_i(i, L::lt(L::to_float(i), c));  // plus 1 where the truncation went down
 }
 
+// A Spans command: with lanes, a group of neighbouring strips row by row. Inside a strip a row's
+// overlap is exactly 1 and its ramp position its centre, so the rule for the rows cut by the
+// ends gives every row what span_column gives it; MINPS and MAXPS with their operands in this
+// order are std::min and std::max as the rules call them, to the sign of a zero.
 template <class L>
 void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const Span* sp = tg.list.spans.data() + cmd.first;
