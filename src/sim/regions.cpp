@@ -60,35 +60,58 @@ Rect outline_box(const std::vector<Vec2>& pts) {
           to_int<std::int32_t>(std::ceil(b))};
 }
 
-// Stretches of a pile run where a snowball could be scooped.
-void add_snow_regions(const World& w, const PileRun& run, std::vector<Rect>& out) {
+// scoop_share(k, reach) for k = -span..span at index k + span, the same floats the sum
+// would compute term by term.
+void fill_scoop_shares(std::vector<float>& shares, std::int64_t span, float reach) {
+  shares.resize(static_cast<std::size_t>(2 * span + 1));
+  for (std::int64_t k = -span; k <= span; ++k) shares[static_cast<std::size_t>(k + span)] = scoop_share(k, reach);
+}
+
+// Stretches of a pile run where a snowball could be scooped. Each column's sum adds the terms of
+// its reach from left to right (a column outside the run adds an exact zero, which changes no
+// sum), and the columns are summed side by side, one share at a time, so that no column waits
+// on the one before.
+void add_snow_regions(const World& w, const PileRun& run, RegionScratch& scratch, std::vector<Rect>& out) {
   const std::vector<float>* heights = run_heights(w, run);
   if (!heights) return;
   const std::vector<float>& h = *heights;
   const float s = w.scale;
-  const float reach = SCOOP_REACH * s;
-  const std::int64_t span = static_cast<std::int64_t>(std::ceil(reach));
+  const std::vector<float>& shares = scratch.shares;
+  const std::int64_t span = (static_cast<std::int64_t>(shares.size()) - 1) / 2;
   const float need = scoop_need(s);
   const std::int64_t a = (static_cast<std::int64_t>(run.x0) - run.origin) / 2;
   const std::int64_t b = (static_cast<std::int64_t>(run.x1) - run.origin) / 2;
+  if (b <= a) return;
   const std::int64_t n = static_cast<std::int64_t>(h.size());
+  const std::int64_t lo = std::max<std::int64_t>(a, 0), hi = std::min(b, n);  // the columns read
+  const std::size_t cols = static_cast<std::size_t>(b - a);
+
+  // padded[i] is column a - span + i, zero where it is not read.
+  std::vector<float>& padded = scratch.padded;
+  padded.assign(cols + static_cast<std::size_t>(2 * span), 0.0f);
+  for (std::int64_t j = lo; j < hi; ++j) padded[static_cast<std::size_t>(j - a + span)] = h[static_cast<std::size_t>(j)];
+  std::vector<float>& totals = scratch.totals;
+  std::vector<float>& tops = scratch.tops;
+  totals.assign(cols, 0.0f);
+  tops.assign(cols, 0.0f);
+  for (std::size_t k = 0; k < shares.size(); ++k) {
+    const float share = shares[k];
+    const float* col = padded.data() + k;
+    for (std::size_t i = 0; i < cols; ++i) {
+      totals[i] += col[i] * share;
+      tops[i] = std::max(tops[i], col[i]);
+    }
+  }
+
   const std::int32_t lift = to_int<std::int32_t>(8 * s);
   const std::int32_t drop = to_int<std::int32_t>(3 * s);
   bool open = false;
   std::int64_t start = 0;
   float run_top = 0;
   for (std::int64_t c = a; c <= b; ++c) {
-    float total = 0, top = 0;
-    if (c < b) {
-      for (std::int64_t k = -span; k <= span; ++k) {
-        const std::int64_t j = c + k;
-        if (j < 0 || j < a || j >= b || j >= n) continue;
-        const float hj = h[static_cast<std::size_t>(j)];
-        total += hj * scoop_share(k, reach);
-        top = std::max(top, hj);
-      }
-    }
-    const bool snow = total >= need && top > MIN_SNOW_TOP * s;
+    const std::size_t i = static_cast<std::size_t>(c - a);
+    const float top = c < b ? tops[i] : 0.0f;
+    const bool snow = c < b && totals[i] >= need && top > MIN_SNOW_TOP * s;
     if (!open) {
       if (snow) {
         open = true;
@@ -190,7 +213,9 @@ bool pick_tree(World& w, float x, float y) {
 void rebuild_grab_regions(World& w) {
   std::vector<Rect>& out = w.grab_regions;
   out.clear();
-  for (const PileRun& run : w.pile_runs) add_snow_regions(w, run, out);
+  const float reach = SCOOP_REACH * w.scale;
+  fill_scoop_shares(w.region_scratch.shares, static_cast<std::int64_t>(std::ceil(reach)), reach);
+  for (const PileRun& run : w.pile_runs) add_snow_regions(w, run, w.region_scratch, out);
   const float margin = FIGURE_MARGIN * w.scale;
   for (const Figure& f : w.figures) {
     const FigureGroup* g = group_of(w, f.id);

@@ -21,6 +21,9 @@ void subtract_rect(const Rect& a, const Rect& b, std::vector<Rect>& out);
 struct RegionScratch {
   std::vector<Rect> pieces, next;  // a rectangle's pieces while windows are cut out of it
   std::vector<Vec2> outline;       // a tree tier's outline
+  std::vector<float> shares;       // a scoop's share of each column within its reach, this frame
+  std::vector<float> padded;       // a run's column heights with a reach of zeros at each end
+  std::vector<float> totals, tops; // per column of a run: the snow a scoop there gathers, the highest column
 };
 
 // Which edit handle of a tree rectangle a point is on.

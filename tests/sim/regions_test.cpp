@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "sim/cursor.h"
 #include "sim/figures.h"
@@ -77,6 +78,74 @@ TEST(GrabRegions, SnowThatCouldGiveABall) {
   w.paused = {{239, 0, 1920, 1080}};
   rebuild_grab_regions(w);
   EXPECT_TRUE(w.grab_regions.empty());
+}
+
+// The scoopable stretches of one run by the plain sum over every column's reach.
+void plain_snow_regions(const World& w, const PileRun& run, std::vector<Rect>& out) {
+  const std::vector<float>& h = *run_heights(w, run);
+  const float s = w.scale, reach = SCOOP_REACH * s;
+  const std::int64_t span = static_cast<std::int64_t>(std::ceil(reach));
+  const std::int64_t a = (static_cast<std::int64_t>(run.x0) - run.origin) / 2;
+  const std::int64_t b = (static_cast<std::int64_t>(run.x1) - run.origin) / 2;
+  const std::int64_t n = static_cast<std::int64_t>(h.size());
+  bool open = false;
+  std::int64_t start = 0;
+  float run_top = 0;
+  for (std::int64_t c = a; c <= b; ++c) {
+    float total = 0, top = 0;
+    for (std::int64_t k = -span; c < b && k <= span; ++k) {
+      const std::int64_t j = c + k;
+      if (j < 0 || j < a || j >= b || j >= n) continue;
+      total += h[static_cast<std::size_t>(j)] * scoop_share(k, reach);
+      top = std::max(top, h[static_cast<std::size_t>(j)]);
+    }
+    const bool snow = total >= scoop_need(s) && top > 1.5f * s;
+    if (snow) run_top = open ? std::max(run_top, top) : top;
+    if (snow && !open) start = c;
+    if (!snow && open) {
+      out.push_back({run.origin + static_cast<std::int32_t>(2 * start), run.base - (static_cast<std::int32_t>(std::ceil(run_top)) + static_cast<std::int32_t>(8 * s)),
+                     run.origin + static_cast<std::int32_t>(2 * c), run.base + static_cast<std::int32_t>(3 * s)});
+    }
+    open = snow;
+  }
+}
+
+TEST(GrabRegions, SnowRegionsMatchThePlainSumOnRandomPiles) {
+  // Windows overlapping one another and the monitor's edge, so that runs start and end inside
+  // their piles and some reach past a pile's columns.
+  Frames f;
+  f.rate(0).add_window(0x10, {300, 400, 1000, 900}).add_window(0x20, {800, 250, 1500, 700}).add_window(0x30, {-60, 600, 400, 1000});
+  std::uint64_t rng = 0x9e3779b97f4a7c15u;
+  std::size_t regions = 0;
+  auto next = [&] {
+    rng ^= rng << 13;
+    rng ^= rng >> 7;
+    rng ^= rng << 17;
+    return static_cast<float>(rng >> 40) / static_cast<float>(1u << 24);
+  };
+  for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f, 0.5f}) {
+    World w = test_world(1, scale);
+    step(w, f);
+    ASSERT_GE(w.pile_runs.size(), 4u);
+    for (int round = 0; round < 40; ++round) {
+      // Patches of bare, thin, scoopable and deep snow, so that many columns sit near the need.
+      auto scatter = [&](std::vector<float>& heights) {
+        float level = 0;
+        for (float& v : heights) {
+          if (next() < 0.05f) level = next() < 0.3f ? 0.0f : 8 * scale * next() * next();
+          v = next() < 0.03f ? 12 * scale * next() : level * (0.8f + 0.4f * next());
+        }
+      };
+      for (auto& [hwnd, pile] : w.piles) scatter(pile.heights);
+      for (GroundPile& g : w.ground_piles) scatter(g.heights);
+      rebuild_grab_regions(w);
+      std::vector<Rect> want;
+      for (const PileRun& run : w.pile_runs) plain_snow_regions(w, run, want);
+      ASSERT_EQ(w.grab_regions, want) << "scale " << scale << ", round " << round;
+      regions += want.size();
+    }
+  }
+  EXPECT_GT(regions, 1000u);  // the piles gave many stretches, not none
 }
 
 TEST(GrabRegions, FiguresExceptHiddenOnes) {
