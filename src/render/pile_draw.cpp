@@ -83,23 +83,46 @@ std::optional<RunPile> find_pile(const World& world, const PileRun& run) {
   return RunPile{&it->second.heights, &it->second, (run.key * WINDOW_SEED_FACTOR) ^ WINDOW_SEED_SALT};
 }
 
-// Two octaves of smooth value noise at pile coordinate m, in [-1, 1].
-float pile_noise(double m, std::uint64_t seed, bool ground) {
-  const double periods[2] = {ground ? 11.0 : 5.0, ground ? 3.3 : 2.1};
-  const float amps[2] = {ground ? 0.6f : 0.65f, ground ? 0.4f : 0.35f};
-  const std::uint64_t seeds[2] = {seed * HASH_PHI, (seed ^ NOISE_OCTAVE_SALT) * HASH_PHI};
-  float n = 0;
-  for (int j = 0; j < 2; ++j) {
-    const double g = m / periods[j];
-    const std::int64_t i = hash_key(g);
-    const float e = static_cast<float>(g - static_cast<double>(i));
-    const float w = (3 - 2 * e) * e * e;
-    const float v0 = hash01(seeds[j], i);
-    const float v = v0 + (hash01(seeds[j], i + 1) - v0) * w;
-    n += amps[j] * (2 * v - 1);
+// Two octaves of smooth value noise along one run, in [-1, 1]. The run is walked left to right
+// and an octave's lattice values change only every few columns, so each octave keeps the pair
+// it read last.
+class PileNoise {
+ public:
+  PileNoise(std::uint64_t seed, bool ground)
+      : periods_{ground ? 11.0 : 5.0, ground ? 3.3 : 2.1},
+        amps_{ground ? 0.6f : 0.65f, ground ? 0.4f : 0.35f},
+        seeds_{seed * HASH_PHI, (seed ^ NOISE_OCTAVE_SALT) * HASH_PHI} {
+    for (int j = 0; j < 2; ++j) read_lattice(j, 0);
   }
-  return n;
-}
+
+  // The noise at pile coordinate m.
+  float at(double m) {
+    float n = 0;
+    for (int j = 0; j < 2; ++j) {
+      const double g = m / periods_[j];
+      const std::int64_t i = hash_key(g);
+      if (i != key_[j]) read_lattice(j, i);
+      const float e = static_cast<float>(g - static_cast<double>(i));
+      const float w = (3 - 2 * e) * e * e;
+      const float v = v0_[j] + (v1_[j] - v0_[j]) * w;
+      n += amps_[j] * (2 * v - 1);
+    }
+    return n;
+  }
+
+ private:
+  void read_lattice(int j, std::int64_t i) {
+    key_[j] = i;
+    v0_[j] = hash01(seeds_[j], i);
+    v1_[j] = hash01(seeds_[j], i + 1);
+  }
+
+  double periods_[2];      // px of pile coordinate between lattice points
+  float amps_[2];          // each octave's weight
+  std::uint64_t seeds_[2];
+  std::int64_t key_[2]{};  // the lattice point left of the last coordinate read
+  float v0_[2]{}, v1_[2]{};  // the hashes at key_ and key_ + 1
+};
 
 // The run's windows in front of it, with the snow height each leaves visible.
 // A ground run counts as behind every window; a window run sees the windows before its own
@@ -130,6 +153,7 @@ float visible_heights(const World& world, const PileRun& run, const RunPile& pil
   const float s = world.scale;
   const std::vector<float>& h = *pile.heights;
   vis.resize(static_cast<std::size_t>(std::max(0, run.x1 - run.x0)));
+  PileNoise noise(pile.seed, ground);
   float top = 0;
   for (std::int32_t x = run.x0; x < run.x1; ++x) {
     const float u = (static_cast<float>(x - run.origin) - shift) * 0.5f - 0.5f;
@@ -137,9 +161,13 @@ float visible_heights(const World& world, const PileRun& run, const RunPile& pil
     const float f = u - k;
     const std::int64_t ki = hash_key(k);
     const float ht = (1 - f) * height_at(h, ki) + f * height_at(h, ki + 1);
+    if (ht == 0) {  // bare: no bump and nothing for a window to hide
+      vis[static_cast<std::size_t>(x - run.x0)] = 0;
+      continue;
+    }
     const double m = 0.5 * (static_cast<double>(x - run.origin) - noise_shift);
     const float bump = ground ? std::min(0.35f * ht, 5 * s) : std::min(0.22f * ht, 2.4f * s);
-    float v = std::max(0.0f, ht + bump * pile_noise(m, pile.seed, ground));
+    float v = std::max(0.0f, ht + bump * noise.at(m));
     occ.each([&](const Occluder& o) {
       if (x < o.left || x >= o.right) return;
       const float d = static_cast<float>(std::min(o.right - 1 - x, x - o.left));
