@@ -34,10 +34,16 @@ Layer layer_of(const Particle& p) {
   return Layer::Middle;  // also a NaN depth
 }
 
+// point_in_rect over every surface without a way out early: flakes come in no order that a
+// branch could learn.
 bool behind_a_window(const World& world, const Particle& p) {
-  for (const Surface& sf : world.surfaces)
-    if (point_in_rect(sf.rect, p.x, p.y)) return true;
-  return false;
+  bool in = false;
+  for (const Surface& sf : world.surfaces) {
+    const Rect& r = sf.rect;
+    in = in | ((static_cast<float>(r.l) <= p.x) & (p.x < static_cast<float>(r.r)) & (static_cast<float>(r.t) <= p.y) &
+               (p.y < static_cast<float>(r.b)));
+  }
+  return in;
 }
 
 void draw_flake(const World& world, DrawList& dl, const Particle& p, Layer layer) {
@@ -273,34 +279,68 @@ void draw_edit_frame(const World& world, DrawList& dl) {
   }
 }
 
+bool drawn_in(const World& world, const Particle& p, Layer layer) {
+  return !(p.kind == ParticleKind::Flake && layer != Layer::Front && behind_a_window(world, p));
+}
+
+// The indices of the particles each layer draws, in list order, into the first count[layer]
+// entries of layers[layer]: one walk of the list sorts them, writing every index and keeping it
+// by its count alone, so that neither the sorting nor a layer's drawing guesses at layers.
+void sort_into_layers(const World& world, std::array<std::vector<std::uint32_t>, 3>& layers,
+                      std::array<std::size_t, 3>& count) {
+  const std::size_t n = world.particles.size();
+  for (std::vector<std::uint32_t>& l : layers) {
+    if (l.size() < n) l.resize(n);
+  }
+  count = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Particle& p = world.particles[i];
+    const Layer layer = layer_of(p);
+    const std::size_t l = static_cast<std::size_t>(layer);
+    layers[l][count[l]] = static_cast<std::uint32_t>(i);
+    count[l] += drawn_in(world, p, layer) ? 1 : 0;
+  }
+}
+
+void draw_layer(const World& world, DrawList& list, const std::vector<std::uint32_t>& indices, std::size_t count,
+                Layer layer) {
+  for (std::size_t k = 0; k < count; ++k) draw_particle(world, list, world.particles[indices[k]], layer);
+}
+
 }  // namespace
 
 void draw_particles(const World& world, DrawList& list, Layer layer) {
   for (const Particle& p : world.particles) {
-    if (layer_of(p) != layer) continue;
-    if (p.kind == ParticleKind::Flake && layer != Layer::Front && behind_a_window(world, p)) continue;
-    draw_particle(world, list, p, layer);
+    if (layer_of(p) == layer && drawn_in(world, p, layer)) draw_particle(world, list, p, layer);
   }
 }
 
 const DrawList& build_scene(World& world) {
   DrawList list = std::move(world.draw_list);
   std::vector<float> scratch = std::move(world.scene_scratch);
+  std::array<std::vector<std::uint32_t>, 3> layers = std::move(world.scene_layers);
   clear_draw_list(list);
   const World& w = world;
-  draw_particles(w, list, Layer::Back);
+  std::array<std::size_t, 3> count{};
+  sort_into_layers(w, layers, count);
+  auto draw_layer_of = [&](Layer l) {
+    const std::size_t k = static_cast<std::size_t>(l);
+    draw_layer(w, list, layers[k], count[k], l);
+  };
+  draw_layer_of(Layer::Back);
   draw_piles(w, list, scratch);
   draw_splats(w, list);
   for (const Tree& t : w.trees)
     if (tree_drawable(t)) draw_tree(list, *t.placement, t.spec, w.time, w.scale, t);
   cut_out_windows(w, list);
   draw_icicles(w, list);
-  draw_particles(w, list, Layer::Middle);
+  draw_layer_of(Layer::Middle);
   draw_figures(w, list);
   draw_edit_frame(w, list);
-  draw_particles(w, list, Layer::Front);
+  draw_layer_of(Layer::Front);
   if (!world.paused.empty()) cull_commands(list, world.paused);
   world.scene_scratch = std::move(scratch);
+  world.scene_layers = std::move(layers);
   world.draw_list = std::move(list);
   return world.draw_list;
 }

@@ -58,6 +58,7 @@ struct World {
   std::vector<Surface> surfaces;              // visible window tops with their depths
   DrawList draw_list;                         // the frame's drawing commands
   std::vector<float> scene_scratch;           // working buffer of the scene builder
+  std::array<std::vector<std::uint32_t>, 3> scene_layers;  // the scene builder's particle indices per layer (room only)
   std::vector<Tree> trees;                    // decorated trees, front-most last
   std::optional<HeldFigure> held;             // the figure the cursor carries
   TreeDrop tree_drop;                         // a tree let go, waiting to be stored
