@@ -8,6 +8,7 @@
 #include "core/pi.h"
 #include "render/figure_draw.h"
 #include "render/pile_draw.h"
+#include "sim/point_in.h"
 #include "sim/sim.h"
 #include "tree/tree_draw.h"
 
@@ -34,15 +35,9 @@ Layer layer_of(const Particle& p) {
   return Layer::Middle;  // also a NaN depth
 }
 
-// point_in_rect over every surface without a way out early: flakes come in no order that a
-// branch could learn.
 bool behind_a_window(const World& world, const Particle& p) {
   bool in = false;
-  for (const Surface& sf : world.surfaces) {
-    const Rect& r = sf.rect;
-    in = in | ((static_cast<float>(r.l) <= p.x) & (p.x < static_cast<float>(r.r)) & (static_cast<float>(r.t) <= p.y) &
-               (p.y < static_cast<float>(r.b)));
-  }
+  for (const Surface& sf : world.surfaces) in = in | point_in_rect_flat(sf.rect, p.x, p.y);
   return in;
 }
 

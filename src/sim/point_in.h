@@ -8,6 +8,13 @@
 
 namespace korvel {
 
+// point_in_rect as one expression with no way out early, for a test of every flake against
+// every window where the flakes come in no order that a branch could learn.
+inline bool point_in_rect_flat(const Rect& r, float x, float y) {
+  return (static_cast<float>(r.l) <= x) & (x < static_cast<float>(r.r)) & (static_cast<float>(r.t) <= y) &
+         (y < static_cast<float>(r.b));
+}
+
 inline bool point_in_any(const std::vector<Rect>& rects, float x, float y) {
   for (const Rect& r : rects) {
     if (point_in_rect(r, x, y)) return true;
