@@ -49,10 +49,15 @@ class FirstRun : public ::testing::Test {
     return started_.back();
   }
 
-  // Ends the program through its tray window, as the tray menu's Quit does.
+  // Ends the program through its tray window, as the tray menu's Quit does. A busy machine's
+  // Korvel may log its start before its tray window exists.
   void quit(const UniqueHandle& app) const {
-    const HWND tray = test::process_window(GetProcessId(app.get()), L"KorvelTray", L"Korvel");
-    ASSERT_NE(tray, nullptr);
+    const DWORD pid = GetProcessId(app.get());
+    HWND tray = nullptr;
+    ASSERT_TRUE(test::wait_for("the tray window", [&] {
+      tray = test::process_window(pid, L"KorvelTray", L"Korvel");
+      return tray != nullptr;
+    }, std::chrono::seconds(20)));
     PostMessageW(tray, WM_CLOSE, 0, 0);
     EXPECT_EQ(test::wait_exit(app, 30000), std::optional<DWORD>(0));
   }
@@ -130,13 +135,18 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   ASSERT_TRUE(wait_for_line("intro: start ", std::chrono::seconds(60)));
   // The intro skips on a key that a tick finds down and the tick before found up: the press
   // comes after a tick, and is held until the intro has logged it (a busy Korvel polls less
-  // often than its 15 ms).
+  // often than its 15 ms). A press that Wine's key state did not pass on in time is let go and
+  // given again while the intro still runs.
   const DWORD pid = GetProcessId(app.get());
   ASSERT_TRUE(test::wait_for("the intro's first tick", [&] { return intro_ticked(pid); }, std::chrono::seconds(5)));
-  test::send_key_state(VK_ESCAPE, true);
-  const bool seen = wait_for_line("intro: key or button ", std::chrono::seconds(5));
-  test::send_key_state(VK_ESCAPE, false);
-  ASSERT_TRUE(seen);
+  bool seen = false;
+  for (int tries = 0; tries < 3 && !seen && count_starting(read_log(log_path()), "intro: done") == 0; ++tries) {
+    test::send_key_state(VK_ESCAPE, true);
+    seen = wait_for_line("intro: key or button ", std::chrono::seconds(2));
+    test::send_key_state(VK_ESCAPE, false);
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(seen) << test::read_all(log_path());
   ASSERT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(5)));
   const std::vector<LogLine> log = read_log(log_path());
   const auto skip = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text == "intro: skipped"; });
