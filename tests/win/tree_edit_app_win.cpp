@@ -66,7 +66,9 @@ bool logged(std::string_view prefix) {
 std::string press_and_tree_lines() {
   std::string out;
   for (const std::string& line : test::log_texts()) {
-    if (line.find("press") != std::string::npos || line.starts_with("tree")) out += "  " + line + "\n";
+    if (line.find("press") != std::string::npos || line.starts_with("tree") || line.find("menu") != std::string::npos) {
+      out += "  " + line + "\n";
+    }
   }
   return out;
 }
@@ -98,14 +100,17 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   // A Shift-click on the tree picks it: the edit mode starts and the menu opens. The hook logs
   // every Shift-click with whether it fell on the grab regions of the last frame; before the
   // first frames have placed the tree it does not ("over snow=0") and the click goes on to the
-  // desktop, or the frame finds nothing there ("nothing to grab"). Either way it is given again;
-  // never while a taken click may still be opening the menu, which a second click would close.
+  // desktop, or the frame finds nothing there ("nothing to grab"), or it takes the press without
+  // opening the menu. Each time it is given again; never once Korvel has logged that it opens the
+  // menu, since a second click would close it.
   const auto menu_up = [&] {
     return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
   };
   for (int tries = 0; tries < 8 && !menu_up(); ++tries) {
     const int seen = count_lines("hook: shift+press at ", "");
+    const int pressed = count_lines("shift press at ", "");
     const int missed = count_lines("shift press at ", ": nothing to grab");
+    const int menus = count_lines("tree: edit menu", "");
     SetCursorPos(cx, body_y);
     test::send_key_state(VK_SHIFT, true);
     send_mouse(MOUSEEVENTF_LEFTDOWN);
@@ -118,13 +123,16 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
       std::this_thread::sleep_for(300ms);
       continue;
     }
-    const auto missed_again = [&] { return count_lines("shift press at ", ": nothing to grab") > missed; };
-    if (!test::wait_for("the tree edit menu or a missed click", [&] { return menu_up() || missed_again(); }, BOUND)) {
-      break;
+    const auto opening = [&] { return menu_up() || count_lines("tree: edit menu", "") > menus; };
+    const auto answered = [&] { return opening() || count_lines("shift press at ", "") > pressed; };
+    if (!test::wait_for("Korvel's line for the press", answered, BOUND) ||
+        count_lines("shift press at ", ": nothing to grab") > missed) {
+      continue;
     }
-    if (!missed_again()) break;
+    if (test::wait_for("the tree edit menu to open", opening, BOUND)) break;
   }
-  ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", menu_up, BOUND));
+  ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", menu_up, BOUND))
+      << "Korvel's press and tree lines:\n" << press_and_tree_lines();
   EXPECT_TRUE(logged("tree: edit mode on"));
   EXPECT_TRUE(logged("tree: edit menu"));
 
