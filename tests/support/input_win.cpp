@@ -21,6 +21,19 @@ void send_key_state(WORD vk, bool down) {
   SendInput(1, &in, sizeof(INPUT));
 }
 
+void send_mouse_at(DWORD flags, POINT at) {
+  // Absolute input counts 0..65535 across the primary screen; rounded up so that it maps back
+  // to the same pixel.
+  const int w = GetSystemMetrics(SM_CXSCREEN);
+  const int h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (at.x * 65536 + w - 1) / w;
+  in.mi.dy = (at.y * 65536 + h - 1) / h;
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
 void send_chord(std::initializer_list<WORD> modifiers, WORD vk) {
   std::vector<INPUT> in;
   const auto key = [&](WORD k, bool up) {

@@ -16,6 +16,11 @@ void send_key(WORD vk);
 // Presses (down) or releases a key on its own, as a held modifier is.
 void send_key_state(WORD vk, bool down);
 
+// A mouse event (a move, a button down or up) at a point of the primary screen. The event
+// carries its own position, so a button comes down or up where the test means even while an
+// earlier move of the cursor is still on its way to the program.
+void send_mouse_at(DWORD flags, POINT at);
+
 // Presses the key while the modifiers are held (Ctrl+Shift+Tab), in one input batch.
 void send_chord(std::initializer_list<WORD> modifiers, WORD vk);
 

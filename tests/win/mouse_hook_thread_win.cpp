@@ -18,18 +18,6 @@
 namespace korvel {
 namespace {
 
-// A button event at a point of the primary screen, in the 0..65535 units of absolute input.
-void send_left(DWORD flags, int x, int y) {
-  const int w = GetSystemMetrics(SM_CXSCREEN);
-  const int h = GetSystemMetrics(SM_CYSCREEN);
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = (x * 65536 + w - 1) / w;
-  in.mi.dy = (y * 65536 + h - 1) / h;
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
-}
-
 bool log_has(const std::string& text) {
   for (const std::string& line : test::log_texts()) {
     if (line == text) return true;
@@ -45,8 +33,8 @@ TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
   ASSERT_EQ(workers.start("mouse hook", mouse_hook_thread), std::nullopt);
   ASSERT_TRUE(test::wait_until([] { return log_has("mouse hook installed"); }));
 
-  send_left(MOUSEEVENTF_LEFTDOWN, 321, 234);
-  send_left(MOUSEEVENTF_LEFTUP, 321, 234);
+  test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {321, 234});
+  test::send_mouse_at(MOUSEEVENTF_LEFTUP, {321, 234});
   std::vector<MouseClick> clicks;
   ASSERT_TRUE(test::wait_until([&] {
     auto more = take_hook_clicks();
@@ -62,8 +50,8 @@ TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
   publish_hook_regions({Rect{300, 200, 400, 300}}, {});
   HOOK_CLICKS.replace({});
   test::send_key_state(VK_SHIFT, true);
-  send_left(MOUSEEVENTF_LEFTDOWN, 350, 250);
-  send_left(MOUSEEVENTF_LEFTUP, 360, 250);
+  test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {350, 250});
+  test::send_mouse_at(MOUSEEVENTF_LEFTUP, {360, 250});
   test::send_key_state(VK_SHIFT, false);
   std::vector<GrabEvent> grabs;
   ASSERT_TRUE(test::wait_until([&] {
@@ -80,8 +68,8 @@ TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
 
   // Stopped, the thread has ended its loop and removed the hook: presses no longer arrive.
   EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(5)));
-  send_left(MOUSEEVENTF_LEFTDOWN, 321, 234);
-  send_left(MOUSEEVENTF_LEFTUP, 321, 234);
+  test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {321, 234});
+  test::send_mouse_at(MOUSEEVENTF_LEFTUP, {321, 234});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(take_hook_clicks().empty());
 }

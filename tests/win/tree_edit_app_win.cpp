@@ -31,13 +31,6 @@ using namespace std::chrono_literals;
 constexpr auto BOUND = std::chrono::seconds(20);
 constexpr DWORD BOUND_MS = 20000;
 
-void send_mouse(DWORD flags) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
 // Korvel's log lines that start with `prefix` and end with `suffix`.
 int count_lines(std::string_view prefix, std::string_view suffix) {
   int n = 0;
@@ -111,10 +104,9 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
     const int pressed = count_lines("shift press at ", "");
     const int missed = count_lines("shift press at ", ": nothing to grab");
     const int menus = count_lines("tree: edit menu", "");
-    SetCursorPos(cx, body_y);
     test::send_key_state(VK_SHIFT, true);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
-    send_mouse(MOUSEEVENTF_LEFTUP);
+    test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {cx, body_y});
+    test::send_mouse_at(MOUSEEVENTF_LEFTUP, {cx, body_y});
     test::send_key_state(VK_SHIFT, false);
     const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
     // No line at all: the hook saw no Shift held, and the click went on to the desktop as well.
@@ -166,10 +158,11 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
     if (const auto h = settings_get("tree_h")) now.h = std::stof(*h);
     return place_tree(now, area, area.b).rect;
   };
-  // Wine applies a moved cursor a little later on a busy machine: each move waits until the
-  // cursor reads where the test put it, so that the button goes down and comes up there.
+  // Wine applies a moved cursor a little later on a busy machine, and a late move can even come
+  // after the button: every event carries its own position, and the end of a drag waits until
+  // the cursor reads there, since the frames follow a held tree with the cursor.
   const auto move_cursor = [](POINT p) {
-    SetCursorPos(p.x, p.y);
+    test::send_mouse_at(0, p);
     test::wait_for("the cursor where the test put it", [&] {
       POINT now{};
       return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
@@ -182,20 +175,20 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
     const int presses = count_lines("shift press at ", "");
     const int missed = count_lines("shift press at ", ": nothing to grab");
     move_cursor(from);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, from);
     const bool taken =
         test::wait_for("the press", [&] { return count_lines("shift press at ", "") > presses; }, 8s) &&
         count_lines("shift press at ", ": nothing to grab") == missed;
     if (taken) {
       const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 30;
       for (int i = 1; i < steps; ++i) {
-        SetCursorPos(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        test::send_mouse_at(0, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
         std::this_thread::sleep_for(30ms);
       }
       move_cursor(to);
       std::this_thread::sleep_for(100ms);
     }
-    send_mouse(MOUSEEVENTF_LEFTUP);
+    test::send_mouse_at(MOUSEEVENTF_LEFTUP, taken ? to : from);
     return taken;
   };
 
