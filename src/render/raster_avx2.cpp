@@ -77,6 +77,16 @@ struct Lanes8 {
   static F max(F a, F b) { return _mm256_max_ps(a, b); }
   static F load(const float* p) { return _mm256_loadu_ps(p); }
   static I load(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  // Strips 0-3 in the low halves and 4-7 in the high ones, taken apart within each half.
+  static void load_spans(const float* p, F& top, F& bottom, F& alpha) {
+    auto halves = [p](int at) { return _mm256_loadu2_m128(p + 12 + at, p + at); };
+    const F m0 = halves(0), m1 = halves(4), m2 = halves(8);
+    top = _mm256_shuffle_ps(m0, _mm256_shuffle_ps(m1, m2, _MM_SHUFFLE(0, 1, 0, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    bottom = _mm256_shuffle_ps(_mm256_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 0, 0, 1)),
+                               _mm256_shuffle_ps(m1, m2, _MM_SHUFFLE(0, 2, 0, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    alpha = _mm256_shuffle_ps(_mm256_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 1, 0, 2)),
+                              _mm256_shuffle_ps(m2, m2, _MM_SHUFFLE(0, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+  }
   // A source word's red and blue bytes, and its alpha and green, each pair in the low bytes of
   // the two halves of a 32-bit lane: the operands of scale_word's two multiplications.
   struct Source {

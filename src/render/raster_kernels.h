@@ -127,6 +127,16 @@ struct Lanes4 {
   static S source(std::uint32_t src) {
     return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<std::int32_t>(src)), _mm_setzero_si128());
   }
+  // The tops, bottoms and alphas of four strips side by side in memory (three floats each),
+  // taken apart by shuffles: no store of single lanes that a wide load would then wait for.
+  static void load_spans(const float* p, F& top, F& bottom, F& alpha) {
+    const F m0 = _mm_loadu_ps(p), m1 = _mm_loadu_ps(p + 4), m2 = _mm_loadu_ps(p + 8);  // t0 b0 a0 t1, b1 a1 t2 b2, ...
+    top = _mm_shuffle_ps(m0, _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(0, 1, 0, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    bottom = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 0, 0, 1)), _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(0, 2, 0, 3)),
+                            _MM_SHUFFLE(2, 0, 2, 0));
+    alpha = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 1, 0, 2)), _mm_shuffle_ps(m2, m2, _MM_SHUFFLE(0, 3, 0, 0)),
+                           _MM_SHUFFLE(2, 0, 2, 0));
+  }
   // blend_pixel for four pixels with weights k (0..256): each channel of the scaled source is
   // (c * k) >> 8 and each channel of the pixel is scaled by 256 less the scaled source's alpha,
   // in 16-bit lanes; the two are added as words, as the scalar rule adds them. Four weights of 0
@@ -514,16 +524,24 @@ void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
     for (; i < i1 && col0 + i + L::N <= tg.lane_end; i += L::N) {
       // The group's strips, set up lane by lane as span_column sets up one; the lanes of strips
       // that are not drawn (or lie past the command's end) get no rows.
-      float raw_top[L::N], raw_bottom[L::N], raw_alpha[L::N];
-      std::int32_t valid[L::N];
-      for (std::int32_t l = 0; l < L::N; ++l) {
-        const bool in = i + l < i1;
-        raw_top[l] = in ? sp[i + l].top : 0, raw_bottom[l] = in ? sp[i + l].bottom : 0;
-        raw_alpha[l] = in ? sp[i + l].alpha : 0;
-        valid[l] = in ? -1 : 0;
+      typename L::F rtop, rbottom, ralpha;
+      typename L::I valid;
+      if (i + L::N <= i1) {  // a whole group: most of them
+        L::load_spans(reinterpret_cast<const float*>(sp + i), rtop, rbottom, ralpha);
+        valid = L::i(-1);
+      } else {
+        float raw_top[L::N], raw_bottom[L::N], raw_alpha[L::N];
+        std::int32_t raw_valid[L::N];
+        for (std::int32_t l = 0; l < L::N; ++l) {
+          const bool in = i + l < i1;
+          raw_top[l] = in ? sp[i + l].top : 0, raw_bottom[l] = in ? sp[i + l].bottom : 0;
+          raw_alpha[l] = in ? sp[i + l].alpha : 0;
+          raw_valid[l] = in ? -1 : 0;
+        }
+        rtop = L::load(raw_top), rbottom = L::load(raw_bottom), ralpha = L::load(raw_alpha);
+        valid = L::load(raw_valid);
       }
-      const auto rtop = L::load(raw_top), rbottom = L::load(raw_bottom), ralpha = L::load(raw_alpha);
-      const auto shown = L::and_(L::load(valid), L::and_(L::lt(rtop, rbottom), L::lt(L::f(MIN_DRAWN_ALPHA), ralpha)));
+      const auto shown = L::and_(valid, L::and_(L::lt(rtop, rbottom), L::lt(L::f(MIN_DRAWN_ALPHA), ralpha)));
       if (L::none(shown)) continue;
       const auto oy = L::f(static_cast<float>(tg.oy));
       const auto top_all = L::sub(rtop, oy), bottom_all = L::sub(rbottom, oy);
