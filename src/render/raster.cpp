@@ -437,6 +437,12 @@ RasterKernels best_raster_kernels() {
 RasterState new_raster_state() {
   RasterState st;
   st.kernels = best_raster_kernels();
+  // Room for as many commands as a new draw list holds, so that the call's lists do not grow
+  // while the snow thickens: each holds at most one entry a command, bar the few boxes that
+  // straddle tiles.
+  for (std::vector<Rect>* v : {&st.dirty, &st.drawn}) v->reserve(DRAW_CMDS_ROOM);
+  for (std::vector<PixelBox>* v : {&st.bins.clear, &st.bins.clear_items}) v->reserve(DRAW_CMDS_ROOM);
+  for (std::vector<BinnedCmd>* v : {&st.bins.drawn, &st.bins.items}) v->reserve(DRAW_CMDS_ROOM);
   for (int i = 0; i < RAMP_STEPS; ++i) {
     const float t = (static_cast<float>(i) + 0.5f) / RAMP_STEPS;
     const float s = t * t * (1.6f - 0.6f * t);

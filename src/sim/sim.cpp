@@ -47,6 +47,11 @@ World new_world(std::uint64_t seed, float scale) {
   world.scale = scale >= 0.5f ? scale : 0.5f;
   world.particles.reserve(INITIAL_PARTICLE_ROOM);
   world.particle_spare.reserve(INITIAL_PARTICLE_ROOM);
+  // The particle phase's arrays follow the list's length: with the same room, a list that grows
+  // while the snow thickens allocates nothing, nor do the regions as the piles spread.
+  ParticleScratch& sc = world.particle_scratch;
+  for (std::vector<float>* v : {&sc.x, &sc.y, &sc.wx, &sc.wy, &sc.sway}) v->reserve(INITIAL_PARTICLE_ROOM);
+  world.grab_regions.reserve(GRAB_REGION_ROOM);
   world.draw_list = new_draw_list();
   const float u = uniform(world.rng);
   world.gust_next = 15 + 30 * u;

@@ -114,9 +114,13 @@ struct World {
   double motion_time = 0;                     // s of frame input time, for window speeds
 };
 
+// Grab regions a World has room for from the start: the piles' regions of a snowy desktop.
+inline constexpr std::size_t GRAB_REGION_ROOM = 256;
+
 // A World with every first value: the generator seeded with `seed` and then advanced once by
-// the draw that sets the first gust time, room for INITIAL_PARTICLE_ROOM particles, a new draw
-// list. The shell then adds the trees, the snow kind, the corner radius and animations_off.
+// the draw that sets the first gust time, room for INITIAL_PARTICLE_ROOM particles (and their
+// scratch arrays) and GRAB_REGION_ROOM grab regions, a new draw list. The shell then adds the
+// trees, the snow kind, the corner radius and animations_off.
 World new_world(std::uint64_t seed, float scale);
 
 // Advances the world by one frame; does nothing when the clamped frame time is not positive.
