@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -526,6 +527,9 @@ void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
       // that are not drawn (or lie past the command's end) get no rows.
       typename L::F rtop, rbottom, ralpha;
       typename L::I valid;
+      // The wide loads read the strips as the floats top, bottom, alpha one after another.
+      static_assert(sizeof(Span) == 3 * sizeof(float) && offsetof(Span, top) == 0 &&
+                    offsetof(Span, bottom) == sizeof(float) && offsetof(Span, alpha) == 2 * sizeof(float));
       if (i + L::N <= i1) {  // a whole group: most of them
         L::load_spans(reinterpret_cast<const float*>(sp + i), rtop, rbottom, ralpha);
         valid = L::i(-1);

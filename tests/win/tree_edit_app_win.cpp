@@ -55,7 +55,7 @@ bool logged(std::string_view prefix) {
   return false;
 }
 
-// Korvel's press and tree lines, for a failure's message.
+// Korvel's press, tree and menu lines, for a failure's message.
 std::string press_and_tree_lines() {
   std::string out;
   for (const std::string& line : test::log_texts()) {
@@ -124,7 +124,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
     if (test::wait_for("the tree edit menu to open", opening, BOUND)) break;
   }
   ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", menu_up, BOUND))
-      << "Korvel's press and tree lines:\n" << press_and_tree_lines();
+      << "Korvel's press, tree and menu lines:\n" << press_and_tree_lines();
   EXPECT_TRUE(logged("tree: edit mode on"));
   EXPECT_TRUE(logged("tree: edit menu"));
 
