@@ -2,7 +2,8 @@
 // 2560 x 1440 buffer measured in the same run (the counter "x_fill"), so that the ratios hold on
 // a busy machine where the times do not: the fill itself, a full blizzard raster, a whole
 // blizzard frame (step, scene, raster), a frame at the default amount and a quiet frame. Each
-// reports the heap allocations it made per frame once warm ("allocs"; the aim is none).
+// reports the heap allocations it made per frame once warm ("allocs"; the aim is none). The
+// rows "TileThreads" draw the same frames' tiles on the threads the overlays get here.
 // Compare runs with --benchmark_repetitions=5 and the medians.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "counting_new.h"
 #include "render/raster.h"
 #include "render/scene.h"
+#include "render/tile_pool.h"
 #include "sim/sim.h"
 #include "../tests/support/scattered_snow.h"
 
@@ -40,13 +42,21 @@ double thread_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The wall clock in seconds, for frames whose tiles other threads draw: this thread's CPU
+// time would leave their share out.
+double wall_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Times each frame on this thread's CPU clock (the "Time" column: manual time) and, between
 // frames, the second of two fills of a buffer of the same size, about as much time in all as the
 // frames take: the fills see the machine as the frames do, and "x_fill" is the mean frame over
 // the mean fill. (A fill just after a fill of the same buffer is the fastest: the unit is strict.)
 // Also reports the frames' heap allocations.
 template <typename F>
-void measure(benchmark::State& state, F frame) {
+void measure(benchmark::State& state, F frame, double (*frame_seconds)() = thread_seconds) {
   std::vector<std::uint32_t> fill_px(PIXELS, 0);
   double fills = 0, fill_time = 0, frame_time = 0, since_fill = 0;
   std::uint32_t word = 0;
@@ -60,9 +70,9 @@ void measure(benchmark::State& state, F frame) {
       ++fills;
       since_fill = 0;
     }
-    const double a = thread_seconds();
+    const double a = frame_seconds();
     frame();
-    const double d = thread_seconds() - a;
+    const double d = frame_seconds() - a;
     state.SetIterationTime(d);
     frame_time += d;
     since_fill += d;
@@ -128,14 +138,21 @@ struct Frame {
   }
 };
 
-void measure_frames(benchmark::State& state, Frame& f) {
+// With a pool, the frame's tiles are drawn on as many threads as the overlays get on this
+// machine, and the frame is timed on the wall clock.
+void measure_frames(benchmark::State& state, Frame& f, TilePool* pool = nullptr) {
+  f.raster.pool = pool;
   for (int i = 0; i < 30; ++i) f.run();  // warm: every list reaches its working size
   std::size_t particles = 0, cmds = 0;
-  measure(state, [&] {
-    f.run();
-    particles += f.world.particles.size();
-    cmds += f.world.draw_list.cmds.size();
-  });
+  measure(
+      state,
+      [&] {
+        f.run();
+        particles += f.world.particles.size();
+        cmds += f.world.draw_list.cmds.size();
+      },
+      pool ? wall_seconds : thread_seconds);
+  if (pool) state.counters["pool_threads"] = pool->helpers() + 1;
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["particles"] = static_cast<double>(particles) / n;
   state.counters["cmds"] = static_cast<double>(cmds) / n;
@@ -149,8 +166,10 @@ FrameInput desktop_input(float rate) {
   return in;
 }
 
-// The raster alone on two blizzard lists in turn, so that every frame differs from the last.
-void BM_RasterBlizzard(benchmark::State& state) {
+// The raster alone on two blizzard lists in turn, so that every frame differs from the last;
+// with a pool of tile threads, as many as the overlays get on this machine, it is timed on the
+// wall clock.
+void raster_blizzard(benchmark::State& state, TilePool* pool) {
   FrameInput in = desktop_input(3.2f);
   add_windows(in);
   World a = blizzard_world(in), b = blizzard_world(in);
@@ -158,37 +177,66 @@ void BM_RasterBlizzard(benchmark::State& state) {
   const DrawList lists[] = {build_scene(a), build_scene(b)};
   std::vector<std::uint32_t> px(PIXELS, 0);
   RasterState st = new_raster_state();
+  st.pool = pool;
   for (int i = 0; i < 4; ++i) raster_cpu(st, lists[i % 2], px, SW, SH, 0, 0);
   std::size_t next = 0;
-  measure(state, [&] {
-    raster_cpu(st, lists[next], px, SW, SH, 0, 0);
-    benchmark::DoNotOptimize(px.data());
-    next ^= 1;
-  });
+  measure(
+      state,
+      [&] {
+        raster_cpu(st, lists[next], px, SW, SH, 0, 0);
+        benchmark::DoNotOptimize(px.data());
+        next ^= 1;
+      },
+      pool ? wall_seconds : thread_seconds);
   state.counters["cmds"] = static_cast<double>(lists[0].cmds.size());
+  if (pool) state.counters["pool_threads"] = pool->helpers() + 1;
 }
+
+void BM_RasterBlizzard(benchmark::State& state) { raster_blizzard(state, nullptr); }
 BENCHMARK(BM_RasterBlizzard)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-void BM_FrameBlizzard(benchmark::State& state) {
+void BM_RasterBlizzardTileThreads(benchmark::State& state) {
+  TilePool pool(tile_helpers_for_this_machine());
+  raster_blizzard(state, &pool);
+}
+BENCHMARK(BM_RasterBlizzardTileThreads)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void frame_blizzard(benchmark::State& state, TilePool* pool) {
   Frame f;
   f.in = desktop_input(3.2f);
   add_windows(f.in);
   f.world = blizzard_world(f.in);
   f.at_the_limit = true;
-  measure_frames(state, f);
+  measure_frames(state, f, pool);
 }
+
+void BM_FrameBlizzard(benchmark::State& state) { frame_blizzard(state, nullptr); }
 BENCHMARK(BM_FrameBlizzard)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
+void BM_FrameBlizzardTileThreads(benchmark::State& state) {
+  TilePool pool(tile_helpers_for_this_machine());
+  frame_blizzard(state, &pool);
+}
+BENCHMARK(BM_FrameBlizzardTileThreads)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
 // The default amount on two windows after half a minute of snow.
-void BM_FrameDefaultAmount(benchmark::State& state) {
+void frame_default_amount(benchmark::State& state, TilePool* pool) {
   Frame f;
   f.in = desktop_input(1);
   f.in.windows = {DesktopWindow{0x10, {300, 400, 1300, 1100}, 1}, DesktopWindow{0x20, {1200, 250, 2200, 900}, 1}};
   f.world = new_world(0x5eed, 1);
   for (int i = 0; i < 30 * 60; ++i) step(f.world, f.in);
-  measure_frames(state, f);
+  measure_frames(state, f, pool);
 }
+
+void BM_FrameDefaultAmount(benchmark::State& state) { frame_default_amount(state, nullptr); }
 BENCHMARK(BM_FrameDefaultAmount)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_FrameDefaultAmountTileThreads(benchmark::State& state) {
+  TilePool pool(tile_helpers_for_this_machine());
+  frame_default_amount(state, &pool);
+}
+BENCHMARK(BM_FrameDefaultAmountTileThreads)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // The snow turned off on the same desktop: nothing in the air, nothing on the windows.
 void BM_FrameQuiet(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "render/raster_kernels.h"
 #include "render/raster_target.h"
 #include "render/sprite_atlas.h"
+#include "render/tile_pool.h"
 
 namespace korvel {
 
@@ -20,6 +21,7 @@ constexpr std::uint32_t MAX_POLYGON_POINTS = 16;
 constexpr std::int32_t TILE_W = 128;
 constexpr std::int32_t TILE_H = 64;
 constexpr std::uint32_t PREFETCH_AHEAD = 4;  // commands of a tile fetched ahead of the one drawn
+constexpr std::size_t COMMANDS_PER_THREAD = 1024;  // tile entries that pay for waking a thread to draw
 
 float smoothstep(float c) { return c * c * (3 - 2 * c); }
 
@@ -420,6 +422,42 @@ bool repeats_last_call(RasterLast& last, const DrawList& list, const std::uint32
   return false;
 }
 
+// What the tiles of one call share.
+struct TileCall {
+  const Target& tg;
+  const RasterBins& bins;
+  const DrawList& list;
+  std::int32_t tiles_x;
+};
+
+// Clears a tile's part of the last call's rectangles, then draws the tile's commands in list order.
+void draw_tile(const TileCall& c, std::size_t t, const PixelBox& tile) {
+  const RasterBins& bins = c.bins;
+  clear_tile(c.tg, tile, std::span(bins.clear_items).subspan(bins.clear_start[t], bins.clear_start[t + 1] - bins.clear_start[t]));
+  const std::uint32_t end = bins.start[t + 1];
+  for (std::uint32_t k = bins.start[t]; k < end; ++k) {
+    // A tile's commands lie far apart in the list: the next ones are fetched ahead.
+    if (k + PREFETCH_AHEAD < end) __builtin_prefetch(&c.list.cmds[bins.items[k + PREFETCH_AHEAD].cmd]);
+    const BinnedCmd& e = bins.items[k];
+    draw_command(c.tg, c.list.cmds[e.cmd], intersect(e.box, tile));
+  }
+}
+
+// The tiles of one busy row of tiles, left to right. A group of lanes may run past its tile's
+// right edge, writing back what it read there, so two tiles of one row are never drawn side by
+// side; rows share no pixel.
+void draw_busy_row(void* context, std::uint32_t index) {
+  const TileCall& c = *static_cast<const TileCall*>(context);
+  const RasterBins& bins = c.bins;
+  const std::int32_t ty = static_cast<std::int32_t>(bins.busy[index]);
+  const std::size_t row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(c.tiles_x);
+  for (std::int32_t tx = 0; tx < c.tiles_x; ++tx) {
+    const std::size_t t = row + static_cast<std::size_t>(tx);
+    if (bins.start[t] == bins.start[t + 1] && bins.clear_start[t] == bins.clear_start[t + 1]) continue;
+    draw_tile(c, t, {tx * TILE_W, ty * TILE_H, std::min(c.tg.w, (tx + 1) * TILE_W), std::min(c.tg.h, (ty + 1) * TILE_H)});
+  }
+}
+
 }  // namespace
 
 RasterKernels best_raster_kernels() {
@@ -497,24 +535,30 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
     record(state.drawn, Rect{b->x0 + origin_x, b->y0 + origin_y, b->x1 + origin_x, b->y1 + origin_y});
   }
 
-  // Tile by tile: clear, then draw the tile's commands in list order.
+  // Tile by tile: clear, then draw the tile's commands in list order; only the rows of tiles
+  // with work, side by side when the state has a pool.
   if (!bins.clear.empty() || !bins.drawn.empty()) {
     const std::int32_t tiles_x = (width + TILE_W - 1) / TILE_W, tiles_y = (height + TILE_H - 1) / TILE_H;
     bin_boxes(bins.clear, [](const PixelBox& b) { return b; }, tiles_x, tiles_y, bins.clear_start, bins.clear_items);
     bin_boxes(bins.drawn, [](const BinnedCmd& c) { return c.box; }, tiles_x, tiles_y, bins.start, bins.items);
+    bins.busy.reserve(static_cast<std::size_t>(tiles_y));
+    bins.busy.clear();
     for (std::int32_t ty = 0; ty < tiles_y; ++ty) {
-      for (std::int32_t tx = 0; tx < tiles_x; ++tx) {
-        const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x) + static_cast<std::size_t>(tx);
-        const PixelBox tile{tx * TILE_W, ty * TILE_H, std::min(width, (tx + 1) * TILE_W), std::min(height, (ty + 1) * TILE_H)};
-        clear_tile(tg, tile, std::span(bins.clear_items).subspan(bins.clear_start[t], bins.clear_start[t + 1] - bins.clear_start[t]));
-        const std::uint32_t end = bins.start[t + 1];
-        for (std::uint32_t k = bins.start[t]; k < end; ++k) {
-          // A tile's commands lie far apart in the list: the next ones are fetched ahead.
-          if (k + PREFETCH_AHEAD < end) __builtin_prefetch(&list.cmds[bins.items[k + PREFETCH_AHEAD].cmd]);
-          const BinnedCmd& e = bins.items[k];
-          draw_command(tg, list.cmds[e.cmd], intersect(e.box, tile));
-        }
-      }
+      const std::size_t first = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles_x), last = first + static_cast<std::size_t>(tiles_x);
+      if (bins.start[first] != bins.start[last] || bins.clear_start[first] != bins.clear_start[last])
+        bins.busy.push_back(static_cast<std::uint32_t>(ty));
+    }
+    TileCall call{tg, bins, list, tiles_x};
+    // Waking a thread costs more than a few hundred small commands take to draw: a thread is
+    // added for every COMMANDS_PER_THREAD entries, so a light frame is drawn on this one alone.
+    const std::size_t entries = bins.items.size() + bins.clear_items.size();
+    const unsigned threads = state.pool ? static_cast<unsigned>(std::min<std::size_t>(
+                                              state.pool->helpers() + 1, entries / COMMANDS_PER_THREAD)) : 1;
+    if (threads > 1 && bins.busy.size() > 1) {
+      if (!tg.atlas) tg.atlas = &sprite_atlas();  // taken here, so that no tile's thread sets it
+      state.pool->run(TileJob{draw_busy_row, &call, static_cast<std::uint32_t>(bins.busy.size())}, threads);
+    } else {
+      for (std::uint32_t i = 0; i < bins.busy.size(); ++i) draw_busy_row(&call, i);
     }
   }
 

@@ -16,6 +16,8 @@
 
 namespace korvel {
 
+class TilePool;
+
 // A command's box in buffer pixels: first column and row inclusive, last exclusive.
 struct PixelBox {
   std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -37,6 +39,7 @@ struct RasterBins {
   std::vector<BinnedCmd> items;            // per tile, in list order: entries of `drawn`
   std::vector<std::uint32_t> clear_start;
   std::vector<PixelBox> clear_items;       // per tile: entries of `clear`
+  std::vector<std::uint32_t> busy;         // the rows of tiles with anything to clear or draw, top first
 };
 
 // The list and buffer of the last call, so that a call with the same list on the same buffer,
@@ -68,6 +71,7 @@ struct RasterState {
   RasterBins bins;                  // working memory of a call
   RasterLast last;                  // what the last call drew, to recognise a repeat
   RasterKernels kernels = RasterKernels::Scalar;  // what the calls draw with
+  TilePool* pool = nullptr;  // threads that draw tiles beside the caller, not owned; none: the caller alone
 };
 
 // Empty lists, the four colour ramps, no update rectangle, the fastest kernels.

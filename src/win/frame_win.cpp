@@ -422,6 +422,7 @@ DrawTimes draw_cpu_frame(Overlay& o, bool drag_active) {
   // No GDI operation may still be pending on the DIB memory the rasteriser writes.
   GdiFlush();
   const DrawList& list = build_scene(o.world);
+  if (!o.tile_pool) o.tile_pool = std::make_unique<TilePool>(tile_helpers_for_this_machine());
   for (CpuOverlay& c : o.renderer.cpu) {
     c.paused = std::find(o.paused_rects.begin(), o.paused_rects.end(), c.monitor) != o.paused_rects.end();
     if (c.paused) {
@@ -430,6 +431,8 @@ DrawTimes draw_cpu_frame(Overlay& o, bool drag_active) {
       c.pending.reset();
       continue;
     }
+    // On battery the frame draws alone rather than wake more cores.
+    c.raster.pool = o.power_saving ? nullptr : o.tile_pool.get();
     raster_cpu(c.raster, list, c.pixel_span(), c.width(), c.height(), c.monitor.l, c.monitor.t);
     c.pending = add_pending(c.pending, c.raster.update_rect);
   }

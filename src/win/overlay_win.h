@@ -6,12 +6,14 @@
 #include <shellapi.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/geometry.h"
 #include "render/renderer_win.h"
+#include "render/tile_pool.h"
 #include "sim/sim.h"
 #include "ui/update_step.h"
 #include "win/frame_driver.h"
@@ -37,6 +39,7 @@ struct Overlay {
   Rect virtual_rect;                      // bounding box of all monitor rectangles
   std::vector<Monitor> monitors;          // primary first, then by left, then by top edge
   Renderer renderer;                      // the GPU renderer or the CPU overlays
+  std::unique_ptr<TilePool> tile_pool;    // draws the CPU overlays' tiles beside the frame; made at the first CPU frame
   World world;                            // the simulation
   std::optional<SnowPhysics> snow_override;   // the --snow kind's physics, used for every kind
   std::map<std::uint64_t, bool> window_verdicts;  // the desktop scan's cache of window verdicts

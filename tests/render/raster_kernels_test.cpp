@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "render/tile_pool.h"
 #include "support/scattered_snow.h"
 
 namespace korvel {
@@ -140,6 +141,38 @@ TEST(RasterKernels, WideKernelsDrawWhatTheOnePixelRulesDraw) {
             ASSERT_EQ(c.px[p], ref.px[p]) << where << " pixel " << p % static_cast<std::size_t>(b.w) << ","
                                           << p / static_cast<std::size_t>(b.w);
         }
+      }
+    }
+  }
+}
+
+// Lists heavy enough to be drawn on tile threads: the pixels, the rectangles and the update
+// rectangle are those of the same kernels on one thread, frame after frame. (Groups of lanes
+// that run past a tile's right edge would race with the thread that draws the next tile.)
+TEST(RasterKernels, TileThreadsDrawWhatOneThreadDraws) {
+  TilePool pool(3);
+  const struct {
+    std::int32_t w, h, ox, oy;
+  } buffers[] = {{613, 389, 0, 0}, {300, 700, -40, 25}};
+  for (const auto& b : buffers) {
+    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+      Random r{{seed * 0xD1B54A32D192ED03ULL}};
+      const std::vector<std::uint32_t> start(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
+      Canvas alone{b.w, b.h, b.ox, b.oy, start}, threads{b.w, b.h, b.ox, b.oy, start};
+      threads.st.pool = &pool;
+      const auto fw = static_cast<float>(b.w), fh = static_cast<float>(b.h);
+      const DrawList first = random_list(r, 2500, static_cast<float>(b.ox), static_cast<float>(b.oy), fw, fh);
+      const DrawList second = random_list(r, 2500, static_cast<float>(b.ox), static_cast<float>(b.oy), fw, fh);
+      const DrawList* frames[] = {&first, &second, &second, &second, &first};
+      for (std::size_t f = 0; f < std::size(frames); ++f) {
+        alone.draw(*frames[f]);
+        threads.draw(*frames[f]);
+        const auto where = ::testing::Message() << "buffer " << b.w << "x" << b.h << " seed " << seed << " frame " << f;
+        ASSERT_EQ(threads.st.update_rect, alone.st.update_rect) << where;
+        ASSERT_EQ(threads.st.dirty, alone.st.dirty) << where;
+        for (std::size_t p = 0; p < alone.px.size(); ++p)
+          ASSERT_EQ(threads.px[p], alone.px[p]) << where << " pixel " << p % static_cast<std::size_t>(b.w) << ","
+                                                << p / static_cast<std::size_t>(b.w);
       }
     }
   }

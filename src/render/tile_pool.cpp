@@ -1,0 +1,86 @@
+#include "render/tile_pool.h"
+
+#include <algorithm>
+
+#include "core/os.h"
+
+namespace korvel {
+
+namespace {
+// A frame's tiles are few (a 2560 x 1440 buffer has 460): more threads would each get too
+// little to pay for waking them.
+constexpr unsigned MAX_TILE_HELPERS = 7;
+}  // namespace
+
+TilePool::TilePool(unsigned helpers) {
+  threads_.reserve(helpers);
+  for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { help(); });
+}
+
+TilePool::~TilePool() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void TilePool::take(const TileJob& work) {
+  for (;;) {
+    const std::uint32_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= work.count) return;
+    work.job(work.context, i);
+  }
+}
+
+void TilePool::run(const TileJob& work, unsigned threads) {
+  if (work.count == 0) return;
+  const unsigned seats = std::min({threads > 0 ? threads - 1 : 0u, helpers(), work.count - 1});
+  if (seats == 0) {
+    for (std::uint32_t i = 0; i < work.count; ++i) work.job(work.context, i);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    work_ = work;
+    next_.store(0, std::memory_order_relaxed);
+    seats_ = seats;
+    ++generation_;
+  }
+  for (unsigned i = 0; i < seats; ++i) wake_.notify_one();
+  take(work);
+  // Every index is handed out; the helpers still drawing one are waited for, and no other may
+  // join this call once it has returned.
+  std::unique_lock lock(mutex_);
+  seats_ = 0;
+  idle_.wait(lock, [this] { return inside_ == 0; });
+  work_ = {};
+}
+
+void TilePool::help() {
+  os::name_this_thread("raster");
+  std::uint64_t seen = 0;
+  for (;;) {
+    TileJob work;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || (generation_ != seen && seats_ > 0); });
+      if (stop_) return;
+      seen = generation_;
+      --seats_;
+      ++inside_;
+      work = work_;
+    }
+    take(work);
+    std::lock_guard lock(mutex_);
+    if (--inside_ == 0) idle_.notify_one();
+  }
+}
+
+unsigned tile_helpers_for_this_machine() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(cores > 1 ? cores - 1 : 0u, MAX_TILE_HELPERS);
+}
+
+}  // namespace korvel

@@ -1,0 +1,73 @@
+// The tile threads: every index of a call runs once, on no more threads than the call allows,
+// and the call returns only when all have run, call after call.
+#include "render/tile_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace korvel {
+namespace {
+
+struct Tally {
+  std::vector<std::atomic<int>> runs;
+  std::vector<std::thread::id> by;
+  explicit Tally(std::uint32_t n) : runs(n), by(n) {}
+};
+
+void count_index(void* context, std::uint32_t i) {
+  auto& t = *static_cast<Tally*>(context);
+  t.by[i] = std::this_thread::get_id();
+  // A little work, so that helpers have time to join.
+  volatile unsigned spin = 0;
+  for (int k = 0; k < 2000; ++k) spin = spin + 1;
+  t.runs[i].fetch_add(1);
+}
+
+TEST(TilePool, RunsEveryIndexOnceOnAtMostTheThreadsAllowed) {
+  TilePool pool(4);
+  ASSERT_EQ(pool.helpers(), 4u);
+  const struct {
+    std::uint32_t count;
+    unsigned threads;
+  } cases[] = {{0, 5}, {1, 5}, {2, 5}, {3, 1}, {50, 0}, {50, 2}, {500, 5}, {500, 9}, {7, 5}};
+  for (const auto& c : cases) {
+    Tally t(c.count);
+    pool.run(TileJob{count_index, &t, c.count}, c.threads);
+    for (std::uint32_t i = 0; i < c.count; ++i) ASSERT_EQ(t.runs[i].load(), 1) << "count " << c.count << " index " << i;
+    const std::set<std::thread::id> threads(t.by.begin(), t.by.end());
+    EXPECT_LE(threads.size(), std::max(1u, std::min({c.threads, pool.helpers() + 1, c.count})))
+        << "count " << c.count << " threads " << c.threads;
+  }
+}
+
+// Back-to-back calls, each on work that is freed as soon as it returns: a helper still at the
+// last call's work, or one that joins a call after it returned, touches freed memory (and the
+// sanitizer's build reports it) or counts an index twice.
+TEST(TilePool, ACallIsOverWhenItReturns) {
+  TilePool pool(3);
+  for (int call = 0; call < 3000; ++call) {
+    const auto count = static_cast<std::uint32_t>(1 + call % 13);
+    auto t = std::make_unique<Tally>(count);
+    pool.run(TileJob{count_index, t.get(), count}, 4);
+    for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(t->runs[i].load(), 1) << "call " << call << " index " << i;
+  }
+}
+
+TEST(TilePool, WithoutHelpersTheCallerRunsEverything) {
+  TilePool pool(0);
+  Tally t(20);
+  pool.run(TileJob{count_index, &t, 20}, 8);
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(t.runs[i].load(), 1);
+    EXPECT_EQ(t.by[i], std::this_thread::get_id());
+  }
+}
+
+}  // namespace
+}  // namespace korvel
