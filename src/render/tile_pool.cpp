@@ -1,6 +1,7 @@
 #include "render/tile_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "core/os.h"
 
@@ -14,7 +15,14 @@ constexpr unsigned MAX_TILE_HELPERS = 7;
 
 TilePool::TilePool(unsigned helpers) {
   threads_.reserve(helpers);
-  for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { help(); });
+  for (unsigned i = 0; i < helpers; ++i) {
+    try {
+      threads_.emplace_back([this] { help(); });
+    } catch (const std::system_error& e) {
+      start_error_ = e.what();
+      break;
+    }
+  }
 }
 
 TilePool::~TilePool() {

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct TileJob {
 class TilePool {
  public:
   // Starts `helpers` threads, which sleep until a call hands them work. 0: the calling
-  // thread draws alone.
+  // thread draws alone. A thread the system cannot start leaves the pool with those it has.
   explicit TilePool(unsigned helpers);
   // Stops and joins the helpers; no call may be running.
   ~TilePool();
@@ -32,6 +34,8 @@ class TilePool {
   TilePool& operator=(const TilePool&) = delete;
 
   unsigned helpers() const { return static_cast<unsigned>(threads_.size()); }
+  // Why the pool has fewer helpers than it was asked for: the system's error text.
+  const std::optional<std::string>& start_error() const { return start_error_; }
 
   // Runs every index of `work` on this thread and on at most `threads - 1` helpers (never more
   // than there are indices), and returns when every one has returned. One call at a time.
@@ -52,6 +56,7 @@ class TilePool {
   std::atomic<std::uint32_t> next_{0};  // the next index of the running call to hand out
   bool stop_ = false;
   std::vector<std::thread> threads_;
+  std::optional<std::string> start_error_;
 };
 
 // The helpers a pool for the CPU overlays gets: the processor's cores less the one the frame

@@ -422,7 +422,12 @@ DrawTimes draw_cpu_frame(Overlay& o, bool drag_active) {
   // No GDI operation may still be pending on the DIB memory the rasteriser writes.
   GdiFlush();
   const DrawList& list = build_scene(o.world);
-  if (!o.tile_pool) o.tile_pool = std::make_unique<TilePool>(tile_helpers_for_this_machine());
+  if (!o.tile_pool) {
+    const unsigned helpers = tile_helpers_for_this_machine();
+    o.tile_pool = std::make_unique<TilePool>(helpers);
+    if (const auto& error = o.tile_pool->start_error())
+      log_line(fmt::format("cpu raster: {} of {} tile threads started: {}", o.tile_pool->helpers(), helpers, *error));
+  }
   for (CpuOverlay& c : o.renderer.cpu) {
     c.paused = std::find(o.paused_rects.begin(), o.paused_rects.end(), c.monitor) != o.paused_rects.end();
     if (c.paused) {
