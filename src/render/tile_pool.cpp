@@ -8,8 +8,8 @@
 namespace korvel {
 
 namespace {
-// A frame's tiles are few (a 2560 x 1440 buffer has 460): more threads would each get too
-// little to pay for waking them.
+// A call's units of work are few (a 1440-row buffer has 23 rows of tiles): more threads would
+// each get too little to pay for waking them.
 constexpr unsigned MAX_TILE_HELPERS = 7;
 }  // namespace
 
