@@ -510,7 +510,7 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
   }
   RasterBins& bins = state.bins;
   const std::int32_t lane_end = state.kernels == RasterKernels::Scalar ? 0 : width;
-  const Target tg{pixels.data(), width, height, origin_x, origin_y, lane_end, state, list, disc_profiles(), nullptr};
+  const Target tg{pixels.data(), width, height, origin_x, origin_y, lane_end, state, list, disc_profiles(), sprite_atlas()};
 
   // What the last call drew is cleared; its union is part of this call's change.
   std::optional<Rect> changed;
@@ -554,8 +554,7 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
     const std::size_t entries = bins.items.size() + bins.clear_items.size();
     const unsigned threads = state.pool ? static_cast<unsigned>(std::min<std::size_t>(
                                               state.pool->helpers() + 1, entries / COMMANDS_PER_THREAD)) : 1;
-    if (threads > 1 && bins.busy.size() > 1) {
-      if (!tg.atlas) tg.atlas = &sprite_atlas();  // taken here, so that no tile's thread sets it
+    if (threads > 1) {
       state.pool->run(TileJob{draw_busy_row, &call, static_cast<std::uint32_t>(bins.busy.size())}, threads);
     } else {
       for (std::uint32_t i = 0; i < bins.busy.size(); ++i) draw_busy_row(&call, i);

@@ -325,8 +325,7 @@ template <class L>
 void atlas_sprite(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
   const float cx = tg.bx(cmd.v[0]), cy = tg.by(cmd.v[1]);
   const float radius = cmd.v[2];
-  if (!tg.atlas) tg.atlas = &sprite_atlas();
-  const SpriteAtlas& atlas = *tg.atlas;
+  const SpriteAtlas& atlas = tg.atlas;
   const AtlasCell cell = atlas_cell(cmd.sub, atlas_size_class(radius));
   const float s = static_cast<float>(cell.side);
   const std::uint32_t src = premultiplied_word(cmd.color);

@@ -37,7 +37,7 @@ struct Target {
   const RasterState& state;
   const DrawList& list;
   const DiscProfiles& profiles;
-  mutable const SpriteAtlas* atlas;  // taken once per call, at its first crystal or sparkle
+  const SpriteAtlas& atlas;  // the crystals' and sparkles' cells
 
   std::uint32_t* row(std::int32_t y) const { return px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); }
   float bx(float screen_x) const { return screen_x - static_cast<float>(ox); }
