@@ -54,9 +54,12 @@ double wall_seconds() {
 // frames, the second of two fills of a buffer of the same size, about as much time in all as the
 // frames take: the fills see the machine as the frames do, and "x_fill" is the mean frame over
 // the mean fill. (A fill just after a fill of the same buffer is the fastest: the unit is strict.)
-// Also reports the frames' heap allocations.
+// Also reports the frames' heap allocations. Frames whose tiles a pool draws are timed on the
+// wall clock instead (this thread's CPU time would leave the helpers' share out), and the pool's
+// threads are reported.
 template <typename F>
-void measure(benchmark::State& state, F frame, double (*frame_seconds)() = thread_seconds) {
+void measure(benchmark::State& state, F frame, const TilePool* pool = nullptr) {
+  double (*const frame_seconds)() = pool ? wall_seconds : thread_seconds;
   std::vector<std::uint32_t> fill_px(PIXELS, 0);
   double fills = 0, fill_time = 0, frame_time = 0, since_fill = 0;
   std::uint32_t word = 0;
@@ -81,6 +84,7 @@ void measure(benchmark::State& state, F frame, double (*frame_seconds)() = threa
   state.counters["allocs"] = benchmark::Counter(allocs, benchmark::Counter::kAvgIterations);
   const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["x_fill"] = fills > 0 && fill_time > 0 ? frame_time / frames / (fill_time / fills) : 0;
+  if (pool) state.counters["pool_threads"] = pool->helpers() + 1;
 }
 
 void BM_FillBuffer(benchmark::State& state) {
@@ -139,7 +143,7 @@ struct Frame {
 };
 
 // With a pool, the frame's tiles are drawn on as many threads as the overlays get on this
-// machine, and the frame is timed on the wall clock.
+// machine.
 void measure_frames(benchmark::State& state, Frame& f, TilePool* pool = nullptr) {
   f.raster.pool = pool;
   for (int i = 0; i < 30; ++i) f.run();  // warm: every list reaches its working size
@@ -151,8 +155,7 @@ void measure_frames(benchmark::State& state, Frame& f, TilePool* pool = nullptr)
         particles += f.world.particles.size();
         cmds += f.world.draw_list.cmds.size();
       },
-      pool ? wall_seconds : thread_seconds);
-  if (pool) state.counters["pool_threads"] = pool->helpers() + 1;
+      pool);
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["particles"] = static_cast<double>(particles) / n;
   state.counters["cmds"] = static_cast<double>(cmds) / n;
@@ -167,8 +170,7 @@ FrameInput desktop_input(float rate) {
 }
 
 // The raster alone on two blizzard lists in turn, so that every frame differs from the last;
-// with a pool of tile threads, as many as the overlays get on this machine, it is timed on the
-// wall clock.
+// with a pool of tile threads, as many as the overlays get on this machine.
 void raster_blizzard(benchmark::State& state, TilePool* pool) {
   FrameInput in = desktop_input(3.2f);
   add_windows(in);
@@ -187,9 +189,8 @@ void raster_blizzard(benchmark::State& state, TilePool* pool) {
         benchmark::DoNotOptimize(px.data());
         next ^= 1;
       },
-      pool ? wall_seconds : thread_seconds);
+      pool);
   state.counters["cmds"] = static_cast<double>(lists[0].cmds.size());
-  if (pool) state.counters["pool_threads"] = pool->helpers() + 1;
 }
 
 void BM_RasterBlizzard(benchmark::State& state) { raster_blizzard(state, nullptr); }
