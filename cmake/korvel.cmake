@@ -16,6 +16,7 @@ function(korvel_filter_platform var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
+# src/core/version.cpp is left out: korvel_add_version builds it on its own.
 function(korvel_collect_sources out)
   set(all)
   foreach(dir ${ARGN})
@@ -23,7 +24,48 @@ function(korvel_collect_sources out)
     list(APPEND all ${files})
   endforeach()
   korvel_filter_platform(all)
+  list(FILTER all EXCLUDE REGEX "/src/core/version\\.cpp$")
   set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# The program's version has one home, project() in CMakeLists.txt. The code reads it from the
+# one small object of src/core/version.cpp, which the library does not hold: a library of that
+# object (named `name`) comes with the library, and an exe of another version lists its own
+# version object among its sources, so the linker never takes the library's from its archive.
+function(korvel_add_version name version)
+  add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/src/core/version.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE KORVEL_VERSION="${version}")
+endfunction()
+
+# The four numbers of a version resource or a manifest from the program's "major.minor.patch"
+# (the fourth is 0): into <prefix>_NUMBERS ("1,2,3,0") and <prefix>_NUMBERS_DOTTED ("1.2.3.0").
+# The code compares versions of three numbers, so a fourth in project() is refused.
+function(korvel_version_numbers prefix version)
+  if(NOT version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "the program version '${version}' is not major.minor.patch")
+  endif()
+  string(REPLACE "." ";" parts "${version}")
+  foreach(part ${parts})
+    if(part GREATER 65535)
+      message(FATAL_ERROR "the program version '${version}' has a number above 65535, which a version resource cannot hold")
+    endif()
+  endforeach()
+  list(APPEND parts 0)
+  list(JOIN parts "," numbers)
+  list(JOIN parts "." dotted)
+  set(${prefix}_NUMBERS "${numbers}" PARENT_SCOPE)
+  set(${prefix}_NUMBERS_DOTTED "${dotted}" PARENT_SCOPE)
+endfunction()
+
+# The version resource of an exe at the version (assets/version.rc.in), written into the build
+# tree; `out` names the file.
+function(korvel_version_resource out version)
+  korvel_version_numbers(KORVEL_VERSION ${version})
+  set(KORVEL_VERSION_TEXT "${version}")
+  set(file ${CMAKE_BINARY_DIR}/generated/version-${version}/version.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/assets/version.rc.in ${file} @ONLY)
+  set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
 # {fmt} and nlohmann-json are Debian's headers. The cross compiler must not see the rest of
@@ -214,7 +256,7 @@ function(korvel_add_fuzzers)
   target_include_directories(korvel_fuzz_lib PUBLIC ${CMAKE_SOURCE_DIR}/src ${KORVEL_THIRDPARTY_INCLUDE})
   find_package(Threads REQUIRED)
   find_package(CURL REQUIRED)
-  target_link_libraries(korvel_fuzz_lib PUBLIC korvel_sodium Threads::Threads CURL::libcurl ${CMAKE_DL_LIBS})
+  target_link_libraries(korvel_fuzz_lib PUBLIC korvel_sodium korvel_version Threads::Threads CURL::libcurl ${CMAKE_DL_LIBS})
   korvel_reports_config(korvel_fuzz_lib)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   foreach(f ${files})

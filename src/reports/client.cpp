@@ -63,7 +63,7 @@ HttpPost envelope_request(const Dsn& dsn, std::string body) {
   request.host = dsn.host;
   request.port = dsn.port;
   request.path = envelope_path(dsn);
-  request.user_agent = std::string(REPORTS_CLIENT_NAME);
+  request.user_agent = reports_client_name();
   request.headers = {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", auth_header(dsn)}};
   request.body = std::move(body);
   return request;

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/version.h"
+
 namespace korvel {
 namespace {
 
@@ -128,6 +130,8 @@ DsnParse parse_dsn(std::string_view text) {
   return {std::move(dsn), {}};
 }
 
+std::string reports_client_name() { return fmt::format("korvel-reports/{}", PROGRAM_VERSION); }
+
 std::string envelope_path(const Dsn& dsn) { return fmt::format("{}/api/{}/envelope/", dsn.path, dsn.project_id); }
 
 std::string envelope_url(const Dsn& dsn) {
@@ -137,7 +141,7 @@ std::string envelope_url(const Dsn& dsn) {
 }
 
 std::string auth_header(const Dsn& dsn) {
-  std::string value = fmt::format("Sentry sentry_version=7, sentry_client={}, sentry_key={}", REPORTS_CLIENT_NAME, dsn.public_key);
+  std::string value = fmt::format("Sentry sentry_version=7, sentry_client={}, sentry_key={}", reports_client_name(), dsn.public_key);
   if (!dsn.secret.empty()) value += fmt::format(", sentry_secret={}", dsn.secret);
   return value;
 }

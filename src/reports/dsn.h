@@ -35,7 +35,7 @@ std::string envelope_path(const Dsn& dsn);
 std::string envelope_url(const Dsn& dsn);
 
 // The client's name and version as the service sees it, also the user agent.
-constexpr std::string_view REPORTS_CLIENT_NAME = "korvel-reports/" KORVEL_VERSION;
+std::string reports_client_name();
 
 // The X-Sentry-Auth header's value.
 std::string auth_header(const Dsn& dsn);

@@ -6,6 +6,7 @@
 
 #include "core/os.h"
 #include "core/text.h"
+#include "core/version.h"
 
 namespace korvel {
 namespace {
@@ -29,14 +30,16 @@ json base_event(const EventBase& base, ReportLevel level) {
       {"timestamp", rfc3339_utc(base.filetime)},
       {"platform", "native"},
       {"level", level_name(level)},
-      {"release", RELEASE_NAME},
-      {"sdk", {{"name", "korvel-reports"}, {"version", KORVEL_VERSION}}},
+      {"release", release_name()},
+      {"sdk", {{"name", "korvel-reports"}, {"version", PROGRAM_VERSION}}},
   };
   if (!base.os_context.is_null()) event["contexts"] = {{"os", base.os_context}};
   return event;
 }
 
 }  // namespace
+
+std::string release_name() { return fmt::format("korvel@{}", PROGRAM_VERSION); }
 
 std::string_view level_name(ReportLevel level) {
   switch (level) {

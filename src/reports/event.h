@@ -18,7 +18,7 @@ enum class ReportLevel : std::uint8_t { Fatal, Error, Warning, Info };
 std::string_view level_name(ReportLevel level);
 
 // The release name: the product word in lower case, "@" and the version.
-constexpr std::string_view RELEASE_NAME = "korvel@" KORVEL_VERSION;
+std::string release_name();
 
 // The service's limits: a message or exception text of at most this many characters, at most
 // this many frames (the innermost are kept), an event item of at most this many bytes.

@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "reports/reports.h"
 #include "ui/settings_controls.h"
 
@@ -19,8 +20,6 @@ constexpr std::string_view KIND_DESC_KEYS[] = {"type.dry_powder.desc", "type.fre
                                                "type.wet_sticky.desc", "type.icy.desc"};
 
 // The version this build reports as running.
-constexpr std::string_view RUNNING_VERSION = KORVEL_VERSION;
-
 class ViewBuilder {
  public:
   explicit ViewBuilder(std::vector<ControlState>& out) : out_(out) {}
@@ -267,7 +266,7 @@ bool layout_due(LayoutInputs& inputs, const LayoutValues& now, bool watched_text
 std::string update_status_text(const UpdateLine& u) {
   switch (u.state) {
     case UpdateState::Idle:
-    case UpdateState::UpToDate: return fill_update_text(tr("upd.latest"), RUNNING_VERSION);
+    case UpdateState::UpToDate: return fill_update_text(tr("upd.latest"), PROGRAM_VERSION);
     case UpdateState::Checking: return std::string(tr("upd.checking"));
     case UpdateState::Failed: return std::string(tr("upd.failed"));
     case UpdateState::Ready: return fill_update_text(tr("upd.ready"), u.version);

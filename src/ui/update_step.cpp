@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "ui/settings_commands.h"
 #include "update/install.h"
 #include "update/update_paths.h"
@@ -13,8 +14,6 @@
 
 namespace korvel {
 namespace {
-
-constexpr std::string_view RUNNING_VERSION = KORVEL_VERSION;
 
 void clear_guard(const UpdateStepEnv& env) {
   if (!ROLLBACK_GUARD.exchange(false)) return;
@@ -24,7 +23,7 @@ void clear_guard(const UpdateStepEnv& env) {
     std::error_code ec;
     std::filesystem::remove(with_suffix(*program, ".old"), ec);
   }
-  log_line(fmt::format("update: {} ran fine", RUNNING_VERSION));
+  log_line(fmt::format("update: {} ran fine", PROGRAM_VERSION));
 }
 
 void queue_update_notice(const UpdateShared& s) {

@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
+#include "core/version.h"
 #include "update/feed_contents.h"
 
 namespace korvel {
 
-std::string update_user_agent() { return fmt::format("Korvel/{} ({})", KORVEL_VERSION, kFeedPlatform); }
+std::string update_user_agent() { return fmt::format("Korvel/{} ({})", PROGRAM_VERSION, kFeedPlatform); }
 
 std::vector<std::string> curl_args(std::string_view url, std::uint64_t size_limit, std::uint32_t time_limit_s,
                                    const std::optional<std::filesystem::path>& output_file) {

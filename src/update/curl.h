@@ -12,7 +12,7 @@
 
 namespace korvel {
 
-// The product word, the version and the platform: "Korvel/1.2.4 (windows-x64)".
+// The product word, the version and the platform: "Korvel/{version} (windows-x64)".
 std::string update_user_agent();
 
 // -q first (curl honours it only there), then the fixed flags, the limits, the user agent, an

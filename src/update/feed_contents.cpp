@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "update/comma_list.h"
 #include "update/feed_json.h"
 
@@ -237,7 +238,7 @@ bool version_at_most(std::string_view a, std::string_view b) {
 
 UpdateContext update_context(std::string_view today) {
   UpdateContext context;
-  context.version = KORVEL_VERSION;
+  context.version = std::string(PROGRAM_VERSION);
   context.platform = std::string(kFeedPlatform);
   context.today = std::string(today);
   context.news_seen = split_comma_list(settings_get("news_seen").value_or(""));

@@ -9,6 +9,7 @@
 #include "core/os.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "update/comma_list.h"
 #include "update/curl.h"
 #include "update/feed.h"
@@ -92,7 +93,7 @@ void publish(const ReleaseSummary& summary, UpdateState state) {
 
 // The announce-only rule: the release may not be downloaded and installed here.
 bool announce_only(UpdateEnv& env, const Release& release) {
-  if (release.min_from && !version_at_most(*release.min_from, KORVEL_VERSION)) return true;
+  if (release.min_from && !version_at_most(*release.min_from, PROGRAM_VERSION)) return true;
   const auto exe = env.own_exe();
   if (!exe || !write_test(*exe)) return true;
   if (settings_get("updates") == "0") return true;
@@ -146,7 +147,7 @@ std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, st
 }
 
 bool run_update_check(UpdateEnv& env, bool manual) {
-  log_line(fmt::format("update: check ({}, {})", KORVEL_VERSION, kFeedPlatform));
+  log_line(fmt::format("update: check ({}, {})", PROGRAM_VERSION, kFeedPlatform));
   if (manual) {
     UPDATE_STATUS.change([](UpdateShared& s) {
       s.state = UpdateState::Checking;

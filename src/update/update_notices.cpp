@@ -1,6 +1,7 @@
 #include "update/update_notices.h"
 
 #include "core/text.h"
+#include "core/version.h"
 
 namespace korvel {
 
@@ -9,8 +10,6 @@ Locked<std::optional<std::string>> NOTICE_LINK;
 Locked<std::optional<std::string>> INSTALL_REQUEST;
 
 namespace {
-
-constexpr std::string_view RUNNING_VERSION = KORVEL_VERSION;
 
 bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
@@ -54,7 +53,7 @@ std::optional<Notice> take_notice() {
 }
 
 std::string fill_update_text(std::string_view text, std::string_view version) {
-  return fill_placeholder(fill_placeholder(text, "v", version), "cur", RUNNING_VERSION);
+  return fill_placeholder(fill_placeholder(text, "v", version), "cur", PROGRAM_VERSION);
 }
 
 std::pair<std::string, std::string> news_text_for(const NewsItem& item, std::string_view code) {

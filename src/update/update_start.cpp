@@ -11,6 +11,7 @@
 #include "core/os.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "update/feed.h"
 #include "update/feed_contents.h"
 #include "update/install.h"
@@ -25,7 +26,6 @@ std::atomic<bool> ROLLBACK_GUARD{false};
 
 namespace {
 
-constexpr std::string_view RUNNING_VERSION = KORVEL_VERSION;
 constexpr std::string_view UPDATED_FROM = "--updated-from=";
 constexpr std::string_view UPDATE_FAILED = "--update-failed=";
 
@@ -42,7 +42,7 @@ std::string release_notes(const std::filesystem::path& updates_folder) {
   const os::FileRead stored = os::read_file(updates_folder / "feed.json");
   if (stored.status != os::ReadStatus::Ok) return {};
   const auto feed = verify_feed(stored.bytes, stored_trust_anchors());
-  if (!feed || !feed->release || feed->release->version != RUNNING_VERSION) return {};
+  if (!feed || !feed->release || feed->release->version != PROGRAM_VERSION) return {};
   return notes_for(feed->release->notes, lang_code(ui_language())).value_or(std::string());
 }
 
@@ -52,11 +52,11 @@ void report_update_done(std::string_view value, const std::filesystem::path& upd
   UPDATED_FROM_PID.replace(colon == std::string_view::npos ? std::nullopt : parse_u32(value.substr(colon + 1)));
   // The text comes from the command line: only a version reaches the log as it stands.
   if (parse_version(previous)) {
-    log_line(fmt::format("update: running {}, updated from {}", RUNNING_VERSION, previous));
+    log_line(fmt::format("update: running {}, updated from {}", PROGRAM_VERSION, previous));
   } else {
-    log_line(fmt::format("update: running {}, updated from an unknown version", RUNNING_VERSION));
+    log_line(fmt::format("update: running {}, updated from an unknown version", PROGRAM_VERSION));
   }
-  push_notice(fill_update_text(tr("upd.done"), RUNNING_VERSION), release_notes(updates_folder), std::nullopt);
+  push_notice(fill_update_text(tr("upd.done"), PROGRAM_VERSION), release_notes(updates_folder), std::nullopt);
 }
 
 void report_rolled_back(std::string_view version) {
@@ -81,7 +81,7 @@ void sweep_updates_folder(const StartEnv& env) {
     // The update writes files only: a folder of that name is someone else's.
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
-    if (left_behind(path_text(it->path().filename()), RUNNING_VERSION)) doomed.push_back(it->path());
+    if (left_behind(path_text(it->path().filename()), PROGRAM_VERSION)) doomed.push_back(it->path());
   }
   for (const auto& p : doomed) {
     const std::string name = path_text(p.filename());
@@ -144,7 +144,7 @@ bool update_at_start(const StartEnv& env) {
   if (env.program) {
     const std::filesystem::path old = with_suffix(*env.program, ".old");
     const bool old_exists = env.fs->exists(old);
-    if (const auto pending = stored_pending(); pending && pending->new_version == RUNNING_VERSION) {
+    if (const auto pending = stored_pending(); pending && pending->new_version == PROGRAM_VERSION) {
       if (old_exists && pending->count >= 3) {
         log_line(fmt::format("update: {} did not start, back to {}", pending->new_version, pending->old_version));
         env.roll_back(*env.program, *pending);

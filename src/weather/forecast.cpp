@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "core/version.h"
 
 namespace korvel {
 namespace {
@@ -23,7 +24,7 @@ bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '+' || c == 
 }  // namespace
 
 std::string weather_user_agent(const WeatherService& service) {
-  std::string agent = "Korvel/" KORVEL_VERSION;
+  std::string agent = "Korvel/" + std::string(PROGRAM_VERSION);
   if (!service.contact.empty()) agent += " " + service.contact;
   return agent;
 }

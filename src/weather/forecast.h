@@ -37,7 +37,7 @@ inline constexpr std::chrono::milliseconds CURL_RUN_LIMIT{30000};
 // curl reads the user's configuration file anyway); callers append theirs.
 ProcessCommand weather_curl(const WeatherService& service);
 
-// The user agent: "Korvel/1.2.4" and the contact address after one blank, when there is one.
+// The user agent: "Korvel/{version}" and the contact address after one blank, when there is one.
 std::string weather_user_agent(const WeatherService& service);
 
 // The address of the forecast for a place, each coordinate with exactly one decimal.

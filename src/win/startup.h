@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "core/geometry.h"
+#include "core/version.h"
 
 namespace korvel {
-
-constexpr std::string_view PROGRAM_VERSION = "1.2.4";
 
 // The shortest decimal that reads back as the same float: 1 for 1.0, 1.25.
 std::string shortest(float v);
@@ -36,7 +35,7 @@ struct StartInfo {
   std::optional<float> intensity;
 };
 
-// "start v1.2.4 scale=… virtual=… (WxH) monitors=… prefer=… …"
+// "start v{version} scale=… virtual=… (WxH) monitors=… prefer=… …"
 std::string start_line(const StartInfo& s);
 
 // The registry's CurrentBuildNumber as a number: trimmed, an unsigned decimal with an optional

@@ -11,7 +11,7 @@ namespace korvel {
 namespace {
 
 TEST(LogText, TimeStampAndClock) {
-  EXPECT_EQ(log_line_text(1765000000, "start v1.2.4"), "[1765000000] start v1.2.4");
+  EXPECT_EQ(log_line_text(1765000000, "start v2.0.0"), "[1765000000] start v2.0.0");
   EXPECT_EQ(unix_seconds_from_filetime(116444736000000000 + 10000000 * 42 + 9999999), 42u);
   // A clock before 1970 writes "[0] ".
   EXPECT_EQ(log_line_text(unix_seconds_from_filetime(1000), "x"), "[0] x");

@@ -31,7 +31,7 @@ TEST(ProcessCommandLine, QuotesByTheWindowsRules) {
       {"C:\\dir with space\\", "\"C:\\dir with space\\\\\""},  // the one before the quote doubles
       {"a\\\\b c", "\"a\\\\b c\""},                            // inner backslashes stay single
       {"\\n%{http_code}", "\\n%{http_code}"},
-      {"Korvel/1.2.4 (windows-x64)", "\"Korvel/1.2.4 (windows-x64)\""},
+      {"Korvel/2.0.0 (windows-x64)", "\"Korvel/2.0.0 (windows-x64)\""},
   };
   for (const QuoteCase& c : cases) EXPECT_EQ(quote_windows_argument(c.arg), c.quoted) << c.arg;
 

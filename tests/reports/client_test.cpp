@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/version.h"
 #include "reports/event.h"
 #include "support/loopback_http.h"
 
@@ -68,8 +69,8 @@ TEST(ReportClient, DeliversOneEnvelopeWithTheServiceHeaders) {
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.path, "/api/42/envelope/");
   EXPECT_EQ(r.header("Content-Type"), "application/x-sentry-envelope");
-  EXPECT_EQ(r.header("X-Sentry-Auth"), fmt::format("Sentry sentry_version=7, sentry_client=korvel-reports/1.2.4, sentry_key={}", KEY));
-  EXPECT_EQ(r.header("User-Agent"), "korvel-reports/1.2.4");
+  EXPECT_EQ(r.header("X-Sentry-Auth"), fmt::format("Sentry sentry_version=7, sentry_client=korvel-reports/{}, sentry_key={}", PROGRAM_VERSION, KEY));
+  EXPECT_EQ(r.header("User-Agent"), "korvel-reports/" + std::string(PROGRAM_VERSION));
   const ParsedEnvelope e = parse_envelope(r.body);
   EXPECT_EQ(e.header["event_id"], e.event["event_id"]);
   EXPECT_EQ(e.header["dsn"], fmt::format("http://{}@127.0.0.1:{}/42", KEY, server.port()));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "core/version.h"
+
 namespace korvel {
 namespace {
 
@@ -14,8 +18,9 @@ TEST(Dsn, ReadsTheServiceForms) {
   EXPECT_EQ(shipped.dsn->port, 443);
   EXPECT_EQ(shipped.dsn->project_id, "4501234");
   EXPECT_EQ(envelope_url(*shipped.dsn), "https://o1.ingest.example.com/api/4501234/envelope/");
-  EXPECT_EQ(auth_header(*shipped.dsn),
-            "Sentry sentry_version=7, sentry_client=korvel-reports/1.2.4, sentry_key=0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(auth_header(*shipped.dsn), fmt::format("Sentry sentry_version=7, sentry_client=korvel-reports/{}, "
+                                                   "sentry_key=0123456789abcdef0123456789abcdef",
+                                                   PROGRAM_VERSION));
 
   const DsnParse local = parse_dsn("http://public:secret@127.0.0.1:18931/sentry/x/42");
   ASSERT_TRUE(local.dsn) << local.error;
@@ -26,7 +31,8 @@ TEST(Dsn, ReadsTheServiceForms) {
   EXPECT_EQ(envelope_path(*local.dsn), "/sentry/x/api/42/envelope/");
   EXPECT_EQ(envelope_url(*local.dsn), "http://127.0.0.1:18931/sentry/x/api/42/envelope/");
   EXPECT_EQ(auth_header(*local.dsn),
-            "Sentry sentry_version=7, sentry_client=korvel-reports/1.2.4, sentry_key=public, sentry_secret=secret");
+            fmt::format("Sentry sentry_version=7, sentry_client=korvel-reports/{}, sentry_key=public, sentry_secret=secret",
+                        PROGRAM_VERSION));
 
   const DsnParse v6 = parse_dsn("http://k@[::1]:9000/7");
   ASSERT_TRUE(v6.dsn) << v6.error;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/os.h"
+#include "core/version.h"
 
 namespace korvel {
 namespace {
@@ -26,7 +27,8 @@ TEST(Envelope, MatchesTheRecordedBytesOfATestReport) {
   ASSERT_TRUE(payload);
   EXPECT_EQ(*payload,
             R"({"event_id":"fc6d8c0c43fc4630ad850ee518f1b9d0","level":"info","message":{"formatted":"test report"},)"
-            R"("platform":"native","release":"korvel@1.2.4","sdk":{"name":"korvel-reports","version":"1.2.4"},)"
+            R"("platform":"native","release":"korvel@)" + std::string(PROGRAM_VERSION) +
+                R"(","sdk":{"name":"korvel-reports","version":")" + std::string(PROGRAM_VERSION) + R"("},)"
             R"("timestamp":"2026-01-05T10:00:00.123Z"})");
   const std::string envelope =
       envelope_bytes("fc6d8c0c43fc4630ad850ee518f1b9d0", "http://public@127.0.0.1:18931/42", "2026-01-05T10:00:00.123Z", *payload);

@@ -13,6 +13,7 @@
 #endif
 
 #include "core/os.h"
+#include "reports/event.h"
 #include "reports/reports.h"
 #include "support/log_lines.h"
 #include "support/loopback_http.h"
@@ -103,7 +104,7 @@ TEST_P(FatalPath, IsReportedBeforeTheProcessEnds) {
   const std::size_t second = body.find('\n', body.find('\n') + 1);
   const json event = json::parse(body.substr(second + 1));
   EXPECT_EQ(event["level"], "fatal");
-  EXPECT_EQ(event["release"], "korvel@1.2.4");
+  EXPECT_EQ(event["release"], release_name());
   const json& e = event["exception"]["values"][0];
   EXPECT_EQ(e["type"], c.type);
   EXPECT_NE(e["value"].get<std::string>().find(c.value), std::string::npos) << e["value"];

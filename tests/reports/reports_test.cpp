@@ -6,6 +6,7 @@
 
 #include "core/os.h"
 #include "core/settings.h"
+#include "reports/event.h"
 #include "support/log_lines.h"
 #include "support/loopback_http.h"
 #include "support/scoped_data_dir.h"
@@ -53,7 +54,7 @@ TEST(Reports, AMessageReachesTheServiceScrubbed) {
   const json event = event_of(requests[0]);
   EXPECT_EQ(event["message"]["formatted"], R"(update: cannot read ~/x and ~\y)");
   EXPECT_EQ(event["level"], "warning");
-  EXPECT_EQ(event["release"], "korvel@1.2.4");
+  EXPECT_EQ(event["release"], release_name());
   EXPECT_FALSE(event.contains("user"));
   EXPECT_FALSE(event.contains("server_name"));
   EXPECT_TRUE(event["contexts"].contains("os"));

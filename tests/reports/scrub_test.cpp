@@ -69,7 +69,7 @@ TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {
   json event = {
       {"event_id", "fc6d8c0c43fc4630ad850ee518f1b9d0"},
       {"level", "fatal"},
-      {"release", "korvel@1.2.4"},
+      {"release", "korvel@2.0.0"},
       {"user", {{"id", "anna"}}},
       {"server_name", "ANNAS-PC"},
       {"breadcrumbs", {{"values", json::array({{{"message", "x"}}})}}},
@@ -115,7 +115,7 @@ TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {
   }
   EXPECT_EQ(event["debug_meta"]["images"][0]["code_file"], R"(~\k.exe)");
   EXPECT_EQ(event["debug_meta"]["images"][0]["debug_file"], R"(~\k.pdb)");
-  EXPECT_EQ(event["release"], "korvel@1.2.4");
+  EXPECT_EQ(event["release"], "korvel@2.0.0");
   EXPECT_EQ(event["event_id"], "fc6d8c0c43fc4630ad850ee518f1b9d0");
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "core/workers.h"
 #include "settings_win/settings_harness_win.h"
 #include "support/desktop_win.h"
@@ -110,7 +111,7 @@ TEST_F(SettingsWindowTest, OpensOnTheSnowPageWithEveryControl) {
   for (const ControlSpec& spec : settings_controls()) EXPECT_NE(ctl(w, spec.id), nullptr) << id_of(spec.id);
   EXPECT_EQ(text_of(ctl(w, C::Snowing)), "Snowing");
   EXPECT_EQ(text_of(ctl(w, C::Clear)), "Clear");
-  EXPECT_EQ(text_of(ctl(w, C::UpdateStatus)), "Korvel 1.2.4 is the latest version.");
+  EXPECT_EQ(text_of(ctl(w, C::UpdateStatus)), fmt::format("Korvel {} is the latest version.", PROGRAM_VERSION));
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::Snowing)));
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::Where)));  // Auto is off
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::Language)));

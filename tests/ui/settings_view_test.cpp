@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/i18n.h"
+#include "core/version.h"
 #include "ui/settings_controls.h"
 
 namespace korvel {
@@ -140,7 +143,7 @@ TEST(SettingsView, GeneralPageAndTheUpdateLine) {
   EXPECT_EQ(at(v, C::Cpu).check, 1);
   EXPECT_EQ(at(v, C::Reports).check, 0);
   EXPECT_EQ(at(v, C::Updates).check, 1);
-  EXPECT_EQ(text_of(v, C::UpdateStatus), "Korvel 1.2.4 is the latest version.");
+  EXPECT_EQ(text_of(v, C::UpdateStatus), fmt::format("Korvel {} is the latest version.", PROGRAM_VERSION));
   EXPECT_EQ(text_of(v, C::UpdateButton), "Check now");
   s.update = {UpdateState::Ready, "1.3.0"};
   v = settings_view(s);
@@ -252,7 +255,7 @@ TEST(SettingsView, LayoutDecision) {
 TEST(SettingsView, PlaceholdersAreFilledInOnePass) {
   EXPECT_EQ(fill_placeholder("Looking up {city}…", "city", "{city}"), "Looking up {city}…");
   EXPECT_EQ(fill_placeholder("{n} and {n}", "n", "2"), "2 and 2");
-  EXPECT_EQ(fill_update_text("{v} over {cur}", "1.3.0"), "1.3.0 over 1.2.4");
+  EXPECT_EQ(fill_update_text("{v} over {cur}", "1.3.0"), "1.3.0 over " + std::string(PROGRAM_VERSION));
 }
 
 TEST(SettingsView, ChoicesFromTheSettingsText) {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/settings.h"
+#include "core/version.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/settings_commands.h"
@@ -246,7 +249,7 @@ TEST_F(UpdateStep, AManualCheckWithoutAnswerKeepsTheStagedUpdate) {
 TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
   test::write_all(program, "MZ running");
   test::write_all(with_suffix(program, ".old"), "MZ previous");
-  settings_set("update_pending", "1.2.4|1.2.3|1");
+  settings_set("update_pending", std::string(PROGRAM_VERSION) + "|1.2.3|1");
   ROLLBACK_GUARD = true;
   run_until(seconds(119) + milliseconds(750));
   EXPECT_TRUE(ROLLBACK_GUARD.load());
@@ -256,7 +259,7 @@ TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(with_suffix(program, ".old")));
   const auto lines = test::log_texts();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "update: 1.2.4 ran fine"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), fmt::format("update: {} ran fine", PROGRAM_VERSION)), 1);
 }
 
 TEST_F(UpdateStep, KeepsOldWhenTheProgramFileIsGone) {

@@ -11,11 +11,11 @@ using Args = std::vector<std::string>;
 TEST(CurlArgs, FeedAndDownloadListsInTheirFixedOrder) {
   EXPECT_EQ(curl_args("https://example.org/updates/v1.json", 65536, 15, std::nullopt),
             (Args{"-q", "-sS", "-f", "-L", "-m", "15", "--max-filesize", "65536", "--proto", "=https", "--proto-redir",
-                  "=https", "-A", "Korvel/1.2.4 (windows-x64)", "https://example.org/updates/v1.json"}));
+                  "=https", "-A", update_user_agent(), "https://example.org/updates/v1.json"}));
   const auto part = text_path("C:\\users\\A B\\Korvel\\update\\1.3.0.part");
   EXPECT_EQ(curl_args("https://example.org/k.exe", 18446744073709551615ull, 600, part),
             (Args{"-q", "-sS", "-f", "-L", "-m", "600", "--max-filesize", "18446744073709551615", "--proto", "=https",
-                  "--proto-redir", "=https", "-A", "Korvel/1.2.4 (windows-x64)", "-o",
+                  "--proto-redir", "=https", "-A", update_user_agent(), "-o",
                   "C:\\users\\A B\\Korvel\\update\\1.3.0.part", "https://example.org/k.exe"}));
 }
 

@@ -92,12 +92,12 @@ TEST_F(DownloadOverHttps, StagesTheReleaseWithTheFixedArguments) {
   EXPECT_EQ(env_.calls[0].args, curl_args(url("/updates/v1.json"), 65536, 15, std::nullopt));
   EXPECT_EQ(env_.calls[1].args, curl_args(url("/korvel-1.3.0.exe"), NEW_EXE.size(), 600, part()));
   EXPECT_THAT(paths(), ElementsAre("/updates/v1.json", "/korvel-1.3.0.exe"));
-  for (const auto& r : server_.requests()) EXPECT_EQ(r.header("User-Agent"), "Korvel/1.2.4 (windows-x64)");
+  for (const auto& r : server_.requests()) EXPECT_EQ(r.header("User-Agent"), update_user_agent());
   EXPECT_EQ(test::read_all(staged()), NEW_EXE);
   EXPECT_FALSE(std::filesystem::exists(part()));
   EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
   EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Ready);
-  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)", "update: 1.3.0 available",
+  EXPECT_THAT(test::log_texts(), ElementsAre(test::CHECK_LINE, "update: 1.3.0 available",
                                              "update: 1.3.0 downloaded, staged"));
 }
 
@@ -185,7 +185,7 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
     EXPECT_EQ(env_.calls.size(), 1u);
     const auto log = test::log_texts();
     EXPECT_THAT(std::vector(log.begin() + static_cast<std::ptrdiff_t>(lines), log.end()),
-                ElementsAre("update: check (1.2.4, windows-x64)", "update: no answer, next in 1 h"));
+                ElementsAre(test::CHECK_LINE, "update: no answer, next in 1 h"));
     EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Failed);
     EXPECT_FALSE(std::filesystem::exists(updates_dir() / "feed.json"));
   }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/settings.h"
+#include "core/version.h"
 #include "feed_test_keys.h"
 #include "support/scoped_data_dir.h"
 #include "update/feed.h"
@@ -15,6 +16,8 @@ namespace korvel {
 namespace {
 
 using test_keys::TestKey;
+
+const std::string RUNNING(PROGRAM_VERSION);
 
 TrustAnchors test_anchors() {
   TrustAnchors a;
@@ -63,7 +66,7 @@ NewsItem news(std::string id) {
 }
 
 UpdateContext context_on(std::string today) {
-  return UpdateContext{"1.2.4", std::string(kFeedPlatform), std::move(today), {}, ""};
+  return UpdateContext{std::string(PROGRAM_VERSION), std::string(kFeedPlatform), std::move(today), {}, ""};
 }
 
 TEST(NewsMatches, DateWindowIncludesBothEnds) {
@@ -83,8 +86,8 @@ TEST(NewsMatches, VersionBoundsPlatformsAndSeen) {
     std::optional<std::string> min, max;
     bool shown;
   } cases[] = {
-      {"2.0.0", {}, false}, {"1.2.4", {}, true},   {{}, "1.2.4", true},  {{}, "1.2", false},
-      {"1.0.0", "1.3.0", true}, {"junk", {}, false}, {{}, "1.2.4-rc.1", false},
+      {"2.0.0", {}, false}, {RUNNING, {}, true},   {{}, RUNNING, true},  {{}, "1.2", false},
+      {"1.0.0", "1.3.0", true}, {"junk", {}, false}, {{}, RUNNING + "-rc.1", false},
   };
   for (const Case& c : cases) {
     NewsItem item = news("n");
@@ -125,7 +128,7 @@ TEST(OfferedEntry, NewerNotFailedAndForThisPlatform) {
   context.update_failed = "1.2.9";
   context.version = "1.3.0";
   EXPECT_FALSE(offered_entry(release, context).has_value());
-  context.version = "1.2.4";
+  context.version = RUNNING;
   release.platforms = {{"windows-arm64", release.platforms.at("windows-x64")}};
   EXPECT_FALSE(offered_entry(release, context).has_value());
 }
@@ -133,7 +136,7 @@ TEST(OfferedEntry, NewerNotFailedAndForThisPlatform) {
 TEST(UpdateContext, ReadsNewsSeenAndUpdateFailed) {
   test::ScopedDataDir dir;
   UpdateContext empty = update_context("2026-12-15");
-  EXPECT_EQ(empty.version, KORVEL_VERSION);
+  EXPECT_EQ(empty.version, PROGRAM_VERSION);
   EXPECT_EQ(empty.platform, "windows-x64");
   EXPECT_EQ(empty.today, "2026-12-15");
   EXPECT_TRUE(empty.news_seen.empty());

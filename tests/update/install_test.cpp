@@ -8,6 +8,7 @@
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "update/faulty_fs.h"
+#include "update/update_feeds.h"
 #include "update/file_checks.h"
 #include "update/update_paths.h"
 #include "update/update_status.h"
@@ -19,6 +20,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using test::FaultyFs;
+using test::RUNNING;
 
 constexpr const char* OLD_BYTES = "MZ previous version";
 constexpr const char* NEW_BYTES = "MZ new version 1.3.0";
@@ -186,45 +188,45 @@ struct Install : ::testing::Test {
     UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
   }
   bool install() {
-    return install_planned({"1.3.0", f.sha, f.program, f.staged, "1.2.4", "menu"}, fs, handover);
+    return install_planned({"1.3.0", f.sha, f.program, f.staged, RUNNING, "menu"}, fs, handover);
   }
 };
 
 TEST_F(Install, HandsOverToANewVersionThatSignals) {
   EXPECT_TRUE(install());
-  EXPECT_THAT(handover.calls, ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=1.2.4:" + pid,
+  EXPECT_THAT(handover.calls, ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=" + RUNNING + ":" + pid,
                                           "wait_new 30000", "close_event", "let_new_run"));
-  EXPECT_EQ(handover.pending_at_start, "1.3.0|1.2.4|0");
+  EXPECT_EQ(handover.pending_at_start, "1.3.0|" + RUNNING + "|0");
   EXPECT_EQ(f.bytes(), NEW_BYTES);
   EXPECT_EQ(f.bytes(".old"), OLD_BYTES);
-  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: 1.2.4 -> 1.3.0 ok"));
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: " + RUNNING + " -> 1.3.0 ok"));
 }
 
 TEST_F(Install, ANewVersionThatDoesNotStartIsRolledBack) {
   handover.outcome = Handover::Wait::Failed;
   EXPECT_TRUE(install());
   EXPECT_THAT(handover.calls,
-              ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=1.2.4:" + pid, "wait_new 30000",
+              ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=" + RUNNING + ":" + pid, "wait_new 30000",
                           "close_event", "end_new 10000", "start_detached korvel.exe --update-failed=1.3.0"));
   EXPECT_EQ(f.bytes(), OLD_BYTES);
   EXPECT_FALSE(f.has(".old"));
   EXPECT_FALSE(f.has(".bad"));
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
-  EXPECT_THAT(reported_texts(), Contains("update: 1.3.0 did not start, back to 1.2.4"));
-  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: 1.3.0 did not start, back to 1.2.4"));
+  EXPECT_THAT(reported_texts(), Contains("update: 1.3.0 did not start, back to " + RUNNING));
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: 1.3.0 did not start, back to " + RUNNING));
 }
 
 TEST_F(Install, ANewVersionThatCannotBeStartedIsRolledBack) {
   handover.start_error = "bad exe format";
   handover.detached_error = "gone";
   EXPECT_TRUE(install());
-  EXPECT_THAT(handover.calls, ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=1.2.4:" + pid,
+  EXPECT_THAT(handover.calls, ElementsAre("create_event", "release_mutex", "start_new korvel.exe --updated-from=" + RUNNING + ":" + pid,
                                           "close_event", "start_detached korvel.exe --update-failed=1.3.0"));
   EXPECT_EQ(f.bytes(), OLD_BYTES);
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
   EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: could not start 1.3.0 (bad exe format)",
-                                             "update: could not start 1.2.4 again (gone)"));
+                                             "update: could not start " + RUNNING + " again (gone)"));
 }
 
 TEST_F(Install, NothingChangesWhenTheEventCannotBeMadeOrAlreadyExists) {
@@ -318,10 +320,10 @@ TEST(RestoreMissingProgram, PutsOldBackOnlyInPlaceOfAMissingProgramFile) {
 TEST(Rollback, WithoutOldStillRecordsTheFailureAndStartsTheProgram) {
   RolledForward f;
   std::filesystem::remove(with_suffix(f.program, ".old"));
-  settings_set("update_pending", "1.3.0|1.2.4|0");
+  settings_set("update_pending", "1.3.0|" + RUNNING + "|0");
   FaultyFs fs;
   FakeHandover handover;
-  rollback(fs, handover, f.program, "1.3.0", "1.2.4", false);
+  rollback(fs, handover, f.program, "1.3.0", RUNNING, false);
   EXPECT_THAT(handover.calls, ElementsAre("start_detached korvel.exe --update-failed=1.3.0"));
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);

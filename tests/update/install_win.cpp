@@ -29,6 +29,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
+using test::RUNNING;
 
 int next_install_folder = 0;
 
@@ -66,7 +67,7 @@ struct WineInstall {
   // exits, which a busy machine may take seconds to start. Only a version that hangs waits it
   // out, so its case gives a short one.
   InstallPlan plan(std::chrono::milliseconds handover_wait = HANDOVER_WAIT) const {
-    return {"1.3.0", *sha256_file_hex(staged), program, staged, "1.2.4", "menu", handover_wait};
+    return {"1.3.0", *sha256_file_hex(staged), program, staged, RUNNING, "menu", handover_wait};
   }
   std::string bytes(std::string_view suffix = "") const { return test::read_all(with_suffix(program, suffix)); }
   bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
@@ -134,9 +135,9 @@ TEST(InstallUnderWine, ANewVersionThatSetsTheEventTakesOver) {
     EXPECT_EQ(w.bytes(), w.fresh);
     EXPECT_EQ(w.bytes(".old"), w.previous);
     EXPECT_FALSE(w.has(".new"));
-    EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|0");
-    EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=1.2.4:" + pid()));
-    EXPECT_THAT(test::log_texts(), Contains("update: 1.2.4 -> 1.3.0 ok"));
+    EXPECT_EQ(settings_get("update_pending"), "1.3.0|" + RUNNING + "|0");
+    EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=" + RUNNING + ":" + pid()));
+    EXPECT_THAT(test::log_texts(), Contains("update: " + RUNNING + " -> 1.3.0 ok"));
   }
 }
 
@@ -160,8 +161,8 @@ TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
     if (never) {
       EXPECT_THAT(log, Contains(HasSubstr("update: could not start 1.3.0 (")));
     } else {
-      EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=1.2.4:" + pid()));
-      EXPECT_THAT(log, Contains("update: 1.3.0 did not start, back to 1.2.4"));
+      EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=" + RUNNING + ":" + pid()));
+      EXPECT_THAT(log, Contains("update: 1.3.0 did not start, back to " + RUNNING));
     }
   }
 }
@@ -266,15 +267,15 @@ TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRo
     EXPECT_TRUE(install_planned(*plan, system_fs(), handover));
     EXPECT_EQ(w.mutex, nullptr);
     const auto log = test::log_texts();
-    EXPECT_THAT(log, IsSupersetOf({"update: check (1.2.4, windows-x64)", "update: 1.3.0 available",
+    EXPECT_THAT(log, IsSupersetOf(std::vector<std::string>{test::CHECK_LINE, "update: 1.3.0 available",
                                    "update: 1.3.0 downloaded, staged", "update: installing 1.3.0 (menu)"}));
     EXPECT_FALSE(w.has(".new"));
     EXPECT_FALSE(w.has(".bad"));
     if (c.takes_over) {
       EXPECT_EQ(w.bytes(), w.fresh);
       EXPECT_EQ(w.bytes(".old"), w.previous);
-      EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|0");
-      EXPECT_THAT(log, Contains("update: 1.2.4 -> 1.3.0 ok"));
+      EXPECT_EQ(settings_get("update_pending"), "1.3.0|" + RUNNING + "|0");
+      EXPECT_THAT(log, Contains("update: " + RUNNING + " -> 1.3.0 ok"));
     } else {
       EXPECT_EQ(w.bytes(), w.previous);
       EXPECT_FALSE(w.has(".old"));

@@ -46,7 +46,7 @@ TEST(UpdateApp, TheWorkerChecksThirtySecondsAfterStartAndTheShutdownEndsItsDownl
   EXPECT_EQ(test::wait_exit(korvel.process, 90000), std::optional<DWORD>(0));
 
   const auto log = test::log_texts();
-  EXPECT_THAT(log, IsSupersetOf({"update: check (1.2.4, windows-x64)", "update: 1.3.0 available", "quit"}));
+  EXPECT_THAT(log, IsSupersetOf(std::vector<std::string>{test::CHECK_LINE, "update: 1.3.0 available", "quit"}));
   EXPECT_THAT(log, Not(Contains(HasSubstr("shutdown: the update thread did not stop"))));
   EXPECT_THAT(log, Not(Contains(HasSubstr("download refused"))));
   const auto calls = curl.calls();

@@ -33,6 +33,7 @@ constexpr std::int64_t T0 = 133500000000000000;  // 2024-01-19
 
 using test::NEW_EXE;
 using test::release_payload;
+using test::RUNNING;
 
 const std::string EXE_URL = "https://127.0.0.1/korvel-1.3.0.exe";
 
@@ -113,7 +114,7 @@ TEST_F(UpdateCheck, StagesAnOfferedReleaseAndKeepsTheFeed) {
   ASSERT_TRUE(s.release.has_value());
   EXPECT_EQ(s.release->page, "https://127.0.0.1/korvel-1.3.0.exe");  // no page: the download again
   EXPECT_EQ(s.release->notes.at("en"), "Better snow");
-  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)", "update: 1.3.0 available",
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)", "update: 1.3.0 available",
                                              "update: 1.3.0 downloaded, staged"));
 }
 
@@ -240,7 +241,7 @@ TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
                                          {TestKey::R1}));
   };
   EXPECT_TRUE(run_update_check(env, false));
-  EXPECT_EQ(test::log_texts().back(), "update: up to date (1.2.4)");
+  EXPECT_EQ(test::log_texts().back(), "update: up to date (" + RUNNING + ")");
   EXPECT_EQ(status().state, UpdateState::UpToDate);
 
   settings_set("update_failed", "1.3.0");
@@ -275,7 +276,7 @@ TEST_F(UpdateCheck, AFeedLargerThanTheLimitIsNoAnswer) {
   env.feed_answer = [] { return answer(std::string(65537, ' ')); };
   UpdateSchedule schedule{T0, 0};
   update_worker_pass(schedule, env, false);
-  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)", "update: no answer, next in 1 h"));
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)", "update: no answer, next in 1 h"));
 }
 
 TEST_F(UpdateCheck, StoresNewRevocationsSorted) {
@@ -404,7 +405,7 @@ TEST_F(UpdateCheck, TheStopEndsARunningCurl) {
     ASSERT_TRUE(stoppable.cv.wait_for(lock, std::chrono::seconds(20), [&] { return stoppable.running; }));
   }
   EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
-  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (1.2.4, windows-x64)"));
+  EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)"));
   EXPECT_EQ(status().state, UpdateState::Checking);  // nothing learnt, nothing shown
 }
 

@@ -4,11 +4,19 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "core/version.h"
 #include "feed_test_keys.h"
 #include "update/feed.h"
 #include "update/update_status.h"
 
 namespace korvel::test {
+
+// The running version as the update texts show it.
+inline const std::string RUNNING = std::string(PROGRAM_VERSION);
+// The first line of every check.
+inline const std::string CHECK_LINE = fmt::format("update: check ({}, windows-x64)", PROGRAM_VERSION);
 
 // The bytes of the program file the feeds offer as version 1.3.0.
 inline const std::string NEW_EXE = "MZ the new version 1.3.0";

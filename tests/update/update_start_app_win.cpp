@@ -19,6 +19,7 @@
 #include "update/feed.h"
 #include "update/file_checks.h"
 #include "update/installed_copy_win.h"
+#include "update/update_feeds.h"
 #include "update/update_fixtures_win.h"
 #include "update/update_paths.h"
 
@@ -30,6 +31,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 using test::Installed;
+using test::RUNNING;
 
 std::size_t count_of(const std::vector<std::string>& lines, std::string_view text) {
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
@@ -38,7 +40,7 @@ std::size_t count_of(const std::vector<std::string>& lines, std::string_view tex
 TEST(UpdateStartUnderWine, AnUpdatedStartReportsItselfAndSignalsTheInstaller) {
   Installed k;
   // What the installer leaves: the record with the count 0 and the event it waits for.
-  settings_set("update_pending", "1.2.4|1.2.3|0");
+  settings_set("update_pending", RUNNING + "|1.2.3|0");
   const std::u16string name = wide(updated_event_name(GetCurrentProcessId()));
   const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, reinterpret_cast<const wchar_t*>(name.c_str())));
   ASSERT_TRUE(event);
@@ -48,7 +50,7 @@ TEST(UpdateStartUnderWine, AnUpdatedStartReportsItselfAndSignalsTheInstaller) {
   EXPECT_EQ(WaitForSingleObject(event.get(), 30000), WAIT_OBJECT_0);
   EXPECT_EQ(test::wait_exit(p, 60000), 0u);
   const auto log = k.log();
-  EXPECT_THAT(log, Contains("update: running 1.2.4, updated from 1.2.3"));
+  EXPECT_THAT(log, Contains("update: running " + RUNNING + ", updated from 1.2.3"));
   EXPECT_THAT(log, Contains("update: clean exit, rollback guard cleared"));
   EXPECT_THAT(log, Not(Contains(HasSubstr("update: installing"))));
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
@@ -58,14 +60,14 @@ TEST(UpdateStartUnderWine, AVersionThatFailsThreeStartsIsRolledBack) {
   Installed k;
   const std::string previous = test::read_all(test::update_fixture("previous"));
   test::write_all(with_suffix(k.program, ".old"), previous);
-  settings_set("update_pending", "1.2.4|1.2.3|0");
+  settings_set("update_pending", RUNNING + "|1.2.3|0");
   for (int failed = 1; failed <= 3; ++failed) {
     SCOPED_TRACE(failed);
     const UniqueHandle p = k.start(L"--cpu --exit-after 60");
     ASSERT_TRUE(p);
     test::EndIfRunning end{p.get()};
     // A start that never ends well: it dies once it has counted itself.
-    const std::string counted = "1.2.4|1.2.3|" + std::to_string(failed);
+    const std::string counted = RUNNING + "|1.2.3|" + std::to_string(failed);
     EXPECT_TRUE(test::wait_for("the start to count itself", [&] { return settings_get("update_pending") == counted; },
                                std::chrono::seconds(30)));
     TerminateProcess(p.get(), 1);
@@ -75,11 +77,11 @@ TEST(UpdateStartUnderWine, AVersionThatFailsThreeStartsIsRolledBack) {
   ASSERT_TRUE(p);
   test::EndIfRunning end{p.get()};
   EXPECT_EQ(test::wait_exit(p, 30000), 0u);
-  EXPECT_THAT(k.log(), Contains("update: 1.2.4 did not start, back to 1.2.3"));
+  EXPECT_THAT(k.log(), Contains("update: " + RUNNING + " did not start, back to 1.2.3"));
   EXPECT_EQ(k.bytes(), previous);
-  EXPECT_EQ(settings_get("update_failed"), "1.2.4");
+  EXPECT_EQ(settings_get("update_failed"), RUNNING);
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
-  EXPECT_TRUE(test::wait_for("the previous version to start", [&] { return k.runs().find("record --update-failed=1.2.4") != std::string::npos; }));
+  EXPECT_TRUE(test::wait_for("the previous version to start", [&] { return k.runs().find("record --update-failed=" + RUNNING) != std::string::npos; }));
 }
 
 TEST(UpdateStartUnderWine, AStagedUpdateIsInstalledAtLaunch) {
@@ -91,7 +93,7 @@ TEST(UpdateStartUnderWine, AStagedUpdateIsInstalledAtLaunch) {
                               *sha256_file_hex(staged) + R"(","size":)" + std::to_string(fresh.size()) + "}}}}";
   test::write_all(updates_dir() / "feed.json", test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
   // Left by an earlier update: swept before the install.
-  test::write_all(updates_dir() / "1.2.4.exe", "MZ old");
+  test::write_all(updates_dir() / (RUNNING + ".exe"), "MZ old");
   test::write_all(updates_dir() / "1.3.0.part", "MZ half");
 
   const std::string running = k.bytes();
@@ -101,13 +103,13 @@ TEST(UpdateStartUnderWine, AStagedUpdateIsInstalledAtLaunch) {
   EXPECT_EQ(test::wait_exit(p, 60000), 0u);
   const auto log = k.log();
   EXPECT_THAT(log, Contains("update: installing 1.3.0 (launch)"));
-  EXPECT_THAT(log, Contains("update: 1.2.4 -> 1.3.0 ok"));
+  EXPECT_THAT(log, Contains("update: " + RUNNING + " -> 1.3.0 ok"));
   EXPECT_EQ(count_of(log, "quit"), 0u);  // it ended before the program really started
   EXPECT_EQ(k.bytes(), fresh);
   EXPECT_EQ(k.bytes(".old"), running);
-  EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|0");
-  EXPECT_THAT(k.runs(), HasSubstr("signal --updated-from=1.2.4:" + std::to_string(GetProcessId(p.get()))));
-  EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.2.4.exe"));
+  EXPECT_EQ(settings_get("update_pending"), "1.3.0|" + RUNNING + "|0");
+  EXPECT_THAT(k.runs(), HasSubstr("signal --updated-from=" + RUNNING + ":" + std::to_string(GetProcessId(p.get()))));
+  EXPECT_FALSE(std::filesystem::exists(updates_dir() / (RUNNING + ".exe")));
   EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.3.0.part"));
 }
 

@@ -13,6 +13,7 @@
 #include "support/scoped_data_dir.h"
 #include "update/faulty_fs.h"
 #include "update/update_notices.h"
+#include "update/update_feeds.h"
 #include "update/update_paths.h"
 
 namespace korvel {
@@ -22,6 +23,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using test::RUNNING;
 
 TEST(PendingUpdate, ParsesTheStoredRecord) {
   struct Case {
@@ -29,7 +31,7 @@ TEST(PendingUpdate, ParsesTheStoredRecord) {
     std::optional<PendingUpdate> want;
   };
   const Case cases[] = {
-      {"1.2.4|1.2.3|2", PendingUpdate{"1.2.4", "1.2.3", 2}},
+      {RUNNING + "|1.2.3|2", PendingUpdate{RUNNING, "1.2.3", 2}},
       {"a|b|+3|x", PendingUpdate{"a", "b", 3}},
       {"||0", PendingUpdate{"", "", 0}},
       {"a|b|4294967295", PendingUpdate{"a", "b", 4294967295u}},
@@ -46,7 +48,7 @@ TEST(PendingUpdate, ParsesTheStoredRecord) {
 
 TEST(UpdateFolderSweep, RemovesOnlyWhatEarlierUpdatesLeft) {
   struct Case {
-    const char* name;
+    std::string name;
     bool removed;
   };
   const Case cases[] = {
@@ -54,16 +56,16 @@ TEST(UpdateFolderSweep, RemovesOnlyWhatEarlierUpdatesLeft) {
       {"1.3.0.part", true},
       {"x.part", true},
       {"check-x", true},
-      // Program files and archives of versions not newer than the running 1.2.4.
-      {"1.2.4.exe", true},
+      // Program files and archives of versions not newer than the running one.
+      {RUNNING + ".exe", true},
       {"1.2.3.exe", true},
       {"0.9.0.exe", true},
-      {"1.2.4-beta.1.exe", true},
+      {RUNNING + "-beta.1.exe", true},
       {"1.2.3.zip", true},
       // Newer versions stay staged.
       {"1.3.0.exe", false},
       {"1.3.0.zip", false},
-      {"1.2.5-rc.1.exe", false},
+      {"1.3.0-rc.1.exe", false},
       // Names the update never gives: no version, white space, another case, another extension.
       {"notes.zip", false},
       {"setup.exe", false},
@@ -78,7 +80,7 @@ TEST(UpdateFolderSweep, RemovesOnlyWhatEarlierUpdatesLeft) {
       {"feed.json", false},
       {"readme.txt", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(left_behind(c.name, "1.2.4"), c.removed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(left_behind(c.name, RUNNING), c.removed) << c.name;
 }
 
 TEST(ReleaseNotes, FallBackToEnglish) {
@@ -130,28 +132,28 @@ class UpdateAtStart : public ::testing::Test {
 
 TEST_F(UpdateAtStart, CountsTheStartsOfANewVersionAndRollsBackAtTheFourth) {
   test::write_all(with_suffix(program, ".old"), "MZ previous");
-  settings_set("update_pending", "1.2.4|1.2.3|0");
+  settings_set("update_pending", RUNNING + "|1.2.3|0");
   for (int run = 1; run <= 3; ++run) {
     ROLLBACK_GUARD = false;
     EXPECT_FALSE(start());
-    EXPECT_EQ(settings_get("update_pending"), fmt::format("1.2.4|1.2.3|{}", run));
+    EXPECT_EQ(settings_get("update_pending"), RUNNING + fmt::format("|1.2.3|{}", run));
     EXPECT_TRUE(ROLLBACK_GUARD.load());
   }
   EXPECT_THAT(rolled_back, IsEmpty());
   EXPECT_TRUE(has(".old"));
   ROLLBACK_GUARD = false;
   EXPECT_TRUE(start());
-  EXPECT_THAT(rolled_back, ElementsAre(PendingUpdate{"1.2.4", "1.2.3", 3}));
+  EXPECT_THAT(rolled_back, ElementsAre(PendingUpdate{RUNNING, "1.2.3", 3}));
   EXPECT_FALSE(ROLLBACK_GUARD.load());
-  EXPECT_THAT(test::log_texts(), Contains("update: 1.2.4 did not start, back to 1.2.3"));
+  EXPECT_THAT(test::log_texts(), Contains("update: " + RUNNING + " did not start, back to 1.2.3"));
 }
 
 TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
   test::write_all(with_suffix(program, ".old"), "MZ previous");
   test::write_all(with_suffix(program, ".bad"), "MZ failed");
-  settings_set("update_pending", "1.3.0|1.2.4|5");
+  settings_set("update_pending", "1.3.0|" + RUNNING + "|5");
   EXPECT_FALSE(start());
-  EXPECT_EQ(settings_get("update_pending"), "1.3.0|1.2.4|5");
+  EXPECT_EQ(settings_get("update_pending"), "1.3.0|" + RUNNING + "|5");
   EXPECT_FALSE(ROLLBACK_GUARD.load());
   EXPECT_TRUE(has(".old"));
   EXPECT_FALSE(has(".bad"));
@@ -163,9 +165,9 @@ TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
   EXPECT_TRUE(has(""));
 
   // Without .old the count only grows, and stays readable at its end.
-  settings_set("update_pending", "1.2.4|1.2.3|4294967295");
+  settings_set("update_pending", RUNNING + "|1.2.3|4294967295");
   EXPECT_FALSE(start());
-  EXPECT_EQ(settings_get("update_pending"), "1.2.4|1.2.3|4294967295");
+  EXPECT_EQ(settings_get("update_pending"), RUNNING + "|1.2.3|4294967295");
   EXPECT_THAT(rolled_back, IsEmpty());
 }
 
@@ -190,8 +192,8 @@ TEST_F(UpdateAtStart, AMissingProgramFileGetsOldBackBeforeOldCanGo) {
 
 TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   const std::filesystem::path dir = updates_dir();
-  for (const char* name : {"1.2.4.exe", "0.9.0.exe", "notes.zip", "1.3.0.part", "check-x", "1.3.0.exe", "feed.json",
-                           "readme.txt"}) {
+  for (const std::string& name : std::vector<std::string>{RUNNING + ".exe", "0.9.0.exe", "notes.zip", "1.3.0.part", "check-x",
+                                                          "1.3.0.exe", "feed.json", "readme.txt"}) {
     test::write_all(dir / name, "x");
   }
   std::filesystem::create_directories(dir / "check-folder");  // the update writes no folders
@@ -208,7 +210,7 @@ TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   }
   std::sort(removed.begin(), removed.end());
   EXPECT_THAT(removed, ElementsAre("update: removed 0.9.0.exe from the update folder",
-                                   "update: removed 1.2.4.exe from the update folder",
+                                   "update: removed " + RUNNING + ".exe from the update folder",
                                    "update: removed 1.3.0.part from the update folder",
                                    "update: removed check-x from the update folder"));
 
@@ -236,13 +238,13 @@ TEST_F(UpdateAtStart, ARemovalThatFailsIsLoggedAndTheRestGoOn) {
 TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
   // The stored feed announces the running version: its notes come with the notice.
   test::write_all(updates_dir() / "feed.json",
-                  test_keys::signed_feed(R"({"schema":1,"release":{"version":"1.2.4","notes":{"en":"Better snow"},"platforms":{}}})",
+                  test_keys::signed_feed(R"({"schema":1,"release":{"version":")" + RUNNING + R"(","notes":{"en":"Better snow"},"platforms":{}}})",
                                          {test_keys::TestKey::R1}));
   EXPECT_FALSE(start({"--updated-from=1.2.3:4242", "--updated-from=1.0.0:1"}));
   EXPECT_EQ(UPDATED_FROM_PID.copy(), 4242u);
   EXPECT_EQ(installs, 0);  // the new version never installs again at its first start
-  EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to 1.2.4.", "Better snow", std::nullopt}));
-  EXPECT_THAT(test::log_texts(), Contains("update: running 1.2.4, updated from 1.2.3"));
+  EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to " + RUNNING + ".", "Better snow", std::nullopt}));
+  EXPECT_THAT(test::log_texts(), Contains("update: running " + RUNNING + ", updated from 1.2.3"));
 
   struct Case {
     std::string arg;
@@ -250,11 +252,11 @@ TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
     std::string line;
   };
   const Case cases[] = {
-      {"--updated-from=1.2.3", std::nullopt, "update: running 1.2.4, updated from 1.2.3"},
-      {"--updated-from=1.2.3:+77", 77, "update: running 1.2.4, updated from 1.2.3"},
-      {"--updated-from=1.2.3:x", std::nullopt, "update: running 1.2.4, updated from 1.2.3"},
-      {"--updated-from=bad\nline:5", 5, "update: running 1.2.4, updated from an unknown version"},
-      {"--updated-from=1.2\nupdate: forged:5", std::nullopt, "update: running 1.2.4, updated from an unknown version"},
+      {"--updated-from=1.2.3", std::nullopt, "update: running " + RUNNING + ", updated from 1.2.3"},
+      {"--updated-from=1.2.3:+77", 77, "update: running " + RUNNING + ", updated from 1.2.3"},
+      {"--updated-from=1.2.3:x", std::nullopt, "update: running " + RUNNING + ", updated from 1.2.3"},
+      {"--updated-from=bad\nline:5", 5, "update: running " + RUNNING + ", updated from an unknown version"},
+      {"--updated-from=1.2\nupdate: forged:5", std::nullopt, "update: running " + RUNNING + ", updated from an unknown version"},
   };
   std::filesystem::remove(updates_dir() / "feed.json");
   for (const Case& c : cases) {
@@ -263,7 +265,7 @@ TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
     EXPECT_FALSE(start({c.arg}));
     EXPECT_EQ(UPDATED_FROM_PID.copy(), c.pid) << c.arg;
     EXPECT_EQ(test::log_texts().back(), c.line) << c.arg;
-    EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to 1.2.4.", "", std::nullopt})) << c.arg;
+    EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to " + RUNNING + ".", "", std::nullopt})) << c.arg;
   }
   EXPECT_EQ(installs, 0);
 }
@@ -281,7 +283,7 @@ TEST_F(UpdateAtStart, ReportsARollBackOnlyForAVersion) {
 }
 
 TEST_F(UpdateAtStart, ACleanExitClearsTheGuardOnce) {
-  settings_set("update_pending", "1.2.4|1.2.3|1");
+  settings_set("update_pending", RUNNING + "|1.2.3|1");
   ROLLBACK_GUARD = true;
   clear_rollback_guard_at_exit();
   clear_rollback_guard_at_exit();

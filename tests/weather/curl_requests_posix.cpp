@@ -5,6 +5,7 @@
 
 #include "core/os.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_state.h"
@@ -51,7 +52,7 @@ TEST_F(ForecastOverHttps, ReadsTheRecordedAnswerAndSendsTheRequestAsTheServiceAs
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].path, "/weatherapi/locationforecast/2.0/complete?lat=50.5&lon=-3.0");
-  EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/1.2.4 https://korvel.test/contact");
+  EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/" + std::string(PROGRAM_VERSION) + " https://korvel.test/contact");
 }
 
 TEST_F(ForecastOverHttps, ADeprecatedVersionStillAnswers) {
@@ -100,7 +101,7 @@ TEST_F(ForecastOverHttps, CitySearchReadsTheStatusThatCurlAppends) {
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/geocode?q=S%C3%A3o%20Paulo&lang=uk");
-  EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/1.2.4 https://korvel.test/contact");
+  EXPECT_EQ(requests[0].header("User-Agent"), "Korvel/" + std::string(PROGRAM_VERSION) + " https://korvel.test/contact");
 
   EXPECT_EQ(search({404, R"({"error":"no such place"})"}).outcome, CityOutcome::NotFound);
   EXPECT_EQ(search({404, "<html>no</html>", "text/html"}).failure, "status 404");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/version.h"
 #include "support/fake_curl_win.h"
 #include "support/weather_samples.h"
 #include "weather/city_search.h"
@@ -23,7 +24,7 @@ TEST(CurlRequestsUnderWine, TheForecastRequestAndItsArguments) {
   ASSERT_TRUE(std::holds_alternative<ForecastHour>(r)) << std::get<std::string>(r);
   EXPECT_EQ(std::get<ForecastHour>(r).code, 85);
   EXPECT_THAT(curl.calls(), ElementsAre(ElementsAre("-q", "-sS", "-m", "15", "--max-filesize", "200000", "--proto", "=https", "-A",
-                                                    "Korvel/1.2.4 https://korvel.test/contact", "-f",
+                                                    "Korvel/" + std::string(PROGRAM_VERSION) + " https://korvel.test/contact", "-f",
                                                     "https://forecast.test/weatherapi/locationforecast/2.0/complete?lat=50.5&lon=-3.0")));
 
   curl.answer("complete", "<html>Forbidden</html>", 403);
@@ -41,7 +42,7 @@ TEST(CurlRequestsUnderWine, TheCitySearchAndItsArguments) {
   EXPECT_EQ(r.outcome, CityOutcome::Found) << r.failure;
   EXPECT_EQ(r.name, "São Paulo, Brasil");
   EXPECT_THAT(curl.calls(), ElementsAre(ElementsAre("-q", "-sS", "-m", "15", "--max-filesize", "200000", "--proto", "=https", "-A",
-                                                    "Korvel/1.2.4 https://korvel.test/contact", "-w", "\\n%{http_code}",
+                                                    "Korvel/" + std::string(PROGRAM_VERSION) + " https://korvel.test/contact", "-w", "\\n%{http_code}",
                                                     "https://geocode.test/geocode?q=S%C3%A3o%20Paulo&lang=uk")));
   curl.answer("geocode", R"({"error":"no such place"})", 404);
   EXPECT_EQ(city_search(SERVICE, "Nowhere", "en").outcome, CityOutcome::NotFound);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/version.h"
 #include "support/weather_samples.h"
 
 namespace korvel {
@@ -156,8 +157,8 @@ TEST(ForecastRequest, CommandAndAddress) {
   EXPECT_EQ(c.program, system_program("curl"));
   EXPECT_TRUE(c.no_window);
   EXPECT_THAT(c.args, ElementsAre("-q", "-sS", "-m", "15", "--max-filesize", "200000", "--proto", "=https", "-A",
-                                  "Korvel/1.2.4 https://korvel.test/contact"));
-  EXPECT_EQ(weather_user_agent({"h", "", ""}), "Korvel/1.2.4");
+                                  "Korvel/" + std::string(PROGRAM_VERSION) + " https://korvel.test/contact"));
+  EXPECT_EQ(weather_user_agent({"h", "", ""}), "Korvel/" + std::string(PROGRAM_VERSION));
   EXPECT_EQ(forecast_address(service, 50.5, -3.0),
             "https://forecast.test/weatherapi/locationforecast/2.0/complete?lat=50.5&lon=-3.0");
   EXPECT_EQ(forecast_address(service, 49.84999, -0.04), "https://forecast.test/weatherapi/locationforecast/2.0/complete?lat=49.8&lon=0.0");

@@ -107,7 +107,7 @@ TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   PostMessageW(tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(wait_exit(first, 60000), std::optional<DWORD>(0));
   const std::vector<LogLine> log = read_log(log_path());
-  EXPECT_EQ(count_starting(log, "start v1.2.4 "), 1u);
+  EXPECT_EQ(count_starting(log, "start v" + std::string(PROGRAM_VERSION) + " "), 1u);
   EXPECT_EQ(log.back().text, "quit");
 }
 

@@ -79,7 +79,8 @@ TEST(StartLineTest, ValuesInTheirForms) {
   s.exit_after = std::chrono::nanoseconds(5s);
   s.intensity = 2.0f;
   EXPECT_EQ(start_line(s),
-            "start v1.2.4 scale=1 virtual=Rect { l: 0, t: 0, r: 1920, b: 1080 } (1920x1080) "
+            "start v" + std::string(PROGRAM_VERSION) +
+                " scale=1 virtual=Rect { l: 0, t: 0, r: 1920, b: 1080 } (1920x1080) "
             "monitors=[Monitor { rect: Rect { l: 0, t: 0, r: 1920, b: 1080 }, work: Rect { l: 0, t: 0, r: 1920, "
             "b: 1080 } }] prefer=cpu fullscreen_snow=false maximized_snow=false force_cpu=true exit_after=Some(5s) "
             "intensity=Some(2.0)");

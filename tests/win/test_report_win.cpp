@@ -13,6 +13,8 @@
 
 #include "core/os.h"
 #include "core/settings.h"
+#include "core/version.h"
+#include "reports/event.h"
 #include "reports/reports.h"
 #include "support/korvel_app_win.h"
 #include "support/korvel_stderr_win.h"
@@ -52,7 +54,7 @@ TEST_F(TestReport, IsSentAndConfirmedEvenWithReportsOff) {
   ASSERT_EQ(requests.size(), 1u);
   const test::RecordedRequest& r = requests[0];
   EXPECT_EQ(r.path, "/api/42/envelope/");
-  EXPECT_EQ(r.header("X-Sentry-Auth"), fmt::format("Sentry sentry_version=7, sentry_client=korvel-reports/1.2.4, sentry_key={}", KEY));
+  EXPECT_EQ(r.header("X-Sentry-Auth"), fmt::format("Sentry sentry_version=7, sentry_client=korvel-reports/{}, sentry_key={}", PROGRAM_VERSION, KEY));
   EXPECT_EQ(r.header("Content-Type"), "application/x-sentry-envelope");
   // Header line, item header with the payload's length, payload, final line feed.
   const std::size_t first = r.body.find('\n');
@@ -65,7 +67,7 @@ TEST_F(TestReport, IsSentAndConfirmedEvenWithReportsOff) {
   const json event = json::parse(r.body.substr(second + 1, length));
   EXPECT_EQ(header["event_id"], event["event_id"]);
   EXPECT_EQ(item["type"], "event");
-  EXPECT_EQ(event["release"], "korvel@1.2.4");
+  EXPECT_EQ(event["release"], release_name());
   EXPECT_EQ(event["level"], "info");
   EXPECT_EQ(event["message"]["formatted"], "test report");
   EXPECT_FALSE(event.contains("user"));
