@@ -1,0 +1,169 @@
+// A real update, end to end: korvel.exe, run from an install folder, downloads korvel_next.exe
+// (the same program at the next version, built from the same sources) from a feed signed with
+// the test keys, checks and stages it, and installs it over itself; the newer program then
+// runs in its place. When the newer program fails to start, the install goes back to the
+// program that ran, byte for byte.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+#include "core/settings.h"
+#include "feed_test_keys.h"
+#include "support/fake_curl_win.h"
+#include "support/log_lines.h"
+#include "update/installed_copy_win.h"
+#include "update/update_feeds.h"
+#include "update/update_fixtures_win.h"
+#include "update/update_paths.h"
+#include "update/update_runs_win.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using test::index_of;
+using test::NEXT_VERSION;
+using test::RUNNING;
+
+std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+std::uint16_t u16_at(const std::string& bytes, std::size_t at) {
+  std::uint16_t v = 0;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+// The program with the first instructions at its entry point replaced by "mov eax, 3; ret": it
+// ends at once with exit code 3, before it could tell the installer it started, while its
+// version resource and everything else the checks read stay as built.
+std::string ending_at_its_entry(std::string exe) {
+  const std::size_t pe = u32_at(exe, 0x3c);
+  if (exe.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return {};
+  const std::uint16_t sections = u16_at(exe, pe + 6);
+  const std::uint16_t optional_size = u16_at(exe, pe + 20);
+  const std::uint32_t entry = u32_at(exe, pe + 24 + 16);
+  for (std::size_t i = 0, at = pe + 24 + optional_size; i < sections; ++i, at += 40) {
+    const std::uint32_t rva = u32_at(exe, at + 12), raw_size = u32_at(exe, at + 16), raw = u32_at(exe, at + 20);
+    if (entry < rva || entry - rva + 6 > raw_size) continue;
+    const char code[] = {'\xb8', '\x03', '\x00', '\x00', '\x00', '\xc3'};
+    exe.replace(raw + (entry - rva), sizeof code, code, sizeof code);
+    return exe;
+  }
+  return {};
+}
+
+// Nothing of a download or a copy is left in the update folder or beside the program.
+void expect_no_leftovers(const test::Installed& k) {
+  EXPECT_FALSE(k.has(".new"));
+  EXPECT_FALSE(k.has(".bad"));
+  for (const auto& e : std::filesystem::directory_iterator(updates_dir())) {
+    EXPECT_FALSE(e.path().extension() == ".part") << e.path();
+  }
+}
+
+struct RealUpdate : ::testing::Test {
+  test::Installed k;
+  test::FakeCurl curl;
+  std::string running = k.bytes();  // the installed korvel.exe
+  std::string next = test::read_all(test::next_korvel_exe());
+  const std::string url = "https://updates.korvel.invalid/releases/korvel-" + NEXT_VERSION + ".exe";
+
+  void SetUp() override {
+    // The programs the installer starts get no --cpu of their own.
+    settings_set("renderer", "cpu");
+  }
+  void offer(const std::string& exe) {
+    curl.answer("v1.json", test_keys::signed_feed(test::release_payload(NEXT_VERSION, test::platform_entry(exe, url)),
+                                                  {test_keys::TestKey::R1}));
+    curl.answer("korvel-" + NEXT_VERSION + ".exe", exe);
+  }
+};
+
+TEST_F(RealUpdate, RestartToUpdateInstallsTheNextVersionWhichRunsInItsPlace) {
+  ASSERT_NE(next, running);
+  offer(next);
+  test::TrayApp app;
+  ASSERT_TRUE(test::restart_to_update(app, k, NEXT_VERSION));
+  // The newer program runs from the program file, told by the installer where it came from.
+  test::StartedRun updated;
+  ASSERT_TRUE(test::find_started_run(updated, app.pid));
+  ASSERT_TRUE(test::wait_for("the newer program's start line", [&] {
+    const auto log = k.log();
+    return std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("start v" + NEXT_VERSION + " "); });
+  }, std::chrono::seconds(60)));
+
+  const auto log = k.log();
+  const auto installing = index_of(log, "update: installing " + NEXT_VERSION + " (menu)");
+  EXPECT_GT(installing, index_of(log, "quit"));
+  EXPECT_GT(index_of(log, "update: " + RUNNING + " -> " + NEXT_VERSION + " ok"), installing);
+  EXPECT_THAT(log, Contains("update: running " + NEXT_VERSION + ", updated from " + RUNNING));
+  EXPECT_THAT(log, Not(Contains(StartsWith("update: download refused"))));
+  EXPECT_EQ(k.bytes(), next);
+  // The previous program stays beside it until the newer one has proved itself.
+  EXPECT_EQ(k.bytes(".old"), running);
+  expect_no_leftovers(k);
+  // Its own start counted itself, and its sweep took the staged copy of its own version.
+  EXPECT_EQ(settings_get("update_pending"), NEXT_VERSION + "|" + RUNNING + "|1");
+  EXPECT_FALSE(std::filesystem::exists(updates_dir() / (NEXT_VERSION + ".exe")));
+
+  // A clean exit of the newer program ends its probation.
+  EXPECT_EQ(updated.close(), std::optional<DWORD>(0));
+  EXPECT_THAT(k.log(), Contains("update: clean exit, rollback guard cleared"));
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+  EXPECT_EQ(k.bytes(), next);
+}
+
+// The run is ended after staging, and the next start installs at launch; the newer program
+// ends at once, so the installer puts the program that ran back and starts it again.
+TEST_F(RealUpdate, ANextVersionThatFailsToStartIsRolledBackByteForByte) {
+  const std::string failing = ending_at_its_entry(next);
+  ASSERT_FALSE(failing.empty());
+  offer(failing);
+  {
+    test::TrayApp app;
+    ASSERT_TRUE(test::start_and_stage(app, k, NEXT_VERSION));
+    PostMessageW(app.tray, WM_CLOSE, 0, 0);
+    EXPECT_EQ(test::wait_exit(app.process, 60000), std::optional<DWORD>(0));
+  }
+  EXPECT_EQ(k.bytes(), running);  // nothing is installed at a plain exit
+
+  const UniqueHandle launch = k.start(L"--cpu --exit-after 300");
+  ASSERT_TRUE(launch);
+  test::EndIfRunning end{launch.get()};
+  // It hands over before any window of its own exists.
+  EXPECT_EQ(test::wait_exit(launch, 120000), std::optional<DWORD>(0));
+  test::StartedRun again;
+  ASSERT_TRUE(test::find_started_run(again, GetProcessId(launch.get())));
+
+  const auto log = k.log();
+  EXPECT_THAT(log, Contains("update: installing " + NEXT_VERSION + " (launch)"));
+  EXPECT_THAT(log, Contains("update: " + NEXT_VERSION + " did not start, back to " + RUNNING));
+  EXPECT_THAT(log, Not(Contains(HasSubstr("rollback failed"))));
+  EXPECT_EQ(k.bytes(), running);
+  EXPECT_FALSE(k.has(".old"));
+  expect_no_leftovers(k);
+  EXPECT_EQ(settings_get("update_failed"), NEXT_VERSION);
+  EXPECT_EQ(settings_get("update_pending"), std::nullopt);
+
+  // The program that ran is back and does not try the failed version again.
+  EXPECT_EQ(again.close(), std::optional<DWORD>(0));
+  const auto after = k.log();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "update: installing " + NEXT_VERSION + " (launch)"), 1);
+  EXPECT_EQ(k.bytes(), running);
+}
+
+}  // namespace
+}  // namespace korvel
