@@ -68,6 +68,22 @@ function(korvel_version_resource out version)
   set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
+# Moves the exe's debug information into <name>.debug beside it and strips the exe, which
+# keeps a debug link to that file (its name and a checksum of its bytes, so a debugger takes
+# no other build's symbols). The exe stays small and loads fast, and a crash report's address
+# less its module's base still finds its line in the build's symbols (README, "Crash reports").
+function(korvel_split_debug_info target)
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "no objcopy for the target found: it splits the debug information off ${target}")
+  endif()
+  set(exe $<TARGET_FILE:${target}>)
+  set(debug $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${debug}
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug} ${exe}
+    VERBATIM)
+endfunction()
+
 # {fmt} and nlohmann-json are Debian's headers. The cross compiler must not see the rest of
 # /usr/include, so each one is linked into a folder of its own in the build tree.
 macro(korvel_header_only_deps)
