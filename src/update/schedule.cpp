@@ -1,6 +1,5 @@
 #include "update/schedule.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace korvel {
@@ -10,14 +9,6 @@ UpdateSchedule first_schedule(std::int64_t now) { return {now + FIRST_CHECK_DELA
 bool check_due(const UpdateSchedule& schedule, std::int64_t now) {
   if (now >= schedule.next_check) return true;
   return schedule.next_check - now > CLOCK_BACK_LIMIT_S * FILETIME_SECOND;
-}
-
-std::chrono::milliseconds sleep_before_next_pass(const UpdateSchedule& schedule, std::int64_t now) {
-  const std::chrono::milliseconds cap = CLOCK_RECHECK;
-  if (check_due(schedule, now)) return cap;
-  // Rounded up, so the pass after the sleep finds the check due.
-  const std::int64_t ms = (schedule.next_check - now + FILETIME_SECOND / 1000 - 1) / (FILETIME_SECOND / 1000);
-  return std::min(std::chrono::milliseconds(ms), cap);
 }
 
 std::uint32_t backoff_hours(std::uint32_t failures) {

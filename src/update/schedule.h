@@ -14,9 +14,10 @@ constexpr std::int64_t FIRST_CHECK_DELAY_S = 30;
 constexpr std::int64_t CHECK_INTERVAL_S = 86400;
 // A next check further ahead than this means the clock went back.
 constexpr std::int64_t CLOCK_BACK_LIMIT_S = 90000;
-// The worker sleeps until its next check, but looks at the wall clock (and the updates
-// setting) again at least this often, since the clock may be set while it sleeps.
-constexpr std::chrono::seconds CLOCK_RECHECK{60};
+// The worker's wait between two passes: each pass looks at the wall clock and, while a check
+// is due, at the updates setting, so a clock set back or updates turned on again act within a
+// second. A check request ends the wait at once.
+constexpr std::chrono::seconds WORKER_WAIT{1};
 
 struct UpdateSchedule {
   std::int64_t next_check = 0;  // system time of the next automatic check
@@ -32,11 +33,6 @@ bool check_due(const UpdateSchedule& schedule, std::int64_t now);
 
 // The wait after this many failures in a row (at least one): 1, 2, 4, 8, then 24 hours.
 std::uint32_t backoff_hours(std::uint32_t failures);
-
-// How long the worker may sleep after a pass at now: until the next check, at most
-// CLOCK_RECHECK; a check that stayed due (automatic checks are off) is looked at again after
-// CLOCK_RECHECK.
-std::chrono::milliseconds sleep_before_next_pass(const UpdateSchedule& schedule, std::int64_t now);
 
 // The schedule after a check that ended at now. After a failure, the hours until the next
 // check, for the log line.

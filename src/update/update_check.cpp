@@ -246,8 +246,7 @@ void run_update_worker(UpdateEnv& env, const StopToken& stop) {
   bool manual = false;
   while (!stop.stop_requested()) {
     update_worker_pass(schedule, env, manual);
-    const auto sleep = sleep_before_next_pass(schedule, env.wall_now());
-    manual = CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + sleep, [&] { return stop.stop_requested(); });
+    manual = CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + WORKER_WAIT, [&] { return stop.stop_requested(); });
   }
 }
 

@@ -67,8 +67,8 @@ std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, st
 // schedule from its outcome.
 void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual);
 
-// The worker's loop until it is told to stop: a pass, then a sleep until the next check is
-// due (sleep_before_next_pass) from which a check request or the stop wakes it at once.
+// The worker's loop until it is told to stop: a pass, then a wait of WORKER_WAIT from which a
+// check request or the stop wakes it at once.
 void run_update_worker(UpdateEnv& env, const StopToken& stop);
 
 // Starts the worker on the system's world as the thread "update"; the shutdown stops and joins

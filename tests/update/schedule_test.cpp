@@ -37,15 +37,5 @@ TEST(UpdateSchedule, AClockSetFarBackMakesTheCheckDue) {
   EXPECT_TRUE(check_due(s, T0 + 200000 * S));      // set forward past it
 }
 
-TEST(UpdateSchedule, TheWorkerSleepsUntilTheNextCheckButLooksAtTheClockEveryMinute) {
-  using std::chrono::milliseconds;
-  const UpdateSchedule s{T0 + 30 * S, 0};
-  EXPECT_EQ(sleep_before_next_pass(s, T0), milliseconds(30000));
-  EXPECT_EQ(sleep_before_next_pass(s, T0 + 30 * S - 1), milliseconds(1));  // rounded up, never 0
-  EXPECT_EQ(sleep_before_next_pass({T0 + 3600 * S, 0}, T0), milliseconds(60000));
-  EXPECT_EQ(sleep_before_next_pass(s, T0 + 30 * S), milliseconds(60000));       // due and skipped
-  EXPECT_EQ(sleep_before_next_pass({T0 + 100000 * S, 0}, T0), milliseconds(60000));  // clock went back
-}
-
 }  // namespace
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <condition_variable>
@@ -47,14 +48,18 @@ std::string feed_offering(const std::string& bytes = NEW_EXE) { return test::fee
 // to the -o file), and the program's own file outside the temporary folder.
 class FakeEnv final : public UpdateEnv {
  public:
-  std::int64_t now = T0;
+  std::atomic<std::int64_t> now{T0};  // also moved while the worker runs on its own thread
+  std::atomic<int> clock_reads{0};
   std::function<ProcessResult()> feed_answer;
   std::function<ProcessResult(const std::filesystem::path& out)> download_answer;
   std::optional<std::filesystem::path> exe = std::filesystem::current_path() / "korvel.exe";
   bool version_ok = true;
   std::vector<std::vector<std::string>> calls;
 
-  std::int64_t wall_now() override { return now; }
+  std::int64_t wall_now() override {
+    ++clock_reads;
+    return now;
+  }
   ProcessResult run(const ProcessCommand& command, std::chrono::milliseconds) override {
     calls.push_back(command.args);
     const auto o = std::find(command.args.begin(), command.args.end(), "-o");
@@ -319,6 +324,49 @@ TEST_F(UpdateCheck, ScheduleBacksOffAndSkipsAutomaticChecksWhileUpdatesAreOff) {
   EXPECT_EQ(schedule.failures, 0u);
 }
 
+// The feeds a worker on its own thread asks for, each left without an answer.
+struct FeedsAsked {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int count = 0;
+
+  explicit FeedsAsked(FakeEnv& env) {
+    env.feed_answer = [this] {
+      {
+        std::lock_guard lock(mutex);
+        ++count;
+      }
+      cv.notify_all();
+      return answer("", 7, "curl: (7) Failed to connect");
+    };
+  }
+  // True once n feeds were asked for within the bound.
+  bool reach(int n, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, bound, [&] { return count >= n; });
+  }
+};
+
+// The worker looks at the clock and the updates setting about once a second: automatic checks
+// turned on again, or a clock set back, act within seconds. The bounds are far above that and
+// far below the minute a coarser wait would take.
+TEST_F(UpdateCheck, TheWorkerActsWithinSecondsOnTheSettingAndTheClock) {
+  FeedsAsked feeds(env);
+  settings_set("updates", "0");
+  Workers workers;
+  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(env, stop); }), std::nullopt);
+  // Its first check is set 30 s after the time it read first.
+  while (env.clock_reads == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  env.now = T0 + 31 * S;  // the first check is due, but automatic checks are off
+  EXPECT_FALSE(feeds.reach(1, std::chrono::seconds(2)));
+  settings_set("updates", "1");
+  EXPECT_TRUE(feeds.reach(1, std::chrono::seconds(15)));
+  // The failure puts the next check an hour ahead; the clock then goes back two days.
+  env.now = T0 + 31 * S - 2 * 86400 * S;
+  EXPECT_TRUE(feeds.reach(2, std::chrono::seconds(15)));
+  EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
+}
+
 TEST(CheckRequest, ARequestWakesTheWaitAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   std::thread poster([] {
@@ -336,30 +384,14 @@ TEST(CheckRequest, ARequestWakesTheWaitAtOnce) {
 // check at once, and a stop ends the sleep at once. The bounds only keep a broken build from
 // hanging the test.
 TEST_F(UpdateCheck, TheWorkerWakesForARequestAndForTheStop) {
-  std::mutex mutex;
-  std::condition_variable feed_asked;
-  int feeds = 0;
-  env.feed_answer = [&] {
-    {
-      std::lock_guard lock(mutex);
-      ++feeds;
-    }
-    feed_asked.notify_all();
-    return answer("", 7, "curl: (7) Failed to connect");
-  };
+  FeedsAsked feeds(env);
   Workers workers;
   ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(env, stop); }), std::nullopt);
-  {
-    std::unique_lock lock(mutex);
-    EXPECT_FALSE(feed_asked.wait_for(lock, std::chrono::milliseconds(200), [&] { return feeds > 0; }));
-  }
+  EXPECT_FALSE(feeds.reach(1, std::chrono::milliseconds(200)));
   CHECK_REQUEST.post();
-  {
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(feed_asked.wait_for(lock, std::chrono::seconds(20), [&] { return feeds > 0; }));
-  }
+  EXPECT_TRUE(feeds.reach(1, std::chrono::seconds(20)));
   EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
-  EXPECT_EQ(feeds, 1);
+  EXPECT_EQ(feeds.count, 1);
   EXPECT_EQ(status().state, UpdateState::Failed);  // asked for: the missing answer shows
 }
 
