@@ -192,8 +192,9 @@ bool run_update_check(UpdateEnv& env, bool manual) {
     } else {
       log_line(fmt::format("update: up to date ({})", context.version));
     }
+    // Also a staged version is no longer Ready: the installer goes by the feed just stored,
+    // which offers nothing, so a restart to update would install nothing.
     UPDATE_STATUS.change([](UpdateShared& s) {
-      if (s.state == UpdateState::Ready) return;
       s.state = UpdateState::UpToDate;
       s.version.clear();
     });

@@ -17,6 +17,7 @@
 #include "update/curl.h"
 #include "update/feed.h"
 #include "update/file_checks.h"
+#include "update/trust.h"
 #include "update/update_paths.h"
 #include "update/update_feeds.h"
 #include "update/update_status.h"
@@ -254,11 +255,59 @@ TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
   EXPECT_TRUE(run_update_check(env, false));
   EXPECT_EQ(test::log_texts().back(), "update: skipping 1.3.0 (it did not start here before)");
   EXPECT_FALSE(env.downloaded());
+}
 
-  // A staged version stays Ready when the feed offers nothing (any more).
-  UPDATE_STATUS.change([](UpdateShared& s) { s.state = UpdateState::Ready; });
-  EXPECT_TRUE(run_update_check(env, false));
-  EXPECT_EQ(status().state, UpdateState::Ready);
+// The installer goes by the stored feed alone (it trusts nothing the worker decided), so a
+// staged version may be offered for a restart only while the feed last stored offers it.
+// What the installer would find to install, as it looks for it.
+std::optional<std::string> installable_by_stored_feed(const std::filesystem::path& update_dir) {
+  const auto feed = verify_feed(test::read_all(update_dir / "feed.json"), stored_trust_anchors());
+  if (!feed || !offered_entry(feed->release, update_context("2024-01-19"))) return std::nullopt;
+  return feed->release->version;
+}
+
+TEST_F(UpdateCheck, AStagedVersionStaysReadyOnlyWhileTheStoredFeedStillOffersIt) {
+  const std::string newer = "MZ the new version 1.4.0";
+  const std::string newer_url = "https://127.0.0.1/korvel-1.4.0.exe";
+  const auto offering_140 = [&](const std::string& platforms) {
+    return answer(test_keys::signed_feed(release_payload("1.4.0", platforms), {TestKey::R1}));
+  };
+  struct Case {
+    const char* name;
+    std::function<ProcessResult()> feed;
+    bool manual;
+    UpdateState state;
+  };
+  const Case cases[] = {
+      // The feed is not replaced: the staged version still installs.
+      {"no answer", [] { return answer("", 6, "curl: (6) Could not resolve host"); }, false, UpdateState::Ready},
+      {"the same release again", [] { return answer(feed_offering()); }, false, UpdateState::Ready},
+      // A newer release replaces the stored feed, and its download is refused.
+      {"a newer release refused", [&] { return offering_140(test::platform_entry(newer + " but cut", newer_url)); }, false,
+       UpdateState::Failed},
+      // The stored feed offers nothing any more.
+      {"a newer release for another platform", [&] { return offering_140(test::platform_entry(newer, newer_url, "linux-x64")); },
+       false, UpdateState::UpToDate},
+      {"no release", [] { return answer(test_keys::signed_feed(R"({"schema":1})", {TestKey::R1})); }, false,
+       UpdateState::UpToDate},
+      {"no release, asked for", [] { return answer(test_keys::signed_feed(R"({"schema":1})", {TestKey::R1})); }, true,
+       UpdateState::UpToDate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::filesystem::remove_all(update_dir);
+    ASSERT_TRUE(run_update_check(env, false));
+    ASSERT_EQ(status().state, UpdateState::Ready);
+    env.feed_answer = c.feed;
+    env.download_answer = [&](const std::filesystem::path& out) { return writes(out, newer); };
+    run_update_check(env, c.manual);
+    EXPECT_EQ(status().state, c.state);
+    EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");  // never cleared during the run
+    EXPECT_TRUE(std::filesystem::exists(update_dir / "1.3.0.exe"));
+    // Ready exactly when the installer would put the staged version in place.
+    EXPECT_EQ(status().state == UpdateState::Ready, installable_by_stored_feed(update_dir) == STAGED_UPDATE.copy());
+  }
 }
 
 TEST_F(UpdateCheck, RefusedFeedsAreLoggedAndOnlyBadSignaturesReported) {
