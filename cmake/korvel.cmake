@@ -232,20 +232,16 @@ function(korvel_add_benchmarks)
 endfunction()
 
 # The crash-report endpoint comes from the build environment variable KORVEL_SENTRY_DSN,
-# checked here by the rule the program reads it with; a build without it has no endpoint. A
-# build with tests also lets KORVEL_TEST_DSN name a loopback endpoint at run time.
+# checked by cmake/report_dsn.cmake; a build without it has no endpoint. A build with tests also
+# lets KORVEL_TEST_DSN name a loopback endpoint at run time.
+include(${CMAKE_CURRENT_LIST_DIR}/report_dsn.cmake)
 function(korvel_reports_config target)
   set(dsn "$ENV{KORVEL_SENTRY_DSN}")
-  if(NOT dsn STREQUAL "")
-    if(NOT dsn MATCHES "^https?://[A-Za-z0-9_-]+(:[A-Za-z0-9_-]+)?@([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:([0-9]+))?(/[A-Za-z0-9._~-]+)*/[0-9]+$")
-      message(FATAL_ERROR "KORVEL_SENTRY_DSN is not of the form https://<key>@<host>[:<port>][/<path>]/<project number>")
-    endif()
-    if(NOT CMAKE_MATCH_4 STREQUAL "")
-      string(LENGTH "${CMAKE_MATCH_4}" digits)
-      if(digits GREATER 5 OR CMAKE_MATCH_4 LESS 1 OR CMAKE_MATCH_4 GREATER 65535)
-        message(FATAL_ERROR "KORVEL_SENTRY_DSN has a port outside 1 to 65535")
-      endif()
-    endif()
+  if(dsn STREQUAL "")
+    message(STATUS "crash reports: no address built in (KORVEL_SENTRY_DSN is not set): this build sends none")
+  else()
+    korvel_check_dsn("${dsn}")
+    message(STATUS "crash reports: the address built in sends to ${KORVEL_DSN_HOST}")
   endif()
   set(KORVEL_DSN_VALUE "${dsn}")
   if(KORVEL_TESTS)
@@ -313,4 +309,26 @@ function(korvel_add_feed_vectors)
                    -DKORVEL_UPDATE_ROOT_KEY_2=${maker_key} -DKORVEL_UPDATE_FEED_URL=https://example.invalid/updates/v1.json
                    -P ${CMAKE_SOURCE_DIR}/cmake/update_keys.cmake)
   set_tests_properties(release_takes_maker_keys PROPERTIES PASS_REGULAR_EXPRESSION "update settings accepted")
+endfunction()
+
+# The configure step's checks of the release settings and of the crash-report address, each
+# run as a script with one set of settings, so no second configuration of the whole tree is
+# needed to show them. A case is: name, the expected output, then the script's -D settings.
+function(korvel_add_configure_checks)
+  set(dsns
+    "dsn_takes_https|accepted \\(o1.ingest.example.com\\)|https://0123456789abcdef0123456789abcdef@o1.ingest.example.com/4501234"
+    "dsn_takes_http_to_loopback|accepted \\(127.0.0.1\\)|http://public@127.0.0.1:18931/42"
+    "dsn_takes_http_to_localhost|accepted \\(LocalHost\\)|http://public@LocalHost/42"
+    "dsn_takes_http_to_ipv6_loopback|accepted \\(\\[::1\\]\\)|http://public@[::1]:9000/42"
+    "dsn_refuses_http_elsewhere|uses http for|http://0123456789abcdef0123456789abcdef@o1.ingest.example.com/4501234"
+    "dsn_refuses_http_near_loopback|uses http for|http://public@127.0.0.256/42"
+    "dsn_refuses_http_to_a_loopback_like_name|uses http for|http://public@127.0.0.1.example.com/42"
+    "dsn_refuses_another_form|is not of the form|https://o1.ingest.example.com/4501234"
+    "dsn_refuses_port_zero|port outside 1 to 65535|https://k@h:0/1")
+  foreach(c ${dsns})
+    string(REPLACE "|" ";" parts "${c}")
+    list(POP_FRONT parts name expected dsn)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DKORVEL_SENTRY_DSN=${dsn} -P ${CMAKE_SOURCE_DIR}/cmake/report_dsn.cmake)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  endforeach()
 endfunction()

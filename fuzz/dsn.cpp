@@ -1,5 +1,6 @@
 // parse_dsn on any bytes: it either refuses with a reason or gives a DSN whose parts hold only
-// what may stand in a URL and a header, and whose endpoint reads back to the same parts.
+// what may stand in a URL and a header, that speaks http only to this computer, and whose
+// endpoint reads back to the same parts.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const korvel::Dsn& d = *p.dsn;
   if (d.public_key.empty() || d.project_id.empty() || d.host.empty() || d.port == 0) std::abort();
+  // Reports leave this computer only over https.
+  if (!d.https && !korvel::is_loopback_host(d.host)) std::abort();
   const std::string header = korvel::auth_header(d);
   const std::string url = korvel::envelope_url(d);
   for (char c : header + url) {

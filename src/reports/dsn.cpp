@@ -53,6 +53,24 @@ bool is_path_segment(std::string_view s) {
 
 DsnParse refuse(std::string error) { return {std::nullopt, std::move(error)}; }
 
+// 127.0.0.0/8 written as four decimal numbers of 0 to 255.
+bool is_ipv4_loopback(std::string_view host) {
+  unsigned parts = 0;
+  unsigned first = 0;
+  while (true) {
+    const std::size_t dot = host.find('.');
+    const std::string_view part = host.substr(0, dot);
+    if (!is_digits(part) || part.size() > 3) return false;
+    unsigned value = 0;
+    std::from_chars(part.data(), part.data() + part.size(), value);
+    if (value > 255) return false;
+    if (parts++ == 0) first = value;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return parts == 4 && first == 127;
+}
+
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -63,6 +81,10 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+bool is_loopback_host(std::string_view host) {
+  return iequals(host, "localhost") || host == "[::1]" || is_ipv4_loopback(host);
+}
 
 DsnParse parse_dsn(std::string_view text) {
   Dsn dsn;
@@ -114,6 +136,8 @@ DsnParse parse_dsn(std::string_view text) {
   }
   if (!is_host_name(authority) && !is_ipv6_literal(authority)) return refuse("no valid host");
   dsn.host = std::string(authority);
+  // Reports carry what went wrong on the user's computer: in clear only to this computer.
+  if (!dsn.https && !is_loopback_host(dsn.host)) return refuse("http is only for a loopback host; any other host needs https");
 
   const std::size_t last = path.rfind('/');
   dsn.project_id = std::string(path.substr(last + 1));

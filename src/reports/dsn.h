@@ -1,6 +1,7 @@
 // The crash-report service's DSN: where envelopes go and with which key. The accepted form is
-// {http|https}://{public key}[:{secret}]@{host}[:{port}][/{path}]/{numeric project}; the
-// build's configure step checks a built-in DSN by the same rule.
+// {http|https}://{public key}[:{secret}]@{host}[:{port}][/{path}]/{numeric project}, with http
+// only for a loopback host (is_loopback_host); the build's configure step checks a built-in
+// DSN by the same rule (cmake/report_dsn.cmake).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ struct DsnParse {
 };
 
 DsnParse parse_dsn(std::string_view text);
+
+// This computer: "localhost" in any case, "[::1]", or an IPv4 address in 127.0.0.0/8 written
+// as four decimal numbers.
+bool is_loopback_host(std::string_view host);
 
 // The request path of the envelope endpoint: {path}/api/{project}/envelope/.
 std::string envelope_path(const Dsn& dsn);

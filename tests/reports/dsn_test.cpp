@@ -38,7 +38,7 @@ TEST(Dsn, ReadsTheServiceForms) {
   ASSERT_TRUE(v6.dsn) << v6.error;
   EXPECT_EQ(v6.dsn->host, "[::1]");
   EXPECT_EQ(v6.dsn->port, 9000);
-  EXPECT_EQ(parse_dsn("HTTP://k@h/1").dsn->port, 80);
+  EXPECT_EQ(parse_dsn("HTTP://k@localhost/1").dsn->port, 80);
 }
 
 TEST(Dsn, RefusesBrokenFormsWithAReason) {
@@ -69,6 +69,28 @@ TEST(Dsn, RefusesBrokenFormsWithAReason) {
     const DsnParse p = parse_dsn(c.text);
     EXPECT_FALSE(p.dsn) << c.text;
     EXPECT_EQ(p.error, c.error) << c.text;
+  }
+}
+
+// A report says what went wrong on the user's computer: http only where it never leaves it.
+TEST(Dsn, TakesHttpOnlyForALoopbackHost) {
+  const struct {
+    const char* host;
+    bool loopback;
+  } cases[] = {
+      {"127.0.0.1", true},     {"127.255.3.9", true},  {"localhost", true},        {"LocalHost", true},
+      {"[::1]", true},         {"128.0.0.1", false},   {"127.0.0.256", false},     {"127.0.0", false},
+      {"127.0.0.1.5", false},  {"0127.0.0.1", false},  {"127.0.0.1.example.com", false},
+      {"localhost.example.com", false},                {"[::2]", false},           {"[0:0:0:0:0:0:0:2]", false},
+      {"example.com", false},  {"10.0.0.1", false},    {"127..0.1", false},
+  };
+  for (const auto& c : cases) {
+    const std::string http = fmt::format("http://k@{}:9000/7", c.host);
+    const DsnParse p = parse_dsn(http);
+    EXPECT_EQ(p.dsn.has_value(), c.loopback) << http;
+    EXPECT_EQ(p.error, c.loopback ? "" : "http is only for a loopback host; any other host needs https") << http;
+    const std::string https = fmt::format("https://k@{}:9000/7", c.host);
+    EXPECT_TRUE(parse_dsn(https).dsn.has_value()) << https;
   }
 }
 
