@@ -315,6 +315,20 @@ endfunction()
 # run as a script with one set of settings, so no second configuration of the whole tree is
 # needed to show them. A case is: name, the expected output, then the script's -D settings.
 function(korvel_add_configure_checks)
+  set(maker "-DKORVEL_RELEASE=ON|-DKORVEL_CONTACT=https://korvel.example/contact")
+  set(cases
+    "release_needs_contact|needs the maker's contact|-DKORVEL_RELEASE=ON"
+    "release_refuses_test_geocode_host|KORVEL_GEOCODE_HOST is the test host geocode.korvel.test|${maker}|-DKORVEL_GEOCODE_HOST=geocode.korvel.test"
+    "release_refuses_test_forecast_host|KORVEL_FORECAST_HOST is the test host|${maker}|-DKORVEL_FORECAST_HOST=Forecast.TEST"
+    "release_takes_maker_weather|weather settings accepted|${maker}|-DKORVEL_GEOCODE_HOST=geocode.korvel.example"
+    "release_without_city_search|no city search|${maker}"
+    "contact_refuses_a_quote|printable ASCII without a double quote|-DKORVEL_CONTACT=a\"b")
+  foreach(c ${cases})
+    string(REPLACE "|" ";" parts "${c}")
+    list(POP_FRONT parts name expected)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${parts} -P ${CMAKE_SOURCE_DIR}/cmake/weather_settings.cmake)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  endforeach()
   set(dsns
     "dsn_takes_https|accepted \\(o1.ingest.example.com\\)|https://0123456789abcdef0123456789abcdef@o1.ingest.example.com/4501234"
     "dsn_takes_http_to_loopback|accepted \\(127.0.0.1\\)|http://public@127.0.0.1:18931/42"
