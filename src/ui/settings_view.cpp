@@ -19,7 +19,6 @@ using C = SettingsControl;
 constexpr std::string_view KIND_DESC_KEYS[] = {"type.dry_powder.desc", "type.fresh.desc", "type.settled.desc",
                                                "type.wet_sticky.desc", "type.icy.desc"};
 
-// The version this build reports as running.
 class ViewBuilder {
  public:
   explicit ViewBuilder(std::vector<ControlState>& out) : out_(out) {}
