@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -50,6 +51,7 @@ struct Workers::Worker {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
+    std::chrono::steady_clock::time_point at;  // when the body returned
   };
   std::string name;
   StopToken stop;
@@ -71,6 +73,7 @@ std::optional<std::string> Workers::start(std::string name, std::function<void(c
       {
         std::lock_guard lock(finished->mutex);
         finished->done = true;
+        finished->at = std::chrono::steady_clock::now();
       }
       finished->cv.notify_all();
     });
@@ -85,26 +88,32 @@ void Workers::request_stop() {
   for (const auto& w : workers_) w->stop.request_stop();
 }
 
-bool Workers::stop_and_join(std::chrono::milliseconds bound) {
+bool all_ended(const std::vector<WorkerEnd>& ends) {
+  return std::all_of(ends.begin(), ends.end(), [](const WorkerEnd& e) { return e.at.has_value(); });
+}
+
+bool Workers::stop_and_join(std::chrono::milliseconds bound) { return all_ended(stop_and_join_each(bound)); }
+
+std::vector<WorkerEnd> Workers::stop_and_join_each(std::chrono::milliseconds bound) {
   request_stop();
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  bool all = true;
+  std::vector<WorkerEnd> ends;
   for (const auto& w : workers_) {
-    bool done = false;
+    std::optional<std::chrono::steady_clock::time_point> at;
     {
       std::unique_lock lock(w->finished->mutex);
-      done = w->finished->cv.wait_until(lock, deadline, [&] { return w->finished->done; });
+      if (w->finished->cv.wait_until(lock, deadline, [&] { return w->finished->done; })) at = w->finished->at;
     }
-    if (done) {
+    if (at) {
       w->thread.join();
     } else {
       log_line(fmt::format("shutdown: the {} thread did not stop within {} ms", w->name, bound.count()));
       w->thread.detach();
-      all = false;
     }
+    ends.push_back({w->name, at});
   }
   workers_.clear();
-  return all;
+  return ends;
 }
 
 }  // namespace korvel

@@ -47,6 +47,15 @@ class StopToken {
   std::shared_ptr<State> state_;
 };
 
+// When a worker's body returned, as the shutdown saw it.
+struct WorkerEnd {
+  std::string name;
+  std::optional<std::chrono::steady_clock::time_point> at;  // nothing: still running after the bound
+};
+
+// Whether every worker of the list was joined.
+bool all_ended(const std::vector<WorkerEnd>& ends);
+
 // The running workers of the program, owned by run_app.
 class Workers {
  public:
@@ -68,6 +77,10 @@ class Workers {
   // still running after it is logged as "shutdown: the {name} thread did not stop within
   // {bound} ms" and detached. True when every worker was joined.
   bool stop_and_join(std::chrono::milliseconds bound = WORKER_JOIN_BOUND);
+
+  // The same, with each worker's end in start order, so that the shutdown can log which one
+  // took its time.
+  std::vector<WorkerEnd> stop_and_join_each(std::chrono::milliseconds bound = WORKER_JOIN_BOUND);
 
  private:
   struct Worker;

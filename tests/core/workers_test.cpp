@@ -99,6 +99,30 @@ TEST(Workers, AWorkerThatIgnoresTheStopIsLoggedAndLeftBehindOnceTheBoundPassed) 
   EXPECT_TRUE(eventually([&] { return gone->load(); }));
 }
 
+// Each worker's end comes back in start order, timed by the worker itself, so the one that took
+// its time shows even when it was joined after a slower one; one left behind has no end.
+TEST(Workers, EachWorkersEndIsTimedWhereItHappened) {
+  test::ScopedDataDir dir;
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  Workers workers;
+  ASSERT_EQ(std::nullopt, workers.start("slow", [](const StopToken&) { std::this_thread::sleep_for(150ms); }));
+  ASSERT_EQ(std::nullopt, workers.start("quick", [](const StopToken& stop) { stop.wait_for(std::chrono::hours(1)); }));
+  ASSERT_EQ(std::nullopt, workers.start("stuck", [release](const StopToken&) {
+    while (!release->load()) std::this_thread::sleep_for(1ms);
+  }));
+  const auto asked = std::chrono::steady_clock::now();
+  const std::vector<WorkerEnd> ends = workers.stop_and_join_each(1s);
+  release->store(true);
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_EQ(ends[0].name, "slow");
+  EXPECT_EQ(ends[1].name, "quick");
+  EXPECT_EQ(ends[2].name, "stuck");
+  ASSERT_TRUE(ends[0].at && ends[1].at);
+  EXPECT_LT(*ends[1].at, *ends[0].at);
+  EXPECT_LT(*ends[1].at - asked, 100ms);
+  EXPECT_FALSE(ends[2].at.has_value());
+}
+
 TEST(StopToken, AWakeRegisteredAfterTheStopIsRefusedAndAWakeRunsOnce) {
   StopToken stop;
   int wakes = 0;
