@@ -275,9 +275,13 @@ int run_app(const std::vector<std::string>& args) {
 
   // Told first, so the workers wind down while the last frame runs; joined before "quit", so
   // none of them outlives what run_app and the process tear down after it.
+  const Clock::time_point quitting = Clock::now();
   workers.request_stop();
   shutdown_frame();
-  const bool all_stopped = workers.stop_and_join();
+  const Clock::time_point frame_done = Clock::now();
+  const std::vector<WorkerEnd> ends = workers.stop_and_join_each();
+  const bool all_stopped = all_ended(ends);
+  log_line(shutdown_line(quitting, frame_done, ends, Clock::now()));
   log_line("quit");
   clear_rollback_guard_at_exit();
   // A launch install that could put neither file back left this run going from .old.

@@ -72,6 +72,21 @@ std::string corner_radius_line(std::uint32_t build, float radius) {
   return fmt::format("windows build {}, window corner radius {} px", build, shortest(radius));
 }
 
+std::string shutdown_line(std::chrono::steady_clock::time_point began, std::chrono::steady_clock::time_point frame_done,
+                          std::span<const WorkerEnd> ends, std::chrono::steady_clock::time_point now) {
+  // A clock reading before `began` counts as no time.
+  const auto ms = [began](std::chrono::steady_clock::time_point t) {
+    return t > began ? std::chrono::duration_cast<std::chrono::milliseconds>(t - began).count() : 0;
+  };
+  std::string threads;
+  for (const WorkerEnd& e : ends) {
+    if (!threads.empty()) threads += ", ";
+    threads += e.at ? fmt::format("{} {} ms", e.name, ms(*e.at)) : fmt::format("{} still running", e.name);
+  }
+  return fmt::format("shut down in {} ms: last frame {} ms; threads ended after {}", ms(now), ms(frame_done),
+                     threads.empty() ? "none" : threads);
+}
+
 std::uint64_t world_seed(std::int64_t filetime) {
   constexpr std::int64_t UNIX_EPOCH_FILETIME = 116444736000000000;
   if (filetime < UNIX_EPOCH_FILETIME) return 0x9e3779b97f4a7c15ull;

@@ -1,5 +1,5 @@
 // The portable pieces of start-up: the start line, the Windows build and the window-corner
-// radius it gives, and the random seed of the World.
+// radius it gives, and the random seed of the World; and the shutdown's line.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/version.h"
+#include "core/workers.h"
 
 namespace korvel {
 
@@ -47,6 +48,12 @@ float window_corner_radius(std::uint32_t build, float scale);
 
 // "windows build {}, window corner radius {} px"
 std::string corner_radius_line(std::uint32_t build, float radius);
+
+// Where the shutdown's time went, from the end of the main loop (`began`) to `now`: "shut down
+// in 2031 ms: last frame 2012 ms; threads ended after weather 0 ms, …, tray icon 2004 ms",
+// with "still running" for a worker not joined within the bound.
+std::string shutdown_line(std::chrono::steady_clock::time_point began, std::chrono::steady_clock::time_point frame_done,
+                          std::span<const WorkerEnd> ends, std::chrono::steady_clock::time_point now);
 
 // The World's random seed from the system time in hundred-nanosecond units since 1601:
 // nanoseconds since 1970 plus 1, or a fixed odd constant before 1970.

@@ -42,7 +42,7 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
   EXPECT_EQ(wait_exit(p, 60000), std::optional<DWORD>(0));
 
   const std::vector<LogLine> log = read_log(log_path());
-  ASSERT_GE(log.size(), 4u);
+  ASSERT_GE(log.size(), 5u);
   const std::vector<Monitor> monitors = list_monitors();
   StartInfo info;
   info.scale = static_cast<float>(GetDpiForSystem()) / 96.0f;
@@ -56,12 +56,14 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
   EXPECT_EQ(start->text, start_line(info));
   EXPECT_EQ(log.front().text, "settings: Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
 
-  EXPECT_EQ(log[log.size() - 2].text, "exit-after elapsed");
-  // The weather and mouse hook threads stopped and were joined before "quit".
+  EXPECT_EQ(log[log.size() - 3].text, "exit-after elapsed");
+  // The weather and mouse hook threads stopped and were joined before "quit", which follows
+  // the line that says how long the shutdown took.
   EXPECT_EQ(count_starting(log, "shutdown: "), 0u);
+  EXPECT_TRUE(log[log.size() - 2].text.starts_with("shut down in ")) << log[log.size() - 2].text;
   EXPECT_EQ(log.back().text, "quit");
   // Three seconds after the end of start-up, in whole seconds of the log's clock.
-  const long long waited = log[log.size() - 2].time - start->time;
+  const long long waited = log[log.size() - 3].time - start->time;
   EXPECT_GE(waited, 2);
   EXPECT_LE(waited, 5);
 }

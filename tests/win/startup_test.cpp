@@ -115,6 +115,16 @@ TEST(CornerRadiusTest, BuildNumberAndRadius) {
   EXPECT_EQ(window_corner_radius(22621, 0.25f), 2.0f);
 }
 
+TEST(ShutdownLineTest, EachThreadsEndFromTheStartOfTheShutdown) {
+  const auto began = std::chrono::steady_clock::time_point(10s);
+  const std::vector<WorkerEnd> ends = {{"weather", began + 3ms}, {"tray icon", std::nullopt}, {"sharing", began - 1s}};
+  // A thread that ended before the shutdown began counts as no time.
+  EXPECT_EQ(shutdown_line(began, began + 2012ms, ends, began + 3031ms),
+            "shut down in 3031 ms: last frame 2012 ms; threads ended after weather 3 ms, tray icon still running, "
+            "sharing 0 ms");
+  EXPECT_EQ(shutdown_line(began, began, {}, began), "shut down in 0 ms: last frame 0 ms; threads ended after none");
+}
+
 TEST(WorldSeedTest, NanosecondsSinceTheEpochPlusOne) {
   constexpr std::int64_t epoch = 116444736000000000;
   EXPECT_EQ(world_seed(epoch), 1u);
