@@ -95,11 +95,15 @@ std::vector<CpuOverlay> create_cpu_overlay(const wchar_t* window_class, HINSTANC
   return out;
 }
 
-bool present_cpu_overlay(CpuOverlay& o, const std::optional<Rect>& dirty) {
+namespace {
+
+// UpdateLayeredWindowIndirect from the memory DC with the source's per-pixel alpha scaled by
+// `alpha` (255 as drawn, 0 fully transparent).
+bool update_layered(CpuOverlay& o, const std::optional<Rect>& dirty, BYTE alpha) {
   POINT destination{o.monitor.l, o.monitor.t};
   SIZE size{o.width(), o.height()};
   POINT source{0, 0};
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
   RECT dirty_in_window{};
   UPDATELAYEREDWINDOWINFO info{};
   info.cbSize = sizeof(info);
@@ -117,12 +121,23 @@ bool present_cpu_overlay(CpuOverlay& o, const std::optional<Rect>& dirty) {
     info.prcDirty = &dirty_in_window;
   }
   static_assert(sizeof(UPDATELAYEREDWINDOWINFO) == 80);
-  if (!UpdateLayeredWindowIndirect(o.window, &info)) return false;
+  return UpdateLayeredWindowIndirect(o.window, &info) != 0;
+}
+
+}  // namespace
+
+bool present_cpu_overlay(CpuOverlay& o, const std::optional<Rect>& dirty) {
+  if (!update_layered(o, dirty, 255)) return false;
   if (!o.shown) {
     ShowWindow(o.window, SW_SHOWNOACTIVATE);
     o.shown = true;
   }
   return true;
+}
+
+bool blank_cpu_overlay(CpuOverlay& o) {
+  if (!o.shown || o.paused || o.memory_dc == nullptr) return true;
+  return update_layered(o, std::nullopt, 0);
 }
 
 }  // namespace korvel

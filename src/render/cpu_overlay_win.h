@@ -62,4 +62,8 @@ std::vector<CpuOverlay> create_cpu_overlay(const wchar_t* window_class, HINSTANC
 // the window on its first success. False when the update failed (GetLastError tells why).
 bool present_cpu_overlay(CpuOverlay& overlay, const std::optional<Rect>& dirty);
 
+// Makes a shown window fully transparent with one update (the drawn pixels stay in the DIB).
+// True when there was nothing to do or the update succeeded.
+bool blank_cpu_overlay(CpuOverlay& overlay);
+
 }  // namespace korvel

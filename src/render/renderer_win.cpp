@@ -29,6 +29,16 @@ std::vector<HWND> renderer_windows(const Renderer& r) {
   return out;
 }
 
+void blank_renderer(Renderer& r) {
+  if (r.gpu) {
+    if (r.gpu->window != nullptr) ShowWindow(r.gpu->window, SW_HIDE);
+    return;
+  }
+  for (CpuOverlay& o : r.cpu) {
+    if (!blank_cpu_overlay(o)) ShowWindow(o.window, SW_HIDE);
+  }
+}
+
 void replace_renderer(Renderer& renderer) {
   Renderer old = std::exchange(renderer, Renderer{});
   renderer.origin = old.origin;

@@ -30,6 +30,12 @@ Renderer create_gpu_overlay(const wchar_t* window_class, HINSTANCE instance, boo
 // Every window of the renderer: the GPU one, or each CPU overlay's in monitor order.
 std::vector<HWND> renderer_windows(const Renderer& renderer);
 
+// Makes every window of the renderer show nothing at once, ahead of the slower teardown. A CPU
+// overlay gets a fully transparent update: hiding a window that covers a screen first waits
+// for the window manager to have mapped it under Wine, up to 2 s when there is none. A GPU
+// window, and a CPU overlay whose update fails, is hidden.
+void blank_renderer(Renderer& renderer);
+
 // Takes the renderer out, leaving an empty CPU renderer; destroys its windows, then releases
 // its drawing objects.
 void replace_renderer(Renderer& renderer);

@@ -239,6 +239,17 @@ void run_update_step(Overlay& o, UiFlags& flags, Clock::time_point now) {
   if (update_step(*o.update_state, facts, env)) flags.quit = true;
 }
 
+// The shell may take its time over the removal (Wine's tray waits up to 2 s for its own window
+// to hide once it holds no icon): it runs on a worker beside the overlays' teardown and is
+// joined with the others. The icon is named by the window's handle and its id, so the window
+// may go before the shell has taken the request.
+void remove_tray_icon(Overlay& o) {
+  NOTIFYICONDATAW icon = o.tray_icon;
+  const auto remove = [icon](const StopToken&) mutable { Shell_NotifyIconW(NIM_DELETE, &icon); };
+  if (o.workers != nullptr && !o.workers->start("tray icon", remove)) return;
+  Shell_NotifyIconW(NIM_DELETE, &o.tray_icon);
+}
+
 bool paused_frame(Overlay& o, FrameMode mode) {
   disarm_mouse_hook();
   if (TREE_MENU_OPEN.load()) EndMenu();
@@ -501,7 +512,9 @@ void keep_stats(Overlay& o, const StepTimes& s, const DrawTimes& d, Clock::time_
 
 bool frame(Overlay& o, FrameMode mode) {
   if (mode == FrameMode::Shutdown) {
-    Shell_NotifyIconW(NIM_DELETE, &o.tray_icon);
+    // The snow goes first, at once; the windows and the icon may take the system a while.
+    blank_renderer(o.renderer);
+    remove_tray_icon(o);
     replace_renderer(o.renderer);
     DestroyWindow(o.tray_window);
     o.tray_window = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/workers.h"
 #include "render/renderer_win.h"
 #include "render/tile_pool.h"
 #include "sim/sim.h"
@@ -36,6 +37,7 @@ struct Overlay {
   HINSTANCE instance = nullptr;
   NOTIFYICONDATAW tray_icon{};            // the notification-area icon as it was added
   HWND tray_window = nullptr;             // the hidden tray window
+  Workers* workers = nullptr;             // run_app's: the shutdown removes the tray icon on one of them
   Rect virtual_rect;                      // bounding box of all monitor rectangles
   std::vector<Monitor> monitors;          // primary first, then by left, then by top edge
   Renderer renderer;                      // the GPU renderer or the CPU overlays
