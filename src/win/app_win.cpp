@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/os.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/workers.h"
@@ -24,6 +25,7 @@
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
 #include "update/update_check.h"
+#include "update/update_paths.h"
 #include "update/update_start.h"
 #include "ui/settings_commands.h"
 #include "ui/settings_window_win.h"
@@ -95,24 +97,21 @@ std::int64_t filetime_now() {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
-// Starts this program file again without arguments (the language restart).
-void start_own_program() {
-  wchar_t path[1024] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, 1024);
-  if (n == 0 || n >= 1024) {
-    log_line(fmt::format("restart: GetModuleFileNameW failed: {}", GetLastError()));
-    return;
-  }
-  std::wstring command = L"\"" + std::wstring(path, n) + L"\"";
+// Starts this program file again without arguments and without waiting for it; nothing, or
+// the system's text for why it could not be started.
+std::optional<std::string> start_own_program() {
+  const std::optional<std::filesystem::path> program = own_exe_path();
+  if (!program) return os::error_text(GetLastError());
+  std::wstring command = L"\"" + program->wstring() + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(path, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    log_line(fmt::format("restart: CreateProcessW failed: {}", GetLastError()));
-    return;
+  if (!CreateProcessW(program->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return os::error_text(GetLastError());
   }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -257,6 +256,7 @@ int run_app(const std::vector<std::string>& args) {
   overlay->instance = instance;
   overlay->tray_icon = tray_icon;
   overlay->tray_window = tray;
+  overlay->workers = &workers;
   overlay->virtual_rect = virtual_rect;
   overlay->monitors = std::move(monitors);
   overlay->renderer = std::move(renderer);
@@ -289,14 +289,18 @@ int run_app(const std::vector<std::string>& args) {
   if (LANGUAGE_RESTART.load()) {
     // The new process takes the single-instance mutex, so this one lets it go first.
     instance_mutex.reset();
-    start_own_program();
+    if (const std::optional<std::string> error = start_own_program()) {
+      log_line(fmt::format("settings: restart failed: {}", *error));
+    } else {
+      log_line("settings: restarted for the language");
+    }
   }
   const bool restart = install_at_shutdown(instance_mutex);
   // Again before the restart, which needs the program file that this install may have left out.
   restore_program_at_exit();
   if (restart) {
     instance_mutex.reset();
-    start_own_program();
+    start_own_program();  // as the install's own start, silent either way
   }
   close_reports(std::move(reports));
   // Stays the last step: a worker that still runs ends with the process here, instead of

@@ -1,0 +1,188 @@
+// korvel.exe ended as a user ends it: Quit from the tray menu, and the restart for a new
+// language from the settings window, both timed against what the screen shows and Korvel's
+// own log lines. Under Wine without a window manager, destroying a window that covers the
+// screen (the overlay) or hiding one with a caption (the tray's own window, a dialog) first
+// waits 2 s for a window manager to have mapped it: the bounds allow for one such wait and
+// for a busy machine, not for two of them in a row.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "support/desktop_win.h"
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "support/screenshot_win.h"
+#include "ui/settings_controls.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+constexpr auto BOUND = std::chrono::seconds(30);
+
+bool logged(std::string_view prefix) { return !test::logged_line(prefix).empty(); }
+
+std::size_t start_lines() { return test::count_starting(test::read_log(data_dir() / "korvel.log"), "start v"); }
+
+std::string log_dump() {
+  std::string out;
+  for (const std::string& line : test::log_texts()) out += "  " + line + "\n";
+  return out;
+}
+
+long long ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// The lower half of the screen, away from the Wine tray's own window at the top: where a
+// blizzard's flakes fall and the ground's snow lies.
+std::uint64_t lower_half_hash() {
+  const test::Screenshot s = test::take_screenshot();
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = s.px.size() / 2; i < s.px.size(); ++i) h = (h ^ (s.px[i] & 0xFFFFFFu)) * 1099511628211ull;
+  return h;
+}
+
+// Waits until the screen's lower half changes between two looks: snow is falling there.
+::testing::AssertionResult snow_falls() {
+  return test::wait_for("falling snow on the screen", [] {
+    const std::uint64_t before = lower_half_hash();
+    Sleep(300);
+    return lower_half_hash() != before;
+  }, BOUND);
+}
+
+// Every Korvel tray window of a process other than `not_pid`, for the instance a restart started.
+DWORD other_instance(DWORD not_pid) {
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"KorvelTray", nullptr); w != nullptr;
+       w = FindWindowExW(nullptr, w, L"KorvelTray", nullptr)) {
+    if (const DWORD pid = test::window_process(w); pid != 0 && pid != not_pid) return pid;
+  }
+  return 0;
+}
+
+// Ends the instance a restart started when the test ends, so that the next test can take the
+// single-instance mutex.
+struct EndRestarted {
+  DWORD old_pid;
+  ~EndRestarted() {
+    const DWORD pid = other_instance(old_pid);
+    if (pid == 0) return;
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+    PostMessageW(test::process_window(pid, L"KorvelTray"), WM_CLOSE, 0, 0);
+    if (process && WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
+  }
+};
+
+TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
+  test::ScopedDataDir dir;
+  test::TrayApp app;
+  ASSERT_TRUE(test::start_with_tray(app, L"--cpu --intensity 3.2 --exit-after 120", BOUND));
+  ASSERT_TRUE(test::wait_for("the end of start-up", [] { return logged("windows build "); }, BOUND));
+  ASSERT_TRUE(snow_falls());
+
+  ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_UP, VK_RETURN}, BOUND));  // Quit Korvel
+  const Clock::time_point chosen = Clock::now();
+  // What the screen showed when, until the program ended.
+  std::vector<std::pair<Clock::time_point, std::uint64_t>> looks;
+  std::optional<Clock::time_point> quit;
+  while (WaitForSingleObject(app.process.get(), 0) == WAIT_TIMEOUT && Clock::now() - chosen < BOUND) {
+    looks.emplace_back(Clock::now(), lower_half_hash());
+    if (!quit && test::has_log_line("quit")) quit = Clock::now();
+  }
+  ASSERT_EQ(test::wait_exit(app.process, 1000), std::optional<DWORD>(0));
+  if (!quit && test::has_log_line("quit")) quit = Clock::now();
+  // The screen without Korvel, and the first look from which on it stayed so.
+  const std::uint64_t bare = lower_half_hash();
+  const auto last_snow = std::find_if(looks.rbegin(), looks.rend(), [&](const auto& l) { return l.second != bare; });
+  const Clock::time_point gone = last_snow == looks.rbegin() ? Clock::now()
+                                 : last_snow == looks.rend() ? chosen
+                                                             : std::prev(last_snow)->first;
+  EXPECT_LE(ms_between(chosen, gone), 1000) << looks.size() << " looks at the screen";
+  ASSERT_TRUE(quit.has_value()) << log_dump();
+  EXPECT_LE(ms_between(chosen, *quit), 3000) << log_dump();
+  // The log says where the time went, and every thread ended within the bound.
+  const std::vector<std::string> lines = test::log_texts();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "quit");
+  const std::string& shut = lines[lines.size() - 2];
+  EXPECT_TRUE(shut.starts_with("shut down in ")) << shut;
+  for (const char* thread : {"weather", "update", "sharing", "wallpaper", "mouse hook", "tray icon"}) {
+    EXPECT_NE(shut.find(fmt::format("{} ", thread)), std::string::npos) << thread << ": " << shut;
+  }
+  EXPECT_EQ(shut.find("still running"), std::string::npos) << shut;
+  EXPECT_EQ(test::process_windows(app.pid).size(), 0u);
+}
+
+// The language question answered with Restart: the old instance goes and the new one starts as
+// soon as the old one has let the single-instance mutex go.
+TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
+  test::ScopedDataDir dir;
+  test::write_all(dir.base() / "Korvel" / "settings.txt", "lang=en\nwelcomed=1\nintro=1\n");
+  test::TrayApp app;
+  ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 120", BOUND));
+  const EndRestarted end_restarted{app.pid};
+  ASSERT_TRUE(test::wait_for("the end of start-up", [] { return logged("windows build "); }, BOUND));
+  ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_UP, VK_UP, VK_RETURN}, BOUND));  // Settings…
+  HWND settings = nullptr;
+  ASSERT_TRUE(test::wait_for("the settings window", [&] {
+    settings = test::process_window(app.pid, L"KorvelSettings");
+    return settings != nullptr && IsWindowVisible(settings);
+  }, BOUND));
+
+  // Français, as a pick from the list sends it. The window's refresh puts the stored choice
+  // back about once a second, so a pick that a refresh overtook is made again.
+  const HWND list = GetDlgItem(settings, id_of(SettingsControl::Language));
+  ASSERT_NE(list, nullptr);
+  for (int tries = 0; tries < 5 && !logged("settings: language=fr"); ++tries) {
+    SendMessageW(list, CB_SETCURSEL, 3, 0);
+    SendNotifyMessageW(settings, WM_COMMAND, MAKEWPARAM(id_of(SettingsControl::Language), CBN_SELENDOK),
+                       reinterpret_cast<LPARAM>(list));
+    test::wait_for("the language's line", [] { return logged("settings: language="); }, 5s);
+  }
+  ASSERT_TRUE(logged("settings: language=fr")) << log_dump();
+  HWND question = nullptr;
+  ASSERT_TRUE(test::wait_for("the restart question", [&] {
+    question = test::process_window(app.pid, L"#32770");
+    return question != nullptr && IsWindowVisible(question);
+  }, BOUND));
+  PostMessageW(question, TDM_CLICK_BUTTON, 1000, 0);  // Restart
+
+  ASSERT_TRUE(test::wait_for("the restart request", [] { return logged("settings: restarting for the language"); },
+                             BOUND));
+  const Clock::time_point asked = Clock::now();
+  ASSERT_TRUE(test::wait_for("the new instance's start line", [] { return start_lines() == 2; }, BOUND)) << log_dump();
+  const Clock::time_point started = Clock::now();
+  EXPECT_LE(ms_between(asked, started), 3500) << log_dump();
+  EXPECT_EQ(test::wait_exit(app.process, 30000), std::optional<DWORD>(0));
+
+  // The old instance logged its end and the restart before the new one started.
+  const std::vector<std::string> lines = test::log_texts();
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("start v")) starts.push_back(i);
+  }
+  ASSERT_EQ(starts.size(), 2u) << log_dump();
+  const auto at = [&](std::string_view text) {
+    return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), text) - lines.begin());
+  };
+  EXPECT_LT(at("quit"), at("settings: restarted for the language")) << log_dump();
+  EXPECT_LT(at("settings: restarted for the language"), starts[1]) << log_dump();
+  ASSERT_TRUE(test::wait_for("the new instance's tray window", [&] { return other_instance(app.pid) != 0; }, BOUND));
+}
+
+}  // namespace
+}  // namespace korvel
