@@ -262,6 +262,14 @@ std::vector<std::string> type_note_texts() {
   return t;
 }
 
+// A child's rectangle in the client coordinates of its window.
+RECT client_rect_in(HWND window, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
 void resize_to_client(const SettingsWindow& w, std::int32_t width, std::int32_t height, bool separators_changed) {
   RECT want{0, 0, width, height};
   AdjustWindowRectExForDpi(&want, WINDOW_STYLE, FALSE, WINDOW_EX_STYLE, w.dpi);
@@ -574,16 +582,23 @@ void settings_layout(const SettingsWindow& w) {
 
   SettingsLayout layout = settings_layout_of(in, measure);
   std::vector<ControlPlacement>& placed = settings_placements();
+  // The controls move one after another, so the old bits a move would copy may already be
+  // another control's: each moved control paints itself anew, and where each changed control
+  // stood and now stands is drawn again once all have moved, the window's background first.
+  std::vector<RECT> stale;
   for (const ControlPlacement& p : placements_to_apply(placed, layout.placements)) {
     const HWND c = GetDlgItem(window, p.id);
     if (c == nullptr) continue;
+    if (IsWindowVisible(c)) stale.push_back(client_rect_in(window, c));
     if (p.shown) {
-      SetWindowPos(c, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(c, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
       ShowWindow(c, SW_SHOWNA);
+      stale.push_back(client_rect_in(window, c));
     } else {
       ShowWindow(c, SW_HIDE);
     }
   }
+  for (const RECT& r : stale) RedrawWindow(window, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   placed = layout.placements;
   GetWindowRect(tab, &tab_rect);
   if (tab_rect.right - tab_rect.left != width || tab_rect.bottom - tab_rect.top != layout.client_height) {
