@@ -66,6 +66,61 @@ std::string press_and_tree_lines() {
   return out;
 }
 
+// Korvel's tree edit menu is shown with Korvel in the foreground.
+bool tree_menu_up(DWORD pid) {
+  return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
+}
+
+// Shift-clicks the tree at `at` until Korvel picks it and opens its tree edit menu anew: a menu
+// line beyond the `menus` already logged, and the menu up. The hook logs every Shift-click with
+// whether it fell on the grab regions of the last frame; before the first frames have placed
+// the tree it does not ("over snow=false") and the click goes on to the desktop, or the frame
+// finds nothing there ("nothing to grab"), or it takes the press without opening the menu.
+// Each time it is given again; never once Korvel has logged that it opens the menu, since a
+// second click would close it.
+//
+// A press the hook takes does not move the cursor, and the frames read Shift as the previous
+// frame saw it, so the cursor goes to the tree and Shift is held for a few frames before the
+// press. Wine reads the cursor where the last input put it for 100 ms only, then where the X
+// pointer is, which input made by a program leaves where it was: the cursor is put there again
+// while Korvel may be reading it.
+::testing::AssertionResult shift_click_until_menu(DWORD pid, POINT at, int menus) {
+  const auto opened = [&] { return count_lines("tree: edit menu", "") > menus && tree_menu_up(pid); };
+  const auto holding = [&](auto&& done) {
+    return [&] {
+      test::send_mouse_at(0, at);
+      return done();
+    };
+  };
+  for (int tries = 0; tries < 8 && !opened(); ++tries) {
+    const int seen = count_lines("hook: shift+press at ", "");
+    const int pressed = count_lines("shift press at ", "");
+    const int missed = count_lines("shift press at ", ": nothing to grab");
+    test::send_key_state(VK_SHIFT, true);
+    const auto lead = std::chrono::steady_clock::now() + 100ms;
+    test::wait_for("Shift held for a few frames", holding([&] { return std::chrono::steady_clock::now() > lead; }));
+    test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, at);
+    test::send_mouse_at(MOUSEEVENTF_LEFTUP, at);
+    test::send_key_state(VK_SHIFT, false);
+    const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
+    // No line at all: the hook saw no Shift held, and the click went on to the desktop as well.
+    if (!test::wait_for("the hook's line for the Shift-click", holding(logged_click), 8s) ||
+        hook_line(seen).ends_with("over snow=false")) {
+      std::this_thread::sleep_for(300ms);
+      continue;
+    }
+    const auto opening = [&] { return opened() || count_lines("tree: edit menu", "") > menus; };
+    const auto answered = [&] { return opening() || count_lines("shift press at ", "") > pressed; };
+    if (!test::wait_for("Korvel's line for the press", holding(answered), BOUND) ||
+        count_lines("shift press at ", ": nothing to grab") > missed) {
+      continue;
+    }
+    if (test::wait_for("the tree edit menu to open", holding(opening), BOUND)) break;
+  }
+  return test::wait_for("the tree edit menu with Korvel in the foreground", opened, BOUND)
+         << "Korvel's press, tree and menu lines:\n" << press_and_tree_lines();
+}
+
 Rect primary_work_area() {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
@@ -90,41 +145,8 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   const int cx = (tree.l + tree.r) / 2;
   const int body_y = tree.b - (tree.b - tree.t) / 3;
 
-  // A Shift-click on the tree picks it: the edit mode starts and the menu opens. The hook logs
-  // every Shift-click with whether it fell on the grab regions of the last frame; before the
-  // first frames have placed the tree it does not ("over snow=0") and the click goes on to the
-  // desktop, or the frame finds nothing there ("nothing to grab"), or it takes the press without
-  // opening the menu. Each time it is given again; never once Korvel has logged that it opens the
-  // menu, since a second click would close it.
-  const auto menu_up = [&] {
-    return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
-  };
-  for (int tries = 0; tries < 8 && !menu_up(); ++tries) {
-    const int seen = count_lines("hook: shift+press at ", "");
-    const int pressed = count_lines("shift press at ", "");
-    const int missed = count_lines("shift press at ", ": nothing to grab");
-    const int menus = count_lines("tree: edit menu", "");
-    test::send_key_state(VK_SHIFT, true);
-    test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {cx, body_y});
-    test::send_mouse_at(MOUSEEVENTF_LEFTUP, {cx, body_y});
-    test::send_key_state(VK_SHIFT, false);
-    const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
-    // No line at all: the hook saw no Shift held, and the click went on to the desktop as well.
-    if (!test::wait_for("the hook's line for the Shift-click", logged_click, 8s) ||
-        hook_line(seen).ends_with("over snow=0")) {
-      std::this_thread::sleep_for(300ms);
-      continue;
-    }
-    const auto opening = [&] { return menu_up() || count_lines("tree: edit menu", "") > menus; };
-    const auto answered = [&] { return opening() || count_lines("shift press at ", "") > pressed; };
-    if (!test::wait_for("Korvel's line for the press", answered, BOUND) ||
-        count_lines("shift press at ", ": nothing to grab") > missed) {
-      continue;
-    }
-    if (test::wait_for("the tree edit menu to open", opening, BOUND)) break;
-  }
-  ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", menu_up, BOUND))
-      << "Korvel's press, tree and menu lines:\n" << press_and_tree_lines();
+  // A Shift-click on the tree picks it: the edit mode starts and the menu opens.
+  ASSERT_TRUE(shift_click_until_menu(pid, {cx, body_y}, 0));
   EXPECT_TRUE(logged("tree: edit mode on"));
   EXPECT_TRUE(logged("tree: edit menu"));
 
@@ -231,6 +253,68 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_TRUE(test::wait_for("the resize's line", [] { return logged("tree: dragged tree 1 to h=0.36 place="); },
                              BOUND));
 
+  PostMessageW(app.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+}
+
+// A Shift-click on another tree while the menu is open picks that tree: the menu closes and
+// opens again for it, at the cursor as the first one did. Both stand at the bottom of the
+// screen, where a menu does not fit below the cursor: Wine then pushes it up until it fits
+// (Windows would open it above the cursor), alike for both, so the reopened menu must stand
+// to its cursor as the first one stands to its own.
+TEST(TreeEditApp, TheMenuOpenedAgainForAPickedTreeStandsAtTheCursor) {
+  test::ScopedDataDir dir;
+  // Without snow no snowball is scooped where the trees stand.
+  test::write_all(dir.base() / "Korvel" / "settings.txt",
+                  "snowing=0\ntree=1\ntree_count=2\ntree_place=0.25\ntree2_place=0.75\n");
+  test::TrayApp app;
+  ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 90", BOUND));
+  const DWORD pid = app.pid;
+  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return logged("mouse hook installed"); }, BOUND));
+  const Rect area = primary_work_area();
+  const auto body_of = [&](float place) {
+    TreeSpec spec;
+    spec.on = true;
+    spec.place = {TreePlaceKind::At, place};
+    const Rect t = place_tree(spec, area, area.b).rect;
+    return POINT{(t.l + t.r) / 2, t.b - (t.b - t.t) / 3};
+  };
+  // The tree edited first is the last of the order, the one on the right.
+  const POINT first = body_of(0.75f);
+  const POINT second = body_of(0.25f);
+  const auto menu_rect = [&] {
+    RECT r{};
+    GetWindowRect(test::process_popup_menu(pid), &r);
+    return r;
+  };
+  ASSERT_TRUE(shift_click_until_menu(pid, first, 0));
+  const RECT at_first = menu_rect();
+  EXPECT_EQ(at_first.left, first.x);
+  EXPECT_TRUE(at_first.top <= first.y && first.y <= at_first.bottom) << at_first.top << ".." << at_first.bottom;
+
+  // The other tree is picked while the menu is open: the menu closes and opens again, and the
+  // edit mode goes on. A Shift that the hook missed lets the press through, which ends the edit
+  // mode instead, and the menu the next Shift-click opens is a first one again: the pick is
+  // then tried on the tree that is not edited now.
+  const POINT trees[] = {second, first};
+  POINT picked{};
+  bool reopened = false;
+  for (int tries = 0; tries < 4 && !reopened; ++tries) {
+    picked = trees[tries % 2];
+    const int menus = count_lines("tree: edit menu", "");
+    const int ended = count_lines("tree: edit mode off", "");
+    ASSERT_TRUE(shift_click_until_menu(pid, picked, menus));
+    reopened = count_lines("tree: edit mode off", "") == ended && count_lines("tree: edit menu", "") == menus + 1;
+  }
+  ASSERT_TRUE(reopened) << "Korvel's press, tree and menu lines:\n" << press_and_tree_lines();
+  const RECT again = menu_rect();
+  EXPECT_EQ(again.left, picked.x);
+  EXPECT_EQ(again.top - picked.y, at_first.top - first.y);
+  EXPECT_EQ(again.bottom - picked.y, at_first.bottom - first.y);
+
+  // Esc closes the menu, whose loop would hold the quit back.
+  test::send_key(VK_ESCAPE);
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
   PostMessageW(app.tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
 }
