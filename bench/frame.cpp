@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win/desktop_scan.h"
+#include "win/frame_stats.h"
 #include "win/pause.h"
 #include "win/sharing_pause.h"
 #include "win/snowfall_rate.h"

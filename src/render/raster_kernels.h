@@ -563,7 +563,8 @@ void spans(const Target& tg, const DrawCmd& cmd, const PixelBox& clip) {
       if (rows0 >= rows1) continue;
       std::uint32_t* p = tg.row(rows0) + col0 + i;
       for (std::int32_t y = rows0; y < rows1; ++y, p += tg.w) {
-        const auto yv = L::i(y), yf = L::f(static_cast<float>(y));
+        const auto yv = L::i(y);
+        const auto yf = L::f(static_cast<float>(y));
         const auto on = L::andnot(L::lt_i(yv, y0v), L::lt_i(yv, y1v));
         const auto at = L::min(L::max(L::f(static_cast<float>(y) + 0.5f), topv), bottomv);
         const auto q = L::mul(span64v, L::sub(at, topv));

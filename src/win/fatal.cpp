@@ -32,8 +32,8 @@ namespace {
 
 }  // namespace
 
-std::string fatal_error_text(std::string_view message, const std::source_location& where) {
-  return fmt::format("{}:{}: {}", where.file_name(), where.line(), message);
+std::string fatal_error_text(std::string_view message, const char* file, std::uint32_t line) {
+  return fmt::format("{}:{}: {}", file, line, message);
 }
 
 void log_fatal_error(std::string_view text) { log_line(fmt::format("panic: {}", text)); }
@@ -43,8 +43,8 @@ void install_fatal_error_hook() {
   install_crash_filter();
 }
 
-void fatal_error(std::string_view message, const std::source_location& where) {
-  const std::string text = fatal_error_text(message, where);
+void fatal_error(std::string_view message, const char* file, std::uint32_t line) {
+  const std::string text = fatal_error_text(message, file, line);
   log_fatal_error(text);
   report_fatal_error("fatal error", text, "fatal_error", capture_stack(1));
   std::abort();

@@ -3,14 +3,14 @@
 // a bounded time for its delivery), then the error takes its course (the process ends).
 #pragma once
 
-#include <source_location>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace korvel {
 
 // The text of the log line: "panic: {file}:{line}: {message}".
-std::string fatal_error_text(std::string_view message, const std::source_location& where);
+std::string fatal_error_text(std::string_view message, const char* file, std::uint32_t line);
 
 // Writes the line; installed first at start-up, so every later fatal error is logged.
 void log_fatal_error(std::string_view text);
@@ -24,8 +24,9 @@ void install_fatal_error_hook();
 void install_crash_filter();
 
 // A state the program cannot go on from: logged and reported as a fatal error, then the
-// process aborts.
-[[noreturn]] void fatal_error(std::string_view message,
-                              const std::source_location& where = std::source_location::current());
+// process aborts. The place is the caller's, from the builtins behind std::source_location,
+// which clang's libstdc++ support lacks before clang 15.
+[[noreturn]] void fatal_error(std::string_view message, const char* file = __builtin_FILE(),
+                              std::uint32_t line = __builtin_LINE());
 
 }  // namespace korvel
