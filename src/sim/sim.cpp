@@ -52,6 +52,7 @@ World new_world(std::uint64_t seed, float scale) {
   ParticleScratch& sc = world.particle_scratch;
   for (std::vector<float>* v : {&sc.x, &sc.y, &sc.wx, &sc.wy, &sc.sway}) v->reserve(INITIAL_PARTICLE_ROOM);
   world.grab_regions.reserve(GRAB_REGION_ROOM);
+  world.pile_scratch.end_spills.reserve(END_SPILL_ROOM);
   world.draw_list = new_draw_list();
   const float u = uniform(world.rng);
   world.gust_next = 15 + 30 * u;

@@ -117,10 +117,14 @@ struct World {
 // Grab regions a World has room for from the start: the piles' regions of a snowy desktop.
 inline constexpr std::size_t GRAB_REGION_ROOM = 256;
 
+// Spilled snow of one frame a World has room for from the start: both ends of 32 windows, four
+// fragments each, so that a blizzard heaping up at more ends than before allocates nothing.
+inline constexpr std::size_t END_SPILL_ROOM = 256;
+
 // A World with every first value: the generator seeded with `seed` and then advanced once by
 // the draw that sets the first gust time, room for INITIAL_PARTICLE_ROOM particles (and their
-// scratch arrays) and GRAB_REGION_ROOM grab regions, a new draw list. The shell then adds the
-// trees, the snow kind, the corner radius and animations_off.
+// scratch arrays), GRAB_REGION_ROOM grab regions and END_SPILL_ROOM spills, a new draw list.
+// The shell then adds the trees, the snow kind, the corner radius and animations_off.
 World new_world(std::uint64_t seed, float scale);
 
 // Advances the world by one frame; does nothing when the clamped frame time is not positive.

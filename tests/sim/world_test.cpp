@@ -106,6 +106,9 @@ TEST(World, FirstValues) {
   EXPECT_EQ(w.held_tree.held_tree_item, -1);
   EXPECT_EQ(w.tree_drop.index, -1);
   EXPECT_GE(w.particles.capacity(), INITIAL_PARTICLE_ROOM);
+  // A blizzard at the particle limit spills over more window ends as its piles fill: one
+  // allocation every few hundred warm frames when the list grew on demand.
+  EXPECT_GE(w.pile_scratch.end_spills.capacity(), END_SPILL_ROOM);
   EXPECT_EQ(w.physics, *snow_kind_preset("fresh"));
   EXPECT_EQ(w.scale, 1.25f);
   EXPECT_EQ(w.time, 0);
