@@ -183,6 +183,10 @@ void snowfall(World& world, const FrameInput& input) {
   const float s = world.scale;
   const float width = total_width(world.monitors);
   world.spawn_acc += (3 * world.storm + 1) * flakes_per_second(world, input.rate, width) * world.dt;
+  // No frame can take more flakes than the list holds. Past 2^24 owed, taking one no longer
+  // lowers the count, so without the bound a huge amount whose flakes keep falling on a paused
+  // monitor would never end the frame.
+  world.spawn_acc = std::min(world.spawn_acc, static_cast<float>(MAX_PARTICLES));
   while (world.spawn_acc >= 1) {
     world.spawn_acc -= 1;
     if (world.particles.size() > MAX_PARTICLES - 1) {

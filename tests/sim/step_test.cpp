@@ -134,6 +134,27 @@ TEST(Snowfall, PausedMonitorTakesOnlyThePickDraw) {
   EXPECT_EQ(w.rng, expected);
 }
 
+TEST(Snowfall, EveryAmountEndsItsFrame) {
+  // The command line takes any amount, up to inf. At such rates the frame's count of flakes
+  // owed no longer drops when one is taken, so a frame whose flakes all fall on a paused
+  // monitor must still end; an open one fills the list at once.
+  for (const float rate : {1e9f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(rate);
+    World paused = test_world();
+    sync_ground(paused, Frames().input().monitors);
+    paused.paused = {{0, 0, 1920, 1080}};
+    paused.dt = 1.0f / 60;
+    snowfall(paused, Frames().rate(rate));
+    EXPECT_TRUE(paused.particles.empty());
+
+    World open = test_world();
+    sync_ground(open, Frames().input().monitors);
+    open.dt = 1.0f / 60;
+    snowfall(open, Frames().rate(rate));
+    EXPECT_EQ(open.particles.size(), MAX_PARTICLES);
+  }
+}
+
 TEST(Snowfall, SideEntriesOnlyAtTheOuterEdgesOfTheDesktop) {
   for (float drift : {1.0f, -1.0f}) {
     SCOPED_TRACE(drift);
