@@ -14,10 +14,10 @@ std::filesystem::path data_dir() {
   const auto local = os::env_var("LOCALAPPDATA");
   const std::filesystem::path base = local ? std::filesystem::path(std::u8string(local->begin(), local->end())) : os::temp_dir();
   const std::filesystem::path dir = base / "Korvel";
-  if (!os::exists(dir)) {
-    // An older installation kept its files under the old product name.
-    os::rename_path(base / "Tamberok", dir);
-  }
+  const std::filesystem::path earlier = base / "Tamberok";
+  // An older installation kept its files in a folder under the old product name. Only a
+  // folder is carried over: a file of that name in its place would leave nowhere to write.
+  if (!os::exists(dir) && os::is_folder(earlier)) os::rename_path(earlier, dir);
   os::create_dirs(dir);
   return dir;
 }

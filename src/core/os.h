@@ -64,6 +64,9 @@ std::optional<std::uint64_t> file_size(const std::filesystem::path& path);
 // True when the path's attributes can be read (the file or folder exists).
 bool exists(const std::filesystem::path& path);
 
+// True when the path names a folder (not a file).
+bool is_folder(const std::filesystem::path& path);
+
 // Creates the folder and any missing parents; false when it does not exist afterwards.
 bool create_dirs(const std::filesystem::path& path);
 

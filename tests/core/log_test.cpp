@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/os.h"
+#include "core/settings.h"
 #include "support/scoped_data_dir.h"
 
 namespace korvel {
@@ -100,6 +101,16 @@ TEST(DataDir, MovesTamberokIntoPlace) {
   EXPECT_EQ(data_dir(), scoped.base() / "Korvel");
   EXPECT_FALSE(std::filesystem::exists(scoped.base() / "Tamberok"));
   EXPECT_EQ(test::read_all(scoped.base() / "Korvel" / "settings.txt"), "snow=icy\n");
+}
+
+TEST(DataDir, AFileNamedTamberokStaysAndTheFolderIsMade) {
+  test::ScopedDataDir scoped;
+  test::write_all(scoped.base() / "Tamberok", "not a folder\n");
+  EXPECT_EQ(data_dir(), scoped.base() / "Korvel");
+  EXPECT_TRUE(std::filesystem::is_directory(scoped.base() / "Korvel"));
+  EXPECT_EQ(test::read_all(scoped.base() / "Tamberok"), "not a folder\n");
+  settings_set("snow", "icy");
+  EXPECT_EQ(settings_get("snow"), "icy");
 }
 
 TEST(DataDir, BothPresentMovesNothing) {
