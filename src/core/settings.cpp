@@ -63,6 +63,14 @@ std::string kept_lines(std::string_view text, std::string_view key) {
   return out;
 }
 
+// A byte-order mark that older Notepad puts before UTF-8 text; it belongs to no key.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::string without_byte_order_mark(std::string bytes) {
+  if (bytes.starts_with(BYTE_ORDER_MARK)) bytes.erase(0, BYTE_ORDER_MARK.size());
+  return bytes;
+}
+
 std::filesystem::path temp_settings_path() {
   std::filesystem::path p = settings_path();
   p.replace_extension("txt.tmp");
@@ -98,7 +106,7 @@ std::filesystem::path settings_path() { return data_dir() / "settings.txt"; }
 std::string settings_read() {
   os::FileRead r = os::read_file(settings_path());
   if (r.status != os::ReadStatus::Ok || !utf8_valid(r.bytes)) return {};
-  return std::move(r.bytes);
+  return without_byte_order_mark(std::move(r.bytes));
 }
 
 std::optional<std::string> settings_get(std::string_view key) { return settings_text_get(settings_read(), key); }
@@ -124,7 +132,8 @@ std::optional<std::string> settings_read_for_write() {
     log_line("settings: settings.txt is not UTF-8 text, change not saved");
     return std::nullopt;
   }
-  return std::move(r.bytes);
+  // Written back without the mark.
+  return without_byte_order_mark(std::move(r.bytes));
 }
 
 bool settings_write_locked(const std::string& text) {

@@ -31,7 +31,8 @@ std::string settings_text_remove(std::string_view text, std::string_view key);
 
 std::filesystem::path settings_path();
 
-// Reads settings.txt; a missing, unreadable or non-UTF-8 file reads as empty. No lock.
+// Reads settings.txt; a missing, unreadable or non-UTF-8 file reads as empty. A byte-order
+// mark at its start (older Notepad saves one) is no part of the text. No lock.
 std::string settings_read();
 
 // settings_text_get of the file. No lock.

@@ -83,6 +83,33 @@ TEST_F(SettingsFile, SetThenGet) {
   EXPECT_EQ(settings_get("lang"), "uk");
 }
 
+struct MarkCase {
+  const char* bytes;              // settings.txt as found
+  const char* key;
+  std::optional<std::string> value;  // what the readers see for the key
+  const char* written;            // the file after settings_set("x", "1")
+};
+
+TEST_F(SettingsFile, LeadingByteOrderMarkIsNoPartOfTheFirstKey) {
+  // Older Notepad saves UTF-8 with a byte-order mark: unskipped, it hid the first line, such as
+  // the one turning crash reports off.
+  const MarkCase cases[] = {
+      {"\xEF\xBB\xBFreports=0\n", "reports", "0", "reports=0\nx=1\n"},
+      {"\xEF\xBB\xBFintensity=3\r\nsnow=icy\r\n", "intensity", "3", "intensity=3\nsnow=icy\nx=1\n"},
+      {"\xEF\xBB\xBF", "x", std::nullopt, "x=1\n"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a=1\n", "a", std::nullopt, "\xEF\xBB\xBF" "a=1\nx=1\n"},  // only one mark
+      {"a=1\n\xEF\xBB\xBF" "b=2\n", "b", std::nullopt, "a=1\n\xEF\xBB\xBF" "b=2\nx=1\n"},  // inside: text
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    test::write_all(file(), c.bytes);
+    EXPECT_EQ(settings_get(c.key), c.value);
+    EXPECT_EQ(settings_text_get(settings_read(), c.key), c.value);
+    settings_set("x", "1");
+    EXPECT_EQ(test::read_all(file()), c.written);
+  }
+}
+
 TEST_F(SettingsFile, NonUtf8ReadsEmptyAndIsNotReplaced) {
   const std::string damaged = "snow=icy\n\xFF\xFE\nlang=pl\n";
   test::write_all(file(), damaged);
