@@ -45,6 +45,14 @@ FileRead read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes the bytes; false when any step failed.
 bool write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// The same, and the bytes are on the disk before it returns (FlushFileBuffers, fsync), so a
+// rename after it never leaves an empty file behind a power cut. False when any step failed;
+// the file may then hold part of the bytes.
+bool write_file_flushed(const std::filesystem::path& path, std::string_view bytes);
+
+// Deletes a file; false when it is still there (a missing file counts as deleted).
+bool remove_file(const std::filesystem::path& path);
+
 // Appends the bytes with one write in append mode, creating the file when missing, so lines
 // from several threads never interleave.
 bool append_file(const std::filesystem::path& path, std::string_view bytes);

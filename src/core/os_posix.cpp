@@ -73,10 +73,10 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-bool write_with_flags(const std::filesystem::path& path, std::string_view bytes, int flags) {
+bool write_with_flags(const std::filesystem::path& path, std::string_view bytes, int flags, bool flush = false) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
   if (fd < 0) return false;
-  const bool ok = write_all(fd, bytes);
+  const bool ok = write_all(fd, bytes) && (!flush || ::fsync(fd) == 0);
   return ::close(fd) == 0 && ok;
 }
 
@@ -85,6 +85,12 @@ bool write_with_flags(const std::filesystem::path& path, std::string_view bytes,
 bool write_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_TRUNC);
 }
+
+bool write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  return write_with_flags(path, bytes, O_TRUNC, true);
+}
+
+bool remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool append_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_APPEND);

@@ -106,6 +106,17 @@ bool write_file(const std::filesystem::path& path, std::string_view bytes) {
   return f.ok() && write_handle(f.h, bytes);
 }
 
+bool write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return f.ok() && write_handle(f.h, bytes) && FlushFileBuffers(f.h);
+}
+
+bool remove_file(const std::filesystem::path& path) {
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
 bool append_file(const std::filesystem::path& path, std::string_view bytes) {
   // FILE_APPEND_DATA alone makes every write land at the current end of the file.
   FileHandle f(CreateFileW(path.c_str(), FILE_APPEND_DATA, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

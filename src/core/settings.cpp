@@ -136,16 +136,19 @@ std::optional<std::string> settings_read_for_write() {
   return without_byte_order_mark(std::move(r.bytes));
 }
 
-bool settings_write_locked(const std::string& text) {
+bool settings_write_locked(const std::string& text, const SettingsFiles& files) {
   const std::filesystem::path tmp = temp_settings_path();
-  if (!os::write_file(tmp, text)) {
-    log_line("settings: writing settings.txt.tmp failed");
+  if (!files.write_flushed(tmp, text)) {
+    // What did reach the file is no settings file: nothing may ever rename it into place.
+    const bool removed = files.remove_file(tmp);
+    log_line(removed ? "settings: writing settings.txt.tmp failed"
+                     : "settings: writing settings.txt.tmp failed, and it could not be removed");
     return false;
   }
   std::uint32_t err = 0;
   const auto give_up = std::chrono::steady_clock::now() + RENAME_PATIENCE;
   for (;;) {
-    err = os::rename_replace(tmp, settings_path());
+    err = files.rename_replace(tmp, settings_path());
     if (err == 0) return true;
     if (std::chrono::steady_clock::now() >= give_up) break;
     std::this_thread::sleep_for(RENAME_PAUSE);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/os.h"
+
 namespace korvel {
 
 // Held by every writer of settings.txt from before it reads the file until after the rename,
@@ -48,10 +50,23 @@ struct SettingsChange {
 // keys of its own.
 bool settings_value_ok(std::string_view key, std::string_view value);
 
-// Writes the text through settings.txt.tmp and renames it over settings.txt, retrying the
-// rename for a short while when a reader holds the file open. Call with SETTINGS_LOCK held.
-// False (logged) when the file was not replaced.
-bool settings_write_locked(const std::string& text);
+// The file calls of a settings write: the system's, or a test's to see their order or to make
+// one of them fail.
+struct SettingsFiles {
+  // Creates or truncates the file and has the bytes on the disk when it returns; false when any
+  // step failed, and the file may then hold part of the bytes.
+  bool (*write_flushed)(const std::filesystem::path& path, std::string_view bytes) = os::write_file_flushed;
+  std::uint32_t (*rename_replace)(const std::filesystem::path& from, const std::filesystem::path& to) =
+      os::rename_replace;
+  bool (*remove_file)(const std::filesystem::path& path) = os::remove_file;
+};
+
+// Writes the text to settings.txt.tmp, flushed to the disk, and renames it over settings.txt,
+// so that a power cut leaves the old file or the new one, never an empty one; the rename is
+// retried for a short while when a reader holds the file open. A failed write removes the part
+// it left in settings.txt.tmp. Call with SETTINGS_LOCK held. False (logged) when the file was
+// not replaced.
+bool settings_write_locked(const std::string& text, const SettingsFiles& files = {});
 
 // The writer's read, under SETTINGS_LOCK: nothing (logged) when settings.txt exists but cannot
 // be read or is not UTF-8, so that no writer replaces it by a file of its own keys only.

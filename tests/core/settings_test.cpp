@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/log.h"
+#include "core/os.h"
 #include "support/scoped_data_dir.h"
 
 namespace korvel {
@@ -149,6 +152,76 @@ TEST_F(SettingsFile, ApplySetsAndRemovesInOneWrite) {
   EXPECT_EQ(test::read_all(file()), "keep=1\nsnowing=0\nintensity=3\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.base() / "Korvel" / "settings.txt.tmp"));
 }
+
+// The store's file calls as a test sees them, for the fake that stands in for the system's.
+struct FileCalls {
+  std::vector<std::string> calls;  // "write_flushed <name>", "rename <name> <name>", "remove <name>"
+  bool fail_write = false;         // the write leaves part of the bytes and fails
+};
+FileCalls g_file_calls;
+
+std::string name_of(const std::filesystem::path& p) { return p.filename().string(); }
+
+bool fake_write_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  g_file_calls.calls.push_back("write_flushed " + name_of(path));
+  if (g_file_calls.fail_write) {
+    test::write_all(path, std::string(bytes.substr(0, bytes.size() / 2)));  // as a full disk leaves it
+    return false;
+  }
+  return os::write_file_flushed(path, bytes);
+}
+
+std::uint32_t fake_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  g_file_calls.calls.push_back("rename " + name_of(from) + " " + name_of(to));
+  return os::rename_replace(from, to);
+}
+
+bool fake_remove(const std::filesystem::path& path) {
+  g_file_calls.calls.push_back("remove " + name_of(path));
+  return os::remove_file(path);
+}
+
+TEST_F(SettingsFile, WriteFlushesBeforeTheRenameAndAFailedWriteLeavesNoPart) {
+  const SettingsFiles fake{fake_write_flushed, fake_rename, fake_remove};
+  test::write_all(file(), "snow=icy\n");
+  const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
+
+  g_file_calls = {};
+  {
+    std::lock_guard lock(SETTINGS_LOCK);
+    EXPECT_TRUE(settings_write_locked("snow=wet_sticky\n", fake));
+  }
+  // The only write is the flushed one, and the rename comes after it has returned.
+  EXPECT_EQ(g_file_calls.calls,
+            (std::vector<std::string>{"write_flushed settings.txt.tmp", "rename settings.txt.tmp settings.txt"}));
+  EXPECT_EQ(test::read_all(file()), "snow=wet_sticky\n");
+
+  g_file_calls = {};
+  g_file_calls.fail_write = true;
+  {
+    std::lock_guard lock(SETTINGS_LOCK);
+    EXPECT_FALSE(settings_write_locked("snow=dry_powder\nlang=pl\n", fake));
+  }
+  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"write_flushed settings.txt.tmp", "remove settings.txt.tmp"}));
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  EXPECT_EQ(test::read_all(file()), "snow=wet_sticky\n");
+  EXPECT_NE(test::read_all(dir_.base() / "Korvel" / "korvel.log").find("settings: writing settings.txt.tmp failed"),
+            std::string::npos);
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFile, AFullDiskLeavesTheFileAndNoTemporaryOne) {
+  // The system's own calls: a temporary file that is the full device fails its write.
+  test::write_all(file(), "snow=icy\n");
+  const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
+  std::filesystem::create_symlink("/dev/full", tmp);
+  settings_set("snow", "fresh");
+  EXPECT_EQ(test::read_all(file()), "snow=icy\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+  settings_set("snow", "fresh");
+  EXPECT_EQ(settings_get("snow"), "fresh");
+}
+#endif
 
 TEST_F(SettingsFile, ConcurrentWritersLoseNoKey) {
   constexpr int WRITERS = 8;
