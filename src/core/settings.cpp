@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,8 +32,11 @@ struct LineSplit {
   std::string_view text;  // the whole text
   std::size_t pos = 0;    // where the next line starts
 
-  // The next line without its line end; nothing at the end of the text.
+  // The next line without its line end, passing over empty lines, which every reader and
+  // writer skips (a file of nothing but line feeds is read at the speed of a byte loop);
+  // nothing at the end of the text.
   std::optional<std::string_view> next() {
+    while (pos < text.size() && text[pos] == '\n') ++pos;
     if (pos >= text.size()) return std::nullopt;
     const std::size_t lf = text.find('\n', pos);
     std::string_view line = lf == std::string_view::npos ? text.substr(pos) : text.substr(pos, lf - pos);
@@ -50,18 +54,38 @@ std::optional<std::string_view> line_key(std::string_view line) {
   return trim_ws(t.substr(0, eq));
 }
 
-// The kept lines of a text when a key is rewritten: not blank and not of that key.
-std::string kept_lines(std::string_view text, std::string_view key) {
+// The kept lines of a text when keys are rewritten: not blank and of none of those keys.
+template <class Dropped>
+std::string kept_lines(std::string_view text, Dropped&& dropped) {
   std::string out;
+  out.reserve(text.size() + 1);
   LineSplit lines{text};
   while (auto line = lines.next()) {
     if (trim_ws(*line).empty()) continue;
-    if (const auto k = line_key(*line); k && *k == key) continue;
+    if (const auto k = line_key(*line); k && dropped(*k)) continue;
     out.append(*line);
     out += '\n';
   }
   return out;
 }
+
+// The keys sorted, with the index each had among the keys given, for lookups per line.
+struct KeyTable {
+  std::vector<std::pair<std::string_view, std::size_t>> sorted;
+
+  explicit KeyTable(std::span<const std::string_view> keys) {
+    sorted.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) sorted.emplace_back(keys[i], i);
+    std::sort(sorted.begin(), sorted.end());
+  }
+  // The indices of the key among the given keys (a key may be given twice).
+  std::span<const std::pair<std::string_view, std::size_t>> find(std::string_view key) const {
+    const auto lo = std::lower_bound(sorted.begin(), sorted.end(), std::pair(key, std::size_t{0}));
+    auto hi = lo;
+    while (hi != sorted.end() && hi->first == key) ++hi;
+    return {lo, hi};
+  }
+};
 
 // A byte-order mark that older Notepad puts before UTF-8 text; it belongs to no key.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -90,8 +114,34 @@ std::optional<std::string> settings_text_get(std::string_view text, std::string_
   return std::nullopt;
 }
 
+std::vector<std::optional<std::string>> settings_text_get_each(std::string_view text,
+                                                               std::span<const std::string_view> keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
+  const KeyTable table(keys);
+  std::size_t missing = keys.size();
+  LineSplit lines{text};
+  while (missing > 0) {
+    const auto line = lines.next();
+    if (!line) break;
+    const std::string_view t = trim_ws(*line);
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    for (const auto& [key, index] : table.find(trim_ws(t.substr(0, eq)))) {
+      if (values[index]) continue;  // the first line of a key counts
+      values[index] = std::string(trim_ws(t.substr(eq + 1)));
+      --missing;
+    }
+  }
+  return values;
+}
+
+std::string settings_text_remove_each(std::string_view text, std::span<const std::string_view> keys) {
+  const KeyTable table(keys);
+  return kept_lines(text, [&table](std::string_view k) { return !table.find(k).empty(); });
+}
+
 std::string settings_text_set(std::string_view text, std::string_view key, std::string_view value) {
-  std::string out = kept_lines(text, key);
+  std::string out = kept_lines(text, [key](std::string_view k) { return k == key; });
   out.append(key);
   out += '=';
   out.append(value);
@@ -99,7 +149,9 @@ std::string settings_text_set(std::string_view text, std::string_view key, std::
   return out;
 }
 
-std::string settings_text_remove(std::string_view text, std::string_view key) { return kept_lines(text, key); }
+std::string settings_text_remove(std::string_view text, std::string_view key) {
+  return kept_lines(text, [key](std::string_view k) { return k == key; });
+}
 
 std::filesystem::path settings_path() { return data_dir() / "settings.txt"; }
 
@@ -173,10 +225,24 @@ bool settings_apply(std::span<const SettingsChange> changes) {
   for (const SettingsChange& c : changes) {
     if (c.value && !settings_value_ok(c.key, *c.value)) return false;
   }
+  std::vector<std::string_view> keys;
+  keys.reserve(changes.size());
+  for (const SettingsChange& c : changes) keys.push_back(c.key);
+  // One pass over the file, however many keys change. As if each change were applied in turn:
+  // every key's lines go, and a key whose last change sets it is appended in the order of
+  // those last changes.
   return settings_edit([&](const std::string& text) {
-    std::string out = text;
-    for (const SettingsChange& c : changes) {
-      out = c.value ? settings_text_set(out, c.key, *c.value) : settings_text_remove(out, c.key);
+    if (changes.empty()) return text;
+    std::string out = settings_text_remove_each(text, keys);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const SettingsChange& c = changes[i];
+      const auto later = keys.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+      const bool changed_later = std::find(later, keys.end(), c.key) != keys.end();
+      if (!c.value || changed_later) continue;
+      out.append(c.key);
+      out += '=';
+      out.append(*c.value);
+      out += '\n';
     }
     return out;
   });

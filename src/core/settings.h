@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/os.h"
 
@@ -30,6 +31,14 @@ std::string settings_text_set(std::string_view text, std::string_view key, std::
 
 // The same lines without the appended one; the empty text when no line is kept.
 std::string settings_text_remove(std::string_view text, std::string_view key);
+
+// settings_text_get of each key, in one pass over the text however many keys are asked for.
+std::vector<std::optional<std::string>> settings_text_get_each(std::string_view text,
+                                                               std::span<const std::string_view> keys);
+
+// settings_text_remove of every key at once, in one pass: the lines that are not blank and
+// belong to none of the keys.
+std::string settings_text_remove_each(std::string_view text, std::span<const std::string_view> keys);
 
 std::filesystem::path settings_path();
 

@@ -53,10 +53,32 @@ std::string_view word_of(E v) {
 constexpr std::array<std::string_view, 10> TREE_FIELDS{"h",         "place",     "style",   "needles", "lights",
                                                        "pattern",   "ornaments", "garland", "topper",  "twinkle"};
 
-struct ReadContext {
-  std::string_view text;  // the settings text
+// Every key of the tree configuration, the older twinkle keys included.
+std::vector<std::string> tree_setting_keys() {
+  std::vector<std::string> keys{"tree", "tree_count", "tree_order"};
+  for (std::size_t n = 1; n <= MAX_TREES; ++n) {
+    for (const std::string_view field : TREE_FIELDS) keys.push_back(tree_key(n, field));
+  }
+  return keys;
+}
 
-  std::optional<std::string> get(std::string_view key) const { return settings_text_get(text, key); }
+std::vector<std::string_view> views_of(const std::vector<std::string>& keys) {
+  return {keys.begin(), keys.end()};
+}
+
+// The values of every tree key, found in one pass over the settings text: a large file is read
+// once, not once for each of the keys.
+struct ReadContext {
+  std::vector<std::string> keys;
+  std::vector<std::optional<std::string>> values;  // per key
+
+  explicit ReadContext(std::string_view text)
+      : keys(tree_setting_keys()), values(settings_text_get_each(text, views_of(keys))) {}
+
+  std::optional<std::string> get(std::string_view key) const {
+    const auto it = std::find(keys.begin(), keys.end(), key);
+    return it == keys.end() ? std::nullopt : values[static_cast<std::size_t>(it - keys.begin())];
+  }
 };
 
 void log_bad_value(std::string_view key, std::string_view value, std::string_view used) {
@@ -216,7 +238,7 @@ std::optional<std::vector<std::size_t>> parse_index_list(std::string_view value,
 }
 
 TreeConfig parse_tree_text(std::string_view settings_text) {
-  const ReadContext ctx{settings_text};
+  const ReadContext ctx(settings_text);
   const std::size_t count = read_count(ctx);
   const auto on_value = ctx.get("tree");
   const bool on = on_value && *on_value == "1";
@@ -274,14 +296,9 @@ std::vector<std::pair<std::string, std::string>> tree_key_values(const TreeSpec&
 }
 
 std::string skip_tree_keys(std::string_view settings_text) {
-  // Each removal also drops blank lines and keeps the other lines in order.
-  std::string text = settings_text_remove(settings_text, "tree");
-  text = settings_text_remove(text, "tree_count");
-  text = settings_text_remove(text, "tree_order");
-  for (std::size_t n = 1; n <= MAX_TREES; ++n) {
-    for (const std::string_view field : TREE_FIELDS) text = settings_text_remove(text, tree_key(n, field));
-  }
-  return text;
+  // The removal also drops blank lines and keeps the other lines in order.
+  const std::vector<std::string> keys = tree_setting_keys();
+  return settings_text_remove_each(settings_text, views_of(keys));
 }
 
 std::string save_trees(std::string_view settings_text, const TreeConfig& config) {

@@ -40,6 +40,13 @@ TEST(SettingsTextGet, Cases) {
   };
   for (const GetCase& c : cases) {
     EXPECT_EQ(settings_text_get(c.text, c.key), c.value) << c.text;
+    // The one-pass reader of several keys gives each key the same value, also a key asked twice.
+    const std::string_view keys[] = {c.key, "snowing", c.key};
+    const auto each = settings_text_get_each(c.text, keys);
+    ASSERT_EQ(each.size(), 3u);
+    EXPECT_EQ(each[0], c.value) << c.text;
+    EXPECT_EQ(each[1], settings_text_get(c.text, "snowing")) << c.text;
+    EXPECT_EQ(each[2], c.value) << c.text;
   }
 }
 
@@ -67,7 +74,17 @@ TEST(SettingsTextEditors, Cases) {
   for (const EditCase& c : cases) {
     const std::string out = c.value ? settings_text_set(c.text, c.key, *c.value) : settings_text_remove(c.text, c.key);
     EXPECT_EQ(out, c.result) << c.text << " / " << c.key;
+    if (!c.value) {
+      const std::string_view keys[] = {c.key};
+      EXPECT_EQ(settings_text_remove_each(c.text, keys), c.result) << c.text << " / " << c.key;
+    }
   }
+  // Several keys at once drop the same lines as one removal after another.
+  const std::string text = "tree=1\nsnow=x\n\ntree_h=0.3\n  tree = 0\nkeep\ntree_hx=1\n";
+  const std::string_view keys[] = {"tree_h", "tree", "gone"};
+  EXPECT_EQ(settings_text_remove_each(text, keys),
+            settings_text_remove(settings_text_remove(settings_text_remove(text, "tree_h"), "tree"), "gone"));
+  EXPECT_EQ(settings_text_remove_each(text, keys), "snow=x\nkeep\ntree_hx=1\n");
 }
 
 class SettingsFile : public ::testing::Test {
@@ -151,6 +168,31 @@ TEST_F(SettingsFile, ApplySetsAndRemovesInOneWrite) {
   EXPECT_TRUE(settings_apply(changes));
   EXPECT_EQ(test::read_all(file()), "keep=1\nsnowing=0\nintensity=3\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.base() / "Korvel" / "settings.txt.tmp"));
+}
+
+TEST_F(SettingsFile, ApplyActsAsEachChangeInTurn) {
+  struct ApplyCase {
+    const char* text;
+    std::vector<SettingsChange> changes;
+  };
+  const ApplyCase cases[] = {
+      {"a=1\nb=2\n\nkeep\n", {{"a", "3"}, {"b", std::nullopt}, {"c", "4"}}},
+      {"a=1\n", {{"a", "1"}, {"b", "2"}, {"a", "3"}}},     // the last change of a key places it
+      {"a=1\nz=9\n", {{"a", "2"}, {"a", std::nullopt}}},  // set, then removed
+      {"a=1\nz=9\n", {{"a", std::nullopt}, {"a", "5"}}},  // removed, then set
+      {"a=1\r\n\n", {}},                                    // nothing to change: the text stays
+  };
+  for (const ApplyCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    test::write_all(file(), c.text);
+    std::string expected = c.text;
+    for (const SettingsChange& change : c.changes) {
+      expected = change.value ? settings_text_set(expected, change.key, *change.value)
+                              : settings_text_remove(expected, change.key);
+    }
+    EXPECT_TRUE(settings_apply(c.changes));
+    EXPECT_EQ(test::read_all(file()), expected);
+  }
 }
 
 // The store's file calls as a test sees them, for the fake that stands in for the system's.
