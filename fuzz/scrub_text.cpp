@@ -1,6 +1,7 @@
 // scrub_text on any bytes: the input's first line is the home folder, the rest the text. The
-// output holds neither the home folder where it ends a path component nor any "Users" folder
-// segment, in any letter case.
+// output holds neither the home folder where it ends a path component nor any user folder
+// segment ("Users", "home", "Documents and Settings" between separators, in any letter case),
+// so no user name that follows one can be left.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,16 +18,22 @@ bool ends_name(char c) {
   return separator(c) || c == '"' || c == '\'' || c == ':' || u < 0x20 || u == 0x7f;
 }
 
-bool has_users_segment(std::string_view s) {
-  for (std::size_t i = 0; i + 6 < s.size(); ++i) {
-    if (!separator(s[i]) || !separator(s[i + 6])) continue;
-    bool match = true;
-    for (std::size_t k = 0; k < 5; ++k) {
-      char c = s[i + 1 + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      match = match && c == "users"[k];
+// A run of separators, a user folder's name in any letter case and a separator: what a user
+// name would follow (C:\Users\, C:\\Users\\, /home/, Z:\home\, \Documents and Settings\).
+bool has_user_folder_segment(std::string_view s) {
+  constexpr std::string_view FOLDERS[] = {"users", "home", "documents and settings"};
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!separator(s[i])) continue;
+    for (const std::string_view folder : FOLDERS) {
+      if (i + 1 + folder.size() >= s.size() || !separator(s[i + 1 + folder.size()])) continue;
+      bool match = true;
+      for (std::size_t k = 0; k < folder.size(); ++k) {
+        char c = s[i + 1 + k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        match = match && c == folder[k];
+      }
+      if (match) return true;
     }
-    if (match) return true;
   }
   return false;
 }
@@ -49,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view home = line == std::string_view::npos ? std::string_view() : input.substr(0, line);
   const std::string_view text = line == std::string_view::npos ? input : input.substr(line + 1);
   const std::string out = korvel::scrub_text(text, home);
-  if (has_users_segment(out) || has_home(out, home) || out.size() > text.size()) std::abort();
+  if (has_user_folder_segment(out) || has_home(out, home) || out.size() > text.size()) std::abort();
   return 0;
 }

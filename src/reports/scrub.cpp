@@ -21,16 +21,33 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A separator, "users" in any case and a separator, starting at i.
-bool users_segment_at(std::string_view text, std::size_t i) {
-  constexpr std::string_view USERS = "users";
-  if (i + USERS.size() + 1 >= text.size() || !is_separator(text[i]) || !is_separator(text[i + USERS.size() + 1])) {
-    return false;
+// The folders whose next path component is a user's name: Windows' profiles, POSIX and Wine's
+// homes (Z:\home\<name> under Wine), and the profiles of Windows before Vista.
+constexpr std::string_view USER_FOLDERS[] = {"users", "home", "documents and settings"};
+
+// The length of a user folder's name, in any letter case, at i; 0 when none starts there.
+std::size_t user_folder_at(std::string_view text, std::size_t i) {
+  for (const std::string_view folder : USER_FOLDERS) {
+    if (i + folder.size() > text.size()) continue;
+    bool match = true;
+    for (std::size_t k = 0; k < folder.size() && match; ++k) match = ascii_lower(text[i + k]) == folder[k];
+    if (match) return folder.size();
   }
-  for (std::size_t k = 0; k < USERS.size(); ++k) {
-    if (ascii_lower(text[i + 1 + k]) != USERS[k]) return false;
-  }
-  return true;
+  return 0;
+}
+
+// Where a user folder segment that starts at the separator i ends: past the separators after
+// the folder's name. Nothing when no such segment starts there. Runs of separators count as
+// one, as in the doubled backslashes of JSON and C strings (C:\\Users\\anna).
+std::optional<std::size_t> user_segment_end(std::string_view text, std::size_t i) {
+  if (!is_separator(text[i])) return std::nullopt;
+  std::size_t at = i;
+  while (at < text.size() && is_separator(text[at])) ++at;
+  const std::size_t folder = user_folder_at(text, at);
+  if (folder == 0 || at + folder >= text.size() || !is_separator(text[at + folder])) return std::nullopt;
+  at += folder;
+  while (at < text.size() && is_separator(text[at])) ++at;
+  return at;
 }
 
 std::string replace_home(std::string_view text, std::string_view home) {
@@ -58,19 +75,19 @@ std::string replace_home(std::string_view text, std::string_view home) {
 }
 
 std::string replace_user_folders(std::string_view text) {
-  constexpr std::size_t NAME_OFFSET = 7;  // separator, "users", separator
   std::string out;
   std::size_t copied = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!users_segment_at(text, i)) {
+    const std::optional<std::size_t> name = user_segment_end(text, i);
+    if (!name) {
       ++i;
       continue;
     }
     std::size_t start = i;
     // A drive letter and its colon go with the folder.
-    if (i >= copied + 2 && text[i - 1] == ':' && ascii_letter(text[i - 2])) start = i - 2;
-    std::size_t end = i + NAME_OFFSET;
+    if (start >= copied + 2 && text[start - 1] == ':' && ascii_letter(text[start - 2])) start -= 2;
+    std::size_t end = *name;
     while (end < text.size() && !ends_name(text[end])) ++end;
     out.append(text.substr(copied, start - copied));
     out.push_back('~');

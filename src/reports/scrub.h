@@ -16,9 +16,11 @@ std::string home_folder();
 // - the home folder (when it has at least two bytes) wherever a separator, a quote, a colon, a
 //   line break or the end follows it, so that a longer name that merely begins with it
 //   ("anna" in "annabel") is never cut in half;
-// - a path segment "Users" between two separators, in any letter case and with either slash,
-//   together with the user name after it (up to the next separator, quote, colon or control
-//   character: a name with a blank stays whole) and a drive letter with its colon before it.
+// - a path segment "Users", "home" or "Documents and Settings" between separators, in any
+//   letter case, with either slash and runs of them (as JSON and C strings double the
+//   backslashes), together with the user name after it (up to the next separator, quote, colon
+//   or control character: a name with a blank stays whole) and a drive letter with its colon
+//   before it: C:\Users\anna, /home/anna, Z:\home\anna, C:\Documents and Settings\anna.
 // Both rules are applied until the text no longer changes, so no replacement can leave a new
 // occurrence behind (a text that would take more than a few passes becomes "~").
 std::string scrub_text(std::string_view text, std::string_view home);

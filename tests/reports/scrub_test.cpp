@@ -34,9 +34,25 @@ TEST(ScrubText, ReplacesTheHomeFolderAndUserFolders) {
       {"", R"(C:/Users\mixed\x)", R"(~\x)"},
       // A longer name that begins with the home folder's is not cut in half.
       {R"(C:\Users\anna)", R"(C:\Users\annabel\x)", R"(~\x)"},
-      {"/home/anna", "/home/annabel/x /home/anna/y /home/anna", "/home/annabel/x ~/y ~"},
-      {"/home/anna", "/home/anna: gone", "~: gone"},
-      {"/home/anna/", "/home/anna/y", "~/y"},
+      {"/srv/anna", "/srv/annabel/x /srv/anna/y /srv/anna", "/srv/annabel/x ~/y ~"},
+      {"/srv/anna", "/srv/anna: gone", "~: gone"},
+      {"/srv/anna/", "/srv/anna/y", "~/y"},
+      // Doubled backslashes, as JSON and C strings write them.
+      {"", R"(C:\\Users\\anna\\x.log)", R"(~\\x.log)"},
+      {R"(C:\Users\anna)", R"({"path":"C:\\Users\\anna\\AppData"})", R"({"path":"~\\AppData"})"},
+      {"", R"(C:\\\\Users\\\\anna\\\\x)", R"(~\\\\x)"},
+      {"", "//Users//anna//x", "~//x"},
+      // POSIX homes, and Wine's way to them; with no home folder known.
+      {"", "/home/anna/.config/x", "~/.config/x"},
+      {"", R"(Z:\home\anna\.wine\drive_c)", R"(~\.wine\drive_c)"},
+      {"", R"(z:\HOME\anna)", "~"},
+      {"", "/var/home/anna/x", "/var~/x"},
+      {"/home/anna", "/home/annabel/x /home/anna/y /home/anna", "~/x ~/y ~"},
+      // The profiles of Windows before Vista, the folder with its blanks.
+      {"", R"(C:\Documents and Settings\anna\Desktop)", R"(~\Desktop)"},
+      {"", R"(c:\documents and settings\Anna Maria: denied)", "~: denied"},
+      // Only whole segments are user folders.
+      {"", R"(C:\homework\x /Documents and Settingsx/y)", R"(C:\homework\x /Documents and Settingsx/y)"},
       // A user name with a blank stays whole.
       {"", R"(C:\Users\John Smith\AppData)", R"(~\AppData)"},
       {"", "line /Users/x\nnext line", "line ~\nnext line"},
