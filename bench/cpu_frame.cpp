@@ -60,6 +60,9 @@ double wall_seconds() {
 template <typename F>
 void measure(benchmark::State& state, F frame, const TilePool* pool = nullptr) {
   double (*const frame_seconds)() = pool ? wall_seconds : thread_seconds;
+  // The fills on the frames' clock: a wall-clock frame over a CPU-clock fill would count the
+  // time a busy machine holds this thread back against the pool alone.
+  double (*const fill_seconds)() = frame_seconds;
   std::vector<std::uint32_t> fill_px(PIXELS, 0);
   double fills = 0, fill_time = 0, frame_time = 0, since_fill = 0;
   std::uint32_t word = 0;
@@ -67,9 +70,9 @@ void measure(benchmark::State& state, F frame, const TilePool* pool = nullptr) {
   for (auto _ : state) {
     if (fills == 0 || since_fill >= fill_time / fills) {
       fill_once(fill_px, ++word);  // the timed fill then finds its buffer as a frame's fill does
-      const double a = thread_seconds();
+      const double a = fill_seconds();
       fill_once(fill_px, ++word);
-      fill_time += thread_seconds() - a;
+      fill_time += fill_seconds() - a;
       ++fills;
       since_fill = 0;
     }

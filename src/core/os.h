@@ -102,6 +102,10 @@ std::uint32_t last_error();
 // The system's text for an error code, in plain words.
 std::string error_text(std::uint32_t code);
 
+// The processors this process may run on (its affinity mask), at least 1: a process held to
+// some cores by the system or the user has fewer than the machine.
+unsigned usable_cores();
+
 // Names the calling thread for debuggers and crash dumps; nothing happens where the system
 // cannot (a Windows without SetThreadDescription; names longer than 15 bytes natively are cut).
 void name_this_thread(std::string_view name);

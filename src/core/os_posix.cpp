@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "core/os.h"
 #include "core/text.h"
@@ -137,6 +139,17 @@ ProcessLock::~ProcessLock() = default;
 
 std::string error_text(std::uint32_t code) {
   return std::generic_category().message(static_cast<int>(code));
+}
+
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // The calling thread's mask: the frame's thread has the process's unless someone narrowed it.
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  const unsigned all = std::thread::hardware_concurrency();
+  return all > 0 ? all : 1;
 }
 
 void name_this_thread(std::string_view name) {

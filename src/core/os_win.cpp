@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <bit>
+
 #include "core/os.h"
 #include "core/text.h"
 
@@ -187,6 +189,16 @@ std::string error_text(std::uint32_t code) {
   }
   if (buf != nullptr) LocalFree(buf);
   return text;
+}
+
+unsigned usable_cores() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
 void name_this_thread(std::string_view name) {

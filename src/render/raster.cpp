@@ -21,7 +21,6 @@ constexpr std::uint32_t MAX_POLYGON_POINTS = 16;
 constexpr std::int32_t TILE_W = 128;
 constexpr std::int32_t TILE_H = 64;
 constexpr std::uint32_t PREFETCH_AHEAD = 4;  // commands of a tile fetched ahead of the one drawn
-constexpr std::size_t COMMANDS_PER_THREAD = 1024;  // tile entries that pay for waking a thread to draw
 
 float smoothstep(float c) { return c * c * (3 - 2 * c); }
 
@@ -549,11 +548,8 @@ void raster_cpu(RasterState& state, const DrawList& list, std::span<std::uint32_
         bins.busy.push_back(static_cast<std::uint32_t>(ty));
     }
     TileCall call{tg, bins, list, tiles_x};
-    // Waking a thread costs more than a few hundred small commands take to draw: a thread is
-    // added for every COMMANDS_PER_THREAD entries, so a light frame is drawn on this one alone.
     const std::size_t entries = bins.items.size() + bins.clear_items.size();
-    const unsigned threads = state.pool ? static_cast<unsigned>(std::min<std::size_t>(
-                                              state.pool->helpers() + 1, entries / COMMANDS_PER_THREAD)) : 1;
+    const unsigned threads = state.pool ? tile_threads_for_call(entries, state.pool->helpers()) : 1;
     if (threads > 1) {
       state.pool->run(TileJob{draw_busy_row, &call, static_cast<std::uint32_t>(bins.busy.size())}, threads);
     } else {

@@ -11,6 +11,9 @@ namespace {
 // A call's units of work are few (a 1440-row buffer has 23 rows of tiles): more threads would
 // each get too little to pay for waking them.
 constexpr unsigned MAX_TILE_HELPERS = 7;
+// Tile entries that pay for waking a thread to draw, and the fewest with which a call wakes any.
+constexpr std::size_t ENTRIES_PER_THREAD = 1024;
+constexpr std::size_t SMALL_CALL_ENTRIES = 4096;
 }  // namespace
 
 TilePool::TilePool(unsigned helpers) {
@@ -86,9 +89,13 @@ void TilePool::help() {
   }
 }
 
-unsigned tile_helpers_for_this_machine() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::min(cores > 1 ? cores - 1 : 0u, MAX_TILE_HELPERS);
+unsigned tile_threads_for_call(std::size_t entries, unsigned helpers) {
+  if (entries < SMALL_CALL_ENTRIES) return 1;
+  return static_cast<unsigned>(std::min<std::size_t>(std::size_t{helpers} + 1, entries / ENTRIES_PER_THREAD));
 }
+
+unsigned tile_helpers_for(unsigned cores) { return std::min(cores > 1 ? cores - 1 : 0u, MAX_TILE_HELPERS); }
+
+unsigned tile_helpers_for_this_machine() { return tile_helpers_for(os::usable_cores()); }
 
 }  // namespace korvel

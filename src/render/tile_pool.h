@@ -59,8 +59,20 @@ class TilePool {
   std::optional<std::string> start_error_;
 };
 
-// The helpers a pool for the CPU overlays gets: the processor's cores less the one the frame
-// runs on (none on a single core).
+// The threads a raster call with `entries` tile entries (commands and clears, counted once per
+// tile they touch) draws on, the caller included, with `helpers` helpers at hand. Waking a
+// thread costs more than a few hundred small commands take to draw, and on a busy machine a
+// helper held back mid-row keeps the caller waiting: a small frame (the default amount's) is
+// drawn on the calling thread alone, a larger one on a thread more for every 1024 entries.
+unsigned tile_threads_for_call(std::size_t entries, unsigned helpers);
+
+// The helpers a pool gets on `cores` processors: the cores less the one the frame runs on
+// (none on a single core), at most seven.
+unsigned tile_helpers_for(unsigned cores);
+
+// The helpers a pool for the CPU overlays gets: tile_helpers_for the cores this process may use
+// (its affinity), not those of the machine, so a process held to a few cores does not crowd
+// them with threads that only wait for each other.
 unsigned tile_helpers_for_this_machine();
 
 }  // namespace korvel

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "core/os.h"
 
 namespace korvel {
 namespace {
@@ -67,6 +75,52 @@ TEST(TilePool, WithoutHelpersTheCallerRunsEverything) {
     EXPECT_EQ(t.runs[i].load(), 1);
     EXPECT_EQ(t.by[i], std::this_thread::get_id());
   }
+}
+
+TEST(TileThreads, ASmallCallStaysOnTheCallerAndALargeOneGetsAThreadPerThousandEntries) {
+  const struct {
+    std::size_t entries;
+    unsigned helpers;
+    unsigned threads;
+  } cases[] = {
+      {0, 7, 1},     {2200, 7, 1},  // the default amount's frame: waking a helper costs more
+      {4095, 7, 1},  {4096, 7, 4},  {5000, 7, 4}, {25000, 7, 8}, {25000, 3, 4}, {25000, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tile_threads_for_call(c.entries, c.helpers), c.threads) << c.entries << " entries, " << c.helpers << " helpers";
+  }
+  const struct {
+    unsigned cores, helpers;
+  } machines[] = {{0, 0}, {1, 0}, {2, 1}, {4, 3}, {8, 7}, {64, 7}};
+  for (const auto& m : machines) EXPECT_EQ(tile_helpers_for(m.cores), m.helpers) << m.cores << " cores";
+}
+
+// A process held to one core by its affinity gets no helpers, whatever the machine has.
+TEST(TileThreads, HelpersFollowTheCoresThisProcessMayUse) {
+#ifdef _WIN32
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  const DWORD_PTR lowest = process & (~process + 1);
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+  const unsigned cores = os::usable_cores();
+  const unsigned helpers = tile_helpers_for_this_machine();
+  SetProcessAffinityMask(GetCurrentProcess(), process);
+#else
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned cores = os::usable_cores();
+  const unsigned helpers = tile_helpers_for_this_machine();
+  sched_setaffinity(0, sizeof all, &all);
+#endif
+  EXPECT_EQ(cores, 1u);
+  EXPECT_EQ(helpers, 0u);
+  EXPECT_EQ(tile_helpers_for_this_machine(), tile_helpers_for(os::usable_cores()));
 }
 
 }  // namespace
