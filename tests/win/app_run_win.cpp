@@ -68,6 +68,33 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
   EXPECT_LE(waited, 5);
 }
 
+// The command line takes any amount, inf the highest; 7 ended the run under Wine. There the X11
+// driver sends a layered window's visible pixels as one X shape request of a rectangle per run
+// of them, whose length libXext keeps in 16 bits: from 32766 rectangles on the request is cut
+// short and the X server's error ends the process. That limit is Wine's, so the runs here have
+// that shaping off, as a compositing manager would show them; the program must see them through.
+TEST_F(KorvelRun, TheHighestAmountsRunToTheirEnd) {
+  constexpr const wchar_t* X11_DRIVER = L"Software\\Wine\\X11 Driver";
+  const test::ScopedUserValue shaping(X11_DRIVER, L"ShapeLayeredWindows");
+  const wchar_t off[] = L"N";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, X11_DRIVER, L"ShapeLayeredWindows", REG_SZ, off, sizeof off), ERROR_SUCCESS);
+  for (const std::wstring amount : {L"7", L"3.4e38", L"inf"}) {
+    SCOPED_TRACE(std::string(amount.begin(), amount.end()));
+    std::filesystem::remove(log_path());
+    const UniqueHandle p = start_korvel(L"--cpu --intensity " + amount + L" --exit-after 6");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(wait_exit(p, 90000), std::optional<DWORD>(0));
+    const std::vector<LogLine> log = read_log(log_path());
+    ASSERT_FALSE(log.empty());
+    // Frames were drawn all along, and the run ended as it should.
+    const auto stats = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text.starts_with("first 5s: "); });
+    ASSERT_NE(stats, log.end());
+    EXPECT_EQ(stats->text.find("frames=0 "), std::string::npos) << stats->text;
+    EXPECT_EQ(count_starting(log, "exit-after elapsed"), 1u);
+    EXPECT_EQ(log.back().text, "quit");
+  }
+}
+
 TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
   // The first instance runs until the test closes it: a run that ends by itself after a few
   // seconds could end before a busy machine has started the second one. Its end is only there
