@@ -3,7 +3,9 @@
 // a busy machine where the times do not: the fill itself, a full blizzard raster, a whole
 // blizzard frame (step, scene, raster), a frame at the default amount and a quiet frame. Each
 // reports the heap allocations it made per frame once warm ("allocs"; the aim is none). The
-// rows "TileThreads" draw the same frames' tiles on the threads the overlays get here.
+// rows "TileThreads" draw the same frames' tiles on the threads the overlays get here; their
+// times are on the wall clock, the others' on this thread's CPU clock, so a pool row and its
+// one-thread row compare by "x_fill", whose fills each row times on its frames' clock.
 // Compare runs with --benchmark_repetitions=5 and the medians.
 #include <benchmark/benchmark.h>
 
