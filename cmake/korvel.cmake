@@ -262,8 +262,6 @@ function(korvel_add_fuzzers)
     message(FATAL_ERROR "the fuzz targets need clang (use the fuzz preset)")
   endif()
   korvel_collect_sources(sources core update weather reports)
-  # The weather's log lines name the snow kinds.
-  list(APPEND sources ${CMAKE_SOURCE_DIR}/src/sim/snowphys.cpp)
   add_library(korvel_fuzz_lib STATIC ${sources})
   target_include_directories(korvel_fuzz_lib PUBLIC ${CMAKE_SOURCE_DIR}/src ${KORVEL_THIRDPARTY_INCLUDE})
   find_package(Threads REQUIRED)

@@ -1,9 +1,10 @@
 // The snow kinds: thirteen parameters that govern how the snow falls, lies, breaks and slides.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "core/snow_kind.h"
 
 namespace korvel {
 
@@ -24,14 +25,8 @@ struct SnowPhysics {
   friend bool operator==(const SnowPhysics&, const SnowPhysics&) = default;
 };
 
-// The snow kind index as saved and shown: 0 dry_powder, 1 fresh, 2 settled, 3 wet_sticky, 4 icy.
-enum class SnowKind : std::uint8_t { DryPowder = 0, Fresh = 1, Settled = 2, WetSticky = 3, Icy = 4 };
-
 // The preset whose name equals `name` exactly (case-sensitive, whole length); none otherwise.
 std::optional<SnowPhysics> snow_kind_preset(std::string_view name);
-
-// The name of a snow kind index; an index above 4 reads as "icy".
-std::string_view snow_kind_name(std::uint8_t index);
 
 // The values a new World starts with.
 SnowPhysics fresh_snow();

@@ -4,7 +4,7 @@
 
 #include "core/number_text.h"
 #include "core/settings.h"
-#include "sim/snowphys.h"
+#include "core/snow_kind.h"
 
 namespace korvel {
 Saved parse_saved_state(std::string_view text) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/amount_level.h"
-#include "sim/snowphys.h"
+#include "core/snow_kind.h"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
-#include "sim/snowphys.h"
+#include "core/snow_kind.h"
 #include "tree/tree_config.h"
 #include "ui/settings_controls.h"
 #include "ui/snow_state.h"

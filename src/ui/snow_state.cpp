@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "sim/snowphys.h"
+#include "core/snow_kind.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
 

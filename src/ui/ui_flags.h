@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/amount_level.h"
+#include "core/snow_kind.h"
 #include "render/renderer_origin.h"
-#include "sim/snowphys.h"
 
 namespace korvel {
 

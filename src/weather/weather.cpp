@@ -7,7 +7,7 @@
 #include "core/geometry.h"
 #include "core/i18n.h"
 #include "core/log.h"
-#include "sim/snowphys.h"
+#include "core/snow_kind.h"
 #include "weather/weather_service.h"
 #include "weather/weather_state.h"
 
