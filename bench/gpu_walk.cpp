@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "render/gpu.h"
 
 namespace korvel {

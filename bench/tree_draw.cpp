@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "tree/tree_draw.h"
 #include "tree/tree_place.h"
 

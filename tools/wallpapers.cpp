@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "render/raster.h"
 #include "tree/tree_draw.h"
 #include "win/wallpaper.h"

@@ -2,7 +2,7 @@
 // head bow and one of seven hats, all following the ball's lean, the cursor and the dress.
 #pragma once
 
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

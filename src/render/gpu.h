@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "core/geometry.h"
+#include "draw/draw.h"
 #include "render/d2d1_3_win.h"
-#include "render/draw.h"
 #include "render/gpu.h"
 #include "render/renderer_origin.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

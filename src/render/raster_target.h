@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "render/raster.h"
 #include "render/sprite_atlas.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 
 #include "core/geometry.h"
 #include "core/pi.h"
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "sim/figure.h"
 #include "sim/ground.h"
 #include "sim/held.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "tree/tree.h"
 #include "tree/tree_draw.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "tree/tree.h"
 
 namespace korvel {

@@ -11,7 +11,7 @@
 
 #include "core/color.h"
 #include "core/geometry.h"
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 

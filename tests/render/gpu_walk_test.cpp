@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/draw.h"
+#include "draw/draw.h"
 #include "render/gpu.h"
 #include "support/scoped_data_dir.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/pi.h"
-#include "render/draw.h"
+#include "draw/draw.h"
 
 namespace korvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/draw.h"
+#include "draw/draw.h"
 
 #include <gtest/gtest.h>
 
