@@ -17,8 +17,8 @@
 
 #include "counting_new.h"
 #include "render/raster.h"
-#include "render/scene.h"
 #include "render/tile_pool.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
 #include "../tests/support/scattered_snow.h"
 

@@ -9,7 +9,7 @@
 
 #include "counting_new.h"
 #include "render/raster.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
 #include "../tests/support/scattered_snow.h"
 

@@ -17,7 +17,7 @@
 #include "ui/settings_window_win.h"
 #include "core/text.h"
 #include "render/cpu_present.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 #include "sim/figures.h"
 #include "sim/ground.h"
 #include "sim/regions.h"

@@ -1,4 +1,4 @@
-#include "render/scene.h"
+#include "scene/scene.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/pi.h"
-#include "render/figure_draw.h"
-#include "render/pile_draw.h"
+#include "scene/figure_draw.h"
+#include "scene/pile_draw.h"
 #include "sim/point_in.h"
 #include "sim/sim.h"
 #include "tree/tree_draw.h"

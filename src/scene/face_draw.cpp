@@ -1,10 +1,10 @@
-#include "render/face_draw.h"
+#include "scene/face_draw.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/pi.h"
-#include "render/figure_draw.h"
+#include "scene/figure_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 

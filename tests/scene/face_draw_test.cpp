@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/face_draw.h"
-#include "render/figure_draw.h"
+#include "scene/face_draw.h"
+#include "scene/figure_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"

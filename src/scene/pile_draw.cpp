@@ -1,4 +1,4 @@
-#include "render/pile_draw.h"
+#include "scene/pile_draw.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "render/scene.h"
+#include "scene/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "render/figure_draw.h"
+#include "scene/figure_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"

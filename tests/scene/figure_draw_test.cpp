@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/hash.h"
-#include "render/figure_draw.h"
+#include "scene/figure_draw.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"

@@ -1,7 +1,7 @@
 // Pictures of snowmen for a person to look at: a scripted scene (a snowball scooped, rolled and
 // dropped beside dressed snowmen) and a gallery of every hat, eye and mouth. Set
 // KORVEL_PICTURE_DIR to a folder to have them written there as PNG files:
-//   KORVEL_PICTURE_DIR=/tmp build/native/test_render --gtest_filter='FigurePicture.*'
+//   KORVEL_PICTURE_DIR=/tmp build/native/test_scene --gtest_filter='FigurePicture.*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "core/pi.h"
-#include "render/figure_draw.h"
 #include "render/raster.h"
-#include "render/scene.h"
+#include "scene/figure_draw.h"
+#include "scene/scene.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/picture_dir.h"

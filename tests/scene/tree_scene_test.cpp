@@ -1,7 +1,7 @@
 // The trees in the frame's scene: which trees build_scene draws, and where in its order.
 #include <gtest/gtest.h>
 
-#include "render/scene.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
 #include "tree/tree_draw.h"
 #include "tree/tree_place.h"

@@ -1,7 +1,7 @@
 // Whole pictures: a hand-built seeded scene pinned by the hash of its pixels, and a seeded world
 // stepped for a few seconds of blizzard. Set KORVEL_PICTURE_DIR to a folder to have both written
 // there as PNG files for a person to look at:
-//   KORVEL_PICTURE_DIR=/tmp build/native/test_render --gtest_filter='SnowPicture.*'
+//   KORVEL_PICTURE_DIR=/tmp build/native/test_scene --gtest_filter='SnowPicture.*'
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "render/raster.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 #include "sim/sim.h"
 #include "support/scattered_snow.h"
 #include "support/picture_dir.h"
