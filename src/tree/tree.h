@@ -1,7 +1,8 @@
 // The records of the decorated trees: what the user configured for each tree, and the Tree that
 // the World keeps for it (its rectangles on the screen, its cached decoration layout, its
 // appearance and its motion). The World holds a list of Tree, front-most last; the functions that
-// work on them live in the other headers of this folder.
+// work on them live in the other headers of this folder, and the World's phases for them in
+// sim/tree_world.h and sim/tree_motion.h.
 #pragma once
 
 #include <array>

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "sim/figures.h"
+#include "sim/tree_world.h"
 #include "support/tree_fixture.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
-#include "tree/tree_world.h"
 #include "win/press.h"
 
 namespace korvel {

@@ -1,4 +1,4 @@
-#include "tree/tree_motion.h"
+#include "sim/tree_motion.h"
 
 #include <algorithm>
 #include <cmath>

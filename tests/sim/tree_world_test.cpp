@@ -1,8 +1,8 @@
-#include "tree/tree_world.h"
+#include "sim/tree_world.h"
 
 #include <gtest/gtest.h>
 
-#include "tree/tree_motion.h"
+#include "sim/tree_motion.h"
 #include "tree/tree_place.h"
 #include "core/settings.h"
 #include "support/scoped_data_dir.h"

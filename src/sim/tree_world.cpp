@@ -1,4 +1,4 @@
-#include "tree/tree_world.h"
+#include "sim/tree_world.h"
 
 #include <algorithm>
 #include <cmath>
