@@ -20,6 +20,7 @@
 #include "scene/scene.h"
 #include "sim/figures.h"
 #include "sim/ground.h"
+#include "sim/press.h"
 #include "sim/regions.h"
 #include "sim/shy.h"
 #include "sim/snowphys.h"
@@ -40,7 +41,6 @@
 #include "win/monitors.h"
 #include "win/mouse_hook.h"
 #include "win/notice_balloon_win.h"
-#include "win/press.h"
 #include "win/snowfall_rate.h"
 
 namespace korvel {

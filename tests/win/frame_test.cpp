@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/figures.h"
+#include "sim/press.h"
 #include "sim/shy.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
@@ -10,7 +11,6 @@
 #include "win/desktop_scan.h"
 #include "win/frame_stats.h"
 #include "win/pause.h"
-#include "win/press.h"
 #include "win/sharing_pause.h"
 #include "win/snowfall_rate.h"
 #include "win/window_drag.h"

@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "sim/figures.h"
+#include "sim/press.h"
 #include "sim/tree_world.h"
 #include "support/tree_fixture.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
-#include "win/press.h"
 
 namespace korvel {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "sim/figures.h"
 #include "sim/point_in.h"
+#include "sim/press.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
 #include "ui/shell_state.h"
 #include "win/mouse_hook.h"
-#include "win/press.h"
 
 namespace korvel {
 namespace {

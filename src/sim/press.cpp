@@ -1,4 +1,4 @@
-#include "win/press.h"
+#include "sim/press.h"
 
 #include <fmt/format.h>
 
