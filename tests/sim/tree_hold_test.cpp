@@ -1,4 +1,4 @@
-#include "win/frame_trees.h"
+#include "sim/tree_hold.h"
 
 #include <gtest/gtest.h>
 
