@@ -4,15 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include <fmt/format.h>
-
-#include "core/log.h"
 #include "sim/figures.h"
-#include "tree/tree_config.h"
 #include "tree/tree_place.h"
-#include "ui/shell_state.h"
-#include "ui/tree_menu.h"
-#include "win/mouse_hook.h"
 
 namespace korvel {
 namespace {
@@ -90,27 +83,6 @@ void place_changed_trees(World& world) {
   }
 }
 
-void trees_before_scan(World& world, TreeEditSystem& system) {
-  if (world.picked_tree) {
-    const std::uint64_t index = *world.picked_tree;
-    world.picked_tree.reset();
-    edit_picked_tree(static_cast<std::size_t>(index));
-    system.settings_refresh();
-    // The open menu shows the tree edited before: it closes and opens again for the picked one.
-    if (TREE_MENU_OPEN.load()) {
-      TREE_MENU_REOPEN = true;
-      system.end_menu();
-    }
-  }
-  if (TREE_EDIT_MODE.load() && system.escape_down()) disarm_mouse_hook();
-  const bool edit = TREE_EDIT_MODE.load();
-  if (edit != world.tree_edit_mode) {
-    log_line(fmt::format("tree: edit mode {}", edit ? "on" : "off"));
-    if (!edit && TREE_MENU_OPEN.load()) system.end_menu();
-  }
-  world.tree_edit_mode = edit;
-}
-
 float snap_tree_height(float h) {
   if (std::isnan(h)) return TreeSpec{}.h;
   h = std::clamp(h, MIN_H, MAX_H);
@@ -157,10 +129,6 @@ void follow_held_tree(World& world, std::optional<Vec2> cursor, std::span<const 
 
 void let_go_of_tree_at(World& world, Vec2 point) {
   if (world.held_tree.held_tree_item != -1) world.held_tree.release_at = point;
-}
-
-std::string dragged_tree_line(std::size_t index, const TreeSpec& spec) {
-  return fmt::format("tree: dragged tree {} to h={:.2f} place={}", index + 1, spec.h, tree_place_text(spec.place));
 }
 
 }  // namespace korvel

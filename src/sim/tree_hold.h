@@ -1,38 +1,18 @@
-// The frame step's part of the decorated trees: a picked tree and the tree edit mode before the
-// scan, the held tree following the cursor in the tree edit mode, moved along the ground or
-// resized by a top corner, with the snap rules for its height and its place, and the line that
-// says where a dragged tree was dropped. Plain functions over the World; the Windows side calls
-// them at their places in the frame.
+// The held tree of the tree edit mode following the cursor, moved along the ground or resized by
+// a top corner, with the snap rules for its height and its place, and the trees a settings change
+// dropped placed again before the presses. Plain functions over the World; the frame calls them
+// at their places.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "core/geometry.h"
 #include "sim/sim.h"
 #include "tree/tree.h"
 
 namespace korvel {
-
-// The system calls of the tree work before the scan, asked in the order the step needs them.
-class TreeEditSystem {
- public:
-  virtual bool escape_down() = 0;       // Esc is down now
-  virtual void end_menu() = 0;          // closes the open tree edit menu (EndMenu)
-  virtual void settings_refresh() = 0;  // an open settings window shows the trees again
-
- protected:
-  ~TreeEditSystem() = default;
-};
-
-// Before the scan: a picked tree becomes the edited one (saved, and the menu asked for; an
-// open menu closes with TREE_MENU_REOPEN set, so that it opens again for the picked tree), Esc
-// ends the tree edit mode, and a change of the mode is logged ("tree: edit mode on/off") and
-// taken into the World in the same frame; the mode's end closes an open menu.
-void trees_before_scan(World& world, TreeEditSystem& system);
 
 // Places again, where they last stood, the shown trees whose settings change dropped their
 // placement in this frame's sync: the presses come before this frame's placement, and a press
@@ -62,8 +42,5 @@ void follow_held_tree(World& world, std::optional<Vec2> cursor, std::span<const 
 // The button came up at `point` while a tree is held: the next follow drops it there, however
 // long ago that frame saw the cursor.
 void let_go_of_tree_at(World& world, Vec2 point);
-
-// "tree: dragged tree {} to h={} place={}" for the configuration index (shown from 1).
-std::string dragged_tree_line(std::size_t index, const TreeSpec& spec);
 
 }  // namespace korvel

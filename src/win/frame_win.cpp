@@ -37,6 +37,7 @@
 #include "weather/weather_state.h"
 #include "win/app_win.h"
 #include "win/desktop_scan.h"
+#include "win/frame_trees.h"
 #include "win/frame_win.h"
 #include "win/monitors.h"
 #include "win/mouse_hook.h"

@@ -11,6 +11,7 @@
 #include "support/tree_fixture.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
+#include "win/frame_trees.h"
 
 namespace korvel {
 namespace {
@@ -220,16 +221,6 @@ TEST_F(HeldTreeTest, APressInTheFrameOfALooksChangeTakesTheTreeWhereItStood) {
   w.trees.insert(w.trees.begin(), fresh);
   place_changed_trees(w);
   EXPECT_FALSE(w.trees.front().placement);
-}
-
-TEST(DraggedTreeLine, HeightWithTwoDecimalsAndThePlacesDebugText) {
-  TreeSpec s;
-  s.h = 0.6f;
-  s.place = {TreePlaceKind::Left, 0};
-  EXPECT_EQ(dragged_tree_line(0, s), "tree: dragged tree 1 to h=0.60 place=Left");
-  s.h = 0.26f;
-  s.place = {TreePlaceKind::Right, 0};
-  EXPECT_EQ(dragged_tree_line(3, s), "tree: dragged tree 4 to h=0.26 place=Right");
 }
 
 }  // namespace
