@@ -241,6 +241,16 @@ std::vector<Case> feed_cases() {
     cases.push_back(f);
   }
   {
+    // The stored list never revokes the key that endorses: its signature alone still counts.
+    const std::string p = "{\"schema\":1}";
+    Case c = ok("second root key in the stored list, signing alone", feed(p, {TestKey::R2}));
+    c.revoked_keys = id_of(TestKey::R2);
+    cases.push_back(c);
+    Case d = refused("first root key in the stored list, signing alone", feed(p, {TestKey::R1}), "revoked key");
+    d.revoked_keys = id_of(TestKey::R1);
+    cases.push_back(d);
+  }
+  {
     const std::string r2 = id_of(TestKey::R2);
     const std::string p = "{\"schema\":1," + revoked(ids_json({r2}), TestKey::R2, r2) + "}";
     cases.push_back(refused("revokes the second root key", feed(p, {TestKey::R1}), "revokes the root key"));
@@ -283,6 +293,14 @@ std::vector<Case> feed_cases() {
     const std::string r = "{\"schema\":1," + revoked(ids_json({e_id, "0123456789abcde"}), TestKey::R2,
                                                     joined({"0123456789abcde", e_id})) + "}";
     cases.push_back(ok("a 15-character id voids the list", feed(r, {TestKey::R1})));
+    // Signed over the list as it would read with the bad id left out: the list is still void,
+    // so the signer it names stays trusted and nothing new is revoked.
+    const std::string s = "{\"schema\":1," + keys_e + "," +
+                          revoked(ids_json({e_id, upper}), TestKey::R2, e_id) + "}";
+    cases.push_back(ok("an upper-case id voids the list signed without it", feed(s, {TestKey::E})));
+    const std::string t = "{\"schema\":1," + keys_e + "," +
+                          revoked(ids_json({"0123456789abcdeg", e_id}), TestKey::R2, e_id) + "}";
+    cases.push_back(ok("a non-hexadecimal id voids the list signed without it", feed(t, {TestKey::E})));
   }
   {
     std::vector<std::string> seventy;
