@@ -19,5 +19,13 @@ TEST(ReadProductVersion, FromTheVersionResourceOfAProgramFile) {
   EXPECT_FALSE(read_product_version(test::update_fixture("no-such-fixture")).has_value());
 }
 
+// The check reads the product version, which the file version beside it does not replace.
+TEST(CheckExeVersion, ReadsTheProductVersionNotTheFileVersion) {
+  const auto file = test::update_fixture("file_version_differs");  // product 1.3.0.7, file 9.8.7.6
+  EXPECT_TRUE(check_exe_version(file, "1.3.0"));
+  EXPECT_FALSE(check_exe_version(file, "9.8.7"));
+  EXPECT_FALSE(check_exe_version(test::update_fixture("noversion"), "1.3.0"));
+}
+
 }  // namespace
 }  // namespace korvel

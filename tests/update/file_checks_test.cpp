@@ -35,7 +35,9 @@ TEST(CheckDownload, FirstFailedCheckInOrder) {
 
 TEST(CheckDownload, OnlyAFileStartingWithMzPasses) {
   test::ScopedDataDir dir;
-  for (const std::string& bytes : {std::string("ZM" + std::string(10, 'x')), std::string("M"), std::string()}) {
+  // Both bytes of the signature count: "MX" and "XZ" are no more programs than "ZM".
+  for (const std::string& bytes : {std::string("ZM" + std::string(10, 'x')), std::string("MX" + std::string(10, 'x')),
+                                   std::string("XZ" + std::string(10, 'x')), std::string("M"), std::string()}) {
     const auto file = dir.base() / "f";
     test::write_all(file, bytes);
     EXPECT_EQ(check_download(file, bytes.size(), *sha256_file_hex(file)), CHECK_NOT_EXE) << bytes;
