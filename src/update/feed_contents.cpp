@@ -274,6 +274,10 @@ std::optional<Asset> offered_entry(const std::optional<Release>& release, const 
   return it->second;
 }
 
+bool updates_from(const Release& release, std::string_view running_version) {
+  return !release.min_from || version_at_most(*release.min_from, running_version);
+}
+
 std::string truncate_chars(std::string_view text, std::size_t n) {
   std::size_t end = 0;
   for (std::size_t count = 0; end < text.size() && count < n; ++count) {

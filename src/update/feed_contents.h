@@ -103,6 +103,9 @@ std::optional<NewsItem> choose_news(const std::vector<NewsItem>& news, const Upd
 // The download for this platform when the release is newer than the running version and is not
 // the one whose install failed.
 std::optional<Asset> offered_entry(const std::optional<Release>& release, const UpdateContext& context);
+// Whether the release may be installed over the running version: true without a `min_from`,
+// else when `min_from` is at most the running version.
+bool updates_from(const Release& release, std::string_view running_version);
 
 // The first n Unicode scalar values of a UTF-8 text (a malformed byte counts as one).
 std::string truncate_chars(std::string_view text, std::size_t n);

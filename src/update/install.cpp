@@ -124,7 +124,7 @@ std::optional<InstallPlan> plan_install(const std::filesystem::path& program, st
   const std::filesystem::path staged = dir / text_path(release.version + ".exe");
   if (check_download(staged, entry->size, entry->sha256)) return std::nullopt;
   if (!check_exe_version(staged, release.version)) return std::nullopt;
-  if (release.min_from && !version_at_most(*release.min_from, context.version)) return std::nullopt;
+  if (!updates_from(release, context.version)) return std::nullopt;
   if (!write_test(program)) return std::nullopt;
   return InstallPlan{release.version, entry->sha256, program, staged, context.version, std::string(reason), HANDOVER_WAIT};
 }

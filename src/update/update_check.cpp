@@ -93,7 +93,7 @@ void publish(const ReleaseSummary& summary, UpdateState state) {
 
 // The announce-only rule: the release may not be downloaded and installed here.
 bool announce_only(UpdateEnv& env, const Release& release) {
-  if (release.min_from && !version_at_most(*release.min_from, PROGRAM_VERSION)) return true;
+  if (!updates_from(release, PROGRAM_VERSION)) return true;
   const auto exe = env.own_exe();
   if (!exe || !write_test(*exe)) return true;
   if (settings_get("updates") == "0") return true;

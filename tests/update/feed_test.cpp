@@ -133,6 +133,23 @@ TEST(OfferedEntry, NewerNotFailedAndForThisPlatform) {
   EXPECT_FALSE(offered_entry(release, context).has_value());
 }
 
+TEST(UpdatesFrom, NeedsTheRunningVersionAtLeastAtTheReleasesMinimum) {
+  const struct {
+    std::optional<std::string> min_from;
+    const char* running;
+    bool allowed;
+  } cases[] = {
+      {"1.2.0", "1.1.9", false}, {"1.2.0", "1.2.0", true},   {"1.2.0", "1.2.3", true},
+      {"1.2.0", "1.10.0", true}, {"1.2.0", "1.2.0-rc.1", false}, {std::nullopt, "0.0.1", true},
+  };
+  for (const auto& c : cases) {
+    Release release;
+    release.version = "9.0.0";
+    release.min_from = c.min_from;
+    EXPECT_EQ(updates_from(release, c.running), c.allowed) << c.min_from.value_or("none") << " from " << c.running;
+  }
+}
+
 TEST(UpdateContext, ReadsNewsSeenAndUpdateFailed) {
   test::ScopedDataDir dir;
   UpdateContext empty = update_context("2026-12-15");

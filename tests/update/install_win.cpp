@@ -206,16 +206,30 @@ TEST(InstallUnderWine, EveryInjectedFailureOfCopyInLeavesARunnableProgram) {
 
 TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   WineInstall w("signal");
-  const std::string payload = R"({"schema":1,"release":{"version":"1.3.0","platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
-                              *sha256_file_hex(w.staged) + R"(","size":)" + std::to_string(w.fresh.size()) + "}}}}";
   const std::filesystem::path feed = w.staged.parent_path() / "feed.json";
-  test::write_all(feed, test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+  // The stored feed offers the staged file, needing the version given to update from.
+  const auto store_feed = [&](const std::string& min_from) {
+    const std::string needs = min_from.empty() ? "" : R"("min_from":")" + min_from + R"(",)";
+    const std::string payload = R"({"schema":1,"release":{"version":"1.3.0",)" + needs +
+                                R"("platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
+                                *sha256_file_hex(w.staged) + R"(","size":)" + std::to_string(w.fresh.size()) + "}}}}";
+    test::write_all(feed, test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+  };
+  store_feed("");
   const auto plan = plan_install(w.program, "launch", {});
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->version, "1.3.0");
   EXPECT_EQ(plan->staged, w.staged);
   // A version that failed earlier in this chain of starts is never installed again.
   EXPECT_FALSE(plan_install(w.program, "launch", {"1.3.0"}).has_value());
+
+  // A release installs over the running version when it needs at most that version.
+  const Version running = *parse_version(KORVEL_VERSION);
+  store_feed(KORVEL_VERSION);
+  EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+  store_feed(std::to_string(running.major) + "." + std::to_string(running.minor) + "." + std::to_string(running.patch + 1));
+  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  store_feed("");
 
   // The staged file changed after staging: no install, no log line.
   const auto lines = test::log_texts().size();

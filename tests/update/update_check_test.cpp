@@ -241,6 +241,21 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
   }
 }
 
+TEST_F(UpdateCheck, AReleaseNeedingAtMostTheRunningVersionIsStaged) {
+  for (const std::string min_from : {std::string(KORVEL_VERSION), std::string("0.9.0")}) {
+    SCOPED_TRACE(min_from);
+    SetUp();
+    env.feed_answer = [&] {
+      return answer(test_keys::signed_feed(R"({"schema":1,"release":{"version":"1.3.0","min_from":")" + min_from +
+                                               R"(","platforms":)" + windows_entry(NEW_EXE) + "}}",
+                                           {TestKey::R1}));
+    };
+    EXPECT_TRUE(run_update_check(env, false));
+    EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+    EXPECT_EQ(status().state, UpdateState::Ready);
+  }
+}
+
 TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
   env.feed_answer = [] {
     return answer(test_keys::signed_feed(release_payload("1.3.0", windows_entry(NEW_EXE, "linux-x64")),
