@@ -60,6 +60,7 @@ TEST(Dsn, RefusesBrokenFormsWithAReason) {
       {"https://k@h:65536/1", "port is not a number from 1 to 65535"},
       {"https://k@h:/1", "port is not a number from 1 to 65535"},
       {"https://k@h:99999999999/1", "port is not a number from 1 to 65535"},
+      {"https://k@h:000443/1", "port is not a number from 1 to 65535"},  // six digits, though 443
       {"https://k@/1", "no valid host"},
       {"https://k@h_st/1", "no valid host"},
       {"https://k@h//1", "path holds an empty segment or a character not allowed in it"},

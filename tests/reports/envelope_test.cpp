@@ -59,6 +59,22 @@ TEST(Envelope, CutsLongTextsAndReplacesMalformedBytes) {
   EXPECT_FALSE(event_payload(too_big));
 }
 
+// The service takes an event item of up to 1 000 000 bytes: one of exactly that size is sent,
+// one byte more is dropped.
+TEST(Envelope, KeepsAnEventOfExactlyTheLimitAndDropsOneByteMore) {
+  constexpr std::size_t LIMIT = 1000000;
+  json event = message_event(sample_base(), "x", ReportLevel::Info);
+  event["extra"] = {{"blob", ""}};
+  const std::size_t bare = event.dump().size();
+  ASSERT_LT(bare, LIMIT);
+  event["extra"]["blob"] = std::string(LIMIT - bare, 'y');
+  const std::optional<std::string> kept = event_payload(event);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->size(), LIMIT);
+  event["extra"]["blob"] = std::string(LIMIT + 1 - bare, 'y');
+  EXPECT_FALSE(event_payload(event));
+}
+
 TEST(Envelope, BuildsAFatalErrorWithItsFramesOldestFirst) {
   std::vector<StackFrame> stack;
   for (std::uint64_t i = 0; i < MAX_FRAMES + 5; ++i) stack.push_back({0x1000 + i, i == MAX_FRAMES + 4 ? "C:\\k.exe" : "", i == MAX_FRAMES + 4 ? 0x400u : 0u});

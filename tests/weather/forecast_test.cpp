@@ -89,6 +89,8 @@ TEST(ForecastReader, SymbolCodes) {
       {"heavysnowshowers", 86}, {"lightsnowshowers", 85}, {"snowshowers", 85}, {"heavysnow", 75},
       {"lightsnow", 71},        {"snow", 73},             {"snowandthunder", 73}, {"lightsleet", 0},
       {"heavysleetshowers", 0}, {"heavyrain", 0},         {"", 0},                {"cloudy", 0},
+      // Sleet rules out snow even where the symbol names both.
+      {"heavysleetandsnowshowers", 0},
   };
   for (const auto& [symbol, code] : cases) EXPECT_EQ(symbol_to_code(symbol), code) << symbol;
   // The symbol is cut at its underscore before it is looked up.
