@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,63 +153,75 @@ TEST(TreeGallery, StylesAndNeedles) {
         EXPECT_GT(differing(s, {r, c}, {r, d}), VISIBLE) << "style " << r << ", needles " << c << " and " << d;
 }
 
-TEST(TreeGallery, Garlands) {
-  constexpr Garland garlands[] = {Garland::None, Garland::Ribbon, Garland::Tinsel, Garland::Pearls};
-  const Sheet s = render_sheet("tree_garlands.png", 3, 4, [&](std::size_t r, std::size_t c) {
-    Cell cell{decorated(STYLES[r])};
-    cell.spec.garland = garlands[c];
-    return cell;
-  });
-  // Each garland is drawn (the tree without one looks different) and looks unlike the others.
-  for (std::size_t r = 0; r < 3; ++r)
-    for (std::size_t c = 1; c < 4; ++c) {
-      EXPECT_GT(differing(s, {r, c}, {r, 0}), VISIBLE) << "style " << r << " garland " << c << " against none";
-      for (std::size_t d = c + 1; d < 4; ++d) EXPECT_GT(differing(s, {r, c}, {r, d}), VISIBLE) << "style " << r << " garlands " << c << " and " << d;
+// The garlands, ornaments and toppers: on each style, every kind of a decoration is drawn (the
+// tree without it looks different) and looks unlike the other kinds.
+TEST(TreeGallery, GarlandsOrnamentsAndToppers) {
+  using Dress = std::function<void(TreeSpec&)>;
+  struct Decoration {
+    const char* what;
+    const char* picture;
+    std::vector<Dress> columns;      // what each column's tree wears
+    std::vector<std::size_t> kinds;  // the columns that each show one kind of the decoration
+    std::size_t none;                // the column without it
+    bool at_top;  // compared only at the top of the tree: the upper fifth of its rectangle and just above it
+    std::function<void(const Sheet&)> also;  // what else the sheet shows
+  };
+  const auto garland = [](Garland g) { return Dress([g](TreeSpec& s) { s.garland = g; }); };
+  const auto ornaments = [](Ornaments o, std::optional<Needles> needles = std::nullopt) {
+    return Dress([o, needles](TreeSpec& s) {
+      s.ornaments = o;
+      s.lights = Lights::Off;
+      if (needles) s.needles = *needles;
+    });
+  };
+  const auto topper = [](Topper t, bool ribbon = false) {
+    return Dress([t, ribbon](TreeSpec& s) {
+      s.topper = t;
+      if (ribbon) s.garland = Garland::Ribbon;
+    });
+  };
+  const Decoration decorations[] = {
+      {"garland", "tree_garlands.png",
+       {garland(Garland::None), garland(Garland::Ribbon), garland(Garland::Tinsel), garland(Garland::Pearls)},
+       {1, 2, 3}, 0, false, nullptr},
+      // The last column: baubles on gold needles, whose metal ones turn silver.
+      {"ornaments", "tree_ornaments.png",
+       {ornaments(Ornaments::Baubles), ornaments(Ornaments::Candy), ornaments(Ornaments::Snowflakes),
+        ornaments(Ornaments::None), ornaments(Ornaments::Baubles, Needles::Gold)},
+       {0, 1, 2}, 3, false, nullptr},
+      // The last column: a ribbon, which gives the storybook tree a bow at its top.
+      {"topper", "tree_toppers.png",
+       {topper(Topper::Star), topper(Topper::Snowflake), topper(Topper::Angel), topper(Topper::None),
+        topper(Topper::None, true)},
+       {0, 1, 2}, 3, true,
+       [](const Sheet& s) {
+         const Rect storybook = tree_rect(s, {2, 3});
+         EXPECT_GT(differing(s, {2, 4}, {2, 3}, storybook.t - 20, storybook.t + (storybook.b - storybook.t) / 8), VISIBLE)
+             << "the storybook tree's bow";
+       }},
+  };
+  for (const Decoration& d : decorations) {
+    const Sheet s = render_sheet(d.picture, 3, d.columns.size(), [&](std::size_t r, std::size_t c) {
+      Cell cell{decorated(STYLES[r])};
+      d.columns[c](cell.spec);
+      return cell;
+    });
+    for (std::size_t r = 0; r < 3; ++r) {
+      const Rect tree = tree_rect(s, {r, d.none});
+      const std::int32_t top = d.at_top ? tree.t - 20 : 0;
+      const std::int32_t bottom = d.at_top ? tree.t + (tree.b - tree.t) / 5 : CELL_H;
+      for (std::size_t i = 0; i < d.kinds.size(); ++i) {
+        const std::size_t c = d.kinds[i];
+        EXPECT_GT(differing(s, {r, c}, {r, d.none}, top, bottom), VISIBLE)
+            << "style " << r << " " << d.what << " " << c << " against none";
+        for (std::size_t j = i + 1; j < d.kinds.size(); ++j) {
+          EXPECT_GT(differing(s, {r, c}, {r, d.kinds[j]}, top, bottom), VISIBLE)
+              << "style " << r << " " << d.what << " " << c << " and " << d.kinds[j];
+        }
+      }
     }
-}
-
-TEST(TreeGallery, Ornaments) {
-  // The last column: baubles on gold needles, whose metal ones turn silver.
-  constexpr Ornaments ornaments[] = {Ornaments::Baubles, Ornaments::Candy, Ornaments::Snowflakes, Ornaments::None,
-                                     Ornaments::Baubles};
-  const Sheet s = render_sheet("tree_ornaments.png", 3, 5, [&](std::size_t r, std::size_t c) {
-    Cell cell{decorated(STYLES[r])};
-    cell.spec.ornaments = ornaments[c];
-    cell.spec.lights = Lights::Off;
-    if (c == 4) cell.spec.needles = Needles::Gold;
-    return cell;
-  });
-  // Each kind of ornament is drawn and looks unlike the others.
-  for (std::size_t r = 0; r < 3; ++r)
-    for (std::size_t c = 0; c < 3; ++c) {
-      EXPECT_GT(differing(s, {r, c}, {r, 3}), VISIBLE) << "style " << r << " ornaments " << c << " against none";
-      for (std::size_t d = c + 1; d < 3; ++d) EXPECT_GT(differing(s, {r, c}, {r, d}), VISIBLE) << "style " << r << " ornaments " << c << " and " << d;
-    }
-}
-
-TEST(TreeGallery, Toppers) {
-  // The last column: a ribbon, which gives the storybook tree a bow at its top.
-  constexpr Topper toppers[] = {Topper::Star, Topper::Snowflake, Topper::Angel, Topper::None, Topper::None};
-  const Sheet s = render_sheet("tree_toppers.png", 3, 5, [&](std::size_t r, std::size_t c) {
-    Cell cell{decorated(STYLES[r])};
-    cell.spec.topper = toppers[c];
-    if (c == 4) cell.spec.garland = Garland::Ribbon;
-    return cell;
-  });
-  // Each topper is drawn at the top of the tree (the upper fifth of its rectangle and just
-  // above it) and looks unlike the others there.
-  for (std::size_t r = 0; r < 3; ++r) {
-    const Rect tree = tree_rect(s, {r, 3});
-    const std::int32_t top = tree.t - 20, bottom = tree.t + (tree.b - tree.t) / 5;
-    for (std::size_t c = 0; c < 3; ++c) {
-      EXPECT_GT(differing(s, {r, c}, {r, 3}, top, bottom), VISIBLE) << "style " << r << " topper " << c << " against none";
-      for (std::size_t d = c + 1; d < 3; ++d)
-        EXPECT_GT(differing(s, {r, c}, {r, d}, top, bottom), VISIBLE) << "style " << r << " toppers " << c << " and " << d;
-    }
+    if (d.also) d.also(s);
   }
-  // The storybook tree's ribbon ends in a bow at its top.
-  const Rect storybook = tree_rect(s, {2, 3});
-  EXPECT_GT(differing(s, {2, 4}, {2, 3}, storybook.t - 20, storybook.t + (storybook.b - storybook.t) / 8), VISIBLE);
 }
 
 TEST(TreeGallery, LightsAndPatterns) {
