@@ -6,31 +6,14 @@
 #include <map>
 #include <string>
 
+#include "support/fake_measure.h"
 #include "ui/settings_controls.h"
 
 namespace korvel {
 namespace {
 
 using C = SettingsControl;
-
-// Every character 7 px wide, one line of H per started run of the width; texts by id.
-class FakeMeasure final : public TextMeasure {
- public:
-  explicit FakeMeasure(std::int32_t h) : h_(h) {}
-  std::map<std::uint16_t, std::string> texts;
-  std::string_view text(std::uint16_t id) override {
-    const auto it = texts.find(id);
-    return it == texts.end() ? std::string_view("Caption") : std::string_view(it->second);
-  }
-  std::int32_t text_width(std::string_view t) override { return static_cast<std::int32_t>(t.size()) * 7; }
-  std::int32_t wrapped_height(std::string_view t, std::int32_t width) override {
-    const std::int32_t w = text_width(t);
-    return std::max<std::int32_t>(1, (w + width - 1) / width) * h_;
-  }
-
- private:
-  std::int32_t h_;
-};
+using test::FakeMeasure;
 
 LayoutInput input(std::uint32_t dpi, std::uint32_t page, LayoutConditions when = {}) {
   LayoutInput in;

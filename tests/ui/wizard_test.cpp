@@ -4,27 +4,16 @@
 
 #include <string>
 
+#include "support/fake_measure.h"
+
 namespace korvel {
 namespace {
 
 using S = WizardStep;
+using test::FakeMeasure;
 
-// Every character 7 px wide at 96 DPI, lines of 20 px per started run of the width; both scale
-// with the DPI as real fonts do. `tall_body` makes one step's body taller.
-class FakeMeasure final : public WizardMeasure {
- public:
-  explicit FakeMeasure(std::uint32_t dpi) : dpi_(dpi) {}
-  std::int32_t text_height(WizardFont font, std::string_view text, std::int32_t width) override {
-    const std::int32_t lines = std::max<std::int32_t>(1, (text_width(font, text) + width - 1) / width);
-    return lines * static_cast<std::int32_t>(20 * dpi_ / 96);
-  }
-  std::int32_t text_width(WizardFont, std::string_view text) override {
-    return static_cast<std::int32_t>(text.size() * 7 * dpi_ / 96);
-  }
-
- private:
-  std::uint32_t dpi_;
-};
+// Lines of 20 DIP, in pixels at the DPI.
+FakeMeasure measure_at(std::uint32_t dpi) { return FakeMeasure(static_cast<std::int32_t>(20 * dpi / 96), dpi); }
 
 WizardTexts short_texts() {
   WizardTexts t;
@@ -101,7 +90,7 @@ TEST(WizardLayout, TextHeightGrowsOnlyFrom369Dip) {
   for (const Case c : {Case{1, 388}, Case{5, 388}, Case{6, 402}}) {
     WizardTexts t = short_texts();
     t.body[3] = std::string(static_cast<std::size_t>(c.body_lines) * 440 / 7, 'x');
-    FakeMeasure m(96);
+    FakeMeasure m = measure_at(96);
     EXPECT_EQ(wizard_text_height(t, 96, m), c.text_height) << c.body_lines;
   }
 }
@@ -146,7 +135,7 @@ TEST(WizardLayout, ClientSizeAt96And144Dpi) {
 
 TEST(WizardLayout, PagePlacesEveryControl) {
   const WizardTexts t = short_texts();
-  FakeMeasure m(96);
+  FakeMeasure m = measure_at(96);
   const std::vector<WizardPlacement> weather = wizard_page_layout(t, S::Weather, 5, 388, 96, m);
   ASSERT_EQ(weather.size(), 6u);
   EXPECT_EQ(weather[0], (WizardPlacement{WIZARD_TITLE, true, 60, 200, 440, 22}));
@@ -172,7 +161,7 @@ TEST(WizardLayout, PagePlacesEveryControl) {
 
 TEST(WizardLayout, PageAt144DpiScalesEveryLength) {
   const WizardTexts t = short_texts();
-  FakeMeasure m(144);
+  FakeMeasure m = measure_at(144);
   const std::vector<WizardPlacement> login = wizard_page_layout(t, S::Login, 5, 388, 144, m);
   EXPECT_EQ(login[0], (WizardPlacement{WIZARD_TITLE, true, 90, 300, 660, 32}));
   EXPECT_EQ(login[3].y, 578);   // (144 × 385 + 48) / 96
