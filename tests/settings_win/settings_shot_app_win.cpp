@@ -33,9 +33,6 @@ namespace korvel {
 namespace {
 
 constexpr auto BOUND = std::chrono::seconds(30);
-constexpr DWORD BOUND_MS = 30000;
-
-std::string logged(std::string_view prefix) { return test::logged_line(prefix); }
 
 // The picture at the path, read back; fails the test when it is not a whole PNG.
 test::PngImage whole_png(const std::filesystem::path& p) {
@@ -47,12 +44,7 @@ test::PngImage whole_png(const std::filesystem::path& p) {
   return std::get<test::PngImage>(read);
 }
 
-class SettingsShot : public ::testing::Test {
- protected:
-  std::optional<DWORD> run(const std::wstring& args) { return test::run_korvel_to_end(args, BOUND_MS); }
-  std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
-  test::ScopedDataDir dir_;
-};
+using SettingsShot = test::ShotRun;
 
 TEST_F(SettingsShot, WritesAWholePictureOfTheWindowAndLogsItsSize) {
   const auto png = out("window.png");
@@ -60,15 +52,15 @@ TEST_F(SettingsShot, WritesAWholePictureOfTheWindowAndLogsItsSize) {
   const test::PngImage image = whole_png(png);
   EXPECT_GT(image.width, 200u);
   EXPECT_GT(image.height, 200u);
-  const std::string line = logged("settings-shot: window wrote ");
+  const std::string line = test::logged_line("settings-shot: window wrote ");
   const std::string head = fmt::format("settings-shot: window wrote {} {}x{} dpi=96 lang=en blank=", path_text(png),
                                        image.width, image.height);
   EXPECT_TRUE(line.starts_with(head)) << line;
   EXPECT_FALSE(std::filesystem::exists(out("window.png.tmp")));
   // The mode ends the program without its start-up: no saved state read, no start line.
-  EXPECT_EQ(logged("settings: Saved"), "");
-  EXPECT_EQ(logged("start v"), "");
-  EXPECT_EQ(logged("settings: closed"), "settings: closed");
+  EXPECT_EQ(test::logged_line("settings: Saved"), "");
+  EXPECT_EQ(test::logged_line("start v"), "");
+  EXPECT_EQ(test::logged_line("settings: closed"), "settings: closed");
 }
 
 // The mode fails with exit code 1, so a script never takes a missing picture for one.
@@ -78,10 +70,10 @@ TEST_F(SettingsShot, APictureThatCannotBeWrittenFailsAndLeavesNothingBehind) {
   // the rename onto the folder does not).
   for (const auto& png : {out("missing") / "a.png", out("taken")}) {
     ASSERT_EQ(run(L"--lang=en --settings-shot=" + test::quoted(png)), std::optional<DWORD>(1)) << path_text(png);
-    const std::string line = logged(fmt::format("settings-shot: can't write {}: ", path_text(png)));
+    const std::string line = test::logged_line(fmt::format("settings-shot: can't write {}: ", path_text(png)));
     EXPECT_GT(line.size(), fmt::format("settings-shot: can't write {}: ", path_text(png)).size()) << path_text(png);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(png) += ".tmp")) << path_text(png);
-    EXPECT_EQ(logged("settings-shot: window wrote"), "");
+    EXPECT_EQ(test::logged_line("settings-shot: window wrote"), "");
   }
   EXPECT_FALSE(std::filesystem::exists(out("missing")));
   EXPECT_TRUE(std::filesystem::is_directory(out("taken")));
@@ -93,8 +85,8 @@ TEST_F(SettingsShot, APictureThatCannotBeWrittenFailsAndLeavesNothingBehind) {
   ASSERT_EQ(run(args), std::optional<DWORD>(1));
   whole_png(window);
   const std::string head = fmt::format("settings-shot: can't write {}: ", path_text(prompt));
-  EXPECT_GT(logged(head).size(), head.size());
-  EXPECT_EQ(logged("settings-shot: prompt wrote"), "");
+  EXPECT_GT(test::logged_line(head).size(), head.size());
+  EXPECT_EQ(test::logged_line("settings-shot: prompt wrote"), "");
   EXPECT_FALSE(std::filesystem::exists(out("missing")));
 }
 
@@ -142,9 +134,9 @@ TEST_F(SettingsShot, HeldOutOfSightOnTheChosenPage) {
       EXPECT_EQ(IsWindowVisible(control) != 0, !weather_row) << c.word << " " << id_of(spec.id);
     }
     ASSERT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
-    const std::string focus = logged("settings-shot: focus id=");
+    const std::string focus = test::logged_line("settings-shot: focus id=");
     EXPECT_TRUE(focus.ends_with(fmt::format(" tab={}", c.word))) << focus;
-    EXPECT_EQ(logged("settings-shot: unknown tab"), c.unknown ? fmt::format("settings-shot: unknown tab {}", c.unknown) : "");
+    EXPECT_EQ(test::logged_line("settings-shot: unknown tab"), c.unknown ? fmt::format("settings-shot: unknown tab {}", c.unknown) : "");
     whole_png(out("held.png"));
     std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
   }
@@ -181,8 +173,8 @@ TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
   whole_png(png);
   const test::PngImage question = whole_png(prompt);
   EXPECT_GT(question.width, 0u);
-  EXPECT_TRUE(logged("settings-shot: prompt wrote ").starts_with("settings-shot: prompt wrote " + path_text(prompt)))
-      << logged("settings-shot: prompt");
+  EXPECT_TRUE(test::logged_line("settings-shot: prompt wrote ").starts_with("settings-shot: prompt wrote " + path_text(prompt)))
+      << test::logged_line("settings-shot: prompt");
 }
 
 TEST_F(SettingsShot, RunsBesideARunningInstanceWithoutDisturbingIt) {

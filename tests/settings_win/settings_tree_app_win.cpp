@@ -29,13 +29,6 @@ using C = SettingsControl;
 constexpr auto BOUND = std::chrono::seconds(30);
 constexpr DWORD BOUND_MS = 30000;
 
-bool logged(std::string_view line) {
-  for (const std::string& l : test::log_texts()) {
-    if (l.starts_with(line)) return true;
-  }
-  return false;
-}
-
 // The log, for the message of a failed step.
 std::string log_text() {
   std::string all;
@@ -70,7 +63,7 @@ TEST(SettingsTreePage, ItsControlsEditTheTreeAndTheWindowShowsIt) {
   ASSERT_TRUE(test::wait_for("tree_h=0.36", [] { return settings_get("tree_h") == "0.36"; }, BOUND));
   // Logged once stored.
   EXPECT_TRUE(test::wait_for("the page's line", [] {
-    return logged("settings: tree on=true h=0.36 place=Right fir pine warm baubles none star pattern=twinkle");
+    return test::logged("settings: tree on=true h=0.36 place=Right fir pine warm baubles none star pattern=twinkle");
   }, BOUND));
   EXPECT_TRUE(test::wait_for("the size radios to follow", [&] {
     return checked(window, C::Large) && !checked(window, C::MediumSize);
@@ -90,7 +83,7 @@ TEST(SettingsTreePage, ItsControlsEditTheTreeAndTheWindowShowsIt) {
   ASSERT_TRUE(test::wait_for("tree=0", [] { return settings_get("tree") == "0"; }, BOUND));
   // Logged once stored.
   EXPECT_TRUE(test::wait_for("the page's line", [] {
-    return logged("settings: tree on=false h=0.36 place=Right fir frosted off baubles none star pattern=twinkle");
+    return test::logged("settings: tree on=false h=0.36 place=Right fir frosted off baubles none star pattern=twinkle");
   }, BOUND));
   // Off keeps the looks.
   EXPECT_EQ(settings_get("tree_h"), "0.36");
@@ -120,22 +113,22 @@ TEST(SettingsTreePage, TheEditButtonOpensTheTreeMenuWhoseChoiceTheWindowShows) {
   // keys go to the focus of the foreground window, which Korvel sets after showing the window
   // and before its opening line.
   ASSERT_TRUE(test::wait_for("the settings window in front with the focus", [&] {
-    return logged("settings: opened on snow") && GetForegroundWindow() == window;
+    return test::logged("settings: opened on snow") && GetForegroundWindow() == window;
   }, BOUND)) << log_text();
   test::send_chord({VK_CONTROL, VK_SHIFT}, VK_TAB);
   // The page's line is logged once it is laid out.
   ASSERT_TRUE(test::wait_for("the Tree page", [&] {
-    return IsWindowVisible(control(window, C::EditTree)) != 0 && logged("settings: tab=tree");
+    return IsWindowVisible(control(window, C::EditTree)) != 0 && test::logged("settings: tab=tree");
   }, BOUND)) << log_text();
   SendMessageW(control(window, C::EditTree), BM_CLICK, 0, 0);
   ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", [&] {
     return test::process_popup_menu(app.pid) != nullptr && test::window_process(GetForegroundWindow()) == app.pid;
   }, BOUND)) << log_text();
-  EXPECT_TRUE(logged("settings: edit tree"));
+  EXPECT_TRUE(test::logged("settings: edit tree"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
   for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
-  ASSERT_TRUE(test::wait_for("the shuffle", [] { return logged("tree menu: surprise "); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the shuffle", [] { return test::logged("tree menu: surprise "); }, BOUND));
   ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(app.pid) == nullptr; }, BOUND));
 
   const auto shows = [&](C id, int item) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_data_dir.h"
 #include "win/handles_win.h"
 
 namespace korvel::test {
@@ -34,6 +35,16 @@ std::optional<DWORD> wait_exit(const UniqueHandle& process, DWORD bound_ms);
 // Runs korvel.exe with the arguments to its end: the exit code, or nothing when it did not start
 // or still ran after the bound (it is ended then).
 std::optional<DWORD> run_korvel_to_end(const std::wstring& args, DWORD bound_ms);
+
+// The screenshot modes' tests: a data folder of the test's own, korvel.exe run in it to its end
+// within the bound, and the paths of the pictures it is asked to write there.
+class ShotRun : public ::testing::Test {
+ protected:
+  static constexpr DWORD BOUND_MS = 30000;
+  std::optional<DWORD> run(const std::wstring& args) { return run_korvel_to_end(args, BOUND_MS); }
+  std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
+  ScopedDataDir dir_;
+};
 
 // Ends the started program when the scope ends while it still runs, so that a failed test step
 // cannot leave it holding the single-instance mutex.

@@ -51,4 +51,9 @@ std::string logged_line(std::string_view prefix) {
   return {};
 }
 
+bool logged(std::string_view prefix) {
+  const std::vector<std::string> lines = log_texts();
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); });
+}
+
 }  // namespace korvel::test

@@ -16,6 +16,9 @@ bool has_log_line(std::string_view text);
 // The first line of the test's korvel.log that begins with the prefix; empty when there is none.
 std::string logged_line(std::string_view prefix);
 
+// Whether a line of the test's korvel.log begins with the prefix.
+bool logged(std::string_view prefix);
+
 struct LogLine {
   long long time;    // the Unix seconds in the brackets, -1 for a line without them
   std::string text;  // the message

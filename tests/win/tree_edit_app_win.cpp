@@ -48,13 +48,6 @@ std::string hook_line(int n) {
   return {};
 }
 
-bool logged(std::string_view prefix) {
-  for (const std::string& line : test::log_texts()) {
-    if (line.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
 // Korvel's press, tree and menu lines, for a failure's message.
 std::string press_and_tree_lines() {
   std::string out;
@@ -135,7 +128,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   test::TrayApp app;
   ASSERT_TRUE(test::start_with_tray(app, L"--cpu --intensity 3.2 --exit-after 90", BOUND));
   const DWORD pid = app.pid;
-  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return logged("mouse hook installed"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return test::logged("mouse hook installed"); }, BOUND));
 
   TreeSpec spec;
   spec.on = true;
@@ -147,8 +140,8 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
 
   // A Shift-click on the tree picks it: the edit mode starts and the menu opens.
   ASSERT_TRUE(shift_click_until_menu(pid, {cx, body_y}, 0));
-  EXPECT_TRUE(logged("tree: edit mode on"));
-  EXPECT_TRUE(logged("tree: edit menu"));
+  EXPECT_TRUE(test::logged("tree: edit mode on"));
+  EXPECT_TRUE(test::logged("tree: edit menu"));
 
   // Frames keep running on the menu's timer: the falling snow moves on the screen while the
   // menu is open (a stopped frame would leave every pixel as it was).
@@ -165,7 +158,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
   std::this_thread::sleep_for(100ms);
   for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
-  ASSERT_TRUE(test::wait_for("the shuffle", [] { return logged("tree menu: surprise "); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the shuffle", [] { return test::logged("tree menu: surprise "); }, BOUND));
   EXPECT_TRUE(settings_get("tree_needles"));
   ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
 
@@ -231,7 +224,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   ASSERT_TRUE(at_left_now()) << "tree_place=" << settings_get("tree_place").value_or("") << "; Korvel's lines:\n"
                              << press_and_tree_lines();
   // Korvel logs the drop after it has stored it.
-  EXPECT_TRUE(test::wait_for("the drop's line", [] { return logged("tree: dragged tree 1 to h=0.26 place=Left"); },
+  EXPECT_TRUE(test::wait_for("the drop's line", [] { return test::logged("tree: dragged tree 1 to h=0.26 place=Left"); },
                              BOUND));
   EXPECT_EQ(settings_get("tree"), "1");
 
@@ -250,7 +243,7 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   }
   ASSERT_TRUE(large_now()) << "tree_h=" << settings_get("tree_h").value_or("") << "; Korvel's lines:\n"
                            << press_and_tree_lines();
-  EXPECT_TRUE(test::wait_for("the resize's line", [] { return logged("tree: dragged tree 1 to h=0.36 place="); },
+  EXPECT_TRUE(test::wait_for("the resize's line", [] { return test::logged("tree: dragged tree 1 to h=0.36 place="); },
                              BOUND));
 
   PostMessageW(app.tray, WM_CLOSE, 0, 0);
@@ -270,7 +263,7 @@ TEST(TreeEditApp, TheMenuOpenedAgainForAPickedTreeStandsAtTheCursor) {
   test::TrayApp app;
   ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 90", BOUND));
   const DWORD pid = app.pid;
-  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return logged("mouse hook installed"); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return test::logged("mouse hook installed"); }, BOUND));
   const Rect area = primary_work_area();
   const auto body_of = [&](float place) {
     TreeSpec spec;

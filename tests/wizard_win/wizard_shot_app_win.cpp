@@ -26,10 +26,6 @@
 namespace korvel {
 namespace {
 
-constexpr DWORD BOUND_MS = 30000;
-
-std::string logged(std::string_view prefix) { return test::logged_line(prefix); }
-
 // The picture read back, into the picture folder for a person to look at.
 void write_picture(const std::string& name, const test::PngImage& image) {
   std::vector<std::uint32_t> px;
@@ -41,12 +37,7 @@ void write_picture(const std::string& name, const test::PngImage& image) {
                                static_cast<std::int32_t>(image.height));
 }
 
-class WizardShot : public ::testing::Test {
- protected:
-  std::optional<DWORD> run(const std::wstring& args) { return test::run_korvel_to_end(args, BOUND_MS); }
-  std::filesystem::path out(std::string_view name) const { return dir_.base() / name; }
-  test::ScopedDataDir dir_;
-};
+using WizardShot = test::ShotRun;
 
 TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
   struct Case {
@@ -68,8 +59,8 @@ TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
     const test::PngImage& image = std::get<test::PngImage>(read);
     EXPECT_GE(image.width, 560u);
     EXPECT_GE(image.height, 500u);
-    EXPECT_EQ(logged("wizard: opened"), c.opened);
-    EXPECT_EQ(logged("wizard-shot: step"), fmt::format("wizard-shot: step {} wrote {} {}x{} dpi=96 lang=en", c.step,
+    EXPECT_EQ(test::logged_line("wizard: opened"), c.opened);
+    EXPECT_EQ(test::logged_line("wizard-shot: step"), fmt::format("wizard-shot: step {} wrote {} {}x{} dpi=96 lang=en", c.step,
                                                        path_text(png), image.width, image.height));
     // The header's sky is in the picture: the window draws itself for PrintWindow.
     std::size_t blue = 0;
@@ -105,7 +96,7 @@ TEST_F(WizardShot, At144DpiEveryLengthScales) {
   // The client area is 840 × 750 and the frame lies around it.
   EXPECT_GE(image.width, 840u);
   EXPECT_GE(image.height, 750u);
-  EXPECT_EQ(logged("wizard-shot: step"),
+  EXPECT_EQ(test::logged_line("wizard-shot: step"),
             fmt::format("wizard-shot: step 4 wrote {} {}x{} dpi=144 lang=en", path_text(png), image.width, image.height));
   write_picture("wizard_shot_144dpi_login.png", image);
 }
@@ -115,7 +106,7 @@ TEST_F(WizardShot, APictureThatCannotBeWrittenIsLoggedAndFails) {
   const auto png = out("missing") / "a.png";
   ASSERT_EQ(run(L"--lang=en --wizard-shot=" + test::quoted(png)), std::optional<DWORD>(1));
   const std::string head = fmt::format("wizard-shot: can't write {}: ", path_text(png));
-  EXPECT_GT(logged(head).size(), head.size());
+  EXPECT_GT(test::logged_line(head).size(), head.size());
   EXPECT_FALSE(std::filesystem::exists(png));
 }
 
