@@ -242,7 +242,7 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
 }
 
 TEST_F(UpdateCheck, AReleaseNeedingAtMostTheRunningVersionIsStaged) {
-  for (const std::string min_from : {std::string(KORVEL_VERSION), std::string("0.9.0")}) {
+  for (const std::string& min_from : {std::string(KORVEL_VERSION), std::string("0.9.0")}) {
     SCOPED_TRACE(min_from);
     SetUp();
     env.feed_answer = [&] {
