@@ -159,6 +159,10 @@ endfunction()
 # fixtures every suite may use, built once as the library korvel_test_support. Under Wine
 # each test exe runs through scripts/wine-test, on a display and in a prefix of its own, so no
 # two exes share windows, input or registry.
+# The suites that take longest, longest first: under Wine those that start korvel.exe again
+# and again, natively the simulation's.
+set(KORVEL_LONGEST_SUITES win update settings_win sim wizard_win)
+
 function(korvel_add_test_suites)
   korvel_add_system32_stand_ins()
   get_property(stand_ins GLOBAL PROPERTY KORVEL_PREFIX_SYSTEM32_TARGETS)
@@ -201,6 +205,13 @@ function(korvel_add_test_suites)
       add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    # The longest suites start first, so that a machine with few cores does not end on one of
+    # them running alone (CTest runs a fresh build's tests in the order of their cost).
+    list(FIND KORVEL_LONGEST_SUITES ${name} rank)
+    if(rank GREATER -1)
+      math(EXPR cost "100 - ${rank}")
+      set_tests_properties(${name} PROPERTIES COST ${cost})
+    endif()
   endforeach()
 endfunction()
 
