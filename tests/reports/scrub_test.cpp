@@ -70,7 +70,8 @@ TEST(ScrubText, LeavesNoHomeFolderThatAReplacementFormedAgain) {
   EXPECT_EQ(scrub_text("a/Users/x/q", "a~/"), "~/q");
   // Each pass forms the home folder once more; such a text is dropped whole, not scrubbed in
   // as many passes as it has letters.
-  EXPECT_EQ(scrub_text(std::string(100000, 'a') + "~/", "a~"), "~");
+  const std::string letters(100000, 'a');
+  EXPECT_EQ(scrub_text(letters + "~/", "a~"), "~");
 }
 
 TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {

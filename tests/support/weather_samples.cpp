@@ -1,5 +1,6 @@
 #include "support/weather_samples.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "support/scoped_data_dir.h"
@@ -7,7 +8,7 @@
 namespace korvel::test {
 
 std::string weather_data(std::string_view name) {
-  return read_all(std::string(KORVEL_TEST_DATA) + "/weather/" + std::string(name));
+  return read_all(std::filesystem::path(KORVEL_TEST_DATA) / "weather" / std::string(name));
 }
 
 std::string forecast_sample() { return weather_data("forecast-complete-59-10.json"); }

@@ -311,7 +311,9 @@ TEST(RestoreMissingProgram, PutsOldBackOnlyInPlaceOfAMissingProgramFile) {
     fs.faults = c.faults;
     EXPECT_EQ(restore_missing_program(fs, f.program), c.in_place);
     EXPECT_EQ(f.has(""), c.program.has_value());
-    if (c.program) EXPECT_EQ(f.bytes(), *c.program);
+    if (c.program) {
+      EXPECT_EQ(f.bytes(), *c.program);
+    }
     EXPECT_EQ(f.has(".old"), c.old_after);
     EXPECT_EQ(test::log_texts(), c.log);
   }

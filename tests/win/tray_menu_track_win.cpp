@@ -139,7 +139,9 @@ TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
     tray_menu(owner);
     user.join();
     ASSERT_TRUE(seen.shown);
-    if (seen.close) EXPECT_EQ(seen.open, c.link.has_value());
+    if (seen.close) {
+      EXPECT_EQ(seen.open, c.link.has_value());
+    }
     EXPECT_EQ(UPDATE_STATUS.copy().news, std::nullopt);  // no longer offered
     EXPECT_TRUE(UPDATE_STATUS.take_refresh());
     EXPECT_THAT(test::log_texts(), ::testing::Contains(std::string("news: seen ") + c.id));
