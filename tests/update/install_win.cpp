@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "feed_test_keys.h"
 #include "support/fake_curl_win.h"
 #include "support/log_lines.h"
@@ -224,8 +225,8 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   EXPECT_FALSE(plan_install(w.program, "launch", {"1.3.0"}).has_value());
 
   // A release installs over the running version when it needs at most that version.
-  const Version running = *parse_version(KORVEL_VERSION);
-  store_feed(KORVEL_VERSION);
+  const Version running = *parse_version(PROGRAM_VERSION);
+  store_feed(std::string(PROGRAM_VERSION));
   EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
   store_feed(std::to_string(running.major) + "." + std::to_string(running.minor) + "." + std::to_string(running.patch + 1));
   EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());

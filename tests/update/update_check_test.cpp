@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "core/version.h"
 #include "core/workers.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
@@ -242,7 +243,7 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
 }
 
 TEST_F(UpdateCheck, AReleaseNeedingAtMostTheRunningVersionIsStaged) {
-  for (const std::string& min_from : {std::string(KORVEL_VERSION), std::string("0.9.0")}) {
+  for (const std::string& min_from : {std::string(PROGRAM_VERSION), std::string("0.9.0")}) {
     SCOPED_TRACE(min_from);
     SetUp();
     env.feed_answer = [&] {
