@@ -426,7 +426,12 @@ TEST_F(UpdateCheck, TheWorkerActsWithinSecondsOnTheSettingAndTheClock) {
   EXPECT_FALSE(feeds.reach(1, std::chrono::seconds(2)));
   settings_set("updates", "1");
   EXPECT_TRUE(feeds.reach(1, std::chrono::seconds(15)));
-  // The failure puts the next check an hour ahead; the clock then goes back two days.
+  // The failure puts the next check an hour ahead of the clock it reads after the answer; only
+  // then does the clock go back two days (set earlier, the hour would count from there).
+  for (int i = 0; i < 1500 && !test::logged("update: no answer, next in 1 h"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(test::logged("update: no answer, next in 1 h"));
   env.now = T0 + 31 * S - 2 * 86400 * S;
   EXPECT_TRUE(feeds.reach(2, std::chrono::seconds(15)));
   EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
