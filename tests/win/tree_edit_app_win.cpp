@@ -90,24 +90,26 @@ bool tree_menu_up(DWORD pid) {
     const int pressed = count_lines("shift press at ", "");
     const int missed = count_lines("shift press at ", ": nothing to grab");
     test::send_key_state(VK_SHIFT, true);
-    const auto lead = std::chrono::steady_clock::now() + 100ms;
+    const auto lead = std::chrono::steady_clock::now() + 400ms;
     test::wait_for("Shift held for a few frames", holding([&] { return std::chrono::steady_clock::now() > lead; }));
     test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, at);
     test::send_mouse_at(MOUSEEVENTF_LEFTUP, at);
-    test::send_key_state(VK_SHIFT, false);
     const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
     // No line at all: the hook saw no Shift held, and the click went on to the desktop as well.
     if (!test::wait_for("the hook's line for the Shift-click", holding(logged_click), 8s) ||
         hook_line(seen).ends_with("over snow=false")) {
+      test::send_key_state(VK_SHIFT, false);
       std::this_thread::sleep_for(300ms);
       continue;
     }
+    // Shift stays down until Korvel has taken the press: in the edit mode a press beside the
+    // edited tree picks another one only with the Shift the frame last read, and a busy machine
+    // may run no frame between the key and the click.
     const auto opening = [&] { return opened() || count_lines("tree: edit menu", "") > menus; };
     const auto answered = [&] { return opening() || count_lines("shift press at ", "") > pressed; };
-    if (!test::wait_for("Korvel's line for the press", holding(answered), BOUND) ||
-        count_lines("shift press at ", ": nothing to grab") > missed) {
-      continue;
-    }
+    const bool took = test::wait_for("Korvel's line for the press", holding(answered), BOUND);
+    test::send_key_state(VK_SHIFT, false);
+    if (!took || count_lines("shift press at ", ": nothing to grab") > missed) continue;
     if (test::wait_for("the tree edit menu to open", holding(opening), BOUND)) break;
   }
   return test::wait_for("the tree edit menu with Korvel in the foreground", opened, BOUND)
