@@ -3,7 +3,9 @@
 // own log lines. Under Wine without a window manager, destroying a window that covers the
 // screen (the overlay) or hiding one with a caption (the tray's own window, a dialog) first
 // waits 2 s for a window manager to have mapped it: the bounds allow for one such wait and
-// for a busy machine, not for two of them in a row.
+// for a busy machine with two cores, where a new Wine process takes about 1.5 s to its first
+// line, but not for two of those waits in a row (which Quit took, about 4 s, and the restart
+// after them, about 8 s).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -113,7 +115,7 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
                                                              : std::prev(last_snow)->first;
   EXPECT_LE(ms_between(chosen, gone), 1000) << looks.size() << " looks at the screen";
   ASSERT_TRUE(quit.has_value()) << log_dump();
-  EXPECT_LE(ms_between(chosen, *quit), 3000) << log_dump();
+  EXPECT_LE(ms_between(chosen, *quit), 3500) << log_dump();
   // The log says where the time went, and every thread ended within the bound.
   const std::vector<std::string> lines = test::log_texts();
   ASSERT_GE(lines.size(), 2u);
@@ -166,7 +168,7 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   const Clock::time_point asked = Clock::now();
   ASSERT_TRUE(test::wait_for("the new instance's start line", [] { return start_lines() == 2; }, BOUND)) << log_dump();
   const Clock::time_point started = Clock::now();
-  EXPECT_LE(ms_between(asked, started), 3500) << log_dump();
+  EXPECT_LE(ms_between(asked, started), 5500) << log_dump();
   EXPECT_EQ(test::wait_exit(app.process, 30000), std::optional<DWORD>(0));
 
   // The old instance logged its end and the restart before the new one started.
