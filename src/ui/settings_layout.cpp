@@ -190,9 +190,7 @@ std::vector<Row> tree_rows(RowBuilder& b) {
 
 SettingsLayout settings_layout_of(const LayoutInput& in, TextMeasure& measure) {
   RowBuilder b(in, measure);
-  LayoutConditions when = in.when;
-  when.city_rows = when.city_rows && when.auto_rows;
-  std::array<std::vector<Row>, 3> pages = {snow_rows(b, when), general_rows(b, when), tree_rows(b)};
+  std::array<std::vector<Row>, 3> pages = {snow_rows(b, in.when), general_rows(b, in.when), tree_rows(b)};
 
   SettingsLayout out;
   out.client_width = b.s(SETTINGS_CLIENT_WIDTH);

@@ -37,10 +37,10 @@ class TextMeasure {
   ~TextMeasure() = default;
 };
 
-// Which optional rows the layout shows.
+// Which optional rows the layout shows, as layout_conditions (settings_view.h) decides them.
 struct LayoutConditions {
   bool auto_rows = false;     // A: Auto is on (or the screenshot mode shows everything)
-  bool city_rows = false;     // C: A and the place is a typed city
+  bool city_rows = false;     // C: A and the place is a typed city, taken as it stands
   bool searching = false;     // S: the city search runs (the marquee flag)
   bool gpu_note = false;      // G: the processor draws because the graphics card failed
   bool reports_note = false;  // N: the crash-reports box differs from its state at the first opening

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "render/renderer_origin.h"
 #include "reports/reports.h"
 #include "ui/settings_controls.h"
 
@@ -216,6 +217,16 @@ SettingsView settings_view(const RefreshState& s) {
 
   view.layout = {A, P, s.choices.reports, view.marquee, s.renderer_state};
   return view;
+}
+
+LayoutConditions layout_conditions(const LayoutValues& v, bool reports_note) {
+  LayoutConditions c;
+  c.auto_rows = v.auto_rows;
+  c.city_rows = v.auto_rows && v.typed_city;
+  c.searching = v.marquee;
+  c.gpu_note = v.renderer_state == static_cast<std::uint8_t>(RendererOrigin::CpuAfterGpuFailure);
+  c.reports_note = reports_note;
+  return c;
 }
 
 void diff_controls(std::span<const ControlState> current, std::span<const ControlState> wanted,

@@ -14,6 +14,7 @@
 #include "core/i18n.h"
 #include "core/text.h"
 #include "tree/tree.h"
+#include "ui/settings_layout.h"
 #include "update/update_notices.h"
 #include "weather/outside_line.h"
 #include "weather/weather_state.h"
@@ -82,13 +83,18 @@ struct ControlState {
 
 // The five values that decide the optional rows.
 struct LayoutValues {
-  bool auto_rows = false;
-  bool city_rows = false;
-  bool reports = false;
-  bool marquee = false;
-  std::uint8_t renderer_state = 0;
+  bool auto_rows = false;          // Auto is on, or the screenshot mode shows everything
+  bool typed_city = false;         // the place is a typed city, or the screenshot mode; alone it shows no row
+  bool reports = false;            // the crash-reports choice
+  bool marquee = false;            // the city search's bar runs
+  std::uint8_t renderer_state = 0; // as RefreshState's
   friend bool operator==(const LayoutValues&, const LayoutValues&) = default;
 };
+
+// The rows a refresh's values show: the city rows only with the Auto rows, the GPU note after
+// a graphics-card failure. reports_note: the crash-reports box differs from its state at the
+// first opening, which only the window knows.
+LayoutConditions layout_conditions(const LayoutValues& values, bool reports_note);
 
 struct SettingsView {
   std::vector<ControlState> controls;  // the wanted states, in creation order

@@ -558,13 +558,9 @@ void settings_layout(const SettingsWindow& w) {
   GetWindowRect(child(window, C::SnowType), &list);
   in.list_closed = list.bottom - list.top;
   in.page = std::min<std::uint32_t>(settings_tab(), 2);
-  const bool A = WEATHER_ON.load() || SETTINGS_SHOT_ALL.load();
-  in.when.auto_rows = A;
-  in.when.city_rows = A && (PLACE_IS_CITY.load() || SETTINGS_SHOT_ALL.load());
-  in.when.searching = settings_marquee();
-  in.when.gpu_note = ui_flags().renderer_state == RendererOrigin::CpuAfterGpuFailure;
+  // The rows the last refresh decided on, as its view saw the program's state.
   const std::optional<bool> reports = reports_at_open();
-  in.when.reports_note = reports && checked(child(window, C::Reports)) != *reports;
+  in.when = layout_conditions(layout_inputs().values, reports && checked(child(window, C::Reports)) != *reports);
   const std::vector<std::string> notes = type_note_texts();
   in.type_notes = notes;
 

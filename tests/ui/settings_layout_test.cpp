@@ -8,6 +8,7 @@
 
 #include "support/fake_measure.h"
 #include "ui/settings_controls.h"
+#include "ui/settings_view.h"
 
 namespace korvel {
 namespace {
@@ -73,7 +74,9 @@ TEST(SettingsLayout, OptionalRowsOfTheSnowPage) {
       {"a typed city", {true, true, false, false, false}, true, {C::City, C::CityFind, C::CityStatus},
        {C::CityProgress}},
       {"a search runs", {true, true, true, false, false}, true, {C::CityProgress, C::CityStatus}, {}},
-      {"city without auto", {false, true, true, false, false}, true, {}, {C::City, C::CityProgress}},
+      // A typed city, its search running, with Auto off: the refresh's values show no city row.
+      {"city without auto", layout_conditions({false, true, false, true, 0}, false), true, {},
+       {C::City, C::CityProgress}},
   };
   for (const RowsCase& c : cases) {
     FakeMeasure m(16);

@@ -96,7 +96,7 @@ TEST(SettingsView, TheScreenshotSampleCity) {
   EXPECT_EQ(text_of(v, C::Outside), "");
   EXPECT_EQ(text_of(v, C::Credits), std::string(tr("set.credit")) + "\n" + std::string(tr("set.credit.osm")));
   EXPECT_TRUE(v.layout.auto_rows);
-  EXPECT_TRUE(v.layout.city_rows);
+  EXPECT_TRUE(v.layout.typed_city);
   s.shot_city = "found";
   v = settings_view(s);
   EXPECT_EQ(text_of(v, C::CityStatus), "\u2713 Lviv, Lviv Oblast, Ukraine");
@@ -250,6 +250,47 @@ TEST(SettingsView, LayoutDecision) {
   EXPECT_TRUE(layout_due(in, b, false));
   EXPECT_TRUE(text_decides_layout(id_of(C::TreeCount)));
   EXPECT_FALSE(text_decides_layout(id_of(C::City)));
+}
+
+// The optional rows follow from the program's state through the view alone, so the layout
+// and the refresh that decides whether to lay out again cannot disagree.
+TEST(SettingsView, TheOptionalRowsOfAState) {
+  struct Case {
+    const char* what;
+    bool weather_on, place_is_city, shot_all, searching;
+    std::uint8_t renderer_state;
+    bool reports_note;
+    LayoutConditions want;
+  };
+  const Case cases[] = {
+      {"auto off", false, false, false, false, 0, false, {false, false, false, false, false}},
+      {"a typed city without auto", false, true, false, false, 0, false, {false, false, false, false, false}},
+      {"auto at this computer", true, false, false, false, 0, false, {true, false, false, false, false}},
+      {"auto at a typed city", true, true, false, false, 0, false, {true, true, false, false, false}},
+      {"the city search runs", true, true, false, true, 0, false, {true, true, true, false, false}},
+      {"the screenshot mode shows everything", false, false, true, false, 0, false, {true, true, false, false, false}},
+      {"cpu by choice", false, false, false, false, 1, false, {false, false, false, false, false}},
+      {"cpu after a gpu failure", false, false, false, false, 2, false, {false, false, false, true, false}},
+      {"the reports box changed", false, false, false, false, 0, true, {false, false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    RefreshState s;
+    s.weather_on = c.weather_on;
+    s.place_is_city = c.place_is_city;
+    s.shot_all = c.shot_all;
+    s.renderer_state = c.renderer_state;
+    if (c.searching) {
+      s.city_text = "Lviv";
+      s.edit_text = "Lviv";
+      s.city_searching = true;
+    }
+    const LayoutConditions got = layout_conditions(settings_view(s).layout, c.reports_note);
+    EXPECT_EQ(got.auto_rows, c.want.auto_rows) << c.what;
+    EXPECT_EQ(got.city_rows, c.want.city_rows) << c.what;
+    EXPECT_EQ(got.searching, c.want.searching) << c.what;
+    EXPECT_EQ(got.gpu_note, c.want.gpu_note) << c.what;
+    EXPECT_EQ(got.reports_note, c.want.reports_note) << c.what;
+  }
 }
 
 TEST(SettingsView, PlaceholdersAreFilledInOnePass) {
