@@ -129,10 +129,34 @@ bool measure_power_saving() {
   return status.Reserved1 == 1;
 }
 
-int run_app(const std::vector<std::string>& args) {
-  install_fatal_error_hook();
-  // Before crash reporting and the single-instance check: the modes run beside an instance.
-  if (const std::optional<int> code = run_one_shot_mode(args)) return *code;
+namespace {
+
+// What start-up hands from one step to the next, on to the frame loop and to the shutdown.
+// It lives on run_app's stack and never moves: the frame keeps a pointer to its workers. A
+// service that run_app owns and hands to the frame, the tray and the settings window is one
+// more member, declared before `workers` so that it outlives every thread that uses it; it
+// exists from the first step on, so any step can hand out its address.
+struct AppStart {
+  // Held until the end; dropping it flushes and stops the reports' sender.
+  std::optional<ReportsGuard> reports;
+  RunOptions options;
+  UniqueHandle instance_mutex;  // the single-instance mutex; let go before a restart
+  HINSTANCE instance = nullptr;
+  std::vector<Monitor> monitors;  // moved into the frame once it is built
+  Rect virtual_rect;              // bounding box of the monitors
+  HWND tray = nullptr;            // the tray window, also NOTICE_WINDOW and HOOK_TARGET
+  NOTIFYICONDATAW tray_icon{};    // as added; the frame takes a copy
+  // The threads beside this one; the shutdown stops and joins them.
+  Workers workers;
+  float scale = 1;        // system DPI / 96, not clamped
+  bool prefer_gpu = true;
+  Renderer renderer;      // moved into the frame once it is built
+  float corner_radius = 0;  // px, from the Windows build
+  Clock::time_point frame_built;  // the main loop's start
+};
+
+// The neighbours that lower layers reach through a function, so that none includes the shell.
+void hand_over_shell_services() {
   set_tree_menu_opener(&open_tree_menu);
   set_settings_frame_pump(&pump_frame);
   WizardServices wizard = wizard_services();
@@ -140,64 +164,84 @@ int run_app(const std::vector<std::string>& args) {
   wizard.end_intro = &end_intro;
   set_wizard_services(wizard);
   set_settings_wallpaper_starter(&start_wallpaper);
+}
 
-  // Held until the end; dropping it flushes and stops the reports' sender.
-  std::optional<ReportsGuard> reports = init_reports(reports_enabled());
+void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled()); }
 
-  const RunOptions options = parse_run_options(args);
+void read_command_line(AppStart& app, const std::vector<std::string>& args) { app.options = parse_run_options(args); }
 
+// False when another instance holds the mutex.
+bool take_single_instance(AppStart& app) {
   SetLastError(0);
-  UniqueHandle instance_mutex(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
-  if (GetLastError() == ERROR_ALREADY_EXISTS) return EXIT_ANOTHER_INSTANCE;
-  if (!instance_mutex) log_line(fmt::format("CreateMutexW failed: {}", GetLastError()));
+  app.instance_mutex.reset(CreateMutexW(nullptr, FALSE, SINGLE_INSTANCE_MUTEX));
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+  if (!app.instance_mutex) log_line(fmt::format("CreateMutexW failed: {}", GetLastError()));
+  return true;
+}
 
-  // An earlier update's outcome, its rollback or a staged install come before anything else.
-  if (update_at_start_win(instance_mutex, args)) {
+// An earlier update's outcome, its rollback or a staged install come before anything else;
+// true when that ended this run.
+bool finish_update_at_start(AppStart& app, const std::vector<std::string>& args) {
+  if (update_at_start_win(app.instance_mutex, args)) {
     restore_program_at_exit();
-    close_reports(std::move(reports));
-    return 0;
+    close_reports(std::move(app.reports));
+    return true;
   }
   signal_updated_instance();
+  return false;
+}
 
-  // Before any window: a user who had the earlier version start with Windows keeps that.
-  carry_over_autostart();
-
+void set_up_process() {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   timeBeginPeriod(1);
+}
 
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  register_window_classes(instance);
-  UiFlags& flags = ui_flags();
-  flags.taskbar_created_msg = RegisterWindowMessageW(L"TaskbarCreated");
+void register_windows(AppStart& app) {
+  app.instance = GetModuleHandleW(nullptr);
+  register_window_classes(app.instance);
+  ui_flags().taskbar_created_msg = RegisterWindowMessageW(L"TaskbarCreated");
+}
 
-  std::vector<Monitor> monitors = list_monitors();
-  const Rect virtual_rect = virtual_screen(monitors);
+void find_monitors(AppStart& app) {
+  app.monitors = list_monitors();
+  app.virtual_rect = virtual_screen(app.monitors);
+}
 
-  const HWND tray = create_tray_window(instance);
-  if (tray == nullptr) {
+// False, with the reports closed, when there is no tray window to run on.
+bool add_tray(AppStart& app) {
+  app.tray = create_tray_window(app.instance);
+  if (app.tray == nullptr) {
     log_line(fmt::format("CreateWindowExW (tray) failed: {}", GetLastError()));
-    close_reports(std::move(reports));
-    return EXIT_START_FAILED;
+    close_reports(std::move(app.reports));
+    return false;
   }
-  NOTIFYICONDATAW tray_icon = tray_icon_data(tray, draw_tray_icon());
-  Shell_NotifyIconW(NIM_ADD, &tray_icon);
-  NOTICE_WINDOW = reinterpret_cast<std::uintptr_t>(tray);
-  HOOK_TARGET = reinterpret_cast<std::uintptr_t>(tray);
-  register_notifications(tray);
+  app.tray_icon = tray_icon_data(app.tray, draw_tray_icon());
+  Shell_NotifyIconW(NIM_ADD, &app.tray_icon);
+  NOTICE_WINDOW = reinterpret_cast<std::uintptr_t>(app.tray);
+  HOOK_TARGET = reinterpret_cast<std::uintptr_t>(app.tray);
+  register_notifications(app.tray);
+  return true;
+}
 
+void restore_saved_state() {
   const Saved saved = parse_saved_state(settings_read());
+  UiFlags& flags = ui_flags();
   flags.snowing = saved.snowing;
   flags.intensity = saved.intensity;
   flags.snow_kind = saved.snow;
   SHY_MODE = static_cast<std::uint8_t>(saved.shy);
   SHY_HIDE_SNOW = saved.shy_snow;
   log_line(fmt::format("settings: {}", debug_text(saved)));
-  // The threads beside this one; the shutdown stops and joins them.
-  Workers workers;
+}
+
+// The weather, the update check, the sharing watch and the wallpaper choices; the mouse hook
+// starts later, once the overlays exist.
+void start_workers(AppStart& app) {
+  Workers& workers = app.workers;
   if (const auto error = load_weather_settings(workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
   start_update_worker(workers);
   // A run that ends by itself never looks for sharing, so its log stays the same on any desktop.
-  const bool sharing_checks_off = options.exit_after.has_value();
+  const bool sharing_checks_off = app.options.exit_after.has_value();
   if (workers.start("sharing", [sharing_checks_off](const StopToken& stop) { sharing_watch(stop, sharing_checks_off); })) {
     fatal_error("sharing thread");
   }
@@ -205,40 +249,57 @@ int run_app(const std::vector<std::string>& args) {
   if (const auto error = workers.start("wallpaper", wallpaper_thread)) {
     log_line(fmt::format("wallpaper thread: {}", *error));
   }
+}
 
-  const float scale = system_scale();
-  const bool prefer_gpu = settings_get("renderer") != "cpu" && !options.cpu;
+// The scale, the renderer choice and the snow over full-screen and maximised windows, and the
+// start line that says them.
+void read_display_choices(AppStart& app) {
+  app.scale = system_scale();
+  app.prefer_gpu = settings_get("renderer") != "cpu" && !app.options.cpu;
   SNOW_OVER_FULLSCREEN = settings_get("fullscreen") == "snow";
   SNOW_OVER_MAXIMIZED = settings_get("maximized") == "snow";
 
   StartInfo info;
-  info.scale = scale;
-  info.virtual_rect = virtual_rect;
-  info.monitors = monitors;
-  info.prefer_gpu = prefer_gpu;
+  info.scale = app.scale;
+  info.virtual_rect = app.virtual_rect;
+  info.monitors = app.monitors;
+  info.prefer_gpu = app.prefer_gpu;
   info.fullscreen_snow = SNOW_OVER_FULLSCREEN;
   info.maximized_snow = SNOW_OVER_MAXIMIZED;
-  info.force_cpu = options.cpu;
-  info.exit_after = options.exit_after;
-  info.intensity = options.intensity;
+  info.force_cpu = app.options.cpu;
+  info.exit_after = app.options.exit_after;
+  info.intensity = app.options.intensity;
   log_line(start_line(info));
+}
 
-  Renderer renderer = create_gpu_overlay(OVERLAY_CLASS, instance, prefer_gpu, monitors, virtual_rect);
-  flags.renderer_state = renderer.origin;
+void create_overlays(AppStart& app) {
+  app.renderer = create_gpu_overlay(OVERLAY_CLASS, app.instance, app.prefer_gpu, app.monitors, app.virtual_rect);
+  ui_flags().renderer_state = app.renderer.origin;
+}
 
-  if (const auto error = workers.start("mouse hook", mouse_hook_thread)) {
+void start_mouse_hook(AppStart& app) {
+  if (const auto error = app.workers.start("mouse hook", mouse_hook_thread)) {
     fatal_error(fmt::format("failed to spawn thread: {}", *error));
   }
+}
 
-  const std::vector<HWND> overlay_windows = renderer_windows(renderer);
-  start_first_run(options.exit_after.has_value(), options.no_intro, overlay_windows);
+// The intro and the wizard of a first run, above the overlays.
+void start_first_run_ui(const AppStart& app) {
+  const std::vector<HWND> overlay_windows = renderer_windows(app.renderer);
+  start_first_run(app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
+}
 
+void measure_window_corners(AppStart& app) {
   const std::uint32_t build = windows_build();
-  const float corner_radius = window_corner_radius(build, scale);
-  log_line(corner_radius_line(build, corner_radius));
+  app.corner_radius = window_corner_radius(build, app.scale);
+  log_line(corner_radius_line(build, app.corner_radius));
+}
 
+// The frame takes the World, the screens and the renderer; the frame driver owns it.
+void build_frame(AppStart& app) {
   auto overlay = std::make_unique<Overlay>();
   const Clock::time_point built = Clock::now();
+  app.frame_built = built;
   overlay->deadline = built;
   // The first frame checks the environment and the screens at once.
   overlay->env_checked_at = built - std::chrono::seconds(5);
@@ -247,39 +308,45 @@ int run_app(const std::vector<std::string>& args) {
   overlay->last_frame_at = built;
   overlay->stats_started_at = built;
   overlay->stats_window_at = built;
-  overlay->world = new_world(world_seed(filetime_now()), std::max(scale, 0.5f));
-  overlay->world.corner_radius = corner_radius;
+  overlay->world = new_world(world_seed(filetime_now()), std::max(app.scale, 0.5f));
+  overlay->world.corner_radius = app.corner_radius;
   start_trees(overlay->world);
   set_animations_off(overlay->world, client_animations_off());
-  if (options.snow) overlay->snow_override = snow_kind_preset(*options.snow);
+  if (app.options.snow) overlay->snow_override = snow_kind_preset(*app.options.snow);
   overlay->overlay_class = OVERLAY_CLASS;
-  overlay->instance = instance;
-  overlay->tray_icon = tray_icon;
-  overlay->tray_window = tray;
-  overlay->workers = &workers;
-  overlay->virtual_rect = virtual_rect;
-  overlay->monitors = std::move(monitors);
-  overlay->renderer = std::move(renderer);
-  overlay->scale = scale;
+  overlay->instance = app.instance;
+  overlay->tray_icon = app.tray_icon;
+  overlay->tray_window = app.tray;
+  overlay->workers = &app.workers;
+  overlay->virtual_rect = app.virtual_rect;
+  overlay->monitors = std::move(app.monitors);
+  overlay->renderer = std::move(app.renderer);
+  overlay->scale = app.scale;
   overlay->power_saving = measure_power_saving();
-  overlay->ignore_away = options.ignore_away;
-  overlay->intensity_override = options.intensity;
+  overlay->ignore_away = app.options.ignore_away;
+  overlay->intensity_override = app.options.intensity;
   frame_driver().frame = BoxedFrame(std::move(overlay));
+}
 
+void run_frame_loop(const AppStart& app) {
   MainLoop loop;
   loop.pump_messages = pump_messages;
   loop.now = [] { return Clock::now(); };
-  loop.exit_after = options.exit_after;
-  loop.started = built;
+  loop.exit_after = app.options.exit_after;
+  loop.started = app.frame_built;
   run_main_loop(loop);
+}
 
+// The last frame, the threads, the update's and the language's restarts and the reports; the
+// exit code.
+int shut_down(AppStart& app) {
   // Told first, so the workers wind down while the last frame runs; joined before "quit", so
   // none of them outlives what run_app and the process tear down after it.
   const Clock::time_point quitting = Clock::now();
-  workers.request_stop();
+  app.workers.request_stop();
   shutdown_frame();
   const Clock::time_point frame_done = Clock::now();
-  const std::vector<WorkerEnd> ends = workers.stop_and_join_each();
+  const std::vector<WorkerEnd> ends = app.workers.stop_and_join_each();
   const bool all_stopped = all_ended(ends);
   log_line(shutdown_line(quitting, frame_done, ends, Clock::now()));
   log_line("quit");
@@ -288,25 +355,55 @@ int run_app(const std::vector<std::string>& args) {
   restore_program_at_exit();
   if (LANGUAGE_RESTART.load()) {
     // The new process takes the single-instance mutex, so this one lets it go first.
-    instance_mutex.reset();
+    app.instance_mutex.reset();
     if (const std::optional<std::string> error = start_own_program()) {
       log_line(fmt::format("settings: restart failed: {}", *error));
     } else {
       log_line("settings: restarted for the language");
     }
   }
-  const bool restart = install_at_shutdown(instance_mutex);
+  const bool restart = install_at_shutdown(app.instance_mutex);
   // Again before the restart, which needs the program file that this install may have left out.
   restore_program_at_exit();
   if (restart) {
-    instance_mutex.reset();
+    app.instance_mutex.reset();
     start_own_program();  // as the install's own start, silent either way
   }
-  close_reports(std::move(reports));
+  close_reports(std::move(app.reports));
   // Stays the last step: a worker that still runs ends with the process here, instead of
   // running on while the static destructors tear down what it uses.
   if (!all_stopped) ExitProcess(0);
   return 0;
+}
+
+}  // namespace
+
+int run_app(const std::vector<std::string>& args) {
+  install_fatal_error_hook();
+  // Before crash reporting and the single-instance check: the modes run beside an instance.
+  if (const std::optional<int> code = run_one_shot_mode(args)) return *code;
+  hand_over_shell_services();
+  AppStart app;
+  start_crash_reports(app);
+  read_command_line(app, args);
+  if (!take_single_instance(app)) return EXIT_ANOTHER_INSTANCE;
+  if (finish_update_at_start(app, args)) return 0;
+  // Before any window: a user who had the earlier version start with Windows keeps that.
+  carry_over_autostart();
+  set_up_process();
+  register_windows(app);
+  find_monitors(app);
+  if (!add_tray(app)) return EXIT_START_FAILED;
+  restore_saved_state();
+  start_workers(app);
+  read_display_choices(app);
+  create_overlays(app);
+  start_mouse_hook(app);
+  start_first_run_ui(app);
+  measure_window_corners(app);
+  build_frame(app);
+  run_frame_loop(app);
+  return shut_down(app);
 }
 
 }  // namespace korvel
