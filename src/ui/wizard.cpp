@@ -92,6 +92,90 @@ std::string wizard_opened_line(std::size_t index, std::size_t step_count, bool p
   return fmt::format("wizard: opened at step {} of {}{}", index + 1, step_count, preview ? " (preview)" : "");
 }
 
+bool wizard_shows_icon(WizardStep step) { return step == WizardStep::Welcome; }
+
+WizardPlainGlyph wizard_plain_glyph(WizardStep step) {
+  switch (step) {
+    case WizardStep::Balls: return {u"\u25CF", u"o"};
+    case WizardStep::Weather: return {u"\u2601", u"*"};
+    case WizardStep::Login: return {u"\u25B6", u">"};
+    case WizardStep::Done: return {u"\u2713", u"OK"};
+    case WizardStep::Welcome: break;
+  }
+  return {u"", u""};
+}
+
+std::u16string wizard_tile_text(WizardStep step, bool symbol_font, bool plain_drawable) {
+  const char16_t code = wizard_step_info(step).glyph;
+  if (code == 0) return {};
+  if (symbol_font) return std::u16string(1, code);
+  const WizardPlainGlyph plain = wizard_plain_glyph(step);
+  return std::u16string(plain_drawable ? plain.symbol : plain.letters);
+}
+
+WizardPress wizard_continue(WizardStep step, bool preview, bool location_off) {
+  WizardPress p;
+  switch (step) {
+    case WizardStep::Welcome:
+    case WizardStep::Balls: p.next = true; break;
+    case WizardStep::Weather:
+      p.next = true;
+      if (preview) {
+        p.line = "wizard: (preview) would turn Auto on";
+      } else {
+        p.change = WizardChange::WeatherAuto;
+        p.open_location_settings = location_off;
+        if (!location_off) p.line = "wizard: Auto on";
+      }
+      break;
+    case WizardStep::Login:
+      p.next = true;
+      if (preview) {
+        p.line = "wizard: (preview) would start with Windows";
+      } else {
+        p.change = WizardChange::Autostart;
+      }
+      break;
+    case WizardStep::Done: p.close = true; break;
+  }
+  return p;
+}
+
+WizardPress wizard_not_now(WizardStep step) {
+  WizardPress p;
+  if (!wizard_step_info(step).not_now) return p;
+  p.line = "wizard: not now";
+  p.next = true;
+  return p;
+}
+
+std::string wizard_location_settings_line(std::intptr_t result) {
+  return result > 32 ? std::string("wizard: Auto on, opened location settings")
+                     : fmt::format("wizard: Auto on, can't open location settings: {}", result);
+}
+
+std::string_view wizard_autostart_line(bool autostart_on) {
+  return autostart_on ? "wizard: start with Windows on" : "wizard: start with Windows still off";
+}
+
+std::optional<std::size_t> wizard_next_index(std::size_t current, std::size_t step_count) {
+  if (current + 1 >= step_count) return std::nullopt;
+  return current + 1;
+}
+
+WizardClose wizard_close(bool preview) {
+  WizardClose c;
+  if (!preview) {
+    c.store_welcomed = true;
+    c.line = "wizard: closed, welcomed=1";
+  }
+  return c;
+}
+
+WizardShow wizard_show(bool preview, bool fade, bool screenshot) {
+  return {!(preview && !fade && screenshot), !screenshot};
+}
+
 WizardTexts wizard_texts(bool location_off) {
   WizardTexts t;
   for (std::size_t i = 0; i < WIZARD_STEP_KINDS; ++i) {

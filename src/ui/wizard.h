@@ -1,7 +1,8 @@
-// The first-run wizard's decisions, apart from its window: which steps it shows, the texts of
-// each step, whether Windows keeps location access from desktop apps, and the layout of its
-// controls at the window's DPI from measured text sizes. wizard_win.cpp gathers the inputs
-// from the system and applies the results; the tests measure with a fake.
+// The first-run wizard's decisions, apart from its window: which steps it shows, the texts and
+// the header of each step, what its buttons do and which step follows, what closing it stores,
+// whether Windows keeps location access from desktop apps, and the layout of its controls at
+// the window's DPI from measured text sizes. wizard_win.cpp gathers the inputs from the system
+// and applies the results; the tests measure with a fake.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,74 @@ std::string wizard_step_of(std::size_t index, std::size_t step_count);
 
 // "wizard: opened at step {} of {}{}".
 std::string wizard_opened_line(std::size_t index, std::size_t step_count, bool preview);
+
+// Welcome shows the program icon above its texts; every other step its glyph on a tile.
+bool wizard_shows_icon(WizardStep step);
+
+// The tile's text without the symbol font: a plain character of the message face, or letters
+// where that face lacks it too; empty on Welcome.
+struct WizardPlainGlyph {
+  std::u16string_view symbol;
+  std::u16string_view letters;
+};
+WizardPlainGlyph wizard_plain_glyph(WizardStep step);
+
+// The tile's text: the step's glyph while the symbol font exists, else the plain character when
+// the message face can draw it (plain_drawable), else the letters; empty on Welcome.
+std::u16string wizard_tile_text(WizardStep step, bool symbol_font, bool plain_drawable);
+
+// ---- What the buttons do ----
+
+// What a press writes: nothing, Auto weather on, or the program's start with Windows.
+enum class WizardChange : std::uint8_t { None, WeatherAuto, Autostart };
+
+// What a press of Continue or Not now asks of the window, in this order: the change (with the
+// settings window refreshed after it), the line, then the next step or the wizard's close.
+struct WizardPress {
+  WizardChange change = WizardChange::None;
+  // With WeatherAuto: location access is off, so the Windows location settings open; their
+  // outcome's line comes from wizard_location_settings_line.
+  bool open_location_settings = false;
+  // Logged after the change; empty for none. Autostart's comes from wizard_autostart_line.
+  std::string_view line;
+  bool next = false;   // moves to the next step
+  bool close = false;  // closes the wizard (wizard_close)
+};
+
+// Continue on the step: Welcome and Balls move on, Weather turns Auto on and Login the start with
+// Windows (a preview only says it would) before moving on, Done closes.
+WizardPress wizard_continue(WizardStep step, bool preview, bool location_off);
+
+// Not now on the step: moves on where the step offers something, else nothing.
+WizardPress wizard_not_now(WizardStep step);
+
+// "wizard: Auto on, opened location settings" for a ShellExecuteW result above 32, else
+// "wizard: Auto on, can't open location settings: {result}".
+std::string wizard_location_settings_line(std::intptr_t result);
+
+// What the registry holds after the write: "wizard: start with Windows on" or "… still off".
+std::string_view wizard_autostart_line(bool autostart_on);
+
+// The index after `current` in a list of `step_count` steps; none on the last.
+std::optional<std::size_t> wizard_next_index(std::size_t current, std::size_t step_count);
+
+// Closing the wizard, by Done or by the window's close: the running intro ends with the
+// reason, and outside a preview welcomed=1 is stored and logged.
+struct WizardClose {
+  std::string_view intro_end_reason = "wizard closed";
+  bool store_welcomed = false;
+  std::string_view line;  // empty for none
+};
+WizardClose wizard_close(bool preview);
+
+// How a new wizard window is shown: activated, and brought to the foreground with the focus on
+// Continue. The screenshot mode (--wizard-shot=) leaves the foreground alone, and its preview
+// without a fade is shown without activating.
+struct WizardShow {
+  bool activate = true;
+  bool foreground = true;
+};
+WizardShow wizard_show(bool preview, bool fade, bool screenshot);
 
 // ---- Layout ----
 

@@ -196,4 +196,23 @@ std::vector<std::uint32_t> button_pixels(std::int32_t width, std::int32_t height
   return px;
 }
 
+Color wizard_glyph_colour(WizardStep step, bool high_contrast, const WizardSystemColours& sys) {
+  if (high_contrast) return sys.window_text;
+  return step == WizardStep::Done ? WIZARD_DONE_GREEN : WIZARD_ACCENT;
+}
+
+Color wizard_text_colour(std::uint16_t id, bool high_contrast, const WizardSystemColours& sys) {
+  if (id != WIZARD_BODY && id != WIZARD_NOTE) return sys.window_text;
+  if (high_contrast) return sys.gray_text;
+  return id == WIZARD_BODY ? WIZARD_BODY_TEXT : WIZARD_NOTE_TEXT;
+}
+
+WizardButtonColours wizard_button_colours(bool filled, bool selected, bool disabled, bool high_contrast,
+                                          const WizardSystemColours& sys) {
+  if (high_contrast) return {sys.highlight, filled ? sys.highlight_text : sys.hot_light};
+  Color fill = selected ? WIZARD_ACCENT_PRESSED : WIZARD_ACCENT;
+  if (disabled) fill = WIZARD_DISABLED;
+  return {fill, filled ? WHITE : (selected ? WIZARD_ACCENT_PRESSED : WIZARD_ACCENT)};
+}
+
 }  // namespace korvel

@@ -12,6 +12,7 @@
 #include "core/color.h"
 #include "core/geometry.h"
 #include "draw/draw.h"
+#include "ui/wizard.h"
 
 namespace korvel {
 
@@ -65,5 +66,34 @@ std::vector<Vec2> wizard_dot_centres(std::int32_t width, float scale, std::int32
 // 2 DIP wide with rounded corners when focused, a filled rounded body inset by 3 DIP when filled.
 std::vector<std::uint32_t> button_pixels(std::int32_t width, std::int32_t height, float scale, Color window,
                                          bool filled, Color fill, bool focused, Color focus);
+
+// ---- Colours ----
+
+// The system colours the wizard follows in high contrast and for its window, read when drawing.
+struct WizardSystemColours {
+  Color window{1, 255, 255, 255};          // COLOR_WINDOW
+  Color window_text{1, 0, 0, 0};           // COLOR_WINDOWTEXT
+  Color gray_text{1, 109, 109, 109};       // COLOR_GRAYTEXT
+  Color highlight{1, 0, 120, 215};         // COLOR_HIGHLIGHT
+  Color highlight_text{1, 255, 255, 255};  // COLOR_HIGHLIGHTTEXT
+  Color hot_light{1, 0, 102, 204};         // COLOR_HOTLIGHT
+};
+
+// The tile glyph's colour: green on Done, the accent elsewhere, the window text in high contrast.
+Color wizard_glyph_colour(WizardStep step, bool high_contrast, const WizardSystemColours& sys);
+
+// A static control's text colour by its id: the body and the note in their greys (the gray
+// text in high contrast), everything else in the window text.
+Color wizard_text_colour(std::uint16_t id, bool high_contrast, const WizardSystemColours& sys);
+
+// An owner-drawn button's body and label. Continue is filled: white on the accent, darker while
+// pressed, grey while disabled; Not now is the accent's text alone. High contrast takes the
+// highlight for the body, its text for Continue and the hot-light for Not now.
+struct WizardButtonColours {
+  Color fill;
+  Color text;
+};
+WizardButtonColours wizard_button_colours(bool filled, bool selected, bool disabled, bool high_contrast,
+                                          const WizardSystemColours& sys);
 
 }  // namespace korvel

@@ -82,6 +82,17 @@ Color sys_colour(int index) {
 
 COLORREF colorref(Color c) { return RGB(c.r, c.g, c.b); }
 
+WizardSystemColours system_colours() {
+  WizardSystemColours c;
+  c.window = sys_colour(COLOR_WINDOW);
+  c.window_text = sys_colour(COLOR_WINDOWTEXT);
+  c.gray_text = sys_colour(COLOR_GRAYTEXT);
+  c.highlight = sys_colour(COLOR_HIGHLIGHT);
+  c.highlight_text = sys_colour(COLOR_HIGHLIGHTTEXT);
+  c.hot_light = sys_colour(COLOR_HOTLIGHT);
+  return c;
+}
+
 bool high_contrast_on() {
   HIGHCONTRASTW hc{};
   hc.cbSize = sizeof(hc);
@@ -143,39 +154,22 @@ std::wstring face_of(HFONT font) {
   return face;
 }
 
-// Without the symbol font the tile shows a plain character of the message face, or a letter
-// where that face lacks it too.
-struct PlainGlyph {
-  const char16_t* symbol;
-  const char16_t* letters;
-};
-PlainGlyph plain_glyph(WizardStep step) {
-  switch (step) {
-    case WizardStep::Balls: return {u"\u25CF", u"o"};
-    case WizardStep::Weather: return {u"\u2601", u"*"};
-    case WizardStep::Login: return {u"\u25B6", u">"};
-    case WizardStep::Done: return {u"\u2713", u"OK"};
-    case WizardStep::Welcome: break;
-  }
-  return {u"", u""};
-}
-
-bool font_has(HDC dc, const char16_t* text) {
-  const int n = static_cast<int>(std::char_traits<char16_t>::length(text));
+bool font_has(HDC dc, std::u16string_view text) {
+  const std::u16string z(text);  // GetGlyphIndicesW reads a terminated string
+  const int n = static_cast<int>(z.size());
   std::vector<WORD> glyphs(static_cast<std::size_t>(n) + 1, 0);
-  if (GetGlyphIndicesW(dc, reinterpret_cast<const wchar_t*>(text), n, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
-      GDI_ERROR) {
+  if (GetGlyphIndicesW(dc, reinterpret_cast<const wchar_t*>(z.c_str()), n, glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
     return false;
   }
   return std::none_of(glyphs.begin(), glyphs.begin() + n, [](WORD g) { return g == 0xFFFF; });
 }
 
+// The font already selected into the device context is the message face's when the symbol
+// font is missing, so that is the face asked about the plain character.
 std::u16string glyph_text(HDC dc, const WizardState& s, WizardStep step) {
-  const char16_t code = wizard_step_info(step).glyph;
-  if (code == 0) return {};
-  if (s.glyph_font_found) return std::u16string(1, code);
-  const PlainGlyph plain = plain_glyph(step);
-  return font_has(dc, plain.symbol) ? plain.symbol : plain.letters;
+  const bool plain_drawable = !s.glyph_font_found && font_has(dc, wizard_plain_glyph(step).symbol);
+  return wizard_tile_text(step, s.glyph_font_found, plain_drawable);
 }
 
 class GdiMeasure final : public WizardMeasure {
@@ -351,7 +345,7 @@ void page(WizardState& s) {
   in.text_height = s.text_height;
   in.current = s.current;
   in.steps = s.steps.size();
-  in.tile = step != WizardStep::Welcome;
+  in.tile = !wizard_shows_icon(step);
   s.high_contrast = high_contrast_on();
   in.high_contrast = s.high_contrast;
   in.window = sys_colour(COLOR_WINDOW);
@@ -366,8 +360,9 @@ void page(WizardState& s) {
 }
 
 void next_step(WizardState& s) {
-  if (s.current + 1 >= s.steps.size()) return;
-  s.current += 1;
+  const std::optional<std::size_t> next = wizard_next_index(s.current, s.steps.size());
+  if (!next) return;
+  s.current = *next;
   page(s);
   focus_continue(s);
 }
@@ -392,7 +387,7 @@ void paint_into(HDC dc, const WizardState& s) {
   }
   const WizardStep step = current_step(s);
   const std::uint32_t d = s.dpi;
-  if (step == WizardStep::Welcome) {
+  if (wizard_shows_icon(step)) {
     if (s.icon == nullptr) return;
     const int size = px(WIZARD_ICON_SIZE, d);
     const int x = (px(WIZARD_CLIENT_WIDTH, d) - size) / 2;
@@ -402,9 +397,7 @@ void paint_into(HDC dc, const WizardState& s) {
   }
   HGDIOBJ old = SelectObject(dc, s.glyph_font);
   const std::u16string glyph = glyph_text(dc, s, step);
-  COLORREF colour = colorref(step == WizardStep::Done ? WIZARD_DONE_GREEN : WIZARD_ACCENT);
-  if (s.high_contrast) colour = GetSysColor(COLOR_WINDOWTEXT);
-  SetTextColor(dc, colour);
+  SetTextColor(dc, colorref(wizard_glyph_colour(step, s.high_contrast, system_colours())));
   SetBkMode(dc, TRANSPARENT);
   RECT r{px(234, d), px(54, d), px(234, d) + px(92, d), px(146, d)};
   DrawTextW(dc, wchars(glyph), static_cast<int>(glyph.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -427,21 +420,16 @@ void draw_button(const WizardState& s, const DRAWITEMSTRUCT& di) {
   if (w <= 0 || h <= 0) return;
   const bool filled = di.CtlID == WIZARD_CONTINUE;
   const bool focused = (di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0;
-  const bool selected = (di.itemState & ODS_SELECTED) != 0;
-  Color fill = selected ? WIZARD_ACCENT_PRESSED : WIZARD_ACCENT;
-  if ((di.itemState & ODS_DISABLED) != 0) fill = WIZARD_DISABLED;
-  COLORREF text = filled ? RGB(255, 255, 255) : colorref(selected ? WIZARD_ACCENT_PRESSED : WIZARD_ACCENT);
-  if (s.high_contrast) {
-    fill = sys_colour(COLOR_HIGHLIGHT);
-    text = GetSysColor(filled ? COLOR_HIGHLIGHTTEXT : COLOR_HOTLIGHT);
-  }
-  const std::vector<std::uint32_t> px = button_pixels(w, h, static_cast<float>(s.dpi) / 96.0f,
-                                                      sys_colour(COLOR_WINDOW), filled, fill, focused,
-                                                      sys_colour(COLOR_WINDOWTEXT));
+  const WizardSystemColours sys = system_colours();
+  const WizardButtonColours colours =
+      wizard_button_colours(filled, (di.itemState & ODS_SELECTED) != 0, (di.itemState & ODS_DISABLED) != 0,
+                            s.high_contrast, sys);
+  const std::vector<std::uint32_t> px = button_pixels(w, h, static_cast<float>(s.dpi) / 96.0f, sys.window, filled,
+                                                      colours.fill, focused, sys.window_text);
   blit(di.hDC, px.data(), w, h, di.rcItem.left, di.rcItem.top, 0, 0, w, h);
   const std::u16string label = window_text(di.hwndItem);
   HGDIOBJ old = SelectObject(di.hDC, filled ? s.button_font : s.body_font);
-  SetTextColor(di.hDC, text);
+  SetTextColor(di.hDC, colorref(colours.text));
   SetBkMode(di.hDC, TRANSPARENT);
   RECT r = di.rcItem;
   DrawTextW(di.hDC, wchars(label), static_cast<int>(label.size()), &r,
@@ -450,9 +438,7 @@ void draw_button(const WizardState& s, const DRAWITEMSTRUCT& di) {
 }
 
 COLORREF static_text_colour(const WizardState& s, int id) {
-  if (id != WIZARD_BODY && id != WIZARD_NOTE) return GetSysColor(COLOR_WINDOWTEXT);
-  if (s.high_contrast) return GetSysColor(COLOR_GRAYTEXT);
-  return colorref(id == WIZARD_BODY ? WIZARD_BODY_TEXT : WIZARD_NOTE_TEXT);
+  return colorref(wizard_text_colour(static_cast<std::uint16_t>(id), s.high_contrast, system_colours()));
 }
 
 // The window with its controls drawn into a device context, for PrintWindow's WM_PRINTCLIENT:
@@ -488,55 +474,40 @@ void print_into(HDC dc, const WizardState& s) {
 }
 
 void close_wizard(WizardState& s) {
-  if (SERVICES.end_intro != nullptr) SERVICES.end_intro("wizard closed");
-  if (!s.preview) {
-    settings_set("welcomed", "1");
-    log_line("wizard: closed, welcomed=1");
-  }
+  const WizardClose close = wizard_close(s.preview);
+  if (SERVICES.end_intro != nullptr) SERVICES.end_intro(close.intro_end_reason);
+  if (close.store_welcomed) settings_set("welcomed", "1");
+  if (!close.line.empty()) log_line(close.line);
   DestroyWindow(s.window);
 }
 
-void on_continue(WizardState& s) {
-  switch (current_step(s)) {
-    case WizardStep::Welcome:
-    case WizardStep::Balls: next_step(s); return;
-    case WizardStep::Weather:
-      if (s.preview) {
-        log_line("wizard: (preview) would turn Auto on");
-      } else {
-        set_weather_auto(true);
-        settings_refresh();
-        if (!s.location_off) {
-          log_line("wizard: Auto on");
-        } else {
-          // The result is checked: the location settings may not open (no such page).
-          const std::intptr_t r = SERVICES.open_location_settings ? SERVICES.open_location_settings() : 0;
-          log_line(r > 32 ? std::string("wizard: Auto on, opened location settings")
-                          : fmt::format("wizard: Auto on, can't open location settings: {}", r));
-        }
+void apply_press(WizardState& s, const WizardPress& press) {
+  switch (press.change) {
+    case WizardChange::None: break;
+    case WizardChange::WeatherAuto:
+      set_weather_auto(true);
+      settings_refresh();
+      if (press.open_location_settings) {
+        // The result is checked: the location settings may not open (no such page).
+        const std::intptr_t r = SERVICES.open_location_settings ? SERVICES.open_location_settings() : 0;
+        log_line(wizard_location_settings_line(r));
       }
-      next_step(s);
-      return;
-    case WizardStep::Login:
-      if (s.preview) {
-        log_line("wizard: (preview) would start with Windows");
-      } else {
-        set_autostart(true);
-        settings_refresh();
-        // What the registry holds now, not what was asked.
-        log_line(autostart_enabled() ? "wizard: start with Windows on" : "wizard: start with Windows still off");
-      }
-      next_step(s);
-      return;
-    case WizardStep::Done: close_wizard(s); return;
+      break;
+    case WizardChange::Autostart:
+      set_autostart(true);
+      settings_refresh();
+      // What the registry holds now, not what was asked.
+      log_line(wizard_autostart_line(autostart_enabled()));
+      break;
   }
+  if (!press.line.empty()) log_line(press.line);
+  if (press.next) next_step(s);
+  if (press.close) close_wizard(s);
 }
 
-void on_not_now(WizardState& s) {
-  if (!wizard_step_info(current_step(s)).not_now) return;
-  log_line("wizard: not now");
-  next_step(s);
-}
+void on_continue(WizardState& s) { apply_press(s, wizard_continue(current_step(s), s.preview, s.location_off)); }
+
+void on_not_now(WizardState& s) { apply_press(s, wizard_not_now(current_step(s))); }
 
 }  // namespace
 
@@ -589,9 +560,9 @@ WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade) {
     layout(*STATE, std::nullopt);
     page(*STATE);
   }
-  const bool shot = preview && !fade && has_arg_prefix("--wizard-shot=");
-  ShowWindow(window, shot ? SW_SHOWNOACTIVATE : SW_SHOW);
-  if (!has_arg_prefix("--wizard-shot=")) {
+  const WizardShow show = wizard_show(preview, fade, has_arg_prefix("--wizard-shot="));
+  ShowWindow(window, show.activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+  if (show.foreground) {
     SetForegroundWindow(window);
     focus_continue(*STATE);
   }

@@ -174,6 +174,62 @@ TEST(WizardButton, FocusOutlineAndFilledBody) {
   EXPECT_TRUE(button_pixels(0, 0, 1, window, true, WIZARD_ACCENT, true, focus).empty());
 }
 
+// System colours unlike any of the wizard's own, so that a mix-up shows.
+WizardSystemColours odd_system_colours() {
+  WizardSystemColours c;
+  c.window = {1, 1, 2, 3};
+  c.window_text = {1, 4, 5, 6};
+  c.gray_text = {1, 7, 8, 9};
+  c.highlight = {1, 10, 11, 12};
+  c.highlight_text = {1, 13, 14, 15};
+  c.hot_light = {1, 16, 17, 18};
+  return c;
+}
+
+TEST(WizardColours, GlyphAndTexts) {
+  const WizardSystemColours sys = odd_system_colours();
+  EXPECT_EQ(wizard_glyph_colour(WizardStep::Done, false, sys), WIZARD_DONE_GREEN);
+  for (const WizardStep step : {WizardStep::Balls, WizardStep::Weather, WizardStep::Login}) {
+    EXPECT_EQ(wizard_glyph_colour(step, false, sys), WIZARD_ACCENT) << static_cast<int>(step);
+  }
+  EXPECT_EQ(wizard_glyph_colour(WizardStep::Done, true, sys), sys.window_text);
+  struct Case {
+    std::uint16_t id;
+    bool high_contrast;
+    Color colour;
+  };
+  for (const Case c : {Case{WIZARD_TITLE, false, sys.window_text}, Case{WIZARD_TITLE, true, sys.window_text},
+                       Case{WIZARD_BODY, false, WIZARD_BODY_TEXT}, Case{WIZARD_NOTE, false, WIZARD_NOTE_TEXT},
+                       Case{WIZARD_BODY, true, sys.gray_text}, Case{WIZARD_NOTE, true, sys.gray_text},
+                       Case{WIZARD_DOTS, false, sys.window_text}}) {
+    EXPECT_EQ(wizard_text_colour(c.id, c.high_contrast, sys), c.colour) << c.id << " " << c.high_contrast;
+  }
+}
+
+TEST(WizardColours, Buttons) {
+  const WizardSystemColours sys = odd_system_colours();
+  struct Case {
+    const char* what;
+    bool filled, selected, disabled, high_contrast;
+    Color fill, text;
+  };
+  const Case cases[] = {
+      {"continue", true, false, false, false, WIZARD_ACCENT, WHITE},
+      {"continue pressed", true, true, false, false, WIZARD_ACCENT_PRESSED, WHITE},
+      {"continue disabled", true, false, true, false, WIZARD_DISABLED, WHITE},
+      {"continue pressed and disabled", true, true, true, false, WIZARD_DISABLED, WHITE},
+      {"not now", false, false, false, false, WIZARD_ACCENT, WIZARD_ACCENT},
+      {"not now pressed", false, true, false, false, WIZARD_ACCENT_PRESSED, WIZARD_ACCENT_PRESSED},
+      {"continue in high contrast", true, true, true, true, sys.highlight, sys.highlight_text},
+      {"not now in high contrast", false, false, false, true, sys.highlight, sys.hot_light},
+  };
+  for (const Case& c : cases) {
+    const WizardButtonColours got = wizard_button_colours(c.filled, c.selected, c.disabled, c.high_contrast, sys);
+    EXPECT_EQ(got.fill, c.fill) << c.what;
+    EXPECT_EQ(got.text, c.text) << c.what;
+  }
+}
+
 TEST(WizardButton, RoundedRectClampsItsRadius) {
   DrawList list;
   push_rounded_rect(list, 0, 0, 10, 40, 30, WHITE);  // radius 5: half the width

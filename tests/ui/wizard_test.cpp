@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "support/fake_measure.h"
 
@@ -78,6 +82,155 @@ TEST(WizardTexts, WeatherNoteFollowsLocationAccess) {
   EXPECT_EQ(wizard_step_of(1, 5), "Step 2 of 5");
   EXPECT_EQ(wizard_opened_line(0, 4, false), "wizard: opened at step 1 of 4");
   EXPECT_EQ(wizard_opened_line(4, 5, true), "wizard: opened at step 5 of 5 (preview)");
+}
+
+TEST(WizardLook, WelcomeShowsTheIconEveryOtherStepItsTile) {
+  for (const S step : {S::Welcome, S::Balls, S::Weather, S::Login, S::Done}) {
+    EXPECT_EQ(wizard_shows_icon(step), step == S::Welcome) << static_cast<int>(step);
+    // The tile is empty exactly where the icon shows.
+    EXPECT_EQ(wizard_tile_text(step, true, true).empty(), step == S::Welcome) << static_cast<int>(step);
+  }
+}
+
+TEST(WizardLook, TileTextFallsBackFromTheSymbolFontToPlainCharactersToLetters) {
+  struct Case {
+    S step;
+    bool symbol_font, plain_drawable;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {S::Balls, true, false, u"\uE962"},    {S::Weather, true, true, u"\uE753"},
+      {S::Login, true, false, u"\uE7E8"},    {S::Done, true, false, u"\uE73E"},
+      {S::Balls, false, true, u"\u25CF"},    {S::Weather, false, true, u"\u2601"},
+      {S::Login, false, true, u"\u25B6"},    {S::Done, false, true, u"\u2713"},
+      {S::Balls, false, false, u"o"},        {S::Weather, false, false, u"*"},
+      {S::Login, false, false, u">"},        {S::Done, false, false, u"OK"},
+      {S::Welcome, false, false, u""},       {S::Welcome, false, true, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(wizard_tile_text(c.step, c.symbol_font, c.plain_drawable) == c.text)
+        << static_cast<int>(c.step) << " symbol font " << c.symbol_font << " plain " << c.plain_drawable;
+  }
+}
+
+TEST(WizardButtons, ContinueOnEachStep) {
+  using W = WizardChange;
+  struct Case {
+    S step;
+    bool preview, location_off;
+    W change;
+    bool open_location_settings;
+    std::string_view line;
+    bool next, close;
+  };
+  const Case cases[] = {
+      {S::Welcome, false, false, W::None, false, "", true, false},
+      {S::Balls, false, true, W::None, false, "", true, false},
+      {S::Weather, false, false, W::WeatherAuto, false, "wizard: Auto on", true, false},
+      // The location settings' outcome makes the line.
+      {S::Weather, false, true, W::WeatherAuto, true, "", true, false},
+      {S::Weather, true, false, W::None, false, "wizard: (preview) would turn Auto on", true, false},
+      {S::Weather, true, true, W::None, false, "wizard: (preview) would turn Auto on", true, false},
+      // What the registry holds afterwards makes the line.
+      {S::Login, false, false, W::Autostart, false, "", true, false},
+      {S::Login, true, false, W::None, false, "wizard: (preview) would start with Windows", true, false},
+      {S::Done, false, false, W::None, false, "", false, true},
+      {S::Done, true, true, W::None, false, "", false, true},
+  };
+  for (const Case& c : cases) {
+    const WizardPress p = wizard_continue(c.step, c.preview, c.location_off);
+    const std::string what = fmt::format("step {} preview {} location off {}", static_cast<int>(c.step), c.preview,
+                                         c.location_off);
+    EXPECT_EQ(p.change, c.change) << what;
+    EXPECT_EQ(p.open_location_settings, c.open_location_settings) << what;
+    EXPECT_EQ(p.line, c.line) << what;
+    EXPECT_EQ(p.next, c.next) << what;
+    EXPECT_EQ(p.close, c.close) << what;
+  }
+}
+
+TEST(WizardButtons, NotNowMovesOnOnlyWhereTheStepOffersSomething) {
+  for (const S step : {S::Welcome, S::Balls, S::Weather, S::Login, S::Done}) {
+    const WizardPress p = wizard_not_now(step);
+    const bool offers = step == S::Weather || step == S::Login;
+    EXPECT_EQ(p.next, offers) << static_cast<int>(step);
+    EXPECT_EQ(p.line, offers ? "wizard: not now" : "") << static_cast<int>(step);
+    EXPECT_EQ(p.change, WizardChange::None) << static_cast<int>(step);
+    EXPECT_FALSE(p.close) << static_cast<int>(step);
+  }
+}
+
+TEST(WizardButtons, ContinueThroughEveryStepWritesAutoThenAutostartThenCloses) {
+  const std::vector<S> steps = wizard_steps(false, false);
+  std::vector<WizardChange> changes;
+  std::size_t index = 0;
+  bool closed = false;
+  for (std::size_t presses = 0; presses < 10 && !closed; ++presses) {
+    const WizardPress p = wizard_continue(steps[index], false, false);
+    if (p.change != WizardChange::None) changes.push_back(p.change);
+    if (p.next) index = wizard_next_index(index, steps.size()).value_or(index);
+    closed = p.close;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(index, steps.size() - 1);
+  EXPECT_EQ(changes, (std::vector<WizardChange>{WizardChange::WeatherAuto, WizardChange::Autostart}));
+}
+
+TEST(WizardButtons, TheOutcomeLines) {
+  struct Case {
+    std::intptr_t result;
+    std::string_view line;
+  };
+  // ShellExecuteW's result counts as success above 32 only.
+  for (const Case c : {Case{0, "wizard: Auto on, can't open location settings: 0"},
+                       Case{2, "wizard: Auto on, can't open location settings: 2"},
+                       Case{32, "wizard: Auto on, can't open location settings: 32"},
+                       Case{-1, "wizard: Auto on, can't open location settings: -1"},
+                       Case{33, "wizard: Auto on, opened location settings"},
+                       Case{42, "wizard: Auto on, opened location settings"}}) {
+    EXPECT_EQ(wizard_location_settings_line(c.result), c.line) << c.result;
+  }
+  EXPECT_EQ(wizard_autostart_line(true), "wizard: start with Windows on");
+  EXPECT_EQ(wizard_autostart_line(false), "wizard: start with Windows still off");
+}
+
+TEST(WizardSteps, NextStepStopsAtTheLast) {
+  struct Case {
+    std::size_t current, count;
+    std::optional<std::size_t> next;
+  };
+  for (const Case c : {Case{0, 5, 1}, Case{3, 5, 4}, Case{4, 5, std::nullopt}, Case{2, 4, 3}, Case{3, 4, std::nullopt},
+                       Case{0, 1, std::nullopt}, Case{0, 0, std::nullopt}, Case{7, 5, std::nullopt}}) {
+    EXPECT_EQ(wizard_next_index(c.current, c.count), c.next) << c.current << " of " << c.count;
+  }
+}
+
+TEST(WizardSteps, ClosingStoresWelcomedOutsideAPreview) {
+  const WizardClose real = wizard_close(false);
+  EXPECT_TRUE(real.store_welcomed);
+  EXPECT_EQ(real.line, "wizard: closed, welcomed=1");
+  EXPECT_EQ(real.intro_end_reason, "wizard closed");
+  const WizardClose preview = wizard_close(true);
+  EXPECT_FALSE(preview.store_welcomed);
+  EXPECT_EQ(preview.line, "");
+  EXPECT_EQ(preview.intro_end_reason, "wizard closed");
+}
+
+TEST(WizardSteps, HowANewWindowIsShown) {
+  struct Case {
+    bool preview, fade, screenshot;
+    bool activate, foreground;
+  };
+  const Case cases[] = {
+      {false, false, false, true, true},  {true, false, false, true, true},  {true, true, false, true, true},
+      {false, true, false, true, true},   {true, false, true, false, false}, {true, true, true, true, false},
+      {false, false, true, true, false},  {false, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    const WizardShow show = wizard_show(c.preview, c.fade, c.screenshot);
+    EXPECT_EQ(show.activate, c.activate) << c.preview << c.fade << c.screenshot;
+    EXPECT_EQ(show.foreground, c.foreground) << c.preview << c.fade << c.screenshot;
+  }
 }
 
 TEST(WizardLayout, TextHeightGrowsOnlyFrom369Dip) {
