@@ -211,7 +211,7 @@ bool carry_out_tree_command(const CommandRead& r) {
   return true;
 }
 
-bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags,
+bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags, WeatherHub& weather,
                                 SettingsChoices& choices, const SettingsEffects& fx) {
   switch (p.action) {
     case A::Ignored:
@@ -226,26 +226,26 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       write_snow_state(snow_state_of(flags));
       break;
     case A::Amount:
-      set_weather_auto(false);
+      set_weather_auto(weather, false);
       flags.intensity = static_cast<AmountLevel>(p.value);
       write_snow_state(snow_state_of(flags));
       break;
     case A::Auto:
-      set_weather_auto(true);  // the amount stays for when Auto goes off again
+      set_weather_auto(weather, true);  // the amount stays for when Auto goes off again
       break;
     case A::SnowKind:
       flags.snow_kind = static_cast<SnowKind>(p.value);
       write_snow_state(snow_state_of(flags));
       break;
     case A::Place:
-      set_weather_place(p.value != 0);
+      set_weather_place(weather, p.value != 0);
       if (p.value != 0 && fx.focus_city) fx.focus_city(fx.window);
       break;
     case A::Typing:
     case A::Refresh:
       return true;
     case A::FindCity:
-      find_city(fx.city_text ? fx.city_text(fx.window) : std::string());
+      find_city(weather, fx.city_text ? fx.city_text(fx.window) : std::string());
       return true;
     case A::Fullscreen:
     case A::Maximized:
@@ -295,21 +295,9 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
   return true;
 }
 
-void find_city(std::string_view box_text) {
-  const std::string city = clean_text(box_text, 80);
-  const bool changed = CITY_TEXT.with([&](std::string& stored) {
-    const bool differs = stored != city;
-    stored = city;
-    return differs;
-  });
-  if (changed) log_line("weather: city changed");
-  PLACE_IS_CITY = true;
-  if (!city.empty() && !found_city()) {
-    CITY_STATUS = static_cast<CityStatus>(0);
-    CITY_SEARCHING = true;
-    CITY_SEARCH_REQUESTED = true;
-  }
-  save_and_wake_weather();
+void find_city(WeatherHub& weather, std::string_view box_text) {
+  if (ask_for_city(weather, clean_text(box_text, 80))) log_line("weather: city changed");
+  save_and_wake_weather(weather);
   log_line("settings: weather city find");
 }
 

@@ -1,7 +1,7 @@
 // The commands of the settings window's Snow and General pages. plan_settings_command is the
 // pure part: from the control's id, notification and state it gives the action, the settings
 // lines to write and the line to log. carry_out_settings_command does it on the flags, the
-// shared state and settings.txt, with the system's part (the language question, the
+// weather hub, the shared state and settings.txt, with the system's part (the language question, the
 // wallpaper thread, start with Windows, focus and closing) behind SettingsEffects, which the
 // window fills and the tests fake.
 #pragma once
@@ -112,11 +112,11 @@ std::string tree_page_line(const TreeSpec& spec);
 bool carry_out_tree_command(const CommandRead& read);
 
 // Carries the plan out; true when the window should be refreshed afterwards.
-bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags,
+bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags, WeatherHub& weather,
                                 SettingsChoices& choices, const SettingsEffects& effects);
 
 // Takes the city box's text as the city and starts its search when it is not resolved.
-void find_city(std::string_view box_text);
+void find_city(WeatherHub& weather, std::string_view box_text);
 
 // The language a choice gives: the chosen one, or the Windows language's.
 Lang language_of_choice(std::optional<Lang> choice, std::uint16_t system_langid);

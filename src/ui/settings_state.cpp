@@ -18,16 +18,6 @@ std::atomic<bool> WALLPAPER_CHANGE_ENDED{false};
 std::atomic<bool> HIGH_CONTRAST{false};
 std::atomic<bool> SETTINGS_SHOT_ALL{false};
 
-std::uint32_t& settings_tab() {
-  thread_local std::uint32_t tab = 0;
-  return tab;
-}
-
-SettingsChoices& settings_choices() {
-  thread_local SettingsChoices choices = load_settings_choices();
-  return choices;
-}
-
 SettingsChoices load_settings_choices() { return settings_choices_from(settings_read(), autostart_enabled()); }
 
 std::optional<bool> reports_at_open() { return REPORTS_AT_OPEN.copy(); }
@@ -51,24 +41,32 @@ bool catch_up_wallpaper(SettingsChoices& choices) {
 std::optional<std::string> settings_shot_city() { return SHOT_CITY.copy(); }
 void set_settings_shot_city(std::optional<std::string> city) { SHOT_CITY.replace(std::move(city)); }
 
-LayoutInputs& layout_inputs() {
-  thread_local LayoutInputs inputs;
-  return inputs;
-}
-
-bool& settings_marquee() {
-  thread_local bool on = false;
-  return on;
-}
-
-std::vector<ControlPlacement>& settings_placements() {
-  thread_local std::vector<ControlPlacement> list;
-  return list;
-}
-
-std::vector<std::int32_t>& settings_separators() {
-  thread_local std::vector<std::int32_t> list;
-  return list;
+RefreshState gather_state(const SettingsSession& session, const WeatherView& weather, const UiFlags& flags,
+                          const SettingsReads& reads) {
+  RefreshState s;
+  s.snowing = flags.snowing;
+  s.intensity = static_cast<std::uint8_t>(flags.intensity);
+  s.snow_kind = static_cast<std::uint8_t>(flags.snow_kind);
+  s.renderer_state = static_cast<std::uint8_t>(flags.renderer_state);
+  s.weather_on = weather.choice.auto_on;
+  s.place_is_city = weather.choice.place_is_city;
+  s.weather_in_hand = weather.choice.auto_on && weather.report.weather.has_value();
+  s.shot_all = reads.shot_all;
+  s.shot_city = reads.shot_city;
+  s.lang = reads.lang;
+  s.city_text = weather.choice.city;
+  s.city_searching = weather.report.searching;
+  s.city_status = weather.report.city_status;
+  if (const std::optional<FoundCity> found = found_city(weather)) s.found_name = found->name;
+  s.edit_text = reads.edit_text;
+  s.edit_focused = reads.edit_focused;
+  s.outside = outside_line(weather, reads.lang);
+  s.over_fullscreen = reads.over_fullscreen;
+  s.over_maximized = reads.over_maximized;
+  s.choices = session.choices;
+  s.update = reads.update;
+  s.trees = reads.trees;
+  return s;
 }
 
 }  // namespace korvel

@@ -1,6 +1,6 @@
-// The settings window's state that outlives one window: the current page, the General page's
-// choices, what the last layout and refresh found, and the process-wide switches of the
-// screenshot mode. The thread-local values belong to the user-interface thread.
+// The settings window's session (the current page, the General page's choices, what the last
+// layout and refresh found), owned by the window's own record; what a refresh gathers; and the
+// process-wide switches of the screenshot mode.
 #pragma once
 
 #include <atomic>
@@ -11,15 +11,37 @@
 
 #include "ui/settings_layout.h"
 #include "ui/settings_view.h"
+#include "ui/ui_flags.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 
-// The current page, 0 Snow, 1 General, 2 Tree; readers clamp it to 2. A window opened again
-// starts on the page that was current when the last one closed.
-std::uint32_t& settings_tab();
+// What one settings window keeps from one refresh to the next.
+struct SettingsSession {
+  std::uint32_t page = 0;     // the current page, 0 Snow, 1 General, 2 Tree; readers clamp it to 2
+  SettingsChoices choices;    // the General page's choices, read from settings.txt at the opening
+  LayoutInputs layout;        // what the last refresh decided about the layout
+  bool marquee = false;       // the city search's bar runs
+  std::vector<ControlPlacement> placements;  // the whole last layout
+  std::vector<std::int32_t> separators;      // the tops of the current page's separators
+};
 
-// The General page's choices, loaded from settings.txt on first use.
-SettingsChoices& settings_choices();
+// What a refresh reads beside the session, the weather and the flags, copied out first.
+struct SettingsReads {
+  bool shot_all = false;                 // SETTINGS_SHOT_ALL
+  std::optional<std::string> shot_city;  // settings_shot_city
+  Lang lang = Lang::En;                  // the UI language
+  std::string edit_text;                 // the city box's text now
+  bool edit_focused = false;             // the city box has the keyboard focus
+  bool over_fullscreen = false;          // SNOW_OVER_FULLSCREEN
+  bool over_maximized = false;           // SNOW_OVER_MAXIMIZED
+  UpdateLine update;
+  TreeConfig trees;
+};
+
+// Everything a refresh shows, from copies of what it reads.
+RefreshState gather_state(const SettingsSession& session, const WeatherView& weather, const UiFlags& flags,
+                          const SettingsReads& reads);
 
 // Reads the choices from settings.txt and the place start with Windows is kept.
 SettingsChoices load_settings_choices();
@@ -43,13 +65,5 @@ extern std::atomic<bool> HIGH_CONTRAST;
 extern std::atomic<bool> SETTINGS_SHOT_ALL;
 std::optional<std::string> settings_shot_city();
 void set_settings_shot_city(std::optional<std::string> city);
-
-// What the last refresh decided: the layout's inputs, and whether the city search's bar runs.
-LayoutInputs& layout_inputs();
-bool& settings_marquee();
-
-// The whole last layout, and the tops of the current page's separators.
-std::vector<ControlPlacement>& settings_placements();
-std::vector<std::int32_t>& settings_separators();
 
 }  // namespace korvel

@@ -42,20 +42,20 @@ struct UpdateLine {
 // The city status note's five states.
 enum class CityNote : std::uint8_t { Hint, Looking, Found, NotFound, Offline };
 
-// Everything a refresh reads, copied out of the flags, locks and controls first.
+// Everything a refresh reads, copied out of the flags, the weather, locks and controls first.
 struct RefreshState {
   bool snowing = true;
   std::uint8_t intensity = 1;       // 0 light .. 3 blizzard
   std::uint8_t snow_kind = 1;       // 0 .. 4
   std::uint8_t renderer_state = 0;  // 0 GPU, 1 CPU by choice, 2 CPU after a GPU failure
-  bool weather_on = false;          // WEATHER_ON
-  bool place_is_city = false;       // PLACE_IS_CITY
-  bool weather_in_hand = false;     // weather_snapshot gave a value
+  bool weather_on = false;          // Auto is on
+  bool place_is_city = false;       // the place is the typed city
+  bool weather_in_hand = false;     // weather_snapshot gives a value
   bool shot_all = false;            // SETTINGS_SHOT_ALL
   std::optional<std::string> shot_city;  // SETTINGS_SHOT_CITY
   Lang lang = Lang::En;             // the UI language
   std::string city_text;            // the stored city
-  bool city_searching = false;      // CITY_SEARCHING
+  bool city_searching = false;      // a city search is asked for or under way
   CityStatus city_status = CityStatus::Found;
   std::optional<std::string> found_name;  // found_city's name
   std::string edit_text;            // the city box's text now

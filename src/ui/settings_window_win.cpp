@@ -139,7 +139,7 @@ ChildClass class_of(ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
-void create_controls(HWND window, HINSTANCE instance) {
+void create_controls(HWND window, HINSTANCE instance, std::uint32_t page) {
   for (const ControlSpec& spec : settings_controls()) {
     const ChildClass cls = class_of(spec.kind);
     const std::u16string caption = spec.caption.empty() ? std::u16string() : wide(tr(spec.caption));
@@ -156,7 +156,7 @@ void create_controls(HWND window, HINSTANCE instance) {
         item.pszText = reinterpret_cast<wchar_t*>(text.data());
         SendMessageW(c, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
       }
-      SendMessageW(c, TCM_SETCURSEL, std::min<std::uint32_t>(settings_tab(), 2), 0);
+      SendMessageW(c, TCM_SETCURSEL, std::min<std::uint32_t>(page, 2), 0);
       SetWindowSubclass(c, tab_subclass, 1, 0);
     } else if (spec.kind == ControlKind::List) {
       for (std::size_t i = 0; i < spec.items.size(); ++i) {
@@ -334,38 +334,24 @@ UpdateLine update_line() {
   return {s.state, s.version};
 }
 
-RefreshState gather_state(HWND window) {
-  RefreshState s;
-  const UiFlags& flags = ui_flags();
-  s.snowing = flags.snowing;
-  s.intensity = static_cast<std::uint8_t>(flags.intensity);
-  s.snow_kind = static_cast<std::uint8_t>(flags.snow_kind);
-  s.renderer_state = static_cast<std::uint8_t>(flags.renderer_state);
-  s.weather_on = WEATHER_ON.load();
-  s.place_is_city = PLACE_IS_CITY.load();
-  s.weather_in_hand = weather_snapshot().has_value();
-  s.shot_all = SETTINGS_SHOT_ALL.load();
-  s.shot_city = settings_shot_city();
-  s.lang = ui_language();
-  s.city_text = city_text();
-  s.city_searching = CITY_SEARCHING.load();
-  s.city_status = CITY_STATUS.load();
-  if (const std::optional<FoundCity> found = found_city()) s.found_name = found->name;
-  const HWND edit = child(window, C::City);
-  s.edit_text = window_text(edit);
-  s.edit_focused = edit != nullptr && GetFocus() == edit;
-  s.outside = outside_line();
-  s.over_fullscreen = SNOW_OVER_FULLSCREEN.load();
-  s.over_maximized = SNOW_OVER_MAXIMIZED.load();
-  s.choices = settings_choices();
-  s.update = update_line();
-  s.trees = load_trees();
-  return s;
+RefreshState refresh_state(const SettingsWindow& w) {
+  SettingsReads reads;
+  reads.shot_all = SETTINGS_SHOT_ALL.load();
+  reads.shot_city = settings_shot_city();
+  reads.lang = ui_language();
+  const HWND edit = child(w.window, C::City);
+  reads.edit_text = window_text(edit);
+  reads.edit_focused = edit != nullptr && GetFocus() == edit;
+  reads.over_fullscreen = SNOW_OVER_FULLSCREEN.load();
+  reads.over_maximized = SNOW_OVER_MAXIMIZED.load();
+  reads.update = update_line();
+  reads.trees = load_trees();
+  return gather_state(w.session, weather_view(w.services->weather), ui_flags(), reads);
 }
 
-void update_marquee(HWND window, bool on) {
-  bool& marquee = settings_marquee();
-  if (on == marquee && !layout_inputs().due) return;
+void update_marquee(HWND window, SettingsSession& session, bool on) {
+  bool& marquee = session.marquee;
+  if (on == marquee && !session.layout.due) return;
   if (on && !marquee && GetFocus() == child(window, C::CityFind)) SetFocus(child(window, C::City));
   SendMessageW(child(window, C::CityProgress), PBM_SETMARQUEE, on ? TRUE : FALSE, MARQUEE_MS);
   marquee = on;
@@ -412,8 +398,11 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
     }
   }
   r.city_focused = GetFocus() == child(window, C::City) && GetFocus() != nullptr;
+  if (!WINDOW) return;
   const CommandPlan plan = plan_settings_command(r);
-  if (carry_out_settings_command(plan, r, ui_flags(), settings_choices(), window_effects(window))) {
+  // Esc destroys the window and its record with it: the choices are not touched after that.
+  if (carry_out_settings_command(plan, r, ui_flags(), WINDOW->services->weather, WINDOW->session.choices,
+                                 window_effects(window))) {
     settings_refresh();
   }
 }
@@ -433,7 +422,7 @@ void paint_separators(HDC dc) {
   HBRUSH brush = CreateSolidBrush(colour);
   const int l = scale_px(SETTINGS_LEFT, WINDOW->dpi);
   const int r = scale_px(SETTINGS_RIGHT, WINDOW->dpi);
-  for (const std::int32_t y : settings_separators()) {
+  for (const std::int32_t y : WINDOW->session.separators) {
     const RECT line{l, y, r, y + 1};
     FillRect(dc, &line, brush);
   }
@@ -463,17 +452,19 @@ LRESULT CALLBACK tab_subclass(HWND tab, UINT message, WPARAM wparam, LPARAM lpar
 
 void on_dpi_changed(HWND window, UINT dpi, const RECT& suggested) {
   if (!WINDOW) return;
-  const SettingsWindow old = *WINDOW;
-  SettingsWindow now = old;
-  fill_owned(now, dpi);
-  set_font_everywhere(window, now.font);
-  WINDOW = now;
+  SettingsWindow old;
+  old.font = WINDOW->font;
+  old.big_icon = WINDOW->big_icon;
+  old.small_icon = WINDOW->small_icon;
+  fill_owned(*WINDOW, dpi);
+  set_font_everywhere(window, WINDOW->font);
   release_owned(old);
   SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  settings_placements().clear();
-  layout_inputs().due = true;
-  settings_layout(now);
+  if (!WINDOW) return;
+  WINDOW->session.placements.clear();
+  WINDOW->session.layout.due = true;
+  settings_layout(*WINDOW);
 }
 
 // The language question's callback in the screenshot mode: at the first timer tick the dialog
@@ -492,11 +483,13 @@ HRESULT CALLBACK prompt_shot_callback(HWND dialog, UINT notification, WPARAM, LP
 
 std::optional<SettingsWindow> settings_window() { return WINDOW; }
 
-std::optional<HWND> open_settings(POINT at) {
+std::optional<HWND> open_settings(POINT at, UiServices& services) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (!register_class(instance)) return std::nullopt;
-  settings_choices() = load_settings_choices();
-  note_reports_at_open(settings_choices().reports);
+  SettingsSession session;
+  session.page = services.settings_page;
+  session.choices = load_settings_choices();
+  note_reports_at_open(session.choices.reports);
   HIGH_CONTRAST = high_contrast_on();
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
@@ -512,13 +505,13 @@ std::optional<HWND> open_settings(POINT at) {
   }
   SettingsWindow w;
   w.window = window;
+  w.services = &services;
   fill_owned(w, GetDpiForWindow(window));
   init_common_controls();
-  create_controls(window, instance);
+  create_controls(window, instance, session.page);
   set_font_everywhere(window, w.font);
-  WINDOW = w;
-  settings_placements().clear();
-  layout_inputs().due = true;
+  w.session = std::move(session);
+  WINDOW = std::move(w);
   settings_refresh();
   RECT r{};
   GetWindowRect(window, &r);
@@ -530,7 +523,7 @@ std::optional<HWND> open_settings(POINT at) {
   return window;
 }
 
-void show_settings_window() {
+void show_settings_window(UiServices& services) {
   if (WINDOW) {
     if (IsIconic(WINDOW->window)) ShowWindow(WINDOW->window, SW_RESTORE);
     SetForegroundWindow(WINDOW->window);
@@ -538,16 +531,16 @@ void show_settings_window() {
   }
   POINT at{};
   GetCursorPos(&at);
-  const std::optional<HWND> window = open_settings(at);
+  const std::optional<HWND> window = open_settings(at, services);
   if (!window) return;
   ShowWindow(*window, SW_SHOW);
   SetForegroundWindow(*window);
-  const std::uint32_t tab = std::min<std::uint32_t>(settings_tab(), 2);
+  const std::uint32_t tab = std::min<std::uint32_t>(services.settings_page, 2);
   SetFocus(child(*window, tab == 0 ? C::Snowing : C::Tab));
   log_line(fmt::format("settings: opened on {}", page_word(tab)));
 }
 
-void settings_layout(const SettingsWindow& w) {
+void settings_layout(SettingsWindow& w) {
   const HWND window = w.window;
   GdiMeasure measure(window, w.font);
   LayoutInput in;
@@ -557,10 +550,10 @@ void settings_layout(const SettingsWindow& w) {
   RECT list{};
   GetWindowRect(child(window, C::SnowType), &list);
   in.list_closed = list.bottom - list.top;
-  in.page = std::min<std::uint32_t>(settings_tab(), 2);
+  in.page = std::min<std::uint32_t>(w.session.page, 2);
   // The rows the last refresh decided on, as its view saw the program's state.
   const std::optional<bool> reports = reports_at_open();
-  in.when = layout_conditions(layout_inputs().values, reports && checked(child(window, C::Reports)) != *reports);
+  in.when = layout_conditions(w.session.layout.values, reports && checked(child(window, C::Reports)) != *reports);
   const std::vector<std::string> notes = type_note_texts();
   in.type_notes = notes;
 
@@ -577,7 +570,7 @@ void settings_layout(const SettingsWindow& w) {
   in.tab_display_top = display.top;
 
   SettingsLayout layout = settings_layout_of(in, measure);
-  std::vector<ControlPlacement>& placed = settings_placements();
+  std::vector<ControlPlacement>& placed = w.session.placements;
   // The controls move one after another, so the old bits a move would copy may already be
   // another control's: each moved control paints itself anew, and where each changed control
   // stood and now stands is drawn again once all have moved, the window's background first.
@@ -601,18 +594,17 @@ void settings_layout(const SettingsWindow& w) {
     SetWindowPos(tab, nullptr, 0, 0, width, layout.client_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (!IsWindowVisible(tab)) ShowWindow(tab, SW_SHOWNA);
-  std::vector<std::int32_t>& separators = settings_separators();
+  std::vector<std::int32_t>& separators = w.session.separators;
   const bool separators_changed = separators != layout.separators;
   separators = layout.separators;
   resize_to_client(w, layout.client_width, layout.client_height, separators_changed);
 }
 
 void settings_refresh() {
-  const std::optional<SettingsWindow> w = WINDOW;
-  if (!w) return;
-  catch_up_wallpaper(settings_choices());
-  const HWND window = w->window;
-  const SettingsView view = settings_view(gather_state(window));
+  if (!WINDOW) return;
+  catch_up_wallpaper(WINDOW->session.choices);
+  const HWND window = WINDOW->window;
+  const SettingsView view = settings_view(refresh_state(*WINDOW));
   sync_place_items(window, view.place_items);
   std::vector<ControlState> current;
   current.reserve(view.controls.size());
@@ -624,8 +616,10 @@ void settings_refresh() {
     apply(window, op);
     watched_text = watched_text || (op.kind == ControlOpKind::Text && text_decides_layout(op.id));
   }
-  update_marquee(window, view.marquee);
-  if (layout_due(layout_inputs(), view.layout, watched_text)) settings_layout(*w);
+  // A control's answer to a change may have closed the window meanwhile.
+  if (!WINDOW || WINDOW->window != window) return;
+  update_marquee(window, WINDOW->session, view.marquee);
+  if (layout_due(WINDOW->session.layout, view.layout, watched_text)) settings_layout(*WINDOW);
 }
 
 LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -677,10 +671,11 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
       return 0;
     case WM_NCDESTROY:
       if (WINDOW && WINDOW->window == window) {
+        // The next window opens on this one's page.
+        WINDOW->services->settings_page = WINDOW->session.page;
         release_owned(*WINDOW);
         WINDOW.reset();
       }
-      settings_placements().clear();
       log_line("settings: closed");
       break;
     default:
@@ -692,8 +687,10 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
 void on_tab_changed(HWND window) {
   const LRESULT sel = SendMessageW(child(window, C::Tab), TCM_GETCURSEL, 0, 0);
   const std::uint32_t page = sel < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(sel), 2);
-  settings_tab() = page;
-  layout_inputs().due = true;
+  if (WINDOW) {
+    WINDOW->session.page = page;
+    WINDOW->session.layout.due = true;
+  }
   // Taken before the layout hides the old page: hiding the focused control may already have
   // handed the focus to the window itself.
   const HWND focus = GetFocus();
@@ -709,7 +706,7 @@ bool settings_filter_message(MSG& msg) {
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && (msg.hwnd == window || IsChild(window, msg.hwnd)) &&
       GetKeyState(VK_CONTROL) < 0) {
     const std::uint32_t step = GetKeyState(VK_SHIFT) < 0 ? 2 : 1;
-    const std::uint32_t page = (std::min<std::uint32_t>(settings_tab(), 2) + step) % SETTINGS_PAGE_COUNT;
+    const std::uint32_t page = (std::min<std::uint32_t>(WINDOW->session.page, 2) + step) % SETTINGS_PAGE_COUNT;
     SendMessageW(child(window, C::Tab), TCM_SETCURSEL, page, 0);
     on_tab_changed(window);
     return true;

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <optional>
 
+#include "ui/settings_state.h"
+#include "ui/ui_services.h"
+
 namespace korvel {
 
 // The open window and what it owns. Present exactly while the window exists.
@@ -21,21 +24,24 @@ struct SettingsWindow {
   HICON big_icon = nullptr;
   HICON small_icon = nullptr;
   std::uint32_t dpi = 96;
+  UiServices* services = nullptr;  // run_app's (or a one-shot mode's); outlives the window
+  SettingsSession session;         // what the window keeps between refreshes
 };
 
 // A copy of this thread's record; nothing while no window exists.
 std::optional<SettingsWindow> settings_window();
 
-// Creates the window, hidden, on the monitor nearest to the screen point; nothing when the
-// class cannot be registered or the window cannot be created (both logged).
-std::optional<HWND> open_settings(POINT at);
+// Creates the window, hidden, on the monitor nearest to the screen point, on the services'
+// weather and starting on their settings page; nothing when the class cannot be registered or
+// the window cannot be created (both logged). The window hands its page back when it closes.
+std::optional<HWND> open_settings(POINT at, UiServices& services);
 
 // The tray menu's "Settings…": brings an open window to the front, or opens one at the cursor,
 // shows it with the focus in it and logs "settings: opened on {}".
-void show_settings_window();
+void show_settings_window(UiServices& services);
 
 // Places, shows and hides every control for the current page and state and sizes the window.
-void settings_layout(const SettingsWindow& w);
+void settings_layout(SettingsWindow& w);
 
 // Brings every control in line with the program's state; sends nothing to a control that
 // already shows it. Does nothing while no window exists.

@@ -27,11 +27,11 @@ constexpr std::string_view AMOUNT_KEYS[] = {"menu.light", "menu.medium", "menu.h
 
 }  // namespace
 
-TrayMenuState tray_menu_state(const UiFlags& flags) {
+TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather) {
   TrayMenuState s;
   s.snowing = flags.snowing;
   s.intensity = flags.intensity;
-  s.auto_on = WEATHER_ON.load();
+  s.auto_on = weather_view(weather).choice.auto_on;
   s.shy_mode = SHY_MODE.load();
   s.shy_hide_snow = SHY_HIDE_SNOW.load();
   const UpdateShared update = update_status_snapshot();
@@ -82,7 +82,7 @@ std::vector<MenuItem> tray_menu_items(const TrayMenuState& s) {
   return items;
 }
 
-TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags) {
+TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub& weather) {
   switch (static_cast<TrayCommand>(id)) {
     case TrayCommand::Snowing:
       flags.snowing = !flags.snowing;
@@ -92,12 +92,12 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags) {
     case TrayCommand::Medium:
     case TrayCommand::Heavy:
     case TrayCommand::Blizzard:
-      set_weather_auto(false);
+      set_weather_auto(weather, false);
       flags.intensity = static_cast<AmountLevel>(id - static_cast<std::uint16_t>(TrayCommand::Light));
       write_snow_state(snow_state_of(flags));
       return TrayFollowUp::None;
     case TrayCommand::Auto:
-      set_weather_auto(true);  // the chosen amount stays for when Auto is switched off again
+      set_weather_auto(weather, true);  // the chosen amount stays for when Auto is switched off again
       return TrayFollowUp::None;
     case TrayCommand::Clear:
       flags.clear_requested = true;

@@ -11,6 +11,7 @@
 
 #include "ui/ui_flags.h"
 #include "update/update_status.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 
@@ -57,9 +58,10 @@ struct MenuItem {
   friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
-// The state of this thread's UiFlags, the process-wide switches and the update status: the
-// update entry for a Ready or Available version, the news entry for a news item.
-TrayMenuState tray_menu_state(const UiFlags& flags);
+// The state of this thread's UiFlags, the weather's Auto, the process-wide switches and the
+// update status: the update entry for a Ready or Available version, the news entry for a news
+// item.
+TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather);
 
 // The menu's items in their order; no item is ever greyed.
 std::vector<MenuItem> tray_menu_items(const TrayMenuState& state);
@@ -67,9 +69,9 @@ std::vector<MenuItem> tray_menu_items(const TrayMenuState& state);
 // What is left for the Windows side after a command was carried out.
 enum class TrayFollowUp : std::uint8_t { None, OpenSettings, UpdateEntry, NewsDialog };
 
-// Carries out a chosen id on the flags and the shared switches, saves and logs as each command
-// asks; 0 (dismissed) and unknown ids do nothing.
-TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags);
+// Carries out a chosen id on the flags, the weather and the shared switches, saves and logs as
+// each command asks; 0 (dismissed) and unknown ids do nothing.
+TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub& weather);
 
 // The update entry, by the state seen when the menu was built: Ready asks for the restart to
 // update; Available gives the release's page (or its download) to open.

@@ -28,13 +28,13 @@ std::uint16_t track_tray_menu(HWND tray, const std::vector<MenuItem>& items) {
 
 }  // namespace
 
-void tray_menu(HWND tray) {
+void tray_menu(HWND tray, UiServices& services) {
   UiFlags& flags = ui_flags();
-  const TrayMenuState state = tray_menu_state(flags);
+  const TrayMenuState state = tray_menu_state(flags, services.weather);
   const std::uint16_t id = track_tray_menu(tray, tray_menu_items(state));
-  switch (carry_out_tray_command(id, flags)) {
+  switch (carry_out_tray_command(id, flags, services.weather)) {
     case TrayFollowUp::OpenSettings:
-      show_settings_window();
+      show_settings_window(services);
       break;
     case TrayFollowUp::UpdateEntry:
       if (const auto link = carry_out_update_entry(state.update_state)) open_url(*link);

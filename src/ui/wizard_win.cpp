@@ -485,7 +485,7 @@ void apply_press(WizardState& s, const WizardPress& press) {
   switch (press.change) {
     case WizardChange::None: break;
     case WizardChange::WeatherAuto:
-      set_weather_auto(true);
+      if (SERVICES.weather != nullptr) set_weather_auto(*SERVICES.weather, true);
       settings_refresh();
       if (press.open_location_settings) {
         // The result is checked: the location settings may not open (no such page).

@@ -13,6 +13,8 @@
 
 namespace korvel {
 
+struct WeatherHub;
+
 struct WizardOpen {
   bool created = false;
   HWND window = nullptr;
@@ -55,6 +57,7 @@ struct WizardServices {
   void (*end_intro)(std::string_view reason) = nullptr;  // ends a running intro
   // Opens the Windows location settings; the ShellExecuteW result (above 32 is success).
   std::intptr_t (*open_location_settings)() = nullptr;
+  WeatherHub* weather = nullptr;  // run_app's, which the Weather step turns Auto on in
 };
 void set_wizard_services(const WizardServices& services);
 // The services as they are, so that a test can replace one and put the rest back.

@@ -90,21 +90,17 @@ OutsideLine outside_line_in(const OutsideState& s, Lang lang) {
   return line;
 }
 
-OutsideLine outside_line() {
+OutsideLine outside_line(const WeatherView& view, Lang lang) {
   OutsideState s;
-  s.auto_on = WEATHER_ON.load();
+  s.auto_on = view.choice.auto_on;
   if (!s.auto_on) return {};
-  s.place_is_city = PLACE_IS_CITY.load();
+  s.place_is_city = view.choice.place_is_city;
   if (s.place_is_city) {
-    if (const std::optional<FoundCity> city = found_city()) s.city_name = city->name;
+    if (const std::optional<FoundCity> city = found_city(view)) s.city_name = city->name;
   }
-  s.status = static_cast<std::uint8_t>(WEATHER_STATUS.load());
-  const Lang lang = ui_language();
-  // Held while the line is made, so the weather cannot change under it.
-  return WEATHER_NOW.with([&](const std::optional<WeatherNow>& now) {
-    s.weather = now;
-    return outside_line_in(s, lang);
-  });
+  s.status = static_cast<std::uint8_t>(view.report.status);
+  s.weather = view.report.weather;
+  return outside_line_in(s, lang);
 }
 
 }  // namespace korvel

@@ -17,11 +17,11 @@ struct OutsideLine {
   std::string text;                      // the line, the reason, or empty
   std::vector<std::string> credits;      // in display order
   std::optional<std::string> city_name;  // the found city's name while the place is a typed city
-  std::uint8_t status = 0;               // WEATHER_STATUS, 6 when it holds more
+  std::uint8_t status = 0;               // the report's WeatherStatus, 6 when it holds more
   friend bool operator==(const OutsideLine&, const OutsideLine&) = default;
 };
 
-// What the line is made of, as read from the shared state.
+// What the line is made of, as read from the weather's view.
 struct OutsideState {
   bool auto_on = false;
   bool place_is_city = false;
@@ -39,7 +39,7 @@ std::string temperature_text(float celsius);
 // The key of the wind's compass sector, or "wx.calm" below 3 km/h.
 std::string_view wind_key(float wind_kmh, float from_degrees);
 
-// The line from the published weather and status, in the UI language of this run.
-OutsideLine outside_line();
+// The line from one view of the published weather and status, in `lang`.
+OutsideLine outside_line(const WeatherView& view, Lang lang);
 
 }  // namespace korvel

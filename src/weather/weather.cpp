@@ -36,8 +36,8 @@ bool due(const std::optional<WeatherInstant>& last, WeatherInstant now, std::int
   return !last || whole_seconds(now, *last) >= interval;
 }
 
-void position_step(WeatherCycleState& st, WeatherSources& sources, WeatherInstant now) {
-  const std::optional<Position> position = POSITION.copy();
+void position_step(WeatherCycleState& st, WeatherReport& report, WeatherSources& sources, WeatherInstant now) {
+  const std::optional<Position> position = st.position;
   std::int64_t interval = POSITION_RETRY_S;
   if (position) {
     if (whole_seconds(now, position->fixed_at) < POSITION_OLD_S) return;
@@ -45,65 +45,70 @@ void position_step(WeatherCycleState& st, WeatherSources& sources, WeatherInstan
   }
   if (!due(st.last_attempt, now, interval)) return;
   const PositionResult r = sources.locate();
-  const PositionState before = POSITION_STATE.load();
+  const PositionState before = report.position;
   switch (r.outcome) {
     case PositionOutcome::Located:
-      POSITION.replace(Position{r.lat, r.lon, now});
-      POSITION_STATE = PositionState::Known;
+      st.position = Position{r.lat, r.lon, now};
+      report.position = PositionState::Known;
       if (!position || before != PositionState::Known) log_line("weather: got this computer's position");
       break;
     case PositionOutcome::Denied:
-      POSITION.replace(std::nullopt);  // the old position is forgotten
-      POSITION_STATE = PositionState::AccessOff;
+      st.position.reset();  // the old position is forgotten
+      report.position = PositionState::AccessOff;
       if (before != PositionState::AccessOff) log_line(fmt::format("weather: location is off ({})", r.text));
       break;
     case PositionOutcome::Failed:
-      POSITION_STATE = PositionState::Failed;
+      report.position = PositionState::Failed;
       if (before != PositionState::Failed) log_line(fmt::format("weather: no position from Windows ({})", r.text));
       break;
   }
   st.last_attempt = now;
 }
 
-void searching_done() {
-  if (!CITY_SEARCH_REQUESTED.load()) CITY_SEARCHING = false;
+// Publishes the search's answer unless the user typed something else meanwhile: then the
+// answer no longer fits, the change already woke the next cycle, and the search still counts
+// as under way. True when it was published.
+bool publish_search_answer(WeatherHub& hub, const std::string& text, const WeatherReport& report) {
+  std::lock_guard lock(hub.mutex);
+  if (hub.choice.city != text) return false;
+  hub.report = report;
+  return true;
 }
 
-void city_step(WeatherCycleState& st, WeatherSources& sources, WeatherInstant now, bool on, bool city, bool snowing,
-               const std::string& text, const std::string& lang) {
-  const bool requested = CITY_SEARCH_REQUESTED.exchange(false);
-  if (!on || !city || text.empty() || found_city()) {
-    searching_done();
-    return;
-  }
-  const std::int64_t interval = CITY_STATUS.load() == CityStatus::NotFound ? CITY_NOT_FOUND_RETRY_S : CITY_RETRY_S;
+void city_step(WeatherCycleState& st, WeatherHub& hub, WeatherTake& t, WeatherSources& sources, WeatherInstant now,
+               const std::string& lang) {
+  WeatherReport& report = t.report;
+  const std::string& text = t.choice.city;
+  const bool not_now = !t.choice.auto_on || !t.choice.place_is_city || text.empty() || found_city(t.choice, report);
+  const std::int64_t interval = report.city_status == CityStatus::NotFound ? CITY_NOT_FOUND_RETRY_S : CITY_RETRY_S;
   const bool again = st.last_search && st.last_search->text == text;
-  if (!requested && (!snowing || (again && whole_seconds(now, st.last_search->at) < interval))) {
-    searching_done();
+  if (not_now || (!t.search && (!t.snowing || (again && whole_seconds(now, st.last_search->at) < interval)))) {
+    report.searching = false;
     return;
   }
-  CITY_SEARCHING = true;
+  report.searching = true;
+  publish_weather(hub, report);
   const std::string used = search_language(lang);
   const CitySearchResult r = sources.search(text, used);
   st.last_search = WeatherCycleState::Search{text, now};
-  // The user typed something else meanwhile: this answer no longer fits, and the change
-  // already woke the next cycle.
-  if (city_text() != text) return;
-  searching_done();
+  WeatherReport answered = report;
+  answered.searching = false;
   switch (r.outcome) {
-    case CityOutcome::NotFound:
-      log_line("weather: city not found");
-      CITY_STATUS = CityStatus::NotFound;
+    case CityOutcome::NotFound: answered.city_status = CityStatus::NotFound; break;
+    case CityOutcome::Failed: answered.city_status = CityStatus::Failed; break;
+    case CityOutcome::Found:
+      answered.found = FoundCity{text, used, clean_text(r.name, 120), r.lat, r.lon};
+      answered.city_status = CityStatus::Found;
       break;
-    case CityOutcome::Failed:
-      log_line(fmt::format("weather: city lookup failed ({})", r.failure));
-      CITY_STATUS = CityStatus::Failed;
-      break;
+  }
+  if (!publish_search_answer(hub, text, answered)) return;
+  report = answered;
+  switch (r.outcome) {
+    case CityOutcome::NotFound: log_line("weather: city not found"); break;
+    case CityOutcome::Failed: log_line(fmt::format("weather: city lookup failed ({})", r.failure)); break;
     case CityOutcome::Found:
       log_line("weather: city found");
-      FOUND_CITY.replace(FoundCity{text, used, clean_text(r.name, 120), r.lat, r.lon});
-      CITY_STATUS = CityStatus::Found;
-      weather_save();
+      weather_save(hub);
       break;
   }
 }
@@ -130,17 +135,19 @@ bool same_logged_fields(const WeatherSnow& a, const WeatherSnow& b) {
   return a.amount == b.amount && a.kind == b.kind && a.melt == b.melt;
 }
 
-WeatherStatus status_without_weather(bool on, bool city, const std::string& text, bool have_coords, bool fetch_failed) {
-  if (!on) return WeatherStatus::Live;
-  if (city && text.empty()) return WeatherStatus::NoCity;
+WeatherStatus status_without_weather(const WeatherChoice& choice, const WeatherReport& report, bool have_coords,
+                                     bool fetch_failed) {
+  if (!choice.auto_on) return WeatherStatus::Live;
+  const bool city = choice.place_is_city;
+  if (city && choice.city.empty()) return WeatherStatus::NoCity;
   if (!have_coords && city) {
-    switch (CITY_STATUS.load()) {
+    switch (report.city_status) {
       case CityStatus::NotFound: return WeatherStatus::CityNotFound;
       case CityStatus::Failed: return WeatherStatus::NoAnswer;
       default: return WeatherStatus::Waiting;
     }
   }
-  if (!have_coords) return POSITION_STATE.load() == PositionState::AccessOff ? WeatherStatus::LocationOff : WeatherStatus::NoPosition;
+  if (!have_coords) return report.position == PositionState::AccessOff ? WeatherStatus::LocationOff : WeatherStatus::NoPosition;
   return fetch_failed ? WeatherStatus::NoAnswer : WeatherStatus::Waiting;
 }
 
@@ -179,22 +186,23 @@ std::string weather_amount_line(const WeatherSnow& snow) {
   return fmt::format("weather: amount={} snow={} melt={} wind={}", amount, snow_kind_name(snow.kind), snow.melt, wind);
 }
 
-void weather_cycle(WeatherCycleState& st, WeatherSources& sources, WeatherInstant now, const std::string& lang) {
-  // Read once, so every step of the cycle sees the same choice; a change wakes the next cycle.
-  const bool on = WEATHER_ON.load();
-  const bool snowing = SNOWING_FOR_WEATHER.load();
-  const bool city = PLACE_IS_CITY.load();
+void run_weather_cycle(WeatherCycleState& st, WeatherHub& hub, WeatherTake t, WeatherSources& sources,
+                       WeatherInstant now, const std::string& lang) {
+  // Taken once, so every step of the cycle sees the same choice; a change wakes the next cycle.
+  const bool on = t.choice.auto_on;
+  const bool snowing = t.snowing;
+  const bool city = t.choice.place_is_city;
+  WeatherReport& report = t.report;
 
-  if (on && snowing && !city) position_step(st, sources, now);
+  if (on && snowing && !city) position_step(st, report, sources, now);
 
-  const std::string text = city_text();
-  city_step(st, sources, now, on, city, snowing, text, lang);
+  city_step(st, hub, t, sources, now, lang);
 
   std::optional<std::pair<double, double>> coords;
   if (city) {
-    if (const std::optional<FoundCity> found = found_city()) coords = std::pair{found->lat, found->lon};
-  } else if (const std::optional<Position> position = POSITION.copy()) {
-    coords = std::pair{position->lat, position->lon};
+    if (const std::optional<FoundCity> found = found_city(t.choice, report)) coords = std::pair{found->lat, found->lon};
+  } else if (st.position) {
+    coords = std::pair{st.position->lat, st.position->lon};
   }
 
   if (coords && on && snowing) forecast_step(st, sources, now, *coords);
@@ -207,26 +215,32 @@ void weather_cycle(WeatherCycleState& st, WeatherSources& sources, WeatherInstan
     weather = WeatherNow{h.snowfall, h.temperature, h.wind, h.wind_dir, h.gust, h.code, snow};
     if (!st.last_published || !same_logged_fields(*st.last_published, snow)) log_line(weather_amount_line(snow));
   } else {
-    status = status_without_weather(on, city, text, coords.has_value(), st.last_fetch_failed);
+    status = status_without_weather(t.choice, report, coords.has_value(), st.last_fetch_failed);
     if (st.last_published) log_line("weather: no answer in hand, manual amount");
   }
 
-  WEATHER_NOW.replace(weather);
-  WEATHER_STATUS = status;
+  report.weather = weather;
+  report.status = status;
+  publish_weather(hub, report);
   st.last_published = weather ? std::optional<WeatherSnow>(weather->snow) : std::nullopt;
 }
 
-void weather_worker(const StopToken& stop) {
+void weather_cycle(WeatherCycleState& st, WeatherHub& hub, WeatherSources& sources, WeatherInstant now,
+                   const std::string& lang) {
+  run_weather_cycle(st, hub, take_weather_requests(hub), sources, now, lang);
+}
+
+void weather_worker(const StopToken& stop, WeatherHub& hub) {
   const WeatherService service = built_in_weather_service();
   if (service.contact.empty()) log_line("weather: this build names no contact address for the forecast service");
   ServiceWeatherSources sources(service);
   WeatherCycleState state;
   const std::string lang(lang_code(ui_language()));
-  if (!stop.on_stop(wake_weather)) return;
+  if (!stop.on_stop([&hub] { wake_weather(hub); })) return;
   while (true) {
-    wait_weather_wake(CYCLE_WAIT);
+    wait_weather_wake(hub, CYCLE_WAIT);
     if (stop.stop_requested()) return;
-    weather_cycle(state, sources, std::chrono::steady_clock::now(), lang);
+    weather_cycle(state, hub, sources, std::chrono::steady_clock::now(), lang);
   }
 }
 

@@ -1,5 +1,5 @@
 // The weather thread: it turns the forecast at this computer's position or at the typed city
-// into the snow that Auto follows, and publishes it through the state of weather_state.h.
+// into the snow that Auto follows, and publishes it through the WeatherHub of weather_state.h.
 // Each cycle is one call of weather_cycle at the cycle's instant, with the position, the city
 // search and the forecast behind WeatherSources, so the schedule runs in tests on a clock of
 // their own.
@@ -14,6 +14,7 @@
 #include "core/workers.h"
 #include "weather/city_search.h"
 #include "weather/forecast.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 
@@ -79,6 +80,7 @@ struct WeatherCycleState {
     ForecastHour hour;
     WeatherInstant fetched_at;  // the instant of the cycle that fetched it
   };
+  std::optional<Position> position;            // this computer's last position from Windows
   std::optional<WeatherInstant> last_attempt;  // the last position attempt began
   std::optional<Search> last_search;
   std::optional<WeatherInstant> last_fetch;    // the last forecast request began
@@ -88,15 +90,20 @@ struct WeatherCycleState {
   std::optional<WeatherSnow> last_published;  // only amount, kind and melt are compared
 };
 
-// Steps two to seven of one cycle at `now`: position, city, coordinates, forecast, snow and
-// publishing, with the UI language code `lang`.
-void weather_cycle(WeatherCycleState& state, WeatherSources& sources, WeatherInstant now, const std::string& lang);
+// Steps two to seven of one cycle at `now` on what was taken from the hub: position, city,
+// coordinates, forecast, snow and publishing, with the UI language code `lang`.
+void run_weather_cycle(WeatherCycleState& state, WeatherHub& hub, WeatherTake take, WeatherSources& sources,
+                       WeatherInstant now, const std::string& lang);
+
+// One whole cycle: the hub's requests taken, then run_weather_cycle.
+void weather_cycle(WeatherCycleState& state, WeatherHub& hub, WeatherSources& sources, WeatherInstant now,
+                   const std::string& lang);
 
 // "weather: amount=Some(2) snow=wet_sticky melt=true wind=-150"
 std::string weather_amount_line(const WeatherSnow& snow);
 
-// The thread's body, started by load_weather_settings; it runs until the stop is requested
-// (the stop also wakes it through wake_weather) and returns before the next cycle.
-void weather_worker(const StopToken& stop);
+// The thread's body on the run's hub, started by load_weather_settings; it runs until the stop
+// is requested (the stop also wakes it through wake_weather) and returns before the next cycle.
+void weather_worker(const StopToken& stop, WeatherHub& hub);
 
 }  // namespace korvel

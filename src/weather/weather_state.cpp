@@ -14,20 +14,6 @@
 
 namespace korvel {
 
-std::atomic<bool> WEATHER_ON{false};
-std::atomic<bool> PLACE_IS_CITY{false};
-std::atomic<bool> SNOWING_FOR_WEATHER{true};
-std::atomic<WeatherStatus> WEATHER_STATUS{WeatherStatus::Live};
-std::atomic<bool> CITY_SEARCH_REQUESTED{false};
-std::atomic<bool> CITY_SEARCHING{false};
-std::atomic<CityStatus> CITY_STATUS{CityStatus::Found};
-std::atomic<PositionState> POSITION_STATE{PositionState::NotTried};
-Locked<std::string> CITY_TEXT;
-Locked<std::optional<FoundCity>> FOUND_CITY;
-Locked<std::optional<Position>> POSITION;
-Locked<std::optional<WeatherNow>> WEATHER_NOW;
-WeatherWake WEATHER_WAKE;
-
 namespace {
 
 constexpr std::size_t CITY_LIMIT = 80;
@@ -70,11 +56,12 @@ std::vector<std::string_view> split_tabs(std::string_view value) {
   }
 }
 
-void apply_weather_settings(const WeatherSettings& s) {
-  WEATHER_ON.store(s.auto_on);
-  PLACE_IS_CITY.store(s.place_is_city);
-  CITY_TEXT.replace(s.city);
-  FOUND_CITY.replace(s.found);
+void apply_weather_settings(WeatherHub& hub, const WeatherSettings& s) {
+  {
+    std::lock_guard lock(hub.mutex);
+    hub.choice = WeatherChoice{s.auto_on, s.place_is_city, s.city};
+    hub.report.found = s.found;
+  }
   log_line(fmt::format("weather: auto={} place={}", s.auto_on ? 1 : 0, place_word(s.place_is_city)));
 }
 
@@ -150,73 +137,126 @@ WeatherSettings parse_weather_settings(std::string_view text) {
   return s;
 }
 
-void read_weather_settings() { apply_weather_settings(parse_weather_settings(settings_read())); }
+void read_weather_settings(WeatherHub& hub) { apply_weather_settings(hub, parse_weather_settings(settings_read())); }
 
-std::optional<std::string> load_weather_settings(Workers& workers) {
-  read_weather_settings();
-  return workers.start("weather", weather_worker);
+std::optional<std::string> load_weather_settings(WeatherHub& hub, Workers& workers) {
+  read_weather_settings(hub);
+  return workers.start("weather", [&hub](const StopToken& stop) { weather_worker(stop, hub); });
 }
 
-void weather_save() {
-  const bool on = WEATHER_ON.load();
-  const bool city = PLACE_IS_CITY.load();
-  const std::string text = CITY_TEXT.copy();
-  const std::optional<FoundCity> found = FOUND_CITY.copy();
+void weather_save(WeatherHub& hub) {
+  WeatherChoice choice;
+  std::optional<FoundCity> found;
+  {
+    std::lock_guard lock(hub.mutex);
+    choice = hub.choice;
+    found = hub.report.found;
+  }
   const std::string found_value = found ? format_found_city(*found) : std::string();
   const SettingsChange changes[] = {
-      {"auto", on ? "1" : "0"},
-      {"place", place_word(city)},
-      {"city", text},
+      {"auto", choice.auto_on ? "1" : "0"},
+      {"place", place_word(choice.place_is_city)},
+      {"city", choice.city},
       {"city.found", found_value},
   };
   settings_apply(changes);
 }
 
-void wake_weather() {
+void wake_weather(WeatherHub& hub) {
   {
-    std::lock_guard lock(WEATHER_WAKE.mutex);
-    WEATHER_WAKE.poke = true;
+    std::lock_guard lock(hub.mutex);
+    hub.poke = true;
   }
-  WEATHER_WAKE.cv.notify_all();
+  hub.wake.notify_all();
 }
 
-bool wait_weather_wake(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(WEATHER_WAKE.mutex);
-  WEATHER_WAKE.cv.wait_for(lock, timeout, [] { return WEATHER_WAKE.poke; });
-  return std::exchange(WEATHER_WAKE.poke, false);
+bool wait_weather_wake(WeatherHub& hub, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(hub.mutex);
+  hub.wake.wait_for(lock, timeout, [&] { return hub.poke; });
+  return std::exchange(hub.poke, false);
 }
 
-void save_and_wake_weather() {
-  weather_save();
-  wake_weather();
+void save_and_wake_weather(WeatherHub& hub) {
+  weather_save(hub);
+  wake_weather(hub);
 }
 
-void set_weather_auto(bool on) {
-  if (WEATHER_ON.exchange(on) != on) log_line(fmt::format("weather: auto {}", on ? "on" : "off"));
-  save_and_wake_weather();
+void set_weather_auto(WeatherHub& hub, bool on) {
+  bool was = false;
+  {
+    std::lock_guard lock(hub.mutex);
+    was = std::exchange(hub.choice.auto_on, on);
+  }
+  if (was != on) log_line(fmt::format("weather: auto {}", on ? "on" : "off"));
+  save_and_wake_weather(hub);
 }
 
-void set_weather_place(bool city) {
-  if (PLACE_IS_CITY.exchange(city) != city) log_line(fmt::format("weather: place={}", place_word(city)));
-  save_and_wake_weather();
+void set_weather_place(WeatherHub& hub, bool city) {
+  bool was = false;
+  {
+    std::lock_guard lock(hub.mutex);
+    was = std::exchange(hub.choice.place_is_city, city);
+  }
+  if (was != city) log_line(fmt::format("weather: place={}", place_word(city)));
+  save_and_wake_weather(hub);
 }
 
-std::optional<WeatherSnow> weather_snapshot() {
-  if (!WEATHER_ON.load()) return std::nullopt;
-  return WEATHER_NOW.with([](const std::optional<WeatherNow>& now) -> std::optional<WeatherSnow> {
-    if (!now) return std::nullopt;
-    return now->snow;
-  });
+bool ask_for_city(WeatherHub& hub, const std::string& city) {
+  std::lock_guard lock(hub.mutex);
+  const bool changed = hub.choice.city != city;
+  hub.choice.city = city;
+  hub.choice.place_is_city = true;
+  if (!city.empty() && !found_city(hub.choice, hub.report)) hub.search_asked = true;
+  return changed;
 }
 
-std::optional<FoundCity> found_city() {
-  const std::string text = CITY_TEXT.copy();
-  return FOUND_CITY.with([&](const std::optional<FoundCity>& c) -> std::optional<FoundCity> {
-    if (!c || c->query != text) return std::nullopt;
-    return c;
-  });
+void set_weather_snowing(WeatherHub& hub, bool snowing) {
+  std::lock_guard lock(hub.mutex);
+  hub.snowing = snowing;
 }
 
-std::string city_text() { return CITY_TEXT.copy(); }
+WeatherTake take_weather_requests(WeatherHub& hub) {
+  std::lock_guard lock(hub.mutex);
+  WeatherTake t;
+  t.choice = hub.choice;
+  t.snowing = hub.snowing;
+  t.search = std::exchange(hub.search_asked, false);
+  if (t.search) {
+    // Taken and published in the same step, so readers never see the request gone before
+    // the thread's answer.
+    hub.report.city_status = CityStatus::Found;
+    hub.report.searching = true;
+  }
+  t.report = hub.report;
+  return t;
+}
+
+void publish_weather(WeatherHub& hub, const WeatherReport& report) {
+  std::lock_guard lock(hub.mutex);
+  hub.report = report;
+}
+
+WeatherView weather_view(WeatherHub& hub) {
+  std::lock_guard lock(hub.mutex);
+  WeatherView v{hub.choice, hub.report};
+  if (hub.search_asked) {
+    v.report.searching = true;
+    v.report.city_status = CityStatus::Found;
+  }
+  return v;
+}
+
+std::optional<WeatherSnow> weather_snapshot(WeatherHub& hub) {
+  std::lock_guard lock(hub.mutex);
+  if (!hub.choice.auto_on || !hub.report.weather) return std::nullopt;
+  return hub.report.weather->snow;
+}
+
+std::optional<FoundCity> found_city(const WeatherChoice& choice, const WeatherReport& report) {
+  if (!report.found || report.found->query != choice.city) return std::nullopt;
+  return report.found;
+}
+
+std::optional<FoundCity> found_city(const WeatherView& view) { return found_city(view.choice, view.report); }
 
 }  // namespace korvel

@@ -1,11 +1,8 @@
-// What the weather thread shares with the rest of the program: the published weather and its
-// status, the typed and the found city, this computer's last position, the flags the user
-// interface sets, the thread's wake-up, and the four weather keys of settings.txt (auto,
-// place, city, city.found). Every value is process-wide and exists once; each lock guards one
-// value and is held only to copy it in or out.
+// What the weather thread shares with the rest of the program: the WeatherHub of the run, with
+// the user's choice and requests going in and the published weather and its status coming
+// out, and the four weather keys of settings.txt (auto, place, city, city.found).
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/locked.h"
 #include "core/workers.h"
 
 namespace korvel {
@@ -72,27 +68,53 @@ struct Position {
   std::chrono::steady_clock::time_point fixed_at;  // when Windows gave it
 };
 
-// The poke that starts the weather thread's next cycle at once. A poke made before the thread
-// waits is kept until it waits.
-struct WeatherWake {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool poke = false;
+// The user's weather choice. The user-interface thread changes it; the weather thread copies it
+// at the start of each cycle, so every step of a cycle sees the same choice.
+struct WeatherChoice {
+  bool auto_on = false;        // Auto is on (setting auto)
+  bool place_is_city = false;  // the place is the typed city, not this computer
+  std::string city;            // the city the user typed
 };
 
-extern std::atomic<bool> WEATHER_ON;           // Auto is on (setting auto)
-extern std::atomic<bool> PLACE_IS_CITY;        // the place is the typed city, not this computer
-extern std::atomic<bool> SNOWING_FOR_WEATHER;  // snow is on; set by the frame step every frame
-extern std::atomic<WeatherStatus> WEATHER_STATUS;
-extern std::atomic<bool> CITY_SEARCH_REQUESTED;  // search in the next cycle, whatever the back-off
-extern std::atomic<bool> CITY_SEARCHING;         // a city search is under way
-extern std::atomic<CityStatus> CITY_STATUS;
-extern std::atomic<PositionState> POSITION_STATE;
-extern Locked<std::string> CITY_TEXT;  // the city the user typed
-extern Locked<std::optional<FoundCity>> FOUND_CITY;
-extern Locked<std::optional<Position>> POSITION;
-extern Locked<std::optional<WeatherNow>> WEATHER_NOW;  // none while no usable forecast is in hand
-extern WeatherWake WEATHER_WAKE;
+// What the weather thread publishes; no other thread writes it.
+struct WeatherReport {
+  WeatherStatus status = WeatherStatus::Live;
+  CityStatus city_status = CityStatus::Found;  // outcome of the last city search
+  bool searching = false;                      // a city search is under way
+  PositionState position = PositionState::NotTried;
+  std::optional<FoundCity> found;              // the last found city, whatever text it was found for
+  std::optional<WeatherNow> weather;           // none while no usable forecast is in hand
+};
+
+// A reader's copy of the choice and the report, taken under one lock. A city search that was
+// asked for and not yet taken by the thread counts as under way, with its earlier outcome
+// forgotten, so "searching" holds from the request until the thread's answer.
+struct WeatherView {
+  WeatherChoice choice;
+  WeatherReport report;
+};
+
+// The weather of one run: owned by run_app and handed to the frame, the tray menu, the
+// settings window, the wizard and the weather thread. Requests go in (the choice, a search,
+// the snowing flag), the thread takes them under the lock at the start of a cycle; the report
+// comes out. The lock is held only to copy in or out.
+struct WeatherHub {
+  std::mutex mutex;
+  std::condition_variable wake;  // wakes the thread for its next cycle at once
+  bool poke = false;             // a wake-up not yet taken: one made before the thread waits is kept
+  WeatherChoice choice;
+  bool snowing = true;           // snow is on; set by the frame step every frame
+  bool search_asked = false;     // search in the next cycle, whatever the back-off
+  WeatherReport report;
+};
+
+// What the weather thread takes at the start of a cycle.
+struct WeatherTake {
+  WeatherChoice choice;
+  bool snowing = true;
+  bool search = false;   // a search was asked for since the last take
+  WeatherReport report;  // the thread's own last report, with a taken search under way
+};
 
 // The four weather keys as read from a settings text.
 struct WeatherSettings {
@@ -119,38 +141,53 @@ std::optional<double> parse_coordinate(std::string_view text);
 // characters of the rest and trims white space at both ends. Malformed bytes count as U+FFFD.
 std::string clean_text(std::string_view text, std::size_t limit);
 
-// Reads the weather keys of settings.txt into the shared state and logs them, without
-// starting the weather thread (for one-shot modes that run beside a running instance).
-void read_weather_settings();
+// Reads the weather keys of settings.txt into the hub and logs them, without starting the
+// weather thread (for one-shot modes that run beside a running instance).
+void read_weather_settings(WeatherHub& hub);
 
-// read_weather_settings, then starts the weather thread among the workers that the shutdown
-// stops and joins. The system's error text when the thread could not be started.
-std::optional<std::string> load_weather_settings(Workers& workers);
+// read_weather_settings, then starts the weather thread on the hub among the workers that the
+// shutdown stops and joins. The system's error text when the thread could not be started.
+std::optional<std::string> load_weather_settings(WeatherHub& hub, Workers& workers);
 
 // Stores auto, place, city and city.found in one settings update.
-void weather_save();
+void weather_save(WeatherHub& hub);
 
 // Switches Auto, logs a change, saves and wakes the weather thread (also when unchanged).
-void set_weather_auto(bool on);
+void set_weather_auto(WeatherHub& hub, bool on);
 
 // Chooses the typed city (true) or this computer's position, logs a change, saves and wakes.
-void set_weather_place(bool city);
+void set_weather_place(WeatherHub& hub, bool city);
 
-void save_and_wake_weather();
+// Makes `city` the typed city and the place, and asks for a search when no found city fits
+// it, in one step. True when the text changed. Neither saves nor wakes.
+bool ask_for_city(WeatherHub& hub, const std::string& city);
+
+// The frame step's word whether snow is on.
+void set_weather_snowing(WeatherHub& hub, bool snowing);
+
+void save_and_wake_weather(WeatherHub& hub);
 
 // Sets the poke and wakes every waiter.
-void wake_weather();
+void wake_weather(WeatherHub& hub);
 
 // For the weather thread: waits until poked or the time-out passed, and clears the poke.
 // True when it was poked.
-bool wait_weather_wake(std::chrono::milliseconds timeout);
+bool wait_weather_wake(WeatherHub& hub, std::chrono::milliseconds timeout);
+
+// For the weather thread: the choice, the snowing flag and a search request, taken in one step.
+WeatherTake take_weather_requests(WeatherHub& hub);
+
+// For the weather thread: makes `report` the published one.
+void publish_weather(WeatherHub& hub, const WeatherReport& report);
+
+// The readers' copy.
+WeatherView weather_view(WeatherHub& hub);
 
 // The snow of the published weather; none while Auto is off or nothing is published.
-std::optional<WeatherSnow> weather_snapshot();
+std::optional<WeatherSnow> weather_snapshot(WeatherHub& hub);
 
-// The stored found city when its query equals the current city text byte for byte.
-std::optional<FoundCity> found_city();
-
-std::string city_text();
+// The found city when its query equals the typed city byte for byte.
+std::optional<FoundCity> found_city(const WeatherChoice& choice, const WeatherReport& report);
+std::optional<FoundCity> found_city(const WeatherView& view);
 
 }  // namespace korvel

@@ -24,6 +24,7 @@
 #include "ui/saved_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
+#include "ui/ui_services.h"
 #include "update/update_check.h"
 #include "update/update_paths.h"
 #include "update/update_start.h"
@@ -132,11 +133,13 @@ bool measure_power_saving() {
 namespace {
 
 // What start-up hands from one step to the next, on to the frame loop and to the shutdown.
-// It lives on run_app's stack and never moves: the frame keeps a pointer to its workers. A
-// service that run_app owns and hands to the frame, the tray and the settings window is one
-// more member, declared before `workers` so that it outlives every thread that uses it; it
-// exists from the first step on, so any step can hand out its address.
+// It lives on run_app's stack and never moves: the frame, the tray and the settings window keep
+// pointers to its weather, the frame to its workers.
 struct AppStart {
+  // The weather of this run, handed to everything that shows or follows it; it outlives the
+  // workers, which are joined before run_app returns.
+  WeatherHub weather;
+  UiServices ui_services{weather};
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports;
   RunOptions options;
@@ -156,12 +159,13 @@ struct AppStart {
 };
 
 // The neighbours that lower layers reach through a function, so that none includes the shell.
-void hand_over_shell_services() {
+void hand_over_shell_services(AppStart& app) {
   set_tree_menu_opener(&open_tree_menu);
   set_settings_frame_pump(&pump_frame);
   WizardServices wizard = wizard_services();
   wizard.pump_frame = &pump_frame;
   wizard.end_intro = &end_intro;
+  wizard.weather = &app.weather;
   set_wizard_services(wizard);
   set_settings_wallpaper_starter(&start_wallpaper);
 }
@@ -209,7 +213,7 @@ void find_monitors(AppStart& app) {
 
 // False, with the reports closed, when there is no tray window to run on.
 bool add_tray(AppStart& app) {
-  app.tray = create_tray_window(app.instance);
+  app.tray = create_tray_window(app.instance, app.ui_services);
   if (app.tray == nullptr) {
     log_line(fmt::format("CreateWindowExW (tray) failed: {}", GetLastError()));
     close_reports(std::move(app.reports));
@@ -238,7 +242,7 @@ void restore_saved_state() {
 // starts later, once the overlays exist.
 void start_workers(AppStart& app) {
   Workers& workers = app.workers;
-  if (const auto error = load_weather_settings(workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
+  if (const auto error = load_weather_settings(app.weather, workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
   start_update_worker(workers);
   // A run that ends by itself never looks for sharing, so its log stays the same on any desktop.
   const bool sharing_checks_off = app.options.exit_after.has_value();
@@ -318,6 +322,7 @@ void build_frame(AppStart& app) {
   overlay->tray_icon = app.tray_icon;
   overlay->tray_window = app.tray;
   overlay->workers = &app.workers;
+  overlay->weather = &app.weather;
   overlay->virtual_rect = app.virtual_rect;
   overlay->monitors = std::move(app.monitors);
   overlay->renderer = std::move(app.renderer);
@@ -380,10 +385,10 @@ int shut_down(AppStart& app) {
 
 int run_app(const std::vector<std::string>& args) {
   install_fatal_error_hook();
-  // Before crash reporting and the single-instance check: the modes run beside an instance.
-  if (const std::optional<int> code = run_one_shot_mode(args)) return *code;
-  hand_over_shell_services();
   AppStart app;
+  // Before crash reporting and the single-instance check: the modes run beside an instance.
+  if (const std::optional<int> code = run_one_shot_mode(args, app.weather)) return *code;
+  hand_over_shell_services(app);
   start_crash_reports(app);
   read_command_line(app, args);
   if (!take_single_instance(app)) return EXIT_ANOTHER_INSTANCE;

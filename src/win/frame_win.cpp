@@ -351,7 +351,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
     flags.clear_requested = false;
     clear_snow(w);
   }
-  const std::optional<WeatherSnow> ws = weather_snapshot();
+  const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
   apply_snow_kind(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
   take_pending_trees(o);
   take_grabs(w);
@@ -373,7 +373,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   input.cursor = input.cursor_valid ? Vec2{static_cast<float>(cursor.x), static_cast<float>(cursor.y)} : Vec2{};
 
   const bool snowing = flags.snowing;
-  SNOWING_FOR_WEATHER = snowing;
+  set_weather_snowing(*o.weather, snowing);
   // The forecast's amount byte counts like the levels.
   const std::optional<AmountLevel> level =
       ws ? (ws->amount ? std::optional(static_cast<AmountLevel>(*ws->amount)) : std::nullopt) : std::optional(flags.intensity);

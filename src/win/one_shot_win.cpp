@@ -78,22 +78,23 @@ void hold_window(std::chrono::milliseconds hold, bool dialog_keys) {
   }
 }
 
-bool settings_shot(std::span<const std::string> args, std::string_view path) {
+bool settings_shot(std::span<const std::string> args, std::string_view path, WeatherHub& weather) {
   SETTINGS_SHOT_ALL = has_arg(args, "--settings-all");
   if (const auto city = joined_value(args, "--settings-city=")) set_settings_shot_city(std::string(*city));
   // Read without starting the weather thread: a running instance may be writing settings.txt,
   // and a second writer in another process could drop its keys.
-  read_weather_settings();
+  read_weather_settings(weather);
+  UiServices services{weather};
   const bool visible = has_arg(args, "--settings-visible");
   if (const auto word = joined_value(args, "--settings-tab=")) {
     if (const auto page = page_of_word(*word)) {
-      settings_tab() = *page;
+      services.settings_page = *page;
     } else {
       log_line(fmt::format("settings-shot: unknown tab {}", *word));
     }
   }
   take_saved_state();
-  const std::optional<HWND> opened = open_settings(primary_work_corner());
+  const std::optional<HWND> opened = open_settings(primary_work_corner(), services);
   if (!opened) {
     log_line("settings-shot: no window");
     return false;
@@ -104,7 +105,8 @@ bool settings_shot(std::span<const std::string> args, std::string_view path) {
   const std::optional<std::chrono::milliseconds> hold = settings_shot_hold(args);
   hold_window(hold.value_or(DEFAULT_SHOT_HOLD), hold.has_value());
   if (hold) {
-    log_line(fmt::format("settings-shot: focus id={} tab={}", GetDlgCtrlID(GetFocus()), page_word(settings_tab())));
+    const std::uint32_t page = settings_window() ? settings_window()->session.page : services.settings_page;
+    log_line(fmt::format("settings-shot: focus id={} tab={}", GetDlgCtrlID(GetFocus()), page_word(page)));
   }
   // The question is still asked when the window's picture failed: each failure is logged.
   bool written = save_window_png(window, text_path(path), "window");
@@ -115,12 +117,12 @@ bool settings_shot(std::span<const std::string> args, std::string_view path) {
   return written;
 }
 
-std::optional<int> run_one_shot_mode(std::span<const std::string> args) {
+std::optional<int> run_one_shot_mode(std::span<const std::string> args, WeatherHub& weather) {
   // The modes in their fixed order; the first one present runs. Those that open a window
   // switch to per-monitor DPI first; the wallpaper mode opens none.
   if (const auto path = joined_value(args, "--settings-shot=")) {
     per_monitor_aware();
-    return settings_shot(args, *path) ? 0 : EXIT_SHOT_FAILED;
+    return settings_shot(args, *path, weather) ? 0 : EXIT_SHOT_FAILED;
   }
   if (const auto path = joined_value(args, "--wizard-shot=")) {
     per_monitor_aware();

@@ -17,6 +17,7 @@
 #include "render/tile_pool.h"
 #include "sim/sim.h"
 #include "ui/update_step.h"
+#include "weather/weather_state.h"
 #include "win/frame_driver.h"
 #include "win/frame_stats.h"
 #include "win/pause.h"
@@ -38,6 +39,7 @@ struct Overlay {
   NOTIFYICONDATAW tray_icon{};            // the notification-area icon as it was added
   HWND tray_window = nullptr;             // the hidden tray window
   Workers* workers = nullptr;             // run_app's: the shutdown removes the tray icon on one of them
+  WeatherHub* weather = nullptr;          // run_app's: the snow Auto follows, and where snowing is told
   Rect virtual_rect;                      // bounding box of all monitor rectangles
   std::vector<Monitor> monitors;          // primary first, then by left, then by top edge
   Renderer renderer;                      // the GPU renderer or the CPU overlays

@@ -41,8 +41,10 @@ void register_window_classes(HINSTANCE instance) {
   }
 }
 
-HWND create_tray_window(HINSTANCE instance) {
-  return CreateWindowExW(0, TRAY_CLASS, WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+HWND create_tray_window(HINSTANCE instance, UiServices& services) {
+  const HWND tray = CreateWindowExW(0, TRAY_CLASS, WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+  if (tray != nullptr) SetWindowLongPtrW(tray, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&services));
+  return tray;
 }
 
 LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -73,7 +75,11 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_TRAY_ICON:
       // Version-0 icon behaviour: the low word is the mouse message. The menu opens on the
       // release, not the press.
-      if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) tray_menu(window);
+      if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) {
+        if (auto* services = reinterpret_cast<UiServices*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+          tray_menu(window, *services);
+        }
+      }
       if (LOWORD(lparam) == NIN_BALLOONUSERCLICK) open_notice_link();
       return 0;
     case WM_OPEN_TREE_MENU:

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "ui/news_dialog_win.h"
+#include "ui/ui_services.h"
 #include "win/tray_post.h"
 
 namespace korvel {
@@ -31,8 +32,9 @@ inline constexpr GUID CONSOLE_DISPLAY_STATE = {0x6fe69556, 0x704a, 0x47a0, {0x8f
 // failed shows as a failed window creation).
 void register_window_classes(HINSTANCE instance);
 
-// The hidden tray window: no style, 0 x 0 at 0, 0, never shown; null on failure.
-HWND create_tray_window(HINSTANCE instance);
+// The hidden tray window: no style, 0 x 0 at 0, 0, never shown; null on failure. Its menu works
+// on `services`, which must outlive the window.
+HWND create_tray_window(HINSTANCE instance, UiServices& services);
 
 LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

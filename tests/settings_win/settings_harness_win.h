@@ -13,6 +13,13 @@
 
 namespace korvel::test {
 
+// The weather and the services a test's settings windows work on, handed to open_settings as
+// run_app hands its own.
+struct SettingsTestServices {
+  WeatherHub weather;
+  UiServices services{weather};
+};
+
 // Hands every waiting message to the window the way the main loop does.
 inline void pump_settings_messages() {
   MSG msg;

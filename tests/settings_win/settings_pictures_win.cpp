@@ -171,7 +171,8 @@ TEST(SettingsLayoutRun, EveryPage) {
   mi.cbSize = sizeof(mi);
   GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
   const auto started = std::chrono::steady_clock::now();
-  const std::optional<HWND> opened = open_settings(POINT{0, 0});
+  test::SettingsTestServices ui;
+  const std::optional<HWND> opened = open_settings(POINT{0, 0}, ui.services);
   ASSERT_TRUE(opened);
   const HWND window = *opened;
   SetWindowPos(window, HWND_TOPMOST, mi.rcWork.left + 10, mi.rcWork.top + 10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);

@@ -21,7 +21,6 @@
 #include "support/desktop_win.h"
 #include "support/picture_dir.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 #include "ui/settings_controls.h"
 #include "ui/settings_state.h"
 #include "ui/settings_window_win.h"
@@ -45,9 +44,9 @@ void settle() {
 }
 
 // Opens the window on the page in the current state, uncovered at the work area's corner.
-HWND open_on(std::uint32_t page) {
-  settings_tab() = page;
-  const std::optional<HWND> opened = open_settings(POINT{0, 0});
+HWND open_on(UiServices& services, std::uint32_t page) {
+  services.settings_page = page;
+  const std::optional<HWND> opened = open_settings(POINT{0, 0}, services);
   EXPECT_TRUE(opened);
   if (!opened) return nullptr;
   MONITORINFO mi{};
@@ -96,20 +95,20 @@ std::string difference(const Snapshot& a, const Snapshot& b) {
 }
 
 // What the user does on the page, or what the program's state does to it.
-void weather_on() {
-  WEATHER_ON = true;
+void weather_on(WeatherHub& weather) {
+  weather.choice.auto_on = true;
   settings_refresh();
 }
-void weather_off() {
-  WEATHER_ON = false;
+void weather_off(WeatherHub& weather) {
+  weather.choice.auto_on = false;
   settings_refresh();
 }
-void typed_city() {
-  PLACE_IS_CITY = true;
+void typed_city(WeatherHub& weather) {
+  weather.choice.place_is_city = true;
   settings_refresh();
 }
 // The reports box unticked as a click does it; its note appears below it.
-void reports_off() {
+void reports_off(WeatherHub&) {
   const HWND window = settings_window()->window;
   const HWND box = GetDlgItem(window, id_of(C::Reports));
   SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -119,41 +118,39 @@ void reports_off() {
 struct Relayout {
   const char* name;
   std::uint32_t page;             // where the change is made
-  std::function<void()> before;   // the state the window opens in
-  std::function<void()> change;   // made while it is open: rows appear or go
+  std::function<void(WeatherHub&)> before;   // the state the window opens in
+  std::function<void(WeatherHub&)> change;   // made while it is open: rows appear or go
 };
 
 class SettingsRelayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::reset_weather_state();
     SNOW_OVER_FULLSCREEN = false;
     SNOW_OVER_MAXIMIZED = false;
   }
   void TearDown() override {
     if (const auto w = settings_window()) DestroyWindow(w->window);
     test::pump_settings_messages();
-    test::reset_weather_state();
-    settings_tab() = 0;
   }
   test::ScopedDataDir dir_;
+  test::SettingsTestServices ui_;
 };
 
 TEST_F(SettingsRelayout, EveryPageAfterRowsAppearOrGoLooksAsInAFreshWindow) {
   const Relayout cases[] = {
-      {"auto-on", 0, [] {}, weather_on},
-      {"auto-off", 0, [] { WEATHER_ON = true; }, weather_off},
-      {"typed-city", 0, [] { WEATHER_ON = true; }, typed_city},
-      {"reports-off", 1, [] {}, reports_off},
+      {"auto-on", 0, [](WeatherHub&) {}, weather_on},
+      {"auto-off", 0, [](WeatherHub& w) { w.choice.auto_on = true; }, weather_off},
+      {"typed-city", 0, [](WeatherHub& w) { w.choice.auto_on = true; }, typed_city},
+      {"reports-off", 1, [](WeatherHub&) {}, reports_off},
   };
   for (const Relayout& c : cases) {
     SCOPED_TRACE(c.name);
-    test::reset_weather_state();
+    ui_.weather.choice = WeatherChoice{};
     test::write_all(settings_path(), "lang=en\n");
-    c.before();
-    HWND window = open_on(c.page);
+    c.before(ui_.weather);
+    HWND window = open_on(ui_.services, c.page);
     ASSERT_NE(window, nullptr);
-    c.change();
+    c.change(ui_.weather);
     settle();
     std::vector<Snapshot> after;
     for (const std::uint32_t page : pages_from(c.page)) {
@@ -164,7 +161,7 @@ TEST_F(SettingsRelayout, EveryPageAfterRowsAppearOrGoLooksAsInAFreshWindow) {
     test::pump_settings_messages();
 
     // The same state in a window of its own.
-    window = open_on(c.page);
+    window = open_on(ui_.services, c.page);
     ASSERT_NE(window, nullptr);
     std::size_t i = 0;
     for (const std::uint32_t page : pages_from(c.page)) {

@@ -24,7 +24,6 @@
 #include "support/icon_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 #include "ui/settings_controls.h"
 #include "ui/settings_state.h"
 #include "ui/settings_window_win.h"
@@ -80,10 +79,8 @@ void choose(HWND window, C id, int item, WORD code) {
 class SettingsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::reset_weather_state();
     SNOW_OVER_FULLSCREEN = false;
     SNOW_OVER_MAXIMIZED = false;
-    settings_tab() = 0;
   }
   void TearDown() override {
     if (const auto w = settings_window()) DestroyWindow(w->window);
@@ -91,14 +88,16 @@ class SettingsWindowTest : public ::testing::Test {
   }
   HWND open(const std::string& settings) {
     test::write_all(settings_path(), settings);
-    const std::optional<HWND> w = open_settings(POINT{0, 0});
+    const std::optional<HWND> w = open_settings(POINT{0, 0}, ui_.services);
     EXPECT_TRUE(w.has_value());
     if (!w) return nullptr;
     ShowWindow(*w, SW_SHOWNOACTIVATE);
     pump();
     return *w;
   }
+  std::uint32_t page() const { return settings_window() ? settings_window()->session.page : ~0u; }
   test::ScopedDataDir dir_;
+  test::SettingsTestServices ui_;
 };
 
 TEST_F(SettingsWindowTest, OpensOnTheSnowPageWithEveryControl) {
@@ -171,7 +170,7 @@ TEST_F(SettingsWindowTest, CtrlTabWalksThePagesAndEscCloses) {
   ASSERT_NE(w, nullptr);
   SetFocus(ctl(w, C::Snowing));
   press(ctl(w, C::Snowing), VK_TAB, true);
-  EXPECT_EQ(settings_tab(), 1u);
+  EXPECT_EQ(page(), 1u);
   EXPECT_TRUE(test::has_log_line("settings: tab=general"));
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::Language)));
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::Snowing)));
@@ -180,10 +179,10 @@ TEST_F(SettingsWindowTest, CtrlTabWalksThePagesAndEscCloses) {
   press(ctl(w, C::Tab), VK_TAB, true);
   EXPECT_TRUE(test::has_log_line("settings: tab=tree"));
   press(ctl(w, C::Tab), VK_TAB, true);
-  EXPECT_EQ(settings_tab(), 0u);
+  EXPECT_EQ(page(), 0u);
   EXPECT_TRUE(test::has_log_line("settings: tab=snow"));
   press(ctl(w, C::Tab), VK_TAB, true, true);
-  EXPECT_EQ(settings_tab(), 2u);
+  EXPECT_EQ(page(), 2u);
   EXPECT_EQ(GetFocus(), ctl(w, C::Tab));
   // The window size does not change between pages.
   RECT client{};
@@ -237,8 +236,8 @@ LRESULT CALLBACK count_changes(int code, WPARAM wparam, LPARAM lparam) {
 TEST_F(SettingsWindowTest, ARefreshThatChangesNothingSendsNothing) {
   const HWND w = open("lang=en\n");
   ASSERT_NE(w, nullptr);
-  WEATHER_ON = true;
-  PLACE_IS_CITY = true;
+  ui_.weather.choice.auto_on = true;
+  ui_.weather.choice.place_is_city = true;
   settings_refresh();  // the city rows appear
   pump();
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::City)));
@@ -255,8 +254,8 @@ TEST_F(SettingsWindowTest, ARefreshThatChangesNothingSendsNothing) {
 TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
   const HWND w = open("lang=en\nauto=1\nplace=city\n");
   ASSERT_NE(w, nullptr);
-  WEATHER_ON = true;
-  PLACE_IS_CITY = true;
+  ui_.weather.choice.auto_on = true;
+  ui_.weather.choice.place_is_city = true;
   settings_refresh();
   pump();
   SetFocus(ctl(w, C::City));
@@ -265,8 +264,8 @@ TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
   EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Type a city and press Find.");
   // Enter in the box finds the city: the search starts and the bar runs beside the status.
   press(ctl(w, C::City), VK_RETURN);
-  EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
-  EXPECT_TRUE(CITY_SEARCHING);
+  EXPECT_EQ(ui_.weather.choice.city, "Lviv");
+  EXPECT_TRUE(weather_view(ui_.weather).report.searching);
   EXPECT_TRUE(test::has_log_line("settings: weather city find"));
   EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Looking up Lviv\u2026");
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::CityProgress)));
@@ -274,8 +273,9 @@ TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
   EXPECT_EQ(client_rect_of(w, ctl(w, C::CityStatus)).left, 28 + 44);
   EXPECT_NE(test::read_all(settings_path()).find("city=Lviv\n"), std::string::npos);
   // The search ends: the bar stops and the status moves back to the margin.
-  CITY_SEARCHING = false;
-  CITY_STATUS = CityStatus::NotFound;
+  take_weather_requests(ui_.weather);
+  ui_.weather.report.searching = false;
+  ui_.weather.report.city_status = CityStatus::NotFound;
   SetFocus(ctl(w, C::Snowing));
   settings_refresh();
   pump();

@@ -9,7 +9,6 @@
 #include "tree/tree_config.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 #include "ui/settings_controls.h"
 #include "ui/settings_state.h"
 #include "weather/weather_state.h"
@@ -68,7 +67,6 @@ CommandRead read(C id, std::uint16_t code, bool checked = false, std::int32_t se
 class SettingsCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::reset_weather_state();
     SNOW_OVER_FULLSCREEN = false;
     SNOW_OVER_MAXIMIZED = false;
     LANGUAGE_RESTART = false;
@@ -76,12 +74,13 @@ class SettingsCommands : public ::testing::Test {
     test::write_all(settings_path(), "lang=en\n");
   }
   bool run(const CommandRead& r) {
-    return carry_out_settings_command(plan_settings_command(r), r, flags_, choices_, fake_effects(window_));
+    return carry_out_settings_command(plan_settings_command(r), r, flags_, weather_, choices_, fake_effects(window_));
   }
   std::string settings() const { return test::read_all(settings_path()); }
 
   test::ScopedDataDir dir_;
   UiFlags flags_;
+  WeatherHub weather_;
   SettingsChoices choices_;
   FakeWindow window_;
 };
@@ -141,14 +140,14 @@ TEST_F(SettingsCommands, EachCommandWritesItsKeysAndLines) {
 
 TEST_F(SettingsCommands, AutoLeavesTheAmountAndAnAmountTurnsAutoOff) {
   test::write_all(settings_path(), "intensity=3\nlang=en\n");
-  WEATHER_ON = false;
+  weather_.choice.auto_on = false;
   flags_.intensity = AmountLevel::Blizzard;
   run(read(C::Auto, CLICK));
-  EXPECT_TRUE(WEATHER_ON);
+  EXPECT_TRUE(weather_.choice.auto_on);
   EXPECT_EQ(flags_.intensity, AmountLevel::Blizzard);
   EXPECT_EQ(settings_get("intensity"), "3");
   run(read(C::Light, CLICK));
-  EXPECT_FALSE(WEATHER_ON);
+  EXPECT_FALSE(weather_.choice.auto_on);
   EXPECT_EQ(flags_.intensity, AmountLevel::Light);
   EXPECT_EQ(settings_get("intensity"), "0");
 }
@@ -163,7 +162,7 @@ TEST_F(SettingsCommands, FlagsAndChoices) {
   run(read(C::Updates, CLICK, false));
   EXPECT_FALSE(choices_.updates);
   run(read(C::Where, NOTIFY_CBN_SELENDOK, false, 1));
-  EXPECT_TRUE(PLACE_IS_CITY);
+  EXPECT_TRUE(weather_.choice.place_is_city);
   EXPECT_EQ(window_.focus_city, 1);
   // The registry's answer is what the box shows.
   window_.autostart_sticks = false;
@@ -188,30 +187,29 @@ TEST_F(SettingsCommands, TheCityAndItsSearch) {
   // Find with an empty box: the city place, no search.
   window_.city_box = "  ";
   run(read(C::CityFind, CLICK));
-  EXPECT_TRUE(PLACE_IS_CITY);
-  EXPECT_FALSE(CITY_SEARCHING);
+  EXPECT_TRUE(weather_.choice.place_is_city);
+  EXPECT_FALSE(weather_view(weather_).report.searching);
   EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: weather city find"}));
   // A new city starts a search; a line break pasted into the box is dropped, not stored.
   window_.city_box = " Lviv\n";
   run(read(C::CityFind, CLICK));
-  EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
-  EXPECT_TRUE(CITY_SEARCHING);
-  EXPECT_TRUE(CITY_SEARCH_REQUESTED);
+  EXPECT_EQ(weather_.choice.city, "Lviv");
+  EXPECT_TRUE(weather_view(weather_).report.searching);
+  EXPECT_TRUE(weather_.search_asked);
   EXPECT_EQ(settings(), "lang=en\nauto=0\nplace=city\ncity=Lviv\ncity.found=\n");
   // Enter in the box finds the same city again: no "city changed", still a search.
-  CITY_SEARCHING = false;
-  CITY_SEARCH_REQUESTED = false;
+  weather_.search_asked = false;
   CommandRead enter = read(C::Ok, 0);
   enter.city_focused = true;
   run(enter);
-  EXPECT_TRUE(CITY_SEARCH_REQUESTED);
+  EXPECT_TRUE(weather_.search_asked);
   const std::vector<std::string> lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "weather: city changed"), 1);
   // Typing in the box changes nothing but the refresh.
   CommandRead typing = read(C::City, NOTIFY_EN_CHANGE);
   typing.city_focused = true;
   EXPECT_TRUE(run(typing));
-  EXPECT_EQ(CITY_TEXT.copy(), "Lviv");
+  EXPECT_EQ(weather_.choice.city, "Lviv");
 }
 
 TEST_F(SettingsCommands, Language) {

@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 #include "ui/settings_commands.h"
 #include "ui/shell_state.h"
 #include "ui/snow_state.h"
@@ -91,7 +90,7 @@ TEST(TrayMenuItems, ChecksAndOptionalEntries) {
 class TrayCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::reset_weather_state();
+    weather_.choice = WeatherChoice{};
     SHY_MODE = 0;
     SHY_HIDE_SNOW = true;
     test::write_all(settings_path(), "lang=en\n");
@@ -99,6 +98,7 @@ class TrayCommands : public ::testing::Test {
   std::string settings() const { return test::read_all(settings_path()); }
   test::ScopedDataDir dir_;
   UiFlags flags_;
+  WeatherHub weather_;
 };
 
 constexpr const char* WEATHER_KEYS_OFF = "auto=0\nplace=here\ncity=\ncity.found=\n";
@@ -140,36 +140,36 @@ TEST_F(TrayCommands, EachCommandWritesItsKeysAndLines) {
     test::ScopedDataDir own;
     SetUp();
     flags_ = UiFlags{};
-    WEATHER_ON = c.auto_before;
-    EXPECT_EQ(carry_out_tray_command(c.id, flags_), c.follow_up) << c.id;
+    weather_.choice.auto_on = c.auto_before;
+    EXPECT_EQ(carry_out_tray_command(c.id, flags_, weather_), c.follow_up) << c.id;
     EXPECT_EQ(settings(), std::string("lang=en\n") + c.settings_after) << c.id;
     EXPECT_EQ(test::log_texts(), c.log) << c.id;
   }
 }
 
 TEST_F(TrayCommands, FlagsAndSwitches) {
-  carry_out_tray_command(1, flags_);
+  carry_out_tray_command(1, flags_, weather_);
   EXPECT_FALSE(flags_.snowing);
-  carry_out_tray_command(1, flags_);
+  carry_out_tray_command(1, flags_, weather_);
   EXPECT_TRUE(flags_.snowing);
 
-  WEATHER_ON = true;
+  weather_.choice.auto_on = true;
   flags_.intensity = AmountLevel::Blizzard;
-  carry_out_tray_command(14, flags_);
+  carry_out_tray_command(14, flags_, weather_);
   EXPECT_EQ(flags_.intensity, AmountLevel::Blizzard);  // Auto leaves the chosen amount alone
-  carry_out_tray_command(12, flags_);
-  EXPECT_FALSE(WEATHER_ON);
+  carry_out_tray_command(12, flags_, weather_);
+  EXPECT_FALSE(weather_.choice.auto_on);
   EXPECT_EQ(flags_.intensity, AmountLevel::Heavy);
-  EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_))), (std::vector<int>{1, 12, 40, 43}));
+  EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_, weather_))), (std::vector<int>{1, 12, 40, 43}));
 
-  carry_out_tray_command(42, flags_);
+  carry_out_tray_command(42, flags_, weather_);
   EXPECT_EQ(SHY_MODE, 2);
-  carry_out_tray_command(43, flags_);
+  carry_out_tray_command(43, flags_, weather_);
   EXPECT_FALSE(SHY_HIDE_SNOW);
-  carry_out_tray_command(20, flags_);
+  carry_out_tray_command(20, flags_, weather_);
   EXPECT_TRUE(flags_.clear_requested);
   EXPECT_FALSE(flags_.quit);
-  carry_out_tray_command(99, flags_);
+  carry_out_tray_command(99, flags_, weather_);
   EXPECT_TRUE(flags_.quit);
 }
 
@@ -192,7 +192,7 @@ TEST_F(TrayCommands, SavedStateKeepsOtherKeysAndWritesOutOfRangeValuesSafely) {
 
 TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {
   test::write_all(settings_path(), "lang=en\ncity=\xff\n");  // not UTF-8
-  carry_out_tray_command(1, flags_);
+  carry_out_tray_command(1, flags_, weather_);
   EXPECT_EQ(settings(), "lang=en\ncity=\xff\n");
   EXPECT_FALSE(flags_.snowing);  // the choice stays in force for this run
 }
@@ -207,8 +207,9 @@ TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {
     });
   };
   UiFlags flags;
+  WeatherHub weather;
   set(UpdateState::Ready, "1.3.0", std::nullopt);
-  TrayMenuState s = tray_menu_state(flags);
+  TrayMenuState s = tray_menu_state(flags, weather);
   EXPECT_EQ(s.update_text, "Restart to update to 1.3.0");
   EXPECT_EQ(s.news_title, std::nullopt);
   EXPECT_EQ(carry_out_update_entry(s.update_state), std::nullopt);
@@ -219,7 +220,7 @@ TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {
   item.id = "n1";
   item.text["en"] = {"Snow news", "Body"};
   UPDATE_STATUS.change([&](UpdateShared& u) { u.news = item; });
-  s = tray_menu_state(flags);
+  s = tray_menu_state(flags, weather);
   EXPECT_EQ(s.update_text, "Korvel 1.3.0 is available…");
   EXPECT_EQ(s.news_title, "Snow news");
   EXPECT_EQ(carry_out_update_entry(s.update_state), "https://example.org/1.3.0");
@@ -231,7 +232,7 @@ TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {
 
   for (const UpdateState st : {UpdateState::Idle, UpdateState::Checking, UpdateState::UpToDate, UpdateState::Failed}) {
     set(st, "", std::nullopt);
-    EXPECT_EQ(tray_menu_state(flags).update_text, std::nullopt);
+    EXPECT_EQ(tray_menu_state(flags, weather).update_text, std::nullopt);
     EXPECT_EQ(carry_out_update_entry(st), std::nullopt);
   }
   EXPECT_FALSE(RESTART_TO_UPDATE.load());

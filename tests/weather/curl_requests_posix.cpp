@@ -8,7 +8,6 @@
 #include "core/version.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 #include "support/https_server_posix.h"
 #include "support/weather_samples.h"
 #include "weather/city_search.h"
@@ -120,10 +119,8 @@ TEST_F(ForecastOverHttps, CitySearchWithoutAnAnswerCarriesCurlsError) {
 
 TEST_F(ForecastOverHttps, AutoFollowsTheForecastOfATypedCityEndToEnd) {
   test::ScopedDataDir dir;
-  test::reset_weather_state();
-  WEATHER_ON = true;
-  PLACE_IS_CITY = true;
-  CITY_TEXT.replace("Lviv");
+  WeatherHub hub;
+  hub.choice = WeatherChoice{true, true, "Lviv"};
   const std::string forecast = test::snow_forecast("heavysnow", "2.5", "-8.0");
   server_handler_ = [&](const test::RecordedRequest& r) -> test::HttpsAnswer {
     if (r.path.starts_with("/geocode?")) return {200, R"({"name":"Lviv, Ukraine","lat":49.8397,"lon":24.0297})"};
@@ -131,17 +128,16 @@ TEST_F(ForecastOverHttps, AutoFollowsTheForecastOfATypedCityEndToEnd) {
   };
   ServiceWeatherSources sources(service());
   WeatherCycleState state;
-  weather_cycle(state, sources, WeatherInstant{} + std::chrono::hours(1000), "uk");
+  weather_cycle(state, hub, sources, WeatherInstant{} + std::chrono::hours(1000), "uk");
   EXPECT_THAT(test::log_texts(), ::testing::ElementsAre("weather: city found", "weather: asked, got an answer",
                                                         "weather: amount=Some(2) snow=dry_powder melt=false wind=-7"));
   EXPECT_EQ(settings_get("city.found"), "49.8397\t24.0297\tuk\tLviv\tLviv, Ukraine");
-  EXPECT_EQ(weather_snapshot()->amount, 2);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  EXPECT_EQ(weather_snapshot(hub)->amount, 2);
+  EXPECT_EQ(hub.report.status, WeatherStatus::Live);
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, "/geocode?q=Lviv&lang=uk");
   EXPECT_EQ(requests[1].path, "/weatherapi/locationforecast/2.0/complete?lat=49.8&lon=24.0");
-  test::reset_weather_state();
 }
 
 }  // namespace

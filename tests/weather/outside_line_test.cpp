@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/weather_state.h"
 
 namespace korvel {
 namespace {
@@ -128,20 +127,17 @@ TEST(OutsideLine, EveryLanguageHasItsTexts) {
   }
 }
 
-TEST(OutsideLine, ReadsTheSharedState) {
-  test::reset_weather_state();
-  WEATHER_NOW.replace(light_snow());
-  EXPECT_EQ(outside_line(), OutsideLine{});  // Auto off
-  WEATHER_ON = true;
-  PLACE_IS_CITY = true;
-  CITY_TEXT.replace("Lviv");
-  FOUND_CITY.replace(FoundCity{"Lviv", "en", "Lviv, Ukraine", 49.8, 24});
-  WEATHER_STATUS = static_cast<WeatherStatus>(9);
-  const OutsideLine line = outside_line();
+TEST(OutsideLine, ReadsTheWeatherView) {
+  WeatherView view;
+  view.report.weather = light_snow();
+  EXPECT_EQ(outside_line(view, Lang::En), OutsideLine{});  // Auto off
+  view.choice = WeatherChoice{true, true, "Lviv"};
+  view.report.found = FoundCity{"Lviv", "en", "Lviv, Ukraine", 49.8, 24};
+  view.report.status = static_cast<WeatherStatus>(9);
+  const OutsideLine line = outside_line(view, Lang::En);
   EXPECT_EQ(line.city_name, "Lviv, Ukraine");
   EXPECT_EQ(line.status, 6);
   EXPECT_THAT(line.text, HasSubstr("Lviv, Ukraine"));
-  test::reset_weather_state();
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 
 namespace korvel {
 namespace {
@@ -83,52 +82,50 @@ TEST(WeatherSettings, CoordinatesAreShortestWithoutExponent) {
   }
 }
 
-// Every test starts from the start values of the shared state and a data folder of its own.
+// Every test starts from a hub of its own and a data folder of its own.
 class WeatherState : public ::testing::Test {
  protected:
-  void SetUp() override { test::reset_weather_state(); }
   test::ScopedDataDir dir_;
+  WeatherHub hub_;
 };
 
 TEST_F(WeatherState, SaveThenReadGivesTheSameState) {
   test::write_all(settings_path(), "lang=uk\nauto=0\nsnow=icy\n");
-  WEATHER_ON = true;
-  PLACE_IS_CITY = true;
-  CITY_TEXT.replace("Lviv");
+  hub_.choice = WeatherChoice{true, true, "Lviv"};
   const FoundCity lviv{"Lviv", "uk", "Львів", 49.8397, 0.1 + 0.2};
-  FOUND_CITY.replace(lviv);
-  weather_save();
+  hub_.report.found = lviv;
+  weather_save(hub_);
   EXPECT_EQ(test::read_all(settings_path()),
             "lang=uk\nsnow=icy\nauto=1\nplace=city\ncity=Lviv\n"
             "city.found=49.8397\t0.30000000000000004\tuk\tLviv\tЛьвів\n");
 
-  SetUp();
-  read_weather_settings();
-  EXPECT_TRUE(WEATHER_ON);
-  EXPECT_TRUE(PLACE_IS_CITY);
-  EXPECT_EQ(city_text(), "Lviv");
-  EXPECT_EQ(FOUND_CITY.copy(), lviv);
+  WeatherHub read;
+  read_weather_settings(read);
+  EXPECT_TRUE(read.choice.auto_on);
+  EXPECT_TRUE(read.choice.place_is_city);
+  EXPECT_EQ(read.choice.city, "Lviv");
+  EXPECT_EQ(read.report.found, lviv);
   EXPECT_EQ(test::log_texts().back(), "weather: auto=1 place=city");
 }
 
 TEST_F(WeatherState, NoFoundCityIsAnEmptyValue) {
-  weather_save();
+  weather_save(hub_);
   EXPECT_EQ(test::read_all(settings_path()), "auto=0\nplace=here\ncity=\ncity.found=\n");
-  read_weather_settings();
-  EXPECT_EQ(FOUND_CITY.copy(), std::nullopt);
+  read_weather_settings(hub_);
+  EXPECT_EQ(hub_.report.found, std::nullopt);
   EXPECT_THAT(test::log_texts(), ElementsAre("weather: auto=0 place=here"));
 }
 
 TEST_F(WeatherState, AutoLogsOnlyChangesButAlwaysSavesAndWakes) {
-  set_weather_auto(true);
-  EXPECT_TRUE(wait_weather_wake(std::chrono::milliseconds(0)));
-  EXPECT_FALSE(wait_weather_wake(std::chrono::milliseconds(0)));  // the poke was taken
+  set_weather_auto(hub_, true);
+  EXPECT_TRUE(wait_weather_wake(hub_, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(wait_weather_wake(hub_, std::chrono::milliseconds(0)));  // the poke was taken
   test::write_all(settings_path(), "other=1\n");
-  set_weather_auto(true);
+  set_weather_auto(hub_, true);
   EXPECT_EQ(test::read_all(settings_path()), "other=1\nauto=1\nplace=here\ncity=\ncity.found=\n");
-  EXPECT_TRUE(wait_weather_wake(std::chrono::milliseconds(0)));
-  set_weather_place(true);
-  set_weather_auto(false);
+  EXPECT_TRUE(wait_weather_wake(hub_, std::chrono::milliseconds(0)));
+  set_weather_place(hub_, true);
+  set_weather_auto(hub_, false);
   EXPECT_THAT(test::log_texts(), ElementsAre("weather: auto on", "weather: place=city", "weather: auto off"));
 }
 
@@ -136,21 +133,47 @@ TEST_F(WeatherState, SnapshotFollowsAutoAndThePublishedWeather) {
   WeatherNow now;
   now.snow.amount = 2;
   now.snow.drift = -40;
-  WEATHER_NOW.replace(now);
-  EXPECT_EQ(weather_snapshot(), std::nullopt);  // Auto off, even with weather in hand
-  WEATHER_ON = true;
-  EXPECT_EQ(weather_snapshot(), now.snow);
-  WEATHER_NOW.replace(std::nullopt);
-  EXPECT_EQ(weather_snapshot(), std::nullopt);
+  hub_.report.weather = now;
+  EXPECT_EQ(weather_snapshot(hub_), std::nullopt);  // Auto off, even with weather in hand
+  hub_.choice.auto_on = true;
+  EXPECT_EQ(weather_snapshot(hub_), now.snow);
+  hub_.report.weather.reset();
+  EXPECT_EQ(weather_snapshot(hub_), std::nullopt);
 }
 
 TEST_F(WeatherState, FoundCityCountsOnlyForItsExactQuery) {
-  FOUND_CITY.replace(FoundCity{"Lviv", "en", "Lviv", 49.8, 24});
-  CITY_TEXT.replace("lviv");
-  EXPECT_EQ(found_city(), std::nullopt);
-  CITY_TEXT.replace("Lviv");
-  ASSERT_TRUE(found_city().has_value());
-  EXPECT_EQ(found_city()->name, "Lviv");
+  hub_.report.found = FoundCity{"Lviv", "en", "Lviv", 49.8, 24};
+  hub_.choice.city = "lviv";
+  EXPECT_EQ(found_city(weather_view(hub_)), std::nullopt);
+  hub_.choice.city = "Lviv";
+  ASSERT_TRUE(found_city(weather_view(hub_)).has_value());
+  EXPECT_EQ(found_city(weather_view(hub_))->name, "Lviv");
+}
+
+// A search asked for counts as under way, its earlier outcome forgotten, until the thread takes
+// it; a found city is not searched for again, an empty text never.
+TEST_F(WeatherState, AskingForACitySearchesOnlyWhatIsNotFound) {
+  hub_.report.city_status = CityStatus::NotFound;
+  EXPECT_TRUE(ask_for_city(hub_, "Lviv"));
+  EXPECT_TRUE(hub_.choice.place_is_city);
+  WeatherView v = weather_view(hub_);
+  EXPECT_TRUE(v.report.searching);
+  EXPECT_EQ(v.report.city_status, CityStatus::Found);
+  EXPECT_FALSE(ask_for_city(hub_, "Lviv"));
+
+  const WeatherTake t = take_weather_requests(hub_);
+  EXPECT_TRUE(t.search);
+  EXPECT_EQ(t.choice.city, "Lviv");
+  EXPECT_TRUE(weather_view(hub_).report.searching);  // taken: the thread's own report says so now
+  EXPECT_FALSE(take_weather_requests(hub_).search);
+
+  hub_.report = WeatherReport{};
+  hub_.report.found = FoundCity{"Lviv", "en", "Lviv", 49.8, 24};
+  ask_for_city(hub_, "Lviv");
+  EXPECT_FALSE(hub_.search_asked);
+  ask_for_city(hub_, "");
+  EXPECT_FALSE(hub_.search_asked);
+  EXPECT_FALSE(weather_view(hub_).report.searching);
 }
 
 }  // namespace

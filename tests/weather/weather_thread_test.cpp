@@ -3,13 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "core/settings.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "support/weather_state.h"
 #include "weather/weather.h"
 
 namespace korvel {
@@ -52,13 +53,14 @@ class FakeSources final : public WeatherSources {
 class WeatherThread : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::reset_weather_state();
-    WEATHER_ON = true;
+    hub_.choice.auto_on = true;
   }
-  void cycle(WeatherInstant at) { weather_cycle(state_, sources_, at, "uk"); }
+  void cycle(WeatherInstant at) { weather_cycle(state_, hub_, sources_, at, "uk"); }
+  bool searching() { return weather_view(hub_).report.searching; }
   std::vector<std::string> log() const { return test::log_texts(); }
 
   test::ScopedDataDir dir_;
+  WeatherHub hub_;
   WeatherCycleState state_;
   FakeSources sources_;
 };
@@ -68,17 +70,17 @@ TEST_F(WeatherThread, PositionAttemptsFollowTheSchedule) {
   cycle(T0);
   cycle(T0 + 59s);
   EXPECT_EQ(sources_.locates, 1);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoPosition);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::NoPosition);
   cycle(T0 + 60s);
   EXPECT_EQ(sources_.locates, 2);
-  EXPECT_EQ(POSITION_STATE.load(), PositionState::Failed);
+  EXPECT_EQ(hub_.report.position, PositionState::Failed);
 
   sources_.position = position_from(49.84, 24.03);
   const WeatherInstant fixed = T0 + 120s;
   cycle(fixed);
   EXPECT_EQ(sources_.locates, 3);
   EXPECT_THAT(sources_.fetches, ElementsAre(std::pair{49.8, 24.0}));
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::Live);
   cycle(fixed + 10799s);  // a position a second less than three hours old is kept
   EXPECT_EQ(sources_.locates, 3);
   cycle(fixed + 10800s);
@@ -89,7 +91,7 @@ TEST_F(WeatherThread, PositionAttemptsFollowTheSchedule) {
 }
 
 TEST_F(WeatherThread, DeniedAccessForgetsThePositionAndIsLoggedOnce) {
-  POSITION.replace(Position{49.8, 24.0, T0 - 20000s});
+  state_.position = Position{49.8, 24.0, T0 - 20000s};
   sources_.position = geolocation_error(0x80070005);
   sources_.position.text = "access denied";
   cycle(T0);
@@ -98,22 +100,22 @@ TEST_F(WeatherThread, DeniedAccessForgetsThePositionAndIsLoggedOnce) {
   cycle(T0 + 60s);  // with no position left, the next attempt is due after 60 s
   EXPECT_EQ(sources_.locates, 2);
   EXPECT_THAT(sources_.fetches, IsEmpty());
-  EXPECT_EQ(POSITION.copy(), std::nullopt);
-  EXPECT_EQ(POSITION_STATE.load(), PositionState::AccessOff);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::LocationOff);
+  EXPECT_EQ(state_.position, std::nullopt);
+  EXPECT_EQ(hub_.report.position, PositionState::AccessOff);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::LocationOff);
   EXPECT_THAT(log(), ElementsAre("weather: location is off (access denied)"));
 }
 
 TEST_F(WeatherThread, AForecastCountsForOneHourExactly) {
-  POSITION.replace(Position{49.8, 24.0, T0});
+  state_.position = Position{49.8, 24.0, T0};
   cycle(T0);
-  SNOWING_FOR_WEATHER = false;  // no request is made unasked, yet the forecast stays in use
+  hub_.snowing = false;  // no request is made unasked, yet the forecast stays in use
   cycle(T0 + 3600s);
-  EXPECT_TRUE(WEATHER_NOW.copy().has_value());
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
+  EXPECT_TRUE(hub_.report.weather.has_value());
+  EXPECT_EQ(hub_.report.status, WeatherStatus::Live);
   cycle(T0 + 3600s + 1ms);
-  EXPECT_EQ(WEATHER_NOW.copy(), std::nullopt);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Waiting);
+  EXPECT_EQ(hub_.report.weather, std::nullopt);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::Waiting);
   cycle(T0 + 3700s);
   EXPECT_EQ(sources_.fetches.size(), 1u);
   EXPECT_THAT(log(), ElementsAre("weather: asked, got an answer", "weather: amount=Some(0) snow=fresh melt=false wind=50",
@@ -121,7 +123,7 @@ TEST_F(WeatherThread, AForecastCountsForOneHourExactly) {
 }
 
 TEST_F(WeatherThread, ForecastRequestsFollowThePlaceAndTheSchedule) {
-  POSITION.replace(Position{49.8, 24.0, T0});
+  state_.position = Position{49.8, 24.0, T0};
   cycle(T0);
   cycle(T0 + 1799s);
   EXPECT_EQ(sources_.fetches.size(), 1u);
@@ -131,25 +133,25 @@ TEST_F(WeatherThread, ForecastRequestsFollowThePlaceAndTheSchedule) {
   // A failure for the same place keeps the forecast in hand and is retried after 60 s.
   sources_.forecast = std::string("curl: (28) timed out");
   cycle(T0 + 3600s);
-  EXPECT_TRUE(WEATHER_NOW.copy().has_value());
+  EXPECT_TRUE(hub_.report.weather.has_value());
   cycle(T0 + 3659s);
   EXPECT_EQ(sources_.fetches.size(), 3u);
   cycle(T0 + 3660s);
   EXPECT_EQ(sources_.fetches.size(), 4u);
 
   // A place 0.1° away is asked for once 60 s have passed; its failure drops the forecast.
-  POSITION.replace(Position{49.9, 24.0, T0 + 3660s});
+  state_.position = Position{49.9, 24.0, T0 + 3660s};
   cycle(T0 + 3719s);
   EXPECT_EQ(sources_.fetches.size(), 4u);
-  EXPECT_TRUE(WEATHER_NOW.copy().has_value());  // the old place's weather until then
+  EXPECT_TRUE(hub_.report.weather.has_value());  // the old place's weather until then
   cycle(T0 + 3720s);
   EXPECT_THAT(sources_.fetches.back(), (std::pair{49.9, 24.0}));
-  EXPECT_EQ(WEATHER_NOW.copy(), std::nullopt);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoAnswer);
+  EXPECT_EQ(hub_.report.weather, std::nullopt);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::NoAnswer);
 }
 
 TEST_F(WeatherThread, OnlyAmountKindOrMeltChangesAreLogged) {
-  POSITION.replace(Position{49.8, 24.0, T0});
+  state_.position = Position{49.8, 24.0, T0};
   cycle(T0);
   ForecastHour windier = SNOW_HOUR;
   windier.wind = 40;  // more drift and gustiness alone
@@ -167,15 +169,15 @@ TEST_F(WeatherThread, OnlyAmountKindOrMeltChangesAreLogged) {
 }
 
 TEST_F(WeatherThread, AutoOffPublishesNothingAndKeepsTheForecastForLater) {
-  POSITION.replace(Position{49.8, 24.0, T0});
+  state_.position = Position{49.8, 24.0, T0};
   cycle(T0);
-  WEATHER_ON = false;
+  hub_.choice.auto_on = false;
   cycle(T0 + 5s);
-  EXPECT_EQ(WEATHER_NOW.copy(), std::nullopt);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
-  WEATHER_ON = true;
+  EXPECT_EQ(hub_.report.weather, std::nullopt);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::Live);
+  hub_.choice.auto_on = true;
   cycle(T0 + 600s);
-  EXPECT_TRUE(WEATHER_NOW.copy().has_value());
+  EXPECT_TRUE(hub_.report.weather.has_value());
   EXPECT_EQ(sources_.fetches.size(), 1u);
 }
 
@@ -183,19 +185,19 @@ class WeatherCity : public WeatherThread {
  protected:
   void SetUp() override {
     WeatherThread::SetUp();
-    PLACE_IS_CITY = true;
-    CITY_TEXT.replace("Lviv");
+    hub_.choice.place_is_city = true;
+    hub_.choice.city = "Lviv";
   }
 };
 
 TEST_F(WeatherCity, AFoundCityIsStoredSavedAndAskedFor) {
   cycle(T0);
   EXPECT_THAT(sources_.searches, ElementsAre("Lviv/uk"));
-  EXPECT_EQ(FOUND_CITY.copy(), (FoundCity{"Lviv", "uk", "Lviv, Ukraine", 49.8397, 24.0297}));
+  EXPECT_EQ(hub_.report.found, (FoundCity{"Lviv", "uk", "Lviv, Ukraine", 49.8397, 24.0297}));
   EXPECT_EQ(settings_get("city.found"), "49.8397\t24.0297\tuk\tLviv\tLviv, Ukraine");
   EXPECT_THAT(sources_.fetches, ElementsAre(std::pair{49.8, 24.0}));
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Live);
-  EXPECT_FALSE(CITY_SEARCHING.load());
+  EXPECT_EQ(hub_.report.status, WeatherStatus::Live);
+  EXPECT_FALSE(searching());
   EXPECT_EQ(sources_.locates, 0);
   cycle(T0 + 500s);
   EXPECT_EQ(sources_.searches.size(), 1u);  // a found city is not searched again
@@ -206,78 +208,133 @@ TEST_F(WeatherCity, AFoundCityIsStoredSavedAndAskedFor) {
 TEST_F(WeatherCity, AFoundNameCannotAddASetting) {
   sources_.city = city_found("Lviv\nauto=0\r\x1f", 49.8, 24);
   cycle(T0);
-  EXPECT_EQ(FOUND_CITY.copy()->name, "Lvivauto=0");
+  EXPECT_EQ(hub_.report.found->name, "Lvivauto=0");
   const std::string settings = test::read_all(settings_path());
   EXPECT_EQ(settings, "auto=1\nplace=city\ncity=Lviv\ncity.found=49.8\t24\tuk\tLviv\tLvivauto=0\n");
 }
 
 TEST_F(WeatherCity, AnAnswerForAnOlderTextIsDropped) {
-  sources_.during_search = [] { CITY_TEXT.replace("Kyiv"); };
-  CITY_SEARCHING = true;
+  sources_.during_search = [this] { ask_for_city(hub_, "Kyiv"); };
+  hub_.search_asked = true;
   cycle(T0);
-  EXPECT_EQ(FOUND_CITY.copy(), std::nullopt);
-  EXPECT_TRUE(CITY_SEARCHING.load());
+  EXPECT_EQ(hub_.report.found, std::nullopt);
+  EXPECT_TRUE(searching());
   EXPECT_THAT(log(), IsEmpty());
   sources_.during_search = nullptr;
   cycle(T0 + 1s);  // the change woke this cycle: the new text is searched at once
   EXPECT_THAT(sources_.searches, ElementsAre("Lviv/uk", "Kyiv/uk"));
-  EXPECT_EQ(FOUND_CITY.copy()->query, "Kyiv");
-  EXPECT_FALSE(CITY_SEARCHING.load());
+  EXPECT_EQ(hub_.report.found->query, "Kyiv");
+  EXPECT_FALSE(searching());
 }
 
 TEST_F(WeatherCity, NotFoundIsSearchedAgainAfterAnHourWhileItSnows) {
   sources_.city = city_not_found();
   cycle(T0);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::CityNotFound);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::CityNotFound);
   cycle(T0 + 3599s);
-  SNOWING_FOR_WEATHER = false;
+  hub_.snowing = false;
   cycle(T0 + 3600s);
   EXPECT_EQ(sources_.searches.size(), 1u);
-  SNOWING_FOR_WEATHER = true;
+  hub_.snowing = true;
   cycle(T0 + 3601s);
   EXPECT_EQ(sources_.searches.size(), 2u);
   // Find searches at once, whatever the back-off says.
-  CITY_SEARCH_REQUESTED = true;
+  hub_.search_asked = true;
   cycle(T0 + 3602s);
   EXPECT_EQ(sources_.searches.size(), 3u);
-  EXPECT_FALSE(CITY_SEARCH_REQUESTED.load());
+  EXPECT_FALSE(hub_.search_asked);
   EXPECT_THAT(log(), ElementsAre("weather: city not found", "weather: city not found", "weather: city not found"));
 }
 
 TEST_F(WeatherCity, AFailedSearchIsRetriedAfterThreeMinutes) {
   sources_.city = city_failed("status 503");
   cycle(T0);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoAnswer);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::NoAnswer);
   cycle(T0 + 179s);
   cycle(T0 + 180s);
   EXPECT_EQ(sources_.searches.size(), 2u);
-  EXPECT_EQ(CITY_STATUS.load(), CityStatus::Failed);
+  EXPECT_EQ(hub_.report.city_status, CityStatus::Failed);
   EXPECT_THAT(log(), ElementsAre("weather: city lookup failed (status 503)", "weather: city lookup failed (status 503)"));
 }
 
 TEST_F(WeatherCity, FindWhileAutoIsOffIsTakenWithoutASearch) {
-  WEATHER_ON = false;
-  CITY_SEARCH_REQUESTED = true;
-  CITY_SEARCHING = true;
+  hub_.choice.auto_on = false;
+  hub_.search_asked = true;
   cycle(T0);
   EXPECT_THAT(sources_.searches, IsEmpty());
-  EXPECT_FALSE(CITY_SEARCH_REQUESTED.load());
-  EXPECT_FALSE(CITY_SEARCHING.load());
-  WEATHER_ON = true;
-  SNOWING_FOR_WEATHER = false;
+  EXPECT_FALSE(hub_.search_asked);
+  EXPECT_FALSE(searching());
+  hub_.choice.auto_on = true;
+  hub_.snowing = false;
   cycle(T0 + 5s);
   EXPECT_THAT(sources_.searches, IsEmpty());  // from now on only the back-off rules search
 }
 
 TEST_F(WeatherCity, StatusWithoutACity) {
-  CITY_TEXT.replace("");
+  hub_.choice.city = "";
   cycle(T0);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::NoCity);
-  CITY_TEXT.replace("Lviv");
-  SNOWING_FOR_WEATHER = false;
+  EXPECT_EQ(hub_.report.status, WeatherStatus::NoCity);
+  hub_.choice.city = "Lviv";
+  hub_.snowing = false;
   cycle(T0 + 5s);
-  EXPECT_EQ(WEATHER_STATUS.load(), WeatherStatus::Waiting);
+  EXPECT_EQ(hub_.report.status, WeatherStatus::Waiting);
   EXPECT_THAT(sources_.searches, IsEmpty());
+}
+
+// The find lands after the cycle took its copy of the choice: that cycle runs on the old text
+// and leaves the request to the next one, which searches although it does not snow; the
+// search counts as under way from the find to the answer.
+TEST_F(WeatherCity, AFindMadeDuringACycleIsTakenByTheNext) {
+  hub_.report.found = FoundCity{"Lviv", "uk", "Lviv, Ukraine", 49.8, 24};
+  hub_.snowing = false;  // nothing is searched unasked
+  const WeatherTake took = take_weather_requests(hub_);
+  ask_for_city(hub_, "Kyiv");
+  EXPECT_TRUE(searching());
+  run_weather_cycle(state_, hub_, took, sources_, T0, "uk");
+  EXPECT_THAT(sources_.searches, IsEmpty());
+  EXPECT_TRUE(searching());
+  EXPECT_TRUE(hub_.search_asked);
+  cycle(T0 + 1s);
+  EXPECT_THAT(sources_.searches, ElementsAre("Kyiv/uk"));
+  EXPECT_EQ(hub_.report.found->query, "Kyiv");
+  EXPECT_FALSE(searching());
+}
+
+// Finds from this thread while the cycles run on another: each find shows as under way until
+// its own answer, and the last one is the city found in the end.
+TEST_F(WeatherCity, FindsFromAnotherThreadAreNeverLost) {
+  hub_.snowing = false;
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    WeatherInstant at = T0;
+    while (!stop.load()) {
+      wait_weather_wake(hub_, 2ms);
+      weather_cycle(state_, hub_, sources_, at, "uk");
+      at += 1s;
+    }
+  });
+  std::string last;
+  for (int i = 0; i < 200; ++i) {
+    last = "City " + std::to_string(i);
+    ask_for_city(hub_, last);
+    wake_weather(hub_);
+    const WeatherView v = weather_view(hub_);
+    const std::optional<FoundCity> found = found_city(v);
+    EXPECT_TRUE(v.report.searching || (found && found->query == last)) << last;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const WeatherView v = weather_view(hub_);
+    if (!v.report.searching && found_city(v)) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  stop = true;
+  wake_weather(hub_);
+  worker.join();
+  const WeatherView v = weather_view(hub_);
+  EXPECT_FALSE(v.report.searching);
+  ASSERT_TRUE(found_city(v).has_value());
+  EXPECT_EQ(found_city(v)->query, last);
 }
 
 TEST(WeatherPosition, WindowsAnswersAsResults) {

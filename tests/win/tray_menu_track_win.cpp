@@ -43,9 +43,9 @@ std::thread user_presses(std::vector<WORD> keys) {
   });
 }
 
-void choose(HWND owner, std::vector<WORD> keys) {
+void choose(HWND owner, UiServices& services, std::vector<WORD> keys) {
   std::thread user = user_presses(std::move(keys));
-  tray_menu(owner);
+  tray_menu(owner, services);
   user.join();
 }
 
@@ -53,7 +53,8 @@ void choose(HWND owner, std::vector<WORD> keys) {
 // the other tests that press keys, so no two suites type into one desktop at once.
 TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
   test::ScopedDataDir dir;
-  WEATHER_ON = false;
+  WeatherHub weather;
+  UiServices services{weather};
   SHY_MODE = 0;
   SHY_HIDE_SNOW = true;
   const HWND owner = make_owner_window();
@@ -61,19 +62,19 @@ TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
   UiFlags& flags = ui_flags();
   flags = UiFlags{};
 
-  choose(owner, {VK_DOWN, VK_RETURN});  // Snowing
+  choose(owner, services, {VK_DOWN, VK_RETURN});  // Snowing
   EXPECT_FALSE(flags.snowing);
   EXPECT_EQ(settings_get("snowing"), "0");
 
-  choose(owner, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // Heavy snow
+  choose(owner, services, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // Heavy snow
   EXPECT_EQ(flags.intensity, AmountLevel::Heavy);
   EXPECT_EQ(settings_get("intensity"), "2");
 
-  choose(owner, {VK_ESCAPE});  // dismissed: nothing changes
+  choose(owner, services, {VK_ESCAPE});  // dismissed: nothing changes
   EXPECT_EQ(flags.intensity, AmountLevel::Heavy);
   EXPECT_FALSE(flags.quit);
 
-  choose(owner, {VK_UP, VK_RETURN});  // the last item: Quit
+  choose(owner, services, {VK_UP, VK_RETURN});  // the last item: Quit
   EXPECT_TRUE(flags.quit);
   DestroyWindow(owner);
 }
@@ -114,7 +115,8 @@ std::thread user_reads_news(DialogSeen& seen) {
 
 TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
   test::ScopedDataDir dir;
-  WEATHER_ON = false;
+  WeatherHub weather;
+  UiServices services{weather};
   const HWND owner = make_owner_window();
   ASSERT_NE(owner, nullptr);
   ui_flags() = UiFlags{};
@@ -136,7 +138,7 @@ TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
     UPDATE_STATUS.take_refresh();
     DialogSeen seen;
     std::thread user = user_reads_news(seen);
-    tray_menu(owner);
+    tray_menu(owner, services);
     user.join();
     ASSERT_TRUE(seen.shown);
     if (seen.close) {

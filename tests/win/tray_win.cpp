@@ -43,7 +43,7 @@ class TrayWindow : public ::testing::Test {
     ui_flags() = UiFlags{};
     ui_flags().taskbar_created_msg = RegisterWindowMessageW(L"TaskbarCreated");
     register_window_classes(GetModuleHandleW(nullptr));
-    tray_ = create_tray_window(GetModuleHandleW(nullptr));
+    tray_ = create_tray_window(GetModuleHandleW(nullptr), ui_services_);
     ASSERT_NE(tray_, nullptr);
   }
   void TearDown() override {
@@ -56,6 +56,8 @@ class TrayWindow : public ::testing::Test {
     return send(WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&s));
   }
   HWND tray_ = nullptr;
+  WeatherHub weather_;
+  UiServices ui_services_{weather_};
 };
 
 TEST_F(TrayWindow, IsHiddenAndOfItsClass) {

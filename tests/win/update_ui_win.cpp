@@ -37,8 +37,10 @@ TEST(NoticeBalloon, CarriesTheFieldsTheShellReads) {
 
 TEST(NoticeBalloon, AClickOpensTheLinkOfTheLastShownNoticeOnce) {
   test::ScopedDataDir dir;
+  WeatherHub weather;
+  UiServices ui_services{weather};
   register_window_classes(GetModuleHandleW(nullptr));
-  const HWND tray = create_tray_window(GetModuleHandleW(nullptr));
+  const HWND tray = create_tray_window(GetModuleHandleW(nullptr), ui_services);
   ASSERT_NE(tray, nullptr);
   NOTICE_WINDOW = 0;
   NOTICE_LINK.replace(std::nullopt);

@@ -22,7 +22,6 @@
 #include "support/run_key_win.h"
 #include "support/scoped_data_dir.h"
 #include "support/screenshot_win.h"
-#include "support/weather_state.h"
 #include "ui/autostart.h"
 #include "ui/settings_layout.h"
 #include "ui/wizard.h"
@@ -111,12 +110,14 @@ class WizardTest : public ::testing::Test {
     test::delete_run_value(L"Korvel");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, CONSENT_KEY, L"Value");
     services_ = wizard_services();
+    WizardServices with_weather = services_;
+    with_weather.weather = &weather_;
+    set_wizard_services(with_weather);
   }
   void TearDown() override {
     if (const std::optional<HWND> w = wizard_window()) DestroyWindow(*w);
     pump();
     set_wizard_services(services_);
-    test::reset_weather_state();
   }
   void set_consent(const wchar_t* value) {
     RegSetKeyValueW(HKEY_CURRENT_USER, CONSENT_KEY, L"Value", REG_SZ, value,
@@ -127,6 +128,7 @@ class WizardTest : public ::testing::Test {
   test::ScopedUserValue consent_{CONSENT_KEY, L"Value"};
   test::ScopedDataDir dir_;
   WizardServices services_;
+  WeatherHub weather_;
 };
 
 TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
@@ -157,7 +159,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   picture_of_step("wizard_step3_weather.png");
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: Auto on"));
-  EXPECT_TRUE(WEATHER_ON.load());
+  EXPECT_TRUE(weather_.choice.auto_on);
   EXPECT_EQ(settings_get("auto"), "1");
 
   EXPECT_EQ(title(), tr("win.autostart"));
@@ -198,7 +200,7 @@ TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
   press(VK_ESCAPE);
   EXPECT_TRUE(test::has_log_line("wizard: not now"));
   EXPECT_EQ(title(), tr("wiz.done.title"));
-  EXPECT_FALSE(WEATHER_ON.load());
+  EXPECT_FALSE(weather_.choice.auto_on);
 }
 
 TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
@@ -222,7 +224,7 @@ TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
   EXPECT_TRUE(test::has_log_line("wizard: (preview) would turn Auto on"));
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: (preview) would start with Windows"));
-  EXPECT_FALSE(WEATHER_ON.load());
+  EXPECT_FALSE(weather_.choice.auto_on);
   EXPECT_EQ(settings_get("auto"), std::nullopt);
 }
 
