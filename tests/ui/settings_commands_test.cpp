@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,16 +72,18 @@ class SettingsCommands : public ::testing::Test {
     SNOW_OVER_MAXIMIZED = false;
     LANGUAGE_RESTART = false;
     RESTART_TO_UPDATE = false;
+    // Each case starts from the weather as a new run has it.
+    weather_ = std::make_unique<WeatherHub>();
     test::write_all(settings_path(), "lang=en\n");
   }
   bool run(const CommandRead& r) {
-    return carry_out_settings_command(plan_settings_command(r), r, flags_, weather_, choices_, fake_effects(window_));
+    return carry_out_settings_command(plan_settings_command(r), r, flags_, *weather_, choices_, fake_effects(window_));
   }
   std::string settings() const { return test::read_all(settings_path()); }
 
   test::ScopedDataDir dir_;
   UiFlags flags_;
-  WeatherHub weather_;
+  std::unique_ptr<WeatherHub> weather_;
   SettingsChoices choices_;
   FakeWindow window_;
 };
@@ -140,14 +143,14 @@ TEST_F(SettingsCommands, EachCommandWritesItsKeysAndLines) {
 
 TEST_F(SettingsCommands, AutoLeavesTheAmountAndAnAmountTurnsAutoOff) {
   test::write_all(settings_path(), "intensity=3\nlang=en\n");
-  weather_.choice.auto_on = false;
+  weather_->choice.auto_on = false;
   flags_.intensity = AmountLevel::Blizzard;
   run(read(C::Auto, CLICK));
-  EXPECT_TRUE(weather_.choice.auto_on);
+  EXPECT_TRUE(weather_->choice.auto_on);
   EXPECT_EQ(flags_.intensity, AmountLevel::Blizzard);
   EXPECT_EQ(settings_get("intensity"), "3");
   run(read(C::Light, CLICK));
-  EXPECT_FALSE(weather_.choice.auto_on);
+  EXPECT_FALSE(weather_->choice.auto_on);
   EXPECT_EQ(flags_.intensity, AmountLevel::Light);
   EXPECT_EQ(settings_get("intensity"), "0");
 }
@@ -162,7 +165,7 @@ TEST_F(SettingsCommands, FlagsAndChoices) {
   run(read(C::Updates, CLICK, false));
   EXPECT_FALSE(choices_.updates);
   run(read(C::Where, NOTIFY_CBN_SELENDOK, false, 1));
-  EXPECT_TRUE(weather_.choice.place_is_city);
+  EXPECT_TRUE(weather_->choice.place_is_city);
   EXPECT_EQ(window_.focus_city, 1);
   // The registry's answer is what the box shows.
   window_.autostart_sticks = false;
@@ -187,29 +190,29 @@ TEST_F(SettingsCommands, TheCityAndItsSearch) {
   // Find with an empty box: the city place, no search.
   window_.city_box = "  ";
   run(read(C::CityFind, CLICK));
-  EXPECT_TRUE(weather_.choice.place_is_city);
-  EXPECT_FALSE(weather_view(weather_).report.searching);
+  EXPECT_TRUE(weather_->choice.place_is_city);
+  EXPECT_FALSE(weather_view(*weather_).report.searching);
   EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: weather city find"}));
   // A new city starts a search; a line break pasted into the box is dropped, not stored.
   window_.city_box = " Lviv\n";
   run(read(C::CityFind, CLICK));
-  EXPECT_EQ(weather_.choice.city, "Lviv");
-  EXPECT_TRUE(weather_view(weather_).report.searching);
-  EXPECT_TRUE(weather_.search_asked);
+  EXPECT_EQ(weather_->choice.city, "Lviv");
+  EXPECT_TRUE(weather_view(*weather_).report.searching);
+  EXPECT_TRUE(weather_->search_asked);
   EXPECT_EQ(settings(), "lang=en\nauto=0\nplace=city\ncity=Lviv\ncity.found=\n");
   // Enter in the box finds the same city again: no "city changed", still a search.
-  weather_.search_asked = false;
+  weather_->search_asked = false;
   CommandRead enter = read(C::Ok, 0);
   enter.city_focused = true;
   run(enter);
-  EXPECT_TRUE(weather_.search_asked);
+  EXPECT_TRUE(weather_->search_asked);
   const std::vector<std::string> lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "weather: city changed"), 1);
   // Typing in the box changes nothing but the refresh.
   CommandRead typing = read(C::City, NOTIFY_EN_CHANGE);
   typing.city_focused = true;
   EXPECT_TRUE(run(typing));
-  EXPECT_EQ(weather_.choice.city, "Lviv");
+  EXPECT_EQ(weather_->choice.city, "Lviv");
 }
 
 TEST_F(SettingsCommands, Language) {
