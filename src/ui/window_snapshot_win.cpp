@@ -9,9 +9,9 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/os.h"
+#include "core/png.h"
 #include "core/text.h"
 #include "render/dib_win.h"
-#include "ui/png.h"
 
 namespace korvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ui/png.h"
+#include "core/png.h"
 
 namespace korvel::test {
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/png.h"
+#include "core/png.h"
 
 namespace korvel::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/png.h"
+#include "core/png.h"
 
 #include <algorithm>
 #include <array>
