@@ -21,7 +21,7 @@
 #include "ui/autostart.h"
 #include "ui/first_run_win.h"
 #include "ui/intro_win.h"
-#include "ui/saved_state.h"
+#include "ui/snow_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
 #include "ui/ui_services.h"

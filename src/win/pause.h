@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "ui/saved_state.h"
+#include "ui/snow_state.h"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "ui/saved_state.h"
+#include "ui/snow_state.h"
 #include "win/frame_driver.h"
 
 namespace korvel {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "core/log.h"
-#include "ui/saved_state.h"
 #include "ui/shell_state.h"
+#include "ui/snow_state.h"
 #include "win/sharing_pause.h"
 #include "win/sharing_watch.h"
 

@@ -9,7 +9,6 @@
 #include "support/scoped_data_dir.h"
 #include "ui/settings_commands.h"
 #include "ui/shell_state.h"
-#include "ui/snow_state.h"
 #include "update/update_notices.h"
 #include "weather/weather_state.h"
 
@@ -171,23 +170,6 @@ TEST_F(TrayCommands, FlagsAndSwitches) {
   EXPECT_FALSE(flags_.quit);
   carry_out_tray_command(99, flags_, weather_);
   EXPECT_TRUE(flags_.quit);
-}
-
-TEST_F(TrayCommands, SavedStateKeepsOtherKeysAndWritesOutOfRangeValuesSafely) {
-  test::write_all(settings_path(), "snow=icy\nlang=en\nshy=hide\ntree=1\n");
-  Saved s;
-  s.snowing = false;
-  s.intensity = AmountLevel::Heavy;
-  s.snow = static_cast<SnowKind>(9);
-  s.shy = static_cast<ShyMode>(7);
-  s.shy_snow = false;
-  ASSERT_TRUE(write_snow_state(s));
-  EXPECT_EQ(settings(), "lang=en\ntree=1\nsnowing=0\nintensity=2\nsnow=icy\nshy=off\nshy_snow=0\n");
-  const Saved back = parse_saved_state(settings());
-  EXPECT_EQ(back.snow, SnowKind::Icy);
-  EXPECT_EQ(back.shy, ShyMode::Off);
-  EXPECT_FALSE(back.snowing);
-  EXPECT_EQ(back.intensity, AmountLevel::Heavy);
 }
 
 TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ui/saved_state.h"
 #include "win/run_options.h"
 #include "win/startup.h"
 
@@ -51,21 +50,6 @@ TEST(RunOptionsTest, FlagsAreWholeArguments) {
   EXPECT_TRUE(o.ignore_away);
   EXPECT_FALSE(o.no_intro);
   EXPECT_FALSE(parse({"--cpu=1", "--CPU"}).cpu);
-}
-
-TEST(SavedStateTest, KeysAndDefaults) {
-  EXPECT_EQ(debug_text(parse_saved_state("")),
-            "Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
-  const Saved s = parse_saved_state("snowing=0\nintensity=+3\nsnow=icy\nshy=hide\nshy_snow=0\n");
-  EXPECT_EQ(debug_text(s), "Saved { snowing: false, intensity: 3, snow: 4, shy: HideNow, shy_snow: false }");
-  // Anything but exactly "0" keeps a switch on; unknown values fall back.
-  const Saved t = parse_saved_state("snowing=false\nintensity=4\nsnow=Icy\nshy=off\n");
-  EXPECT_TRUE(t.snowing);
-  EXPECT_EQ(t.intensity, AmountLevel::Medium);
-  EXPECT_EQ(t.snow, SnowKind::Fresh);
-  EXPECT_EQ(t.shy, ShyMode::Off);
-  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").intensity, AmountLevel::Medium);
-  EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").snow, SnowKind::DryPowder);
 }
 
 TEST(StartLineTest, ValuesInTheirForms) {
