@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/wallpaper_photos.h"
+#include "ui/built_in_wallpapers.h"
 
 namespace korvel {
 namespace {

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "ui/wallpaper_photos.h"
+#include "ui/built_in_wallpapers.h"
 
 namespace korvel {
 
