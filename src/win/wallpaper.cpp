@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 
-// The pictures' first and one-past-last bytes, from wallpaper_photos.cpp.
+// The pictures' first and one-past-last bytes, from wallpaper_jpegs.cpp.
 extern "C" const std::uint8_t korvel_wallpaper_0[], korvel_wallpaper_0_end[], korvel_wallpaper_1[],
     korvel_wallpaper_1_end[], korvel_wallpaper_2[], korvel_wallpaper_2_end[], korvel_wallpaper_3[],
     korvel_wallpaper_3_end[], korvel_wallpaper_4[], korvel_wallpaper_4_end[], korvel_wallpaper_5[],
