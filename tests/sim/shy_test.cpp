@@ -206,5 +206,46 @@ TEST(ShySnowmen, AHomeAnchorPastTheEdgeIsClampedInsideTheMonitor) {
   EXPECT_EQ(find_group(w, id)->support_x, 1906);
 }
 
+World world_with_groups() {
+  World w = new_world(1, 1);
+  const auto group = [&](SupportKind kind, std::uint64_t key, std::int8_t dir, GroupState state) {
+    FigureGroup g;
+    g.support_kind = kind;
+    g.support_key = key;
+    g.dir = dir;
+    g.state = state;
+    w.figure_groups.push_back(std::move(g));
+  };
+  group(SupportKind::Ground, 0, 1, GroupState::Hidden);
+  group(SupportKind::Ground, 0, -1, GroupState::Hidden);
+  group(SupportKind::Ground, 0, 1, GroupState::Hidden);
+  group(SupportKind::Ground, 1, 1, GroupState::Hidden);
+  group(SupportKind::Ground, 0, 1, GroupState::Idle);
+  group(SupportKind::Ground, 0, 1, GroupState::Hidden);
+  return w;
+}
+
+TEST(SnowmenHidden, HidingSendsTheStandingOffAndReturningStaggersByPileAndEdge) {
+  World w = world_with_groups();
+  set_hide_snowmen(w, true);
+  EXPECT_TRUE(w.hide_snowmen);
+  EXPECT_EQ(w.figure_groups[4].walk_t, 1.0f);
+  EXPECT_EQ(w.figure_groups[0].walk_t, 0.0f);
+  set_hide_snowmen(w, true);  // no change, no new timers
+  w.figure_groups[4].walk_t = 0.25f;
+  set_hide_snowmen(w, true);
+  EXPECT_EQ(w.figure_groups[4].walk_t, 0.25f);
+
+  set_hide_snowmen(w, false);
+  std::vector<float> t;
+  for (const FigureGroup& g : w.figure_groups) t.push_back(g.walk_t);
+  EXPECT_FLOAT_EQ(t[0], 0.0f);
+  EXPECT_FLOAT_EQ(t[1], 0.0f);
+  EXPECT_FLOAT_EQ(t[2], -0.3f);
+  EXPECT_FLOAT_EQ(t[3], 0.0f);
+  EXPECT_FLOAT_EQ(t[4], 0.25f);
+  EXPECT_FLOAT_EQ(t[5], -0.6f);
+}
+
 }  // namespace
 }  // namespace korvel
