@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "support/messages_win.h"
 #include "support/scoped_data_dir.h"
 
 namespace korvel {
@@ -18,15 +19,6 @@ int LBUTTON_DOWNS = 0;
 LRESULT CALLBACK below_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_LBUTTONDOWN) ++LBUTTON_DOWNS;
   return DefWindowProcW(w, m, wp, lp);
-}
-
-void pump(int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
 }
 
 class CpuOverlayWindows : public ::testing::Test {
@@ -119,7 +111,7 @@ TEST_F(CpuOverlayWindows, ClicksPassToTheWindowBelow) {
   // Paint the whole overlay opaque, so only its styles can let the click through.
   std::fill(overlays_[0].pixel_span().begin(), overlays_[0].pixel_span().end(), 0xFFFFFFFFu);
   ASSERT_TRUE(present_cpu_overlay(overlays_[0], std::nullopt));
-  pump(300);
+  test::pump_messages_for(std::chrono::milliseconds(300));
 
   const POINT centre{300, 250};
   EXPECT_EQ(WindowFromPoint(centre), below);
@@ -131,7 +123,7 @@ TEST_F(CpuOverlayWindows, ClicksPassToTheWindowBelow) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   LBUTTON_DOWNS = 0;
   ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
-  for (int i = 0; i < 100 && LBUTTON_DOWNS == 0; ++i) pump(20);
+  for (int i = 0; i < 100 && LBUTTON_DOWNS == 0; ++i) test::pump_messages_for(std::chrono::milliseconds(20));
   EXPECT_EQ(LBUTTON_DOWNS, 1);
   DestroyWindow(below);
 }

@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "support/desktop_win.h"
+#include "support/messages_win.h"
 #include "ui/settings_window_win.h"
 
 namespace korvel::test {
@@ -21,20 +22,7 @@ struct SettingsTestServices {
 };
 
 // Hands every waiting message to the window the way the main loop does.
-inline void pump_settings_messages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (settings_filter_message(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-inline std::string window_text(HWND w) {
-  wchar_t buf[1024] = {};
-  const int n = GetWindowTextW(w, buf, 1024);
-  return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(n)));
-}
+inline void pump_settings_messages() { pump_messages(settings_filter_message); }
 
 // The control's rectangle in the window's client coordinates.
 inline RECT client_rect_of(HWND window, HWND control) {

@@ -37,8 +37,6 @@ using C = SettingsControl;
 constexpr const wchar_t* DESKTOP_KEY = L"Control Panel\\Desktop";
 constexpr const char* CHILD_VARIABLE = "KORVEL_SETTINGS_CHILD_DPI";
 
-void pump() { test::pump_settings_messages(); }
-
 // Runs this exe's child test with the language; its exit code, 1000 when it did not end.
 int run_child(const std::string& lang) {
   return test::run_this_test_exe(fmt::format("SettingsLayoutRun.* --lang={}", lang), std::chrono::seconds(120))
@@ -191,7 +189,7 @@ TEST(SettingsLayoutRun, EveryPage) {
     SendMessageW(GetDlgItem(window, id_of(C::Tab)), TCM_SETCURSEL, page, 0);
     on_tab_changed(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    pump();
+    test::pump_settings_messages();
     check_page(window, w, page);
     if (lang == "en" || lang == "ja") {
       // Wine's PrintWindow draws no child controls: the picture is taken from the screen.
@@ -202,7 +200,7 @@ TEST(SettingsLayoutRun, EveryPage) {
     }
   }
   DestroyWindow(window);
-  pump();
+  test::pump_settings_messages();
 }
 
 }  // namespace

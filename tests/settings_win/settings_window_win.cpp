@@ -37,13 +37,10 @@ namespace {
 
 using C = SettingsControl;
 
-std::string text_of(HWND w) { return test::window_text(w); }
-
 HWND ctl(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
 
 using test::client_rect_of;
-
-void pump() { test::pump_settings_messages(); }
+using test::window_text;
 
 // A key pressed in the window with Ctrl and Shift as given, through the main loop's filter.
 // The modifier state is this thread's own, so windows of tests beside this one never see it.
@@ -60,20 +57,20 @@ void press(HWND target, WORD vk, bool ctrl = false, bool shift = false) {
   }
   keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);
-  pump();
+  test::pump_settings_messages();
 }
 
 // What a click on a button sends: BN_CLICKED to the window, the box toggled first.
 void click(HWND window, C id) {
   SendMessageW(ctl(window, id), BM_CLICK, 0, 0);
-  pump();
+  test::pump_settings_messages();
 }
 
 // What choosing a list item sends.
 void choose(HWND window, C id, int item, WORD code) {
   SendMessageW(ctl(window, id), CB_SETCURSEL, item, 0);
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(id_of(id), code), reinterpret_cast<LPARAM>(ctl(window, id)));
-  pump();
+  test::pump_settings_messages();
 }
 
 class SettingsWindowTest : public ::testing::Test {
@@ -84,7 +81,7 @@ class SettingsWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     if (const auto w = settings_window()) DestroyWindow(w->window);
-    pump();
+    test::pump_settings_messages();
   }
   HWND open(const std::string& settings) {
     test::write_all(settings_path(), settings);
@@ -92,7 +89,7 @@ class SettingsWindowTest : public ::testing::Test {
     EXPECT_TRUE(w.has_value());
     if (!w) return nullptr;
     ShowWindow(*w, SW_SHOWNOACTIVATE);
-    pump();
+    test::pump_settings_messages();
     return *w;
   }
   std::uint32_t page() const { return settings_window() ? settings_window()->session.page : ~0u; }
@@ -106,11 +103,11 @@ TEST_F(SettingsWindowTest, OpensOnTheSnowPageWithEveryControl) {
   RECT client{};
   GetClientRect(w, &client);
   EXPECT_EQ(client.right, 540);
-  EXPECT_EQ(text_of(w), "Korvel Settings");
+  EXPECT_EQ(window_text(w), "Korvel Settings");
   for (const ControlSpec& spec : settings_controls()) EXPECT_NE(ctl(w, spec.id), nullptr) << id_of(spec.id);
-  EXPECT_EQ(text_of(ctl(w, C::Snowing)), "Snowing");
-  EXPECT_EQ(text_of(ctl(w, C::Clear)), "Clear");
-  EXPECT_EQ(text_of(ctl(w, C::UpdateStatus)), fmt::format("Korvel {} is the latest version.", PROGRAM_VERSION));
+  EXPECT_EQ(window_text(ctl(w, C::Snowing)), "Snowing");
+  EXPECT_EQ(window_text(ctl(w, C::Clear)), "Clear");
+  EXPECT_EQ(window_text(ctl(w, C::UpdateStatus)), fmt::format("Korvel {} is the latest version.", PROGRAM_VERSION));
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::Snowing)));
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::Where)));  // Auto is off
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::Language)));
@@ -208,7 +205,7 @@ TEST_F(SettingsWindowTest, TheWindowReopensOnTheLastPage) {
   SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 2, 0);
   on_tab_changed(w);
   DestroyWindow(w);
-  pump();
+  test::pump_settings_messages();
   w = open("lang=en\n");
   EXPECT_EQ(SendMessageW(ctl(w, C::Tab), TCM_GETCURSEL, 0, 0), 2);
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::TreeOn)));
@@ -239,9 +236,9 @@ TEST_F(SettingsWindowTest, ARefreshThatChangesNothingSendsNothing) {
   ui_.weather.choice.auto_on = true;
   ui_.weather.choice.place_is_city = true;
   settings_refresh();  // the city rows appear
-  pump();
+  test::pump_settings_messages();
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::City)));
-  EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Type a city and press Find.");
+  EXPECT_EQ(window_text(ctl(w, C::CityStatus)), "Type a city and press Find.");
   const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, count_changes, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   CHANGES = 0;
@@ -257,17 +254,17 @@ TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
   ui_.weather.choice.auto_on = true;
   ui_.weather.choice.place_is_city = true;
   settings_refresh();
-  pump();
+  test::pump_settings_messages();
   SetFocus(ctl(w, C::City));
   SetWindowTextW(ctl(w, C::City), L"Lviv");
-  pump();
-  EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Type a city and press Find.");
+  test::pump_settings_messages();
+  EXPECT_EQ(window_text(ctl(w, C::CityStatus)), "Type a city and press Find.");
   // Enter in the box finds the city: the search starts and the bar runs beside the status.
   press(ctl(w, C::City), VK_RETURN);
   EXPECT_EQ(ui_.weather.choice.city, "Lviv");
   EXPECT_TRUE(weather_view(ui_.weather).report.searching);
   EXPECT_TRUE(test::has_log_line("settings: weather city find"));
-  EXPECT_EQ(text_of(ctl(w, C::CityStatus)), "Looking up Lviv\u2026");
+  EXPECT_EQ(window_text(ctl(w, C::CityStatus)), "Looking up Lviv\u2026");
   EXPECT_TRUE(IsWindowVisible(ctl(w, C::CityProgress)));
   EXPECT_FALSE(IsWindowEnabled(ctl(w, C::CityFind)));
   EXPECT_EQ(client_rect_of(w, ctl(w, C::CityStatus)).left, 28 + 44);
@@ -278,7 +275,7 @@ TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
   ui_.weather.report.city_status = CityStatus::NotFound;
   SetFocus(ctl(w, C::Snowing));
   settings_refresh();
-  pump();
+  test::pump_settings_messages();
   EXPECT_FALSE(IsWindowVisible(ctl(w, C::CityProgress)));
   EXPECT_EQ(client_rect_of(w, ctl(w, C::CityStatus)).left, 28);
   EXPECT_TRUE(IsWindowEnabled(ctl(w, C::CityFind)));
@@ -325,14 +322,14 @@ TEST_F(SettingsWindowTest, FramesRunWhileTheWindowIsMovedOrAsked) {
   // Windows sends these around its move loop; the loop's own messages reach the timer.
   SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
   ASSERT_TRUE(test::wait_for("frames from timer 1", [&] {
-    pump();
+    test::pump_settings_messages();
     return frames >= 3;
   }));
   SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);
-  pump();
+  test::pump_settings_messages();
   const int after = frames;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-  while (std::chrono::steady_clock::now() < until) pump();
+  while (std::chrono::steady_clock::now() < until) test::pump_settings_messages();
   EXPECT_EQ(frames, after);
   frame_driver().frame = BoxedFrame();
 }

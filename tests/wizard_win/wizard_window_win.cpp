@@ -18,6 +18,7 @@
 #include "support/desktop_win.h"
 #include "support/icon_win.h"
 #include "support/log_lines.h"
+#include "support/messages_win.h"
 #include "support/picture_dir.h"
 #include "support/run_key_win.h"
 #include "support/scoped_data_dir.h"
@@ -34,24 +35,11 @@ namespace {
 constexpr const wchar_t* CONSENT_KEY =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location";
 
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (wizard_filter_message(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-std::string text_of(HWND w) {
-  wchar_t buf[1024] = {};
-  const int n = GetWindowTextW(w, buf, 1024);
-  return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(n)));
-}
+using test::window_text;
 
 HWND ctl(std::uint16_t id) { return GetDlgItem(*wizard_window(), id); }
 
-std::string title() { return text_of(ctl(WIZARD_TITLE)); }
+std::string title() { return window_text(ctl(WIZARD_TITLE)); }
 
 // A key pressed on the focused control, through the main loop's filter.
 void press(WORD vk) {
@@ -64,12 +52,12 @@ void press(WORD vk) {
   }
   MSG up{target, WM_KEYUP, vk, 0xC0000001, 0, {}};
   if (!wizard_filter_message(up)) DispatchMessageW(&up);
-  pump();
+  test::pump_messages(wizard_filter_message);
 }
 
 void click(std::uint16_t id) {
   SendMessageW(ctl(id), BM_CLICK, 0, 0);
-  pump();
+  test::pump_messages(wizard_filter_message);
 }
 
 ProcessResult reg_query(const char* name) {
@@ -83,7 +71,7 @@ void picture_of_step(const std::string& name) {
   const HWND window = *wizard_window();
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   for (int i = 0; i < 10; ++i) {
-    pump();
+    test::pump_messages(wizard_filter_message);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   RECT r{};
@@ -116,7 +104,7 @@ class WizardTest : public ::testing::Test {
   }
   void TearDown() override {
     if (const std::optional<HWND> w = wizard_window()) DestroyWindow(*w);
-    pump();
+    test::pump_messages(wizard_filter_message);
     set_wizard_services(services_);
   }
   void set_consent(const wchar_t* value) {
@@ -134,10 +122,10 @@ class WizardTest : public ::testing::Test {
 TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   const WizardOpen opened = open_wizard(1, false, false);
   ASSERT_TRUE(opened.created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   EXPECT_TRUE(test::has_log_line("wizard: opened at step 1 of 5"));
   EXPECT_EQ(title(), tr("wiz.welcome.title"));
-  EXPECT_EQ(text_of(ctl(WIZARD_DOTS)), "Step 1 of 5");
+  EXPECT_EQ(window_text(ctl(WIZARD_DOTS)), "Step 1 of 5");
   EXPECT_FALSE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
   // The class carries the program icon for the caption and the taskbar.
   const auto class_icon = reinterpret_cast<HICON>(GetClassLongPtrW(*wizard_window(), GCLP_HICON));
@@ -154,7 +142,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
 
   click(WIZARD_CONTINUE);
   EXPECT_EQ(title(), tr("wiz.weather.title"));
-  EXPECT_EQ(text_of(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
+  EXPECT_EQ(window_text(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
   EXPECT_TRUE(IsWindowVisible(ctl(WIZARD_NOT_NOW)));
   picture_of_step("wizard_step3_weather.png");
   click(WIZARD_CONTINUE);
@@ -172,7 +160,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
   EXPECT_NE(on.out.find("REG_SZ"), std::string::npos) << on.out;
 
   EXPECT_EQ(title(), tr("wiz.done.title"));
-  EXPECT_EQ(text_of(ctl(WIZARD_CONTINUE)), tr("wiz.done.button"));
+  EXPECT_EQ(window_text(ctl(WIZARD_CONTINUE)), tr("wiz.done.button"));
   picture_of_step("wizard_step5_done.png");
   EXPECT_EQ(settings_get("welcomed"), std::nullopt);
   click(WIZARD_CONTINUE);
@@ -191,7 +179,7 @@ TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
   set_autostart(true);
   ASSERT_TRUE(autostart_enabled());
   ASSERT_TRUE(open_wizard(3, false, false).created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   EXPECT_TRUE(test::has_log_line("wizard: opened at step 3 of 4"));
   RECT dots{};
   GetWindowRect(ctl(WIZARD_DOTS), &dots);
@@ -206,20 +194,20 @@ TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
 TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
   set_autostart(true);
   ASSERT_TRUE(open_wizard(9, true, false).created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   EXPECT_TRUE(test::has_log_line("wizard: opened at step 5 of 5 (preview)"));
   // An open wizard is returned again.
   const WizardOpen again = open_wizard(1, true, false);
   EXPECT_EQ(again.window, *wizard_window());
   EXPECT_EQ(title(), tr("wiz.done.title"));
   SendMessageW(*wizard_window(), WM_CLOSE, 0, 0);
-  pump();
+  test::pump_messages(wizard_filter_message);
   EXPECT_FALSE(wizard_window().has_value());
   EXPECT_EQ(settings_get("welcomed"), std::nullopt);
   EXPECT_FALSE(test::has_log_line("wizard: closed, welcomed=1"));
 
   ASSERT_TRUE(open_wizard(3, true, false).created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: (preview) would turn Auto on"));
   click(WIZARD_CONTINUE);
@@ -231,20 +219,20 @@ TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
 TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
   set_consent(L" DENY ");
   ASSERT_TRUE(open_wizard(3, false, false).created);
-  pump();
-  EXPECT_EQ(text_of(ctl(WIZARD_NOTE)), tr("win.wiz.weather.location_off"));
+  test::pump_messages(wizard_filter_message);
+  EXPECT_EQ(window_text(ctl(WIZARD_NOTE)), tr("win.wiz.weather.location_off"));
   picture_of_step("wizard_step3_location_off.png");
   // This system has no location settings page (ShellExecuteW answers 31): said as it is.
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: Auto on, can't open location settings: 31")) << test::log_texts().back();
 
   DestroyWindow(*wizard_window());
-  pump();
+  test::pump_messages(wizard_filter_message);
   WizardServices fake = wizard_services();
   fake.open_location_settings = [] { return std::intptr_t{42}; };
   set_wizard_services(fake);
   ASSERT_TRUE(open_wizard(3, false, false).created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: Auto on, opened location settings"));
 }
@@ -253,18 +241,18 @@ TEST_F(WizardTest, AllowedOrUnreadableConsentKeepsTheUsualNote) {
   for (const std::wstring& value : {std::wstring(L"Allow"), std::wstring(70, L'D')}) {
     set_consent(value.c_str());
     ASSERT_TRUE(open_wizard(3, false, false).created);
-    pump();
-    EXPECT_EQ(text_of(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
+    test::pump_messages(wizard_filter_message);
+    EXPECT_EQ(window_text(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
     DestroyWindow(*wizard_window());
-    pump();
+    test::pump_messages(wizard_filter_message);
   }
 }
 
 TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
   ASSERT_TRUE(open_wizard(2, false, false).created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   SendMessageW(*wizard_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-  pump();
+  test::pump_messages(wizard_filter_message);
   EXPECT_FALSE(wizard_window().has_value());
   EXPECT_EQ(settings_get("welcomed"), "1");
   EXPECT_TRUE(test::has_log_line("wizard: closed, welcomed=1"));
@@ -277,7 +265,7 @@ TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
   fake.end_intro = [](std::string_view reason) { reasons.emplace_back(reason); };
   set_wizard_services(fake);
   ASSERT_TRUE(open_wizard(1, false, true).created);
-  pump();
+  test::pump_messages(wizard_filter_message);
   const HWND window = *wizard_window();
   const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
   EXPECT_NE(ex & WS_EX_LAYERED, 0);
@@ -287,7 +275,7 @@ TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
   ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
   EXPECT_EQ(alpha, 0);
   SendMessageW(window, WM_CLOSE, 0, 0);
-  pump();
+  test::pump_messages(wizard_filter_message);
   EXPECT_EQ(reasons, std::vector<std::string>{"wizard closed"});
 }
 
