@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
 #include "sim/relax.h"
 #include "sim/sim.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
 namespace {
 
 using test::test_world;
-
-float total(const std::vector<float>& h) { return std::accumulate(h.begin(), h.end(), 0.0f); }
+using test::total;
 
 // One 200 px monitor whose ground line is at y = 1000, between frames of dt, relaxed by one pass.
 World ground_world(float dt = 1.0f / 60) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
 #include "core/pi.h"
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
@@ -26,10 +26,7 @@ World snowy_world(float depth, float scale = 1) {
   return w;
 }
 
-float ground_snow(const World& w) {
-  const std::vector<float>& h = w.ground_piles[0].heights;
-  return std::accumulate(h.begin(), h.end(), 0.0f);
-}
+float ground_snow(const World& w) { return test::total(w.ground_piles[0].heights); }
 
 TEST(Grab, TakesTheNearestFigureWithinFourScaledPixelsOfItsEdge) {
   for (float scale : {1.0f, 2.0f}) {

@@ -6,39 +6,27 @@
 #include "sim/landing.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 #include "support/particle_fixture.h"
 
 namespace korvel {
 namespace {
 
+using test::OnePile;
 using test::test_world;
-
-float total(const std::vector<float>& h) { return std::accumulate(h.begin(), h.end(), 0.0f); }
+using test::total;
 
 // One window pile of `columns` columns with its left edge at x = 0, and its run.
-struct OnePile {
-  World w = test_world(7);
-  PileRun run;
-  explicit OnePile(std::size_t columns = 40, float height = 0) {
-    w.dt = 1.0f / 60;
-    Pile p;
-    p.rect = {0, 500, static_cast<std::int32_t>(2 * columns), 900};
-    p.heights.assign(columns, height);
-    w.piles[1] = p;
-    run.kind = RunKind::Window;
-    run.key = 1;
-    run.base = 500;
-    run.x0 = 0;
-    run.x1 = static_cast<std::int32_t>(2 * columns);
-    run.origin = 0;
-  }
-  std::vector<float>& h() { return w.piles[1].heights; }
-};
+OnePile landing_pile(std::size_t columns = 40, float height = 0) {
+  OnePile s(std::vector<float>(columns, height), {0, 500, static_cast<std::int32_t>(2 * columns), 900}, 1, 7);
+  s.w.dt = 1.0f / 60;
+  return s;
+}
 
 TEST(LandOnPile, LargeAmountsSpreadOverFiveColumnsAndOutward) {
   {
-    OnePile s;
+    OnePile s = landing_pile();
     EXPECT_FLOAT_EQ(land_on_pile(s.w, s.run, 20, 12), 12);  // column 10
     EXPECT_FLOAT_EQ(s.h()[8], 1.2f);
     EXPECT_FLOAT_EQ(s.h()[9], 2.4f);
@@ -48,14 +36,14 @@ TEST(LandOnPile, LargeAmountsSpreadOverFiveColumnsAndOutward) {
   }
   {
     // At the pile's first column the shares of columns -2 and -1 are lost.
-    OnePile s;
+    OnePile s = landing_pile();
     EXPECT_FLOAT_EQ(land_on_pile(s.w, s.run, 0, 12), 12 * 0.7f);
     EXPECT_FLOAT_EQ(s.h()[0], 4.8f);
     EXPECT_FLOAT_EQ(total(s.h()), 12 * 0.7f);
   }
   {
     // A point a column left of the pile (x = -2): only columns 0 and 1 take their shares.
-    OnePile s;
+    OnePile s = landing_pile();
     land_on_pile(s.w, s.run, -2, 12);
     EXPECT_FLOAT_EQ(s.h()[0], 2.4f);
     EXPECT_FLOAT_EQ(s.h()[1], 1.2f);
@@ -64,7 +52,7 @@ TEST(LandOnPile, LargeAmountsSpreadOverFiveColumnsAndOutward) {
   {
     // Columns 0 to 19 are full: the snow goes outward to column 20 and beyond, halving each
     // column; what is left after 24 columns is lost.
-    OnePile s;
+    OnePile s = landing_pile();
     for (int c = 0; c < 20; ++c) s.h()[c] = 16;
     const float placed = land_on_pile(s.w, s.run, 4, 12);  // column 2
     EXPECT_FLOAT_EQ(s.h()[20], 6);
@@ -77,7 +65,7 @@ TEST(LandOnPile, LargeAmountsSpreadOverFiveColumnsAndOutward) {
   {
     // A column asked for beyond the pile's list (an odd width's last pixel) reads as empty and
     // the columns that exist take their shares.
-    OnePile s(5);
+    OnePile s = landing_pile(5);
     EXPECT_FLOAT_EQ(land_on_pile(s.w, s.run, 10, 12), 12 * 0.3f);
     EXPECT_FLOAT_EQ(s.h()[4], 2.4f);
     EXPECT_FLOAT_EQ(s.h()[3], 1.2f);
@@ -85,7 +73,7 @@ TEST(LandOnPile, LargeAmountsSpreadOverFiveColumnsAndOutward) {
 }
 
 TEST(LandOnPile, SmallAmountsGoToTheLowestNearbyColumns) {
-  OnePile s;
+  OnePile s = landing_pile();
   s.h()[10] = 3;  // a bump under the landing point
   const float placed = land_on_pile(s.w, s.run, 20, 4);
   EXPECT_NEAR(placed, 4, 1e-4);
@@ -98,7 +86,7 @@ TEST(LandOnPile, SmallAmountsGoToTheLowestNearbyColumns) {
   }
 
   // A full pile takes nothing; a missing pile, nothing either.
-  OnePile full(40, 16);
+  OnePile full = landing_pile(40, 16);
   EXPECT_EQ(land_on_pile(full.w, full.run, 20, 4), 0);
   EXPECT_EQ(land_on_pile(full.w, full.run, 20, 40), 0);
   PileRun nowhere = full.run;
@@ -189,14 +177,14 @@ TEST(Impact, SettlesCracksBreaksOrShattersByItsEnergy) {
     s.w.physics.puffiness = 1;
   };
   {
-    OnePile s(40, 1);
+    OnePile s = landing_pile(40, 1);
     light(s);
     const Impact at30 = hit(s, 30);  // E = 0.024: settles
     EXPECT_NEAR(at30.pile, 4, 1e-4);
     EXPECT_EQ(s.w.particles.size(), 0u);
   }
   for (int round = 0; round < 20; ++round) {
-    OnePile s(40, 1);
+    OnePile s = landing_pile(40, 1);
     light(s);
     s.w.rng = 0x1234567ull + static_cast<std::uint64_t>(round) * 7919;
     const Impact at900 = hit(s, 900);  // E = 21.6: a break, 30 % stays
@@ -206,7 +194,7 @@ TEST(Impact, SettlesCracksBreaksOrShattersByItsEnergy) {
     EXPECT_EQ(at900.sprays, 5);
   }
   for (int round = 0; round < 20; ++round) {
-    OnePile s(40, 2);
+    OnePile s = landing_pile(40, 2);
     light(s);
     s.w.rng = 0xabcdefull + static_cast<std::uint64_t>(round) * 104729;
     const std::vector<float> before = s.h();
@@ -224,7 +212,8 @@ TEST(Impact, SettlesCracksBreaksOrShattersByItsEnergy) {
     // Deep snow halves the energy: E = 1.25 cracks a clump on thin snow and lets it settle on
     // snow deeper than 3 s.
     const float q = 150 * std::sqrt(1.25f / 0.6f);
-    OnePile thin(40, 1), deep(40, 3.5f);
+    OnePile thin = landing_pile(40, 1);
+    OnePile deep = landing_pile(40, 3.5f);
     light(thin);
     light(deep);
     EXPECT_GT(hit(thin, q).sprays, 0);
@@ -235,7 +224,7 @@ TEST(Impact, SettlesCracksBreaksOrShattersByItsEnergy) {
 }
 
 TEST(Landing, FlakesSprayPuffsDropsAndIcicles) {
-  OnePile s;
+  OnePile s = landing_pile();
   Particle p = clump_at(41, 500, 60, 2);
   p.kind = ParticleKind::Flake;
   int splats = 0;
@@ -248,7 +237,7 @@ TEST(Landing, FlakesSprayPuffsDropsAndIcicles) {
   for (int i = 0; i < 3000; ++i) land_particle(s.w, {&s.run, 41, 500, p, 0, false});
   EXPECT_EQ(s.w.splats.size(), MAX_SPLATS);
 
-  OnePile t;
+  OnePile t = landing_pile();
   for (const ParticleKind kind : {ParticleKind::Puff, ParticleKind::Drop, ParticleKind::FallingIcicle}) {
     Particle q = clump_at(41, 500, 300, 5);
     q.kind = kind;

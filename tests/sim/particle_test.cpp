@@ -5,6 +5,7 @@
 #include "core/pi.h"
 #include "sim/rng.h"
 #include "sim/sim.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 #include "support/particle_fixture.h"
 
@@ -57,11 +58,7 @@ Particle puff(float x, float y, float life) {
   return test::make_particle({.kind = ParticleKind::Puff, .x = x, .y = y, .depth = 0.5f, .life = life});
 }
 
-float pile_snow(const World& w, std::uint64_t hwnd) {
-  float sum = 0;
-  for (const float h : w.piles.at(hwnd).heights) sum += h;
-  return sum;
-}
+float pile_snow(const World& w, std::uint64_t hwnd) { return test::total(w.piles.at(hwnd).heights); }
 
 TEST(Spawning, ParticleLimitBoundary) {
   World w = test_world();

@@ -1,52 +1,47 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
 #include "sim/relax.h"
 #include "sim/sim.h"
 #include "sim/snowphys.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
 namespace {
 
+using test::OnePile;
 using test::test_world;
+using test::total;
 
-float total(const std::vector<float>& h) { return std::accumulate(h.begin(), h.end(), 0.0f); }
-
-// One window pile of `columns` columns at x = 100, y = 400, its relaxation run once.
-struct OnePile {
-  World w = test_world(13);
-  explicit OnePile(std::vector<float> heights, float repose = 45, float slide = 45, float dt = 1.0f / 60) {
-    w.dt = dt;
-    w.physics.repose_angle = repose;
-    w.physics.slide_angle = slide;
-    Pile p;
-    p.rect = {100, 400, 100 + 2 * static_cast<std::int32_t>(heights.size()), 700};
-    p.heights = std::move(heights);
-    w.piles[2] = p;
-  }
-  std::vector<float>& h() { return w.piles.at(2).heights; }
-};
+// One window pile at x = 100, y = 400 for the relaxation to run on, with its angles and frame time.
+OnePile relaxing_pile(std::vector<float> heights, float repose = 45, float slide = 45, float dt = 1.0f / 60) {
+  const std::int32_t right = 100 + 2 * static_cast<std::int32_t>(heights.size());
+  OnePile p(std::move(heights), {100, 400, right, 700}, 2, 13);
+  p.w.dt = dt;
+  p.w.physics.repose_angle = repose;
+  p.w.physics.slide_angle = slide;
+  return p;
+}
 
 TEST(RelaxWindowPiles, StepsOfReposeAndSlide) {
-  OnePile even({3, 0, 0, 2, 0});
+  OnePile even = relaxing_pile({3, 0, 0, 2, 0});
   relax_window_piles(even.w);
   EXPECT_NEAR(even.h()[0] - even.h()[1], 2, 1e-5);  // each moved 0.5
   EXPECT_NEAR(even.h()[0], 2.5f, 1e-5);
   EXPECT_NEAR(total(even.h()), 5, 1e-5);
 
-  OnePile shallow({3, 0}, 45, 30);
+  OnePile shallow = relaxing_pile({3, 0}, 45, 30);
   relax_window_piles(shallow.w);
   EXPECT_NEAR(shallow.h()[0] - shallow.h()[1], 2 * std::tan(30 * std::numbers::pi_v<float> / 180), 1e-4);
 
-  OnePile single({40});
+  OnePile single = relaxing_pile({40});
   relax_window_piles(single.w);
   EXPECT_EQ(single.h()[0], 40);  // one column: never relaxed, never spilled
   EXPECT_TRUE(single.w.pile_scratch.end_spills.empty());
 
-  OnePile paused({20, 0, 0, 20});
+  OnePile paused = relaxing_pile({20, 0, 0, 20});
   paused.w.paused = {{0, 0, 1920, 1080}};
   relax_window_piles(paused.w);
   EXPECT_EQ(paused.h(), (std::vector<float>{20, 0, 0, 20}));
@@ -55,7 +50,7 @@ TEST(RelaxWindowPiles, StepsOfReposeAndSlide) {
 
 TEST(RelaxWindowPiles, EveryKindSettlesToItsAngleOfRepose) {
   for (const char* kind : {"dry_powder", "fresh", "settled", "wet_sticky", "icy"}) {
-    OnePile p(std::vector<float>(60, 0.0f));
+    OnePile p = relaxing_pile(std::vector<float>(60, 0.0f));
     p.w.physics = *snow_kind_preset(kind);
     p.h()[30] = 120;
     for (int frame = 0; frame < 600; ++frame) relax_window_piles(p.w);
@@ -66,12 +61,12 @@ TEST(RelaxWindowPiles, EveryKindSettlesToItsAngleOfRepose) {
 }
 
 TEST(RelaxWindowPiles, SnowHeapedAtAnEndSpillsOverIt) {
-  OnePile edge({9, 9, 9, 9, 9, 9, 9, 9});
+  OnePile edge = relaxing_pile({9, 9, 9, 9, 9, 9, 9, 9});
   relax_window_piles(edge.w);
   EXPECT_TRUE(edge.w.pile_scratch.end_spills.empty());  // 9 s exactly stays
 
   for (const float radius : {0.0f, 8.0f}) {
-    OnePile p(std::vector<float>(40, 10.0f));
+    OnePile p = relaxing_pile(std::vector<float>(40, 10.0f));
     p.w.corner_radius = radius;
     relax_window_piles(p.w);
     // w = 5 columns from each end keep (0.5 + 0.5 j / 5) x 4.5.

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <numeric>
 
 #include "sim/figures.h"
 #include "sim/sim.h"
 #include "sim/sweep.h"
 #include "support/figure_fixture.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
@@ -28,10 +28,9 @@ World stroke(float px, float py, float cx, float cy, float vx, float vy = 0, flo
 }
 
 float snow_everywhere(const World& w) {
-  const std::vector<float>& h = w.ground_piles[0].heights;
-  float total = std::accumulate(h.begin(), h.end(), 0.0f);
-  for (const Particle& p : w.particles) total += p.amount;
-  return total;
+  float sum = test::total(w.ground_piles[0].heights);
+  for (const Particle& p : w.particles) sum += p.amount;
+  return sum;
 }
 
 TEST(Sweep, OnlyAFastFreeCursorAtTheSnowCuts) {

@@ -10,6 +10,7 @@
 #include "sim/sim.h"
 #include "sim/window_motion.h"
 #include "support/figure_fixture.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
@@ -17,8 +18,7 @@ namespace {
 
 using test::Frames;
 using test::test_world;
-
-float total(const std::vector<float>& h) { return std::accumulate(h.begin(), h.end(), 0.0f); }
+using test::total;
 
 float air_snow(const World& w) {
   float sum = 0;

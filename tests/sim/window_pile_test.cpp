@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
 #include "core/pi.h"
 #include "sim/corner.h"
@@ -11,6 +10,7 @@
 #include "sim/sim.h"
 #include "sim/window_piles.h"
 #include "support/figure_fixture.h"
+#include "support/pile_fixture.h"
 #include "support/sim_frames.h"
 
 namespace korvel {
@@ -18,8 +18,7 @@ namespace {
 
 using test::Frames;
 using test::test_world;
-
-float total(const std::vector<float>& h) { return std::accumulate(h.begin(), h.end(), 0.0f); }
+using test::total;
 
 float depth_of(const World& w, std::uint64_t hwnd) {
   for (const Surface& s : w.surfaces) {
