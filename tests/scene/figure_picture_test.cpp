@@ -19,6 +19,8 @@
 namespace korvel {
 namespace {
 
+using test::fnv1a;
+
 constexpr std::int32_t W = 640, H = 360;
 
 void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px) {
@@ -109,13 +111,6 @@ TEST(FigurePicture, AScoopedBallBesideDressedSnowmen) {
   const std::vector<std::uint32_t> px = render_scene(w);
   EXPECT_GT(opaque_pixels(px), 5000u);
   write_png_if_asked("figures_scene.png", px);
-}
-
-std::uint64_t fnv1a(const std::vector<std::uint32_t>& px) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint32_t p : px)
-    for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
-  return h;
 }
 
 // Every hat in the top row; in the bottom row the other faces: googly eyes, sunglasses, a

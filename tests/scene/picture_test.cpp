@@ -20,12 +20,7 @@ namespace {
 
 constexpr std::int32_t W = 640, H = 360;
 
-std::uint64_t fnv1a(const std::vector<std::uint32_t>& px) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint32_t p : px)
-    for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
-  return h;
-}
+using test::fnv1a;
 
 void write_png_if_asked(const char* name, const std::vector<std::uint32_t>& px, std::int32_t w, std::int32_t h) {
   test::write_picture_if_asked(name, px, w, h);

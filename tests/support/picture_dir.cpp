@@ -10,6 +10,13 @@
 
 namespace korvel::test {
 
+std::uint64_t fnv1a(std::span<const std::uint32_t> px) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint32_t p : px)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
+  return h;
+}
+
 void write_picture_if_asked(std::string_view name, std::span<const std::uint32_t> px, std::int32_t width,
                             std::int32_t height) {
   const char* dir = std::getenv("KORVEL_PICTURE_DIR");

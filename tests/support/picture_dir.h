@@ -1,5 +1,6 @@
-// Pictures that tests write for a person to look at: only when KORVEL_PICTURE_DIR names a
-// folder, each as a PNG over a dark desktop colour so that white snow and frosted shapes show.
+// Pictures of the tests: their hash, which pins a picture, and the PNG files written for a
+// person to look at: only when KORVEL_PICTURE_DIR names a folder, each over a dark desktop
+// colour so that white snow and frosted shapes show.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include <string_view>
 
 namespace korvel::test {
+
+// FNV-1a over the pixels' bytes, lowest byte of each pixel first.
+std::uint64_t fnv1a(std::span<const std::uint32_t> px);
 
 // Writes the premultiplied BGRA image as `name` into KORVEL_PICTURE_DIR and prints its path;
 // does nothing when the variable is unset or empty.
