@@ -9,6 +9,7 @@
 #include "core/i18n.h"
 #include "core/settings.h"
 #include "support/log_lines.h"
+#include "support/menu_items.h"
 #include "support/scoped_data_dir.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
@@ -30,13 +31,7 @@ TreeConfig trees(std::size_t n, bool on = true) {
   return c;
 }
 
-const MenuItem* find_id(const std::vector<MenuItem>& items, std::uint16_t id) {
-  for (const MenuItem& it : items) {
-    if (it.kind == MenuItemKind::Item && it.id == id) return &it;
-    if (const MenuItem* sub = find_id(it.submenu, id)) return sub;
-  }
-  return nullptr;
-}
+using test::find_id;
 
 TEST(TreeSizeKey, WithinHalfAPercentOfEachSizeElseCustom) {
   const std::pair<float, std::string_view> cases[] = {

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "sim/sim.h"
 #include "support/log_lines.h"
+#include "support/menu_items.h"
 #include "support/scoped_data_dir.h"
 #include "tree/tree_config.h"
 #include "ui/shell_state.h"
@@ -54,13 +55,7 @@ struct FakeMenu final : TreeMenuSystem {
   void settings_refresh() override { ++refreshes; }
 };
 
-const MenuItem* find_id(const std::vector<MenuItem>& items, std::uint16_t id) {
-  for (const MenuItem& it : items) {
-    if (it.kind == MenuItemKind::Item && it.id == id) return &it;
-    if (const MenuItem* sub = find_id(it.submenu, id)) return sub;
-  }
-  return nullptr;
-}
+using test::find_id;
 
 int count_logged(std::string_view text) {
   int n = 0;
