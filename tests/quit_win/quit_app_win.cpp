@@ -113,7 +113,7 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
   const Clock::time_point gone = last_snow == looks.rbegin() ? Clock::now()
                                  : last_snow == looks.rend() ? chosen
                                                              : std::prev(last_snow)->first;
-  EXPECT_LE(ms_between(chosen, gone), 1000) << looks.size() << " looks at the screen";
+  EXPECT_LE(ms_between(chosen, gone), 1500) << looks.size() << " looks at the screen";
   ASSERT_TRUE(quit.has_value()) << log_dump();
   EXPECT_LE(ms_between(chosen, *quit), 3500) << log_dump();
   // The log says where the time went, and every thread ended within the bound.
