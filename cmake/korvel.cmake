@@ -28,13 +28,54 @@ function(korvel_collect_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The folders of src/, lowest first, and the folders each one's files may include and call: the
+# build holds them to it. Each folder is a library korvel_<folder> that links exactly these, and
+# its one include folder (korvel_layer_root) holds a link to its own folder alone, so an include
+# of "<folder>/..." resolves only in a target that links korvel_<folder>.
+set(KORVEL_LAYERS core draw tree sim scene render reports update weather ui win)
+set(KORVEL_LAYER_DEPS_core)
+set(KORVEL_LAYER_DEPS_draw core)
+set(KORVEL_LAYER_DEPS_tree core draw)
+set(KORVEL_LAYER_DEPS_sim core draw tree)
+set(KORVEL_LAYER_DEPS_scene core draw sim tree)
+set(KORVEL_LAYER_DEPS_render core draw)
+set(KORVEL_LAYER_DEPS_reports core)
+set(KORVEL_LAYER_DEPS_update core reports)
+set(KORVEL_LAYER_DEPS_weather core)
+set(KORVEL_LAYER_DEPS_ui core draw render reports tree update weather)
+set(KORVEL_LAYER_DEPS_win core draw render reports scene sim tree ui update weather)
+
+# The include folder of src/<dir>: build/.../layers/<dir>/, holding only the link <dir> -> src/<dir>.
+function(korvel_layer_root out dir)
+  set(root ${CMAKE_BINARY_DIR}/layers/${dir})
+  if(NOT IS_SYMLINK ${root}/${dir})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# The library korvel_<dir> of src/<dir> (main_win.cpp is the exe's own), on the folders it may
+# stand on. {fmt} and nlohmann-json come with core, which every folder links.
+function(korvel_add_layer dir)
+  korvel_collect_sources(sources ${dir})
+  list(FILTER sources EXCLUDE REGEX "/main_win\\.cpp$")
+  korvel_layer_root(root ${dir})
+  add_library(korvel_${dir} STATIC ${sources})
+  target_include_directories(korvel_${dir} PUBLIC ${root})
+  foreach(dep ${KORVEL_LAYER_DEPS_${dir}})
+    target_link_libraries(korvel_${dir} PUBLIC korvel_${dep})
+  endforeach()
+endfunction()
+
 # The program's version has one home, project() in CMakeLists.txt. The code reads it from the
 # one small object of src/core/version.cpp, which the library does not hold: a library of that
 # object (named `name`) comes with the library, and an exe of another version lists its own
 # version object among its sources, so the linker never takes the library's from its archive.
 function(korvel_add_version name version)
   add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/src/core/version.cpp)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  korvel_layer_root(core_root core)
+  target_include_directories(${name} PRIVATE ${core_root})
   target_compile_definitions(${name} PRIVATE KORVEL_VERSION="${version}")
 endfunction()
 
@@ -269,26 +310,20 @@ function(korvel_reports_config target)
 endfunction()
 
 # fuzz/<target>.cpp becomes the libFuzzer exe fuzz_<target>; its seeds are in fuzz/seeds/<target>/.
-# The targets link the portable folders that read outside input (feeds, answers, reports) and
-# what they stand on; the drawing and shell folders are left out, which keeps the build short
+# The targets link the libraries of the portable folders that read outside input (feeds,
+# answers, reports) and what they stand on, which CMakeLists.txt makes before the fuzz preset's
+# early end; the drawing and shell folders are left out, which keeps the build short
 # and within what Debian's clang compiles (it lacks std::source_location).
 function(korvel_add_fuzzers)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "the fuzz targets need clang (use the fuzz preset)")
   endif()
-  korvel_collect_sources(sources core update weather reports)
-  add_library(korvel_fuzz_lib STATIC ${sources})
-  target_include_directories(korvel_fuzz_lib PUBLIC ${CMAKE_SOURCE_DIR}/src ${KORVEL_THIRDPARTY_INCLUDE})
-  find_package(Threads REQUIRED)
-  find_package(CURL REQUIRED)
-  target_link_libraries(korvel_fuzz_lib PUBLIC korvel_sodium korvel_version Threads::Threads CURL::libcurl ${CMAKE_DL_LIBS})
-  korvel_reports_config(korvel_fuzz_lib)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   foreach(f ${files})
     get_filename_component(name ${f} NAME_WE)
     add_executable(fuzz_${name} ${f})
     target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools)
-    target_link_libraries(fuzz_${name} PRIVATE korvel_fuzz_lib)
+    target_link_libraries(fuzz_${name} PRIVATE korvel_core korvel_reports korvel_update korvel_weather)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()
