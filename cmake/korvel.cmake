@@ -221,7 +221,7 @@ function(korvel_add_test_suites)
   foreach(dir ${dirs})
     get_filename_component(name ${dir} NAME)
     if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "support" OR name STREQUAL "data" OR name STREQUAL "system32"
-       OR name STREQUAL "helpers")
+       OR name STREQUAL "helpers" OR name STREQUAL "layers")
       continue()
     endif()
     file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -357,6 +357,37 @@ function(korvel_add_feed_vectors)
                    -DKORVEL_UPDATE_ROOT_KEY_2=${maker_key} -DKORVEL_UPDATE_FEED_URL=https://example.invalid/updates/v1.json
                    -P ${CMAKE_SOURCE_DIR}/cmake/update_keys.cmake)
   set_tests_properties(release_takes_maker_keys PROPERTIES PASS_REGULAR_EXPRESSION "update settings accepted")
+endfunction()
+
+# The folders' include rules (KORVEL_LAYERS), shown by building tests/layers/probe.cpp with the
+# include folders of one folder library and one header named: a header of a folder it may not
+# stand on must stop the compiler, one it may must build. The probes are built only by their
+# tests, one at a time (each runs the build tool in this tree). A case is: name, the folder,
+# the header, refused or builds.
+function(korvel_add_layer_probes)
+  set(cases
+    "core_cannot_include_sim|core|sim/sim.h|refused"
+    "render_cannot_include_tree|render|tree/tree.h|refused"
+    "weather_cannot_include_reports|weather|reports/reports.h|refused"
+    "reports_cannot_include_update|reports|update/feed.h|refused"
+    "ui_cannot_include_win|ui|win/pause.h|refused"
+    "scene_includes_sim|scene|sim/sim.h|builds"
+    "update_includes_reports|update|reports/reports.h|builds")
+  foreach(c ${cases})
+    string(REPLACE "|" ";" parts "${c}")
+    list(POP_FRONT parts name dir header outcome)
+    add_library(layer_probe_${name} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layers/probe.cpp)
+    target_compile_definitions(layer_probe_${name} PRIVATE KORVEL_PROBE_HEADER="${header}")
+    target_link_libraries(layer_probe_${name} PRIVATE korvel_${dir})
+    add_test(NAME layers_${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layer_probe_${name})
+    set_tests_properties(layers_${name} PROPERTIES RESOURCE_LOCK layer_probes)
+    if(outcome STREQUAL "refused")
+      string(REPLACE "." "\\." pattern "${header}")
+      set_tests_properties(layers_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory")
+    endif()
+  endforeach()
+  add_test(NAME layers_includes_name_their_folder
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/layer_includes_check.cmake)
 endfunction()
 
 # The configure step's checks of the release settings and of the crash-report address, each
