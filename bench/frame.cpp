@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "win/desktop_scan.h"
-#include "win/frame_stats.h"
-#include "win/pause.h"
-#include "win/sharing_pause.h"
-#include "win/snowfall_rate.h"
-#include "win/window_drag.h"
+#include "shell/desktop_scan.h"
+#include "shell/frame_stats.h"
+#include "shell/pause.h"
+#include "shell/sharing_pause.h"
+#include "shell/snowfall_rate.h"
+#include "shell/window_drag.h"
 
 namespace korvel {
 namespace {

@@ -32,7 +32,7 @@ endfunction()
 # build holds them to it. Each folder is a library korvel_<folder> that links exactly these, and
 # its one include folder (korvel_layer_root) holds a link to its own folder alone, so an include
 # of "<folder>/..." resolves only in a target that links korvel_<folder>.
-set(KORVEL_LAYERS core draw tree sim scene render reports update weather ui win)
+set(KORVEL_LAYERS core draw tree sim scene render reports update weather ui shell)
 set(KORVEL_LAYER_DEPS_core)
 set(KORVEL_LAYER_DEPS_draw core)
 set(KORVEL_LAYER_DEPS_tree core draw)
@@ -43,7 +43,7 @@ set(KORVEL_LAYER_DEPS_reports core)
 set(KORVEL_LAYER_DEPS_update core reports)
 set(KORVEL_LAYER_DEPS_weather core)
 set(KORVEL_LAYER_DEPS_ui core draw render reports tree update weather)
-set(KORVEL_LAYER_DEPS_win core draw render reports scene sim tree ui update weather)
+set(KORVEL_LAYER_DEPS_shell core draw render reports scene sim tree ui update weather)
 
 # The include folder of src/<dir>: build/.../layers/<dir>/, holding only the link <dir> -> src/<dir>.
 function(korvel_layer_root out dir)
@@ -202,7 +202,7 @@ endfunction()
 # two exes share windows, input or registry.
 # The suites that take longest, longest first: under Wine those that start korvel.exe again
 # and again, natively the simulation's.
-set(KORVEL_LONGEST_SUITES win update settings_win sim wizard_win)
+set(KORVEL_LONGEST_SUITES shell update settings_win sim wizard_win)
 
 function(korvel_add_test_suites)
   korvel_add_system32_stand_ins()
@@ -370,7 +370,7 @@ function(korvel_add_layer_probes)
     "render_cannot_include_tree|render|tree/tree.h|refused"
     "weather_cannot_include_reports|weather|reports/reports.h|refused"
     "reports_cannot_include_update|reports|update/feed.h|refused"
-    "ui_cannot_include_win|ui|win/pause.h|refused"
+    "ui_cannot_include_shell|ui|shell/pause.h|refused"
     "scene_includes_sim|scene|sim/sim.h|builds"
     "update_includes_reports|update|reports/reports.h|builds")
   foreach(c ${cases})

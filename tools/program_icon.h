@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "win/tray_icon.h"
+#include "shell/tray_icon.h"
 
 namespace korvel::tools {
 

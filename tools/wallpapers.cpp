@@ -16,7 +16,7 @@
 #include "draw/draw.h"
 #include "render/raster.h"
 #include "tree/tree_draw.h"
-#include "win/wallpaper.h"
+#include "shell/wallpaper.h"
 
 namespace korvel {
 namespace {

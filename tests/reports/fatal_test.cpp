@@ -19,7 +19,7 @@
 #include "support/loopback_http.h"
 #include "support/scoped_data_dir.h"
 #include "support/self_run.h"
-#include "win/fatal.h"
+#include "shell/fatal.h"
 
 namespace korvel {
 namespace {

@@ -28,8 +28,8 @@
 #include "ui/settings_state.h"
 #include "ui/settings_window_win.h"
 #include "weather/weather_state.h"
-#include "win/frame_driver.h"
-#include "win/wallpaper_win.h"
+#include "shell/frame_driver.h"
+#include "shell/wallpaper_win.h"
 #include "ui/shell_state.h"
 
 namespace korvel {

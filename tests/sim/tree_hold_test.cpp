@@ -11,7 +11,7 @@
 #include "support/tree_fixture.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
-#include "win/frame_trees.h"
+#include "shell/frame_trees.h"
 
 namespace korvel {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/scoped_data_dir.h"
-#include "win/handles_win.h"
+#include "shell/handles_win.h"
 
 namespace korvel::test {
 

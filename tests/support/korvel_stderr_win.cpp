@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "support/korvel_app_win.h"
-#include "win/handles_win.h"
+#include "shell/handles_win.h"
 
 namespace korvel::test {
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
-#include "win/handles_win.h"
+#include "shell/handles_win.h"
 
 namespace korvel::test {
 

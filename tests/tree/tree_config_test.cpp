@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "support/scoped_data_dir.h"
 #include "ui/shell_state.h"
-#include "win/tray_post.h"
+#include "shell/tray_post.h"
 
 namespace korvel {
 namespace {

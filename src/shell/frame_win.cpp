@@ -1,0 +1,586 @@
+// The frame step's Windows side: it reads the environment, the foreground window, the desktop's
+// top-level windows, the cursor and the keys into the plain records of the pause, sharing,
+// scan, drag, snowfall and statistics headers, carries out what their decisions say, steps the World and draws it with the active back end.
+#include <windows.h>
+#include <dwmapi.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/geometry_text.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "ui/intro_win.h"
+#include "ui/settings_window_win.h"
+#include "core/text.h"
+#include "render/cpu_present.h"
+#include "scene/scene.h"
+#include "sim/figures.h"
+#include "sim/ground.h"
+#include "sim/press.h"
+#include "sim/regions.h"
+#include "sim/shy.h"
+#include "sim/snowphys.h"
+#include "sim/tree_hold.h"
+#include "sim/tree_motion.h"
+#include "sim/tree_world.h"
+#include "tree/tree_config.h"
+#include "ui/shell_state.h"
+#include "ui/tree_menu.h"
+#include "ui/ui_flags.h"
+#include "ui/update_step.h"
+#include "update/update_paths.h"
+#include "update/update_status.h"
+#include "weather/weather_state.h"
+#include "shell/app_win.h"
+#include "shell/desktop_scan.h"
+#include "shell/frame_trees.h"
+#include "shell/frame_win.h"
+#include "shell/monitors.h"
+#include "shell/mouse_hook.h"
+#include "shell/notice_balloon_win.h"
+#include "shell/snowfall_rate.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto ENV_CHECK_EVERY = 1s;
+constexpr auto VERDICTS_KEPT = 5s;
+constexpr auto SCREEN_CHECK_EVERY = 250ms;
+constexpr auto FIRST_STATS_AFTER = 5s;
+constexpr auto STATS_EVERY = 60s;
+constexpr std::size_t SCAN_ROOM = 64;
+// GetAsyncKeyState's bit for a key that is down now.
+constexpr SHORT KEY_DOWN = static_cast<SHORT>(0x8000);
+
+std::uint64_t handle_id(HWND h) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h)); }
+
+Rect to_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+bool key_down(int key) { return (GetAsyncKeyState(key) & KEY_DOWN) != 0; }
+
+bool screen_saver_running() {
+  BOOL running = FALSE;
+  return SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0) && running;
+}
+
+double idle_seconds() {
+  LASTINPUTINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetLastInputInfo(&info)) return 0;
+  return static_cast<double>(static_cast<std::uint32_t>(GetTickCount() - info.dwTime)) / 1000.0;
+}
+
+bool input_desktop_open() {
+  HDESK desk = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
+  if (desk == nullptr) return false;
+  CloseDesktop(desk);
+  return true;
+}
+
+std::optional<Rect> frame_bounds(HWND h) {
+  RECT r{};
+  if (SUCCEEDED(DwmGetWindowAttribute(h, DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof(r)))) return to_rect(r);
+  if (GetWindowRect(h, &r)) return to_rect(r);
+  return std::nullopt;
+}
+
+std::optional<std::string> class_name_of(HWND h) {
+  wchar_t buf[128];
+  const int n = GetClassNameW(h, buf, 128);
+  if (n <= 0) return std::nullopt;
+  return narrow(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(n)));
+}
+
+std::optional<Rect> monitor_rect(HMONITOR m) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (m == nullptr || !GetMonitorInfoW(m, &info)) return std::nullopt;
+  return to_rect(info.rcMonitor);
+}
+
+class SystemWindowProbe final : public WindowProbe {
+ public:
+  explicit SystemWindowProbe(HWND h) : h_(h) {}
+  bool visible() override { return IsWindowVisible(h_); }
+  bool iconic() override { return IsIconic(h_); }
+  std::uint32_t ex_style() override { return static_cast<std::uint32_t>(GetWindowLongW(h_, GWL_EXSTYLE)); }
+  std::int32_t title_length() override { return GetWindowTextLengthW(h_); }
+  std::optional<std::string> class_name() override { return class_name_of(h_); }
+  bool cloaked() override {
+    DWORD cloaked = 0;
+    return SUCCEEDED(DwmGetWindowAttribute(h_, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
+  }
+  std::optional<Rect> frame() override { return frame_bounds(h_); }
+  bool zoomed() override { return IsZoomed(h_); }
+
+ private:
+  HWND h_;
+};
+
+BOOL CALLBACK scan_window_proc(HWND h, LPARAM param) {
+  SystemWindowProbe probe(h);
+  scan_window(handle_id(h), probe, *reinterpret_cast<ScanContext*>(param));
+  return TRUE;
+}
+
+std::vector<DesktopWindow> scan_desktop(Overlay& o) {
+  std::vector<std::uint64_t> own;
+  for (HWND w : renderer_windows(o.renderer)) own.push_back(handle_id(w));
+  own.push_back(handle_id(o.tray_window));
+  // No snow settles on the intro's dimming, nor on the wizard before it fades in.
+  for (HWND w : intro_scan_exclusions()) own.push_back(handle_id(w));
+  std::vector<DesktopWindow> out;
+  out.reserve(SCAN_ROOM);
+  ScanContext context{&out, own, o.monitors, &o.window_verdicts};
+  EnumWindows(scan_window_proc, reinterpret_cast<LPARAM>(&context));
+  return out;
+}
+
+void put_overlays_on_top(const Renderer& r) {
+  for (HWND w : renderer_windows(r)) {
+    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
+}
+
+void use_cpu_overlays(Overlay& o, RendererOrigin origin) {
+  replace_renderer(o.renderer);
+  o.renderer.cpu = create_cpu_overlay(o.overlay_class.c_str(), o.instance, o.monitors);
+  o.renderer.origin = origin;
+  ui_flags().renderer_state = origin;
+}
+
+void follow_monitors(Overlay& o) {
+  std::vector<Monitor> monitors = list_monitors();
+  if (monitors == o.monitors) return;
+  o.monitors = std::move(monitors);
+  o.virtual_rect = virtual_screen(o.monitors);
+  log_line(fmt::format("display change: virtual={} monitors={}", debug_text(o.virtual_rect),
+                       debug_text(std::span<const Monitor>(o.monitors))));
+  if (o.renderer.is_gpu()) {
+    if (const GpuError error = resize_gpu_overlay(*o.renderer.gpu, o.virtual_rect)) {
+      log_line(fmt::format("gpu resize failed, using cpu: {}", *error));
+      use_cpu_overlays(o, RendererOrigin::CpuAfterGpuFailure);
+    }
+  } else {
+    use_cpu_overlays(o, o.renderer.origin);
+  }
+}
+
+void check_environment(Overlay& o, UiFlags& flags, Clock::time_point now) {
+  o.env_checked_at = now;
+  set_animations_off(o.world, client_animations_off());
+  o.power_saving = measure_power_saving();
+  o.idle_seconds = idle_seconds();
+  AwayFacts away;
+  away.ignore_away = o.ignore_away;
+  if (!o.ignore_away) {
+    away.session_locked = flags.session_locked;
+    away.input_desktop_open = flags.session_locked || input_desktop_open();
+    away.display_off = flags.display_off;
+    away.screen_saver = screen_saver_running();
+  }
+  if (const auto line = update_pause_reason(o.pause_reason, away_reason(away))) log_line(*line);
+  follow_monitors(o);
+  put_overlays_on_top(o.renderer);
+  // About once a second an open settings window catches up with the program's state.
+  settings_refresh();
+}
+
+ForegroundFacts foreground_facts(HWND f) {
+  ForegroundFacts facts;
+  facts.exists = f != nullptr;
+  if (f == nullptr) return facts;
+  facts.zoomed = IsZoomed(f);
+  facts.iconic = IsIconic(f);
+  facts.visible = IsWindowVisible(f);
+  facts.class_name = class_name_of(f);
+  facts.monitor = monitor_rect(MonitorFromWindow(f, MONITOR_DEFAULTTONEAREST));
+  facts.style = static_cast<std::uint32_t>(GetWindowLongW(f, GWL_STYLE));
+  facts.rect = frame_bounds(f);
+  return facts;
+}
+
+void check_screens(Overlay& o) {
+  ScreenFacts facts;
+  facts.foreground = foreground_facts(GetForegroundWindow());
+  QUERY_USER_NOTIFICATION_STATE state{};
+  if (SUCCEEDED(SHQueryUserNotificationState(&state))) facts.notification_state = static_cast<std::uint32_t>(state);
+  facts.primary_monitor = monitor_rect(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  facts.snow_over_fullscreen = SNOW_OVER_FULLSCREEN.load();
+  facts.snow_over_maximized = SNOW_OVER_MAXIMIZED.load();
+  for (const std::string& line : update_screen_pauses(o.screen_pauses, o.paused_rects, screen_pause_list(facts))) {
+    log_line(line);
+  }
+}
+
+void toggle_renderer(Overlay& o, UiFlags& flags) {
+  const bool to_gpu = !o.renderer.is_gpu();
+  settings_set("renderer", to_gpu ? "gpu" : "cpu");
+  replace_renderer(o.renderer);
+  o.renderer = create_gpu_overlay(o.overlay_class.c_str(), o.instance, to_gpu, o.monitors, o.virtual_rect);
+  flags.renderer_state = o.renderer.origin;
+  o.overlay_hidden = false;
+  settings_refresh();
+}
+
+// Once a second in the main loop: notices, the rollback guard and the install request.
+void run_update_step(Overlay& o, UiFlags& flags, Clock::time_point now) {
+  if (!o.update_state) o.update_state = new_update_state(now);
+  UpdateFrame facts;
+  facts.now = now;
+  facts.away = o.pause_reason.has_value();
+  facts.full_screen = !o.screen_pauses.empty();
+  static const UpdateStepEnv env{show_notice_balloon, own_exe_path};
+  if (update_step(*o.update_state, facts, env)) flags.quit = true;
+}
+
+// The shell may take its time over the removal (Wine's tray waits up to 2 s for its own window
+// to hide once it holds no icon): it runs on a worker beside the overlays' teardown and is
+// joined with the others. The icon is named by the window's handle and its id, so the window
+// may go before the shell has taken the request.
+void remove_tray_icon(Overlay& o) {
+  NOTIFYICONDATAW icon = o.tray_icon;
+  const auto remove = [icon](const StopToken&) mutable { Shell_NotifyIconW(NIM_DELETE, &icon); };
+  if (o.workers != nullptr && !o.workers->start("tray icon", remove)) return;
+  Shell_NotifyIconW(NIM_DELETE, &o.tray_icon);
+}
+
+bool paused_frame(Overlay& o, FrameMode mode) {
+  disarm_mouse_hook();
+  if (TREE_MENU_OPEN.load()) EndMenu();
+  if (!o.overlay_hidden) {
+    for (HWND w : renderer_windows(o.renderer)) ShowWindow(w, SW_HIDE);
+    for (CpuOverlay& c : o.renderer.cpu) c.shown = false;
+    reset_hook_input();
+    o.overlay_hidden = true;
+  }
+  if (mode == FrameMode::Loop) {
+    std::this_thread::sleep_for(PAUSED_FRAME_WAIT);
+    o.last_frame_at = Clock::now();
+    o.deadline = o.last_frame_at;
+  } else {
+    o.last_frame_at = Clock::now();
+    o.deadline = o.last_frame_at + PAUSED_FRAME_WAIT;
+  }
+  return true;
+}
+
+void show_overlays_again(Overlay& o) {
+  if (!o.overlay_hidden) return;
+  for (HWND w : renderer_windows(o.renderer)) ShowWindow(w, SW_SHOWNOACTIVATE);
+  // The next present sends each whole window: what it showed before the pause is stale.
+  for (CpuOverlay& c : o.renderer.cpu) c.shown = false;
+  o.overlay_hidden = false;
+}
+
+void apply_snow_kind(Overlay& o, std::uint8_t wanted) {
+  if (wanted == o.applied_kind) return;
+  o.applied_kind = wanted;
+  const std::string_view name = snow_kind_name(std::min<std::uint8_t>(wanted, 4));
+  o.world.physics = o.snow_override ? *o.snow_override : snow_kind_preset(name).value_or(fresh_snow());
+  log_line(fmt::format("snow type: {}", name));
+}
+
+void take_pending_trees(Overlay& o) {
+  const std::optional<PendingTrees> taken = sync_pending_trees(o.world);
+  if (!taken) return;
+  place_changed_trees(o.world);
+  set_animations_off(o.world, client_animations_off());
+  if (!taken->config.trees.empty() && !taken->config.trees.front().on) disarm_mouse_hook();
+}
+
+void take_grabs(World& world) {
+  for (const GrabEvent& e : take_hook_grabs()) {
+    if (!e.pressed) {
+      if (world.held_tree.held_tree_item != -1) {
+        let_go_of_tree_at(world, Vec2{static_cast<float>(e.x), static_cast<float>(e.y)});
+      } else {
+        release_held(world);
+      }
+      continue;
+    }
+    const bool ok = press_at(world, static_cast<float>(e.x), static_cast<float>(e.y));
+    log_line(press_line(e.x, e.y, ok));
+    if (!ok && TREE_EDIT_MODE.load()) disarm_mouse_hook();
+  }
+}
+
+// The frame's tree edit system: the key state and the open menu of this thread.
+class SystemTreeEdit final : public TreeEditSystem {
+ public:
+  bool escape_down() override { return key_down(VK_ESCAPE); }
+  void end_menu() override { EndMenu(); }
+  void settings_refresh() override { korvel::settings_refresh(); }
+};
+
+void trees_before_step(Overlay& o, const FrameInput& input, float dt) {
+  const std::vector<DesktopWindow>& scan = input.windows;
+  follow_held_tree(o.world, input.cursor_valid ? std::optional<Vec2>(input.cursor) : std::nullopt, scan, std::nullopt);
+  keep_tree_appearance(o.world, dt);
+  const bool shown = std::any_of(o.world.trees.begin(), o.world.trees.end(), [](const Tree& t) { return tree_shown(t); });
+  if (shown) sync_ground(o.world, o.monitors);
+  keep_tree_placement(o.world, o.monitors, scan, std::nullopt);
+}
+
+void store_drop(World& world) {
+  if (world.tree_drop.index == -1) return;
+  const std::size_t index = static_cast<std::size_t>(world.tree_drop.index);
+  world.tree_drop.index = -1;
+  store_dropped_tree(index, world.tree_drop.spec);
+  log_line(dragged_tree_line(index, world.tree_drop.spec));
+  settings_refresh();
+}
+
+struct StepTimes {
+  Clock::duration scan{};
+  Clock::duration step{};
+  bool drag_active = false;
+};
+
+StepTimes run_simulation(Overlay& o, UiFlags& flags) {
+  StepTimes times;
+  World& w = o.world;
+  drain_hook_clicks();
+  if (flags.clear_requested) {
+    flags.clear_requested = false;
+    clear_snow(w);
+  }
+  const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
+  apply_snow_kind(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
+  take_pending_trees(o);
+  take_grabs(w);
+  SystemTreeEdit tree_edit;
+  trees_before_scan(w, tree_edit);
+
+  const Clock::time_point now = Clock::now();
+  const float dt = now > o.last_frame_at ? std::chrono::duration<float>(now - o.last_frame_at).count() : 0.0f;
+  o.last_frame_at = now;
+
+  const Clock::time_point scan_start = Clock::now();
+  FrameInput input;
+  input.windows = scan_desktop(o);
+  times.scan = Clock::now() - scan_start;
+  times.drag_active = detect_drag(o.drag, input.windows, key_down(VK_LBUTTON), o.scale, now);
+
+  POINT cursor{};
+  input.cursor_valid = GetCursorPos(&cursor) ? 1 : 0;
+  input.cursor = input.cursor_valid ? Vec2{static_cast<float>(cursor.x), static_cast<float>(cursor.y)} : Vec2{};
+
+  const bool snowing = flags.snowing;
+  set_weather_snowing(*o.weather, snowing);
+  // The forecast's amount byte counts like the levels.
+  const std::optional<AmountLevel> level =
+      ws ? (ws->amount ? std::optional(static_cast<AmountLevel>(*ws->amount)) : std::nullopt) : std::optional(flags.intensity);
+  input.rate = snowfall_rate(snowing, level, o.intensity_override, o.power_saving);
+
+  input.shift = key_down(VK_SHIFT);
+  const Clock::time_point step_start = Clock::now();
+
+  const std::uint64_t front = handle_id(GetForegroundWindow());
+  const auto found = std::find_if(input.windows.begin(), input.windows.end(),
+                                  [&](const DesktopWindow& d) { return d.hwnd == front; });
+  w.foreground = found != input.windows.end() ? std::optional<Rect>(found->frame) : std::nullopt;
+  w.weather_drift = ws ? ws->drift : 0.0f;
+  w.gustiness = ws ? ws->gustiness : 0.0f;
+  w.melt = ws && ws->melt;
+  set_blizzard(w, snowing && level == AmountLevel::Blizzard);
+
+  input.monitors = o.monitors;
+  input.paused = o.paused_rects;
+  input.dt = dt;
+  trees_before_step(o, input, dt);
+  step(w, input);
+  move_trees(w, dt);
+  store_drop(w);
+  publish_primary_work_area(o.monitors.empty() ? std::nullopt : std::optional<Rect>(o.monitors.front().work));
+  publish_hook_regions(w.grab_regions, w.tree_edit_mode ? tree_grab_rects(w) : std::vector<Rect>{});
+  times.step = Clock::now() - step_start;
+  return times;
+}
+
+struct DrawTimes {
+  Clock::duration render{};
+  Clock::duration present{};
+  bool presented = false;
+};
+
+DrawTimes draw_gpu_frame(Overlay& o) {
+  DrawTimes t;
+  const Clock::time_point start = Clock::now();
+  const DrawList& list = build_scene(o.world);
+  const Clock::time_point built = Clock::now();
+  const GpuError error = draw_gpu(*o.renderer.gpu, list, o.virtual_rect.l, o.virtual_rect.t, o.power_saving);
+  const Clock::time_point end = Clock::now();
+  t.render = built - start;
+  t.present = end - built;
+  // A failed frame showed nothing: it counts as skipped.
+  t.presented = !error;
+  if (error) {
+    log_line(fmt::format("gpu draw/present failed, switching to cpu: {}", *error));
+    use_cpu_overlays(o, RendererOrigin::CpuAfterGpuFailure);
+  }
+  return t;
+}
+
+DrawTimes draw_cpu_frame(Overlay& o, bool drag_active) {
+  DrawTimes t;
+  const Clock::time_point start = Clock::now();
+  // No GDI operation may still be pending on the DIB memory the rasteriser writes.
+  GdiFlush();
+  const DrawList& list = build_scene(o.world);
+  if (!o.tile_pool) {
+    const unsigned helpers = tile_helpers_for_this_machine();
+    o.tile_pool = std::make_unique<TilePool>(helpers);
+    if (const auto& error = o.tile_pool->start_error())
+      log_line(fmt::format("cpu raster: {} of {} tile threads started: {}", o.tile_pool->helpers(), helpers, *error));
+  }
+  for (CpuOverlay& c : o.renderer.cpu) {
+    c.paused = std::find(o.paused_rects.begin(), o.paused_rects.end(), c.monitor) != o.paused_rects.end();
+    if (c.paused) {
+      if (IsWindowVisible(c.window)) ShowWindow(c.window, SW_HIDE);
+      c.shown = false;
+      c.pending.reset();
+      continue;
+    }
+    // On battery the frame draws alone rather than wake more cores.
+    c.raster.pool = o.power_saving ? nullptr : o.tile_pool.get();
+    raster_cpu(c.raster, list, c.pixel_span(), c.width(), c.height(), c.monitor.l, c.monitor.t);
+    c.pending = add_pending(c.pending, c.raster.update_rect);
+  }
+  const Clock::time_point present_start = Clock::now();
+  const std::optional<Rect> drag_clip = drag_active ? o.drag.drag_rect : std::nullopt;
+  for (CpuOverlay& c : o.renderer.cpu) {
+    if (c.paused) continue;
+    const CpuPresentPlan plan = plan_cpu_present(c.shown, c.pending, c.monitor, drag_clip);
+    if (!plan.send) {
+      c.pending = plan.pending_after;
+      continue;
+    }
+    if (present_cpu_overlay(c, plan.dirty)) {
+      c.pending = plan.pending_after;
+      t.presented = true;
+    } else if (!o.blit_failure_logged) {
+      // The pending rectangle stays, so the next frame sends the change again.
+      o.blit_failure_logged = true;
+      log_line(fmt::format("UpdateLayeredWindowIndirect failed: {}", GetLastError()));
+    }
+  }
+  const Clock::time_point end = Clock::now();
+  t.render = present_start - start;
+  t.present = end - present_start;
+  return t;
+}
+
+void keep_stats(Overlay& o, const StepTimes& s, const DrawTimes& d, Clock::time_point frame_start) {
+  FrameTimes t;
+  t.enum_us = whole_us(s.scan);
+  t.step_us = whole_us(s.step);
+  t.render_us = whole_us(d.render);
+  t.present_us = whole_us(d.present);
+  t.frame_us = whole_us(Clock::now() - frame_start);
+  t.presented = d.presented;
+  add_frame(o.stats_window, t);
+  add_frame(o.stats_total, t);
+  const std::string_view renderer = o.renderer.is_gpu() ? "gpu" : "cpu";
+  const Clock::time_point now = Clock::now();
+  if (!o.first_stats_logged && now - o.stats_started_at >= FIRST_STATS_AFTER) {
+    o.first_stats_logged = true;
+    log_line(first_stats_line(renderer, o.stats_total));
+  }
+  if (now - o.stats_window_at >= STATS_EVERY) {
+    StatsContext c;
+    c.renderer = renderer;
+    c.seconds = std::chrono::duration<double>(now - o.stats_window_at).count();
+    c.virtual_rect = o.virtual_rect;
+    c.monitors = o.monitors.size();
+    c.particles = o.world.particles.size();
+    c.window_piles = o.world.piles.size();
+    c.power_saving = o.power_saving;
+    c.idle_seconds = o.idle_seconds;
+    log_line(stats_line(c, o.stats_window));
+    o.stats_window_at = now;
+    o.stats_window = FrameStats{};
+  }
+}
+
+}  // namespace
+
+bool frame(Overlay& o, FrameMode mode) {
+  if (mode == FrameMode::Shutdown) {
+    // The snow goes first, at once; the windows and the icon may take the system a while.
+    blank_renderer(o.renderer);
+    remove_tray_icon(o);
+    replace_renderer(o.renderer);
+    DestroyWindow(o.tray_window);
+    o.tray_window = nullptr;
+    return false;
+  }
+  if (mode == FrameMode::Timer && Clock::now() < o.deadline) return true;
+
+  UiFlags& flags = ui_flags();
+  // A new update status shows in an open settings window within one frame.
+  if (UPDATE_STATUS.take_refresh()) settings_refresh();
+  if (flags.taskbar_recreated) {
+    flags.taskbar_recreated = false;
+    Shell_NotifyIconW(NIM_ADD, &o.tray_icon);
+  }
+  if (flags.renderer_toggle_requested) {
+    flags.renderer_toggle_requested = false;
+    toggle_renderer(o, flags);
+  }
+
+  const Clock::time_point start = Clock::now();
+  if (start - o.env_checked_at >= ENV_CHECK_EVERY) {
+    check_environment(o, flags, start);
+  } else if (flags.displays_changed) {
+    flags.displays_changed = false;
+    check_environment(o, flags, start);
+  }
+  if (start - o.verdicts_cleared_at >= VERDICTS_KEPT) {
+    o.verdicts_cleared_at = start;
+    o.window_verdicts.clear();
+  }
+  if (start - o.screen_checked_at >= SCREEN_CHECK_EVERY) {
+    o.screen_checked_at = start;
+    check_screens(o);
+  }
+  if (mode == FrameMode::Loop) run_update_step(o, flags, start);
+
+  // Screen sharing and the decision to pause.
+  const ShyMode shy = shy_mode_of(SHY_MODE.load());
+  ShyFacts shy_facts;
+  shy_facts.mode = shy;
+  shy_facts.sharing = SCREEN_SHARING.load();
+  shy_facts.hide_snow = SHY_HIDE_SNOW.load();
+  shy_facts.shy_paused = o.shy_paused;
+  shy_facts.dressed_snowman = has_dressed_snowman(o.world);
+  const ShyOutcome shy_out = advance_shy(o.shy, shy_facts, start);
+  o.world.hurry_snowmen = shy == ShyMode::WhileSharing;
+  set_hide_snowmen(o.world, shy_out.hidden);
+  PauseFacts pause;
+  pause.away = o.pause_reason.has_value();
+  pause.hide_snow = shy_out.hide_snow;
+  pause.all_paused = all_monitors_paused(o.monitors, o.paused_rects);
+  pause.mode = shy;
+  const PauseDecision decision = decide_pause(pause, o.shy_paused, o.shy_reason);
+  if (decision.line) log_line(*decision.line);
+  if (decision.paused) return paused_frame(o, mode);
+  show_overlays_again(o);
+
+  const StepTimes step_times = run_simulation(o, flags);
+  const DrawTimes draw_times = o.renderer.is_gpu() ? draw_gpu_frame(o) : draw_cpu_frame(o, step_times.drag_active);
+  keep_stats(o, step_times, draw_times, start);
+
+  // The deadline counts from the frame start, so a slow frame is followed at once by the next.
+  o.deadline = start + frame_period(o.renderer.is_gpu(), step_times.drag_active, o.idle_seconds);
+  if (mode == FrameMode::Loop && Clock::now() < o.deadline) std::this_thread::sleep_until(o.deadline);
+  return true;
+}
+
+}  // namespace korvel

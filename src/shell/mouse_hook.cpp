@@ -1,0 +1,126 @@
+#include "shell/mouse_hook.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "sim/point_in.h"
+#include "ui/shell_state.h"
+
+namespace korvel {
+
+Locked<std::vector<MouseClick>> HOOK_CLICKS;
+Locked<std::vector<GrabEvent>> HOOK_GRABS;
+Locked<std::vector<Rect>> SCENE_REGIONS;
+Locked<std::vector<Rect>> SHIFT_REGIONS;
+std::atomic<bool> LEFT_CAPTURED{false};
+std::atomic<bool> RIGHT_CAPTURED{false};
+std::atomic<bool> TREE_MENU_OPEN{false};
+
+namespace {
+
+bool hit_regions(Locked<std::vector<Rect>>& regions, std::int32_t x, std::int32_t y) {
+  return regions.with([&](const std::vector<Rect>& rects) { return point_in_any(rects, static_cast<float>(x), static_cast<float>(y)); });
+}
+
+void queue_grab(std::int32_t x, std::int32_t y, bool pressed) {
+  HOOK_GRABS.with([&](std::vector<GrabEvent>& grabs) { grabs.push_back({x, y, pressed}); });
+}
+
+bool left_down(const HookEvent& e, HookSystem& system) {
+  const bool shift = system.shift_held();
+  const bool edit_mode = TREE_EDIT_MODE.load();
+  bool over_own_window = false;
+  bool scene_hit = false;
+  if (edit_mode) {
+    // Only the program's own windows that take clicks keep it; the overlays are click-through
+    // and count as the scene.
+    over_own_window = system.own_window_at(e.x, e.y);
+    scene_hit = !over_own_window && hit_scene_regions(e.x, e.y);
+  }
+  const bool shift_hit = shift && hit_shift_regions(e.x, e.y);
+  HOOK_CLICKS.with([&](std::vector<MouseClick>& clicks) {
+    if (clicks.size() < HOOK_CLICKS_MAX) clicks.push_back({e.x, e.y, shift, shift_hit});
+  });
+  switch (decide_left_press(edit_mode, over_own_window, scene_hit, shift, shift_hit)) {
+    case LeftPress::Pass:
+      return false;
+    case LeftPress::DisarmAndPass:
+      disarm_mouse_hook();
+      return false;
+    case LeftPress::Swallow:
+      break;
+  }
+  LEFT_CAPTURED.store(true);
+  queue_grab(e.x, e.y, true);
+  return true;
+}
+
+bool right_down(const HookEvent& e, HookSystem& system) {
+  if (!TREE_EDIT_MODE.load() || !hit_scene_regions(e.x, e.y)) return false;
+  if (system.own_window_at(e.x, e.y)) return false;
+  RIGHT_CAPTURED.store(true);
+  if (!TREE_MENU_OPEN.load() && HOOK_TARGET.load() != 0) system.post_tree_menu();
+  return true;
+}
+
+}  // namespace
+
+bool hit_scene_regions(std::int32_t x, std::int32_t y) { return hit_regions(SCENE_REGIONS, x, y); }
+
+bool hit_shift_regions(std::int32_t x, std::int32_t y) { return hit_regions(SHIFT_REGIONS, x, y); }
+
+void disarm_mouse_hook() {
+  TREE_EDIT_MODE.store(false);
+  SCENE_REGIONS.replace({});
+}
+
+void reset_hook_input() {
+  SHIFT_REGIONS.replace({});
+  LEFT_CAPTURED.store(false);
+  HOOK_GRABS.replace({});
+}
+
+LeftPress decide_left_press(bool edit_mode, bool over_own_window, bool scene_hit, bool shift,
+                            bool shift_hit) {
+  const bool shift_take = shift && shift_hit;
+  if (edit_mode && over_own_window) return LeftPress::Pass;
+  if (edit_mode && !scene_hit && !shift_take) return LeftPress::DisarmAndPass;
+  if (!edit_mode && !shift_take) return LeftPress::Pass;
+  return LeftPress::Swallow;
+}
+
+bool mouse_hook_event(const HookEvent& e, HookSystem& system) {
+  switch (e.button) {
+    case HookButton::LeftDown:
+      return left_down(e, system);
+    case HookButton::LeftUp:
+      // Swallowed wherever it happens, so the window below never sees half a click.
+      if (!LEFT_CAPTURED.exchange(false)) return false;
+      queue_grab(e.x, e.y, false);
+      return true;
+    case HookButton::RightDown:
+      return right_down(e, system);
+    case HookButton::RightUp:
+      return RIGHT_CAPTURED.exchange(false);
+    case HookButton::LeftDoubleClick:
+      break;
+  }
+  return false;
+}
+
+std::vector<MouseClick> take_hook_clicks() { return HOOK_CLICKS.take(); }
+
+void drain_hook_clicks() {
+  for (const MouseClick& c : take_hook_clicks()) {
+    if (c.shift) log_line(fmt::format("hook: shift+press at ({},{}) over snow={}", c.x, c.y, c.hit));
+  }
+}
+
+std::vector<GrabEvent> take_hook_grabs() { return HOOK_GRABS.take(); }
+
+void publish_hook_regions(std::vector<Rect> shift_regions, std::vector<Rect> scene_regions) {
+  SHIFT_REGIONS.replace(std::move(shift_regions));
+  SCENE_REGIONS.replace(std::move(scene_regions));
+}
+
+}  // namespace korvel

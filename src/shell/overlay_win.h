@@ -1,0 +1,71 @@
+// Overlay: the whole state of the user-interface thread between start-up and shutdown, boxed
+// into the FrameDriver; the frame step (frame_win.h) runs on it.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/workers.h"
+#include "render/renderer_win.h"
+#include "render/tile_pool.h"
+#include "sim/sim.h"
+#include "ui/update_step.h"
+#include "weather/weather_state.h"
+#include "shell/frame_driver.h"
+#include "shell/frame_stats.h"
+#include "shell/pause.h"
+#include "shell/sharing_pause.h"
+#include "shell/window_drag.h"
+
+namespace korvel {
+
+struct Overlay {
+  Clock::time_point deadline;             // Timer frames do nothing before it, Loop frames sleep until it
+  Clock::time_point env_checked_at;       // the last environment check
+  Clock::time_point verdicts_cleared_at;  // the last emptying of window_verdicts
+  Clock::time_point screen_checked_at;    // the last full-screen and maximised check
+  Clock::time_point last_frame_at;        // the previous frame, for the simulation's frame time
+  Clock::time_point stats_started_at;     // the reference of the "first 5s" line
+  Clock::time_point stats_window_at;      // start of the current 60 s statistics window
+  std::wstring overlay_class;             // KorvelOverlay, for making overlay windows again
+  HINSTANCE instance = nullptr;
+  NOTIFYICONDATAW tray_icon{};            // the notification-area icon as it was added
+  HWND tray_window = nullptr;             // the hidden tray window
+  Workers* workers = nullptr;             // run_app's: the shutdown removes the tray icon on one of them
+  WeatherHub* weather = nullptr;          // run_app's: the snow Auto follows, and where snowing is told
+  Rect virtual_rect;                      // bounding box of all monitor rectangles
+  std::vector<Monitor> monitors;          // primary first, then by left, then by top edge
+  Renderer renderer;                      // the GPU renderer or the CPU overlays
+  std::unique_ptr<TilePool> tile_pool;    // draws the CPU overlays' tiles beside the frame; made at the first CPU frame
+  World world;                            // the simulation
+  std::optional<SnowPhysics> snow_override;   // the --snow kind's physics, used for every kind
+  std::map<std::uint64_t, bool> window_verdicts;  // the desktop scan's cache of window verdicts
+  DragState drag;                         // the previous scan's rectangles and the drag region
+  std::optional<std::string> pause_reason;  // "screen locked", "display asleep", "screen saver"
+  std::vector<ScreenPause> screen_pauses; // monitors a full-screen or maximised window takes
+  std::vector<Rect> paused_rects;         // their rectangles, in the same order
+  ShyState shy;                           // the screen-sharing timers
+  std::optional<WinUpdateState> update_state;  // the update step's timing, from the first Loop frame
+  std::string shy_reason = "sharing screen";  // what the last sharing pause was logged with
+  FrameStats stats_window;                // the current 60 s
+  FrameStats stats_total;                 // since start
+  std::optional<float> intensity_override;  // --intensity
+  float scale = 1;                        // system DPI / 96, not clamped
+  double idle_seconds = 0;                // since the user's last input
+  std::uint8_t applied_kind = 255;        // the snow kind last applied to the World; 255 none
+  bool power_saving = false;              // on battery power or with battery saver on
+  bool ignore_away = false;               // --ignore-away
+  bool overlay_hidden = false;            // the overlay windows are hidden for a pause
+  bool shy_paused = false;                // the snow is paused because of screen sharing
+  bool blit_failure_logged = false;       // a failed UpdateLayeredWindowIndirect was logged
+  bool first_stats_logged = false;        // the "first 5s" line was written
+};
+
+}  // namespace korvel

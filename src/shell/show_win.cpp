@@ -1,0 +1,40 @@
+#include "shell/show_win.h"
+
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "ui/intro_win.h"
+#include "ui/wizard_win.h"
+#include "shell/run_options.h"
+#include "shell/show.h"
+
+namespace korvel {
+
+void show_preview(std::span<const std::string> args, std::string_view value) {
+  const std::optional<ShowRequest> request = parse_show(value);
+  if (!request) {
+    log_line(fmt::format("show: unknown {}", value));
+    return;
+  }
+  // Closing the wizard ends the intro too, as on a first run.
+  WizardServices services = wizard_services();
+  services.end_intro = &end_intro;
+  set_wizard_services(services);
+
+  bool fade = false;
+  if (request->intro) fade = !play_intro(!has_arg(args, "--mute"), {});
+  const WizardOpen wizard = open_wizard(request->step, true, fade);
+  if (wizard.created && fade) intro_take_wizard(wizard.window);
+  while (wizard_window()) {
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    if (wizard_filter_message(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  end_intro("preview closed");
+}
+
+}  // namespace korvel

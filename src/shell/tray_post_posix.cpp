@@ -1,0 +1,8 @@
+#include "shell/tray_post.h"
+
+namespace korvel {
+
+// No tray window exists natively.
+TrayPoster platform_tray_poster() { return nullptr; }
+
+}  // namespace korvel

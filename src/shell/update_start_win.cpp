@@ -1,0 +1,61 @@
+#include "shell/update_start_win.h"
+
+#include "core/text.h"
+#include "update/install_win.h"
+#include "update/update_notices.h"
+#include "update/update_paths.h"
+#include "update/update_start.h"
+
+namespace korvel {
+namespace {
+
+// Runs f with the raw handle that the installer may close, and keeps what is left of it.
+template <class F>
+bool with_raw_mutex(UniqueHandle& mutex, F&& f) {
+  HANDLE raw = mutex.release();
+  const bool handed_over = f(raw);
+  mutex.reset(raw);
+  return handed_over;
+}
+
+}  // namespace
+
+bool update_at_start_win(UniqueHandle& mutex, const std::vector<std::string>& args) {
+  return with_raw_mutex(mutex, [&](HANDLE& raw) {
+    StartEnv env;
+    env.args = args;
+    env.program = own_exe_path();
+    env.updates_folder = updates_dir();
+    env.fs = &system_fs();
+    env.roll_back = [&](const std::filesystem::path& program, const PendingUpdate& pending) {
+      // The previous version must be able to take the mutex when it starts.
+      WinHandover handover(raw);
+      handover.release_mutex();
+      rollback(system_fs(), handover, program, pending.new_version, pending.old_version, false);
+    };
+    env.install_at_launch = [&] { return install_update(raw, "launch"); };
+    return update_at_start(env);
+  });
+}
+
+void signal_updated_instance() {
+  const std::optional<std::uint32_t> pid = UPDATED_FROM_PID.take();
+  if (!pid) return;
+  const std::u16string name = wide(updated_event_name(*pid));
+  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, reinterpret_cast<const wchar_t*>(name.c_str()));
+  if (event == nullptr) return;
+  SetEvent(event);
+  CloseHandle(event);
+}
+
+bool install_at_shutdown(UniqueHandle& mutex) {
+  const std::optional<std::string> reason = INSTALL_REQUEST.take();
+  if (!reason) return false;
+  return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(raw, *reason); });
+}
+
+void restore_program_at_exit() {
+  if (const auto program = own_exe_path()) restore_missing_program(system_fs(), *program);
+}
+
+}  // namespace korvel

@@ -1,0 +1,165 @@
+#include "shell/wallpaper_win.h"
+
+#include <objbase.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/os.h"
+#include "core/text_win.h"
+#include "ui/settings_state.h"
+#include "shell/desktop_wallpaper_abi_win.h"
+#include "shell/wallpaper.h"
+
+namespace korvel {
+namespace {
+
+using wall_abi::DesktopWallpaper;
+
+// The system's message for a code and the code in upper-case hex, or the code alone.
+std::string hresult_text(HRESULT hr) {
+  const std::string message = os::error_text(static_cast<std::uint32_t>(hr));
+  const std::string code = fmt::format("0x{:08X}", static_cast<std::uint32_t>(hr));
+  return message.empty() ? code : fmt::format("{} ({})", message, code);
+}
+
+// A string the object allocated, as UTF-8; the allocation is freed.
+std::string take_string(LPWSTR s) {
+  std::string out = s == nullptr ? std::string() : narrow(std::u16string_view(reinterpret_cast<const char16_t*>(s)));
+  CoTaskMemFree(s);
+  return out;
+}
+
+// The object; each call holds a copy, so it is released when the last call goes.
+using WallpaperObject = std::shared_ptr<DesktopWallpaper>;
+
+WallpaperApi api_of(const WallpaperObject& object) {
+  WallpaperApi api;
+  api.monitor_count = [object]() -> WallpaperApi::Result<std::uint32_t> {
+    DesktopWallpaper* const w = object.get();
+    UINT n = 0;
+    const HRESULT hr = w->vtbl->get_monitor_device_path_count(w, &n);
+    if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
+    return static_cast<std::uint32_t>(n);
+  };
+  api.monitor_path = [object](std::uint32_t i) -> WallpaperApi::Result<std::string> {
+    DesktopWallpaper* const w = object.get();
+    LPWSTR s = nullptr;
+    const HRESULT hr = w->vtbl->get_monitor_device_path_at(w, i, &s);
+    if (FAILED(hr)) {
+      CoTaskMemFree(s);
+      return WallpaperError{hresult_text(hr)};
+    }
+    return take_string(s);
+  };
+  api.attached = [object](const std::string& monitor) {
+    DesktopWallpaper* const w = object.get();
+    RECT r{};
+    return SUCCEEDED(w->vtbl->get_monitor_rect(w, to_wide(monitor).c_str(), &r));
+  };
+  api.get_wallpaper = [object](const std::string& monitor) -> WallpaperApi::Result<std::string> {
+    DesktopWallpaper* const w = object.get();
+    LPWSTR s = nullptr;
+    const HRESULT hr = w->vtbl->get_wallpaper(w, to_wide(monitor).c_str(), &s);
+    if (FAILED(hr)) {
+      CoTaskMemFree(s);
+      return WallpaperError{hresult_text(hr)};
+    }
+    return take_string(s);
+  };
+  api.set_wallpaper = [object](const std::string& monitor, const std::string& path) -> std::optional<std::string> {
+    DesktopWallpaper* const w = object.get();
+    const HRESULT hr = w->vtbl->set_wallpaper(w, to_wide(monitor).c_str(), to_wide(path).c_str());
+    if (FAILED(hr)) return hresult_text(hr);
+    return std::nullopt;
+  };
+  api.get_position = [object]() -> WallpaperApi::Result<std::int32_t> {
+    DesktopWallpaper* const w = object.get();
+    int position = 0;
+    const HRESULT hr = w->vtbl->get_position(w, &position);
+    if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
+    return static_cast<std::int32_t>(position);
+  };
+  api.set_position = [object](std::int32_t position) -> std::optional<std::string> {
+    DesktopWallpaper* const w = object.get();
+    const HRESULT hr = w->vtbl->set_position(w, position);
+    if (FAILED(hr)) return hresult_text(hr);
+    return std::nullopt;
+  };
+  return api;
+}
+
+std::variant<WallpaperApi, std::string> open_desktop_wallpaper() {
+  void* raw = nullptr;
+  const HRESULT hr = CoCreateInstance(wall_abi::DESKTOP_WALLPAPER_CLSID, nullptr, CLSCTX_ALL,
+                                      wall_abi::DESKTOP_WALLPAPER_IID, &raw);
+  if (FAILED(hr) || raw == nullptr) return hresult_text(FAILED(hr) ? hr : E_POINTER);
+  const WallpaperObject object(static_cast<DesktopWallpaper*>(raw), [](DesktopWallpaper* w) { w->vtbl->release(w); });
+  return api_of(object);
+}
+
+// The choices waiting for the wallpaper thread.
+struct WallpaperQueue {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::string> names;
+  bool stop = false;
+};
+
+WallpaperQueue& wallpaper_queue() {
+  static WallpaperQueue queue;
+  return queue;
+}
+
+}  // namespace
+
+void set_wallpaper(std::string_view name) {
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  change_wallpaper(name, open_desktop_wallpaper, wallpaper_files());
+  if (SUCCEEDED(init)) CoUninitialize();
+}
+
+void wallpaper_mode(std::string_view value) { set_wallpaper(value == "mine" ? std::string_view() : value); }
+
+void start_wallpaper(std::string_view name) {
+  WallpaperQueue& q = wallpaper_queue();
+  {
+    const std::lock_guard lock(q.mutex);
+    q.names.emplace_back(name);
+  }
+  q.wake.notify_one();
+}
+
+void wallpaper_thread(const StopToken& stop) {
+  WallpaperQueue& q = wallpaper_queue();
+  if (!stop.on_stop([&q] {
+        {
+          const std::lock_guard lock(q.mutex);
+          q.stop = true;
+        }
+        q.wake.notify_one();
+      })) {
+    return;
+  }
+  for (;;) {
+    std::string name;
+    {
+      std::unique_lock lock(q.mutex);
+      q.wake.wait(lock, [&q] { return q.stop || !q.names.empty(); });
+      if (q.stop) return;
+      name = std::move(q.names.front());
+      q.names.pop_front();
+    }
+    set_wallpaper(name);
+    // An open settings window shows the stored wallpaper again: a failed choice is not left
+    // standing in its list.
+    note_wallpaper_change_ended();
+  }
+}
+
+}  // namespace korvel

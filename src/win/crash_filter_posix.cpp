@@ -1,7 +1,0 @@
-#include "win/fatal.h"
-
-namespace korvel {
-
-void install_crash_filter() {}
-
-}  // namespace korvel

@@ -1,8 +1,0 @@
-#include "win/tray_post.h"
-
-namespace korvel {
-
-// No tray window exists natively.
-TrayPoster platform_tray_poster() { return nullptr; }
-
-}  // namespace korvel

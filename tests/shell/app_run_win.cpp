@@ -1,0 +1,164 @@
+// Runs korvel.exe itself, as a user would start it, with the data folder in a test folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/desktop_win.h"
+#include "support/korvel_app_win.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+#include "shell/handles_win.h"
+#include "shell/monitors.h"
+#include "shell/startup.h"
+
+namespace korvel {
+namespace {
+
+using test::count_starting;
+using test::korvel_exe;
+using test::LogLine;
+using test::read_log;
+using test::start_korvel;
+using test::wait_exit;
+
+class KorvelRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(std::filesystem::exists(korvel_exe())) << korvel_exe(); }
+  std::filesystem::path log_path() const { return dir_.base() / "Korvel" / "korvel.log"; }
+  test::ScopedDataDir dir_;
+};
+
+TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
+  const UniqueHandle p = start_korvel(L"--cpu --exit-after 3");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(wait_exit(p, 60000), std::optional<DWORD>(0));
+
+  const std::vector<LogLine> log = read_log(log_path());
+  ASSERT_GE(log.size(), 5u);
+  const std::vector<Monitor> monitors = list_monitors();
+  StartInfo info;
+  info.scale = static_cast<float>(GetDpiForSystem()) / 96.0f;
+  info.virtual_rect = virtual_screen(monitors);
+  info.monitors = monitors;
+  info.prefer_gpu = false;
+  info.force_cpu = true;
+  info.exit_after = std::chrono::seconds(3);
+  const auto start = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text.starts_with("start "); });
+  ASSERT_NE(start, log.end());
+  EXPECT_EQ(start->text, start_line(info));
+  EXPECT_EQ(log.front().text, "settings: Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
+
+  EXPECT_EQ(log[log.size() - 3].text, "exit-after elapsed");
+  // The weather and mouse hook threads stopped and were joined before "quit", which follows
+  // the line that says how long the shutdown took.
+  EXPECT_EQ(count_starting(log, "shutdown: "), 0u);
+  EXPECT_TRUE(log[log.size() - 2].text.starts_with("shut down in ")) << log[log.size() - 2].text;
+  EXPECT_EQ(log.back().text, "quit");
+  // Three seconds after the end of start-up, in whole seconds of the log's clock.
+  const long long waited = log[log.size() - 3].time - start->time;
+  EXPECT_GE(waited, 2);
+  EXPECT_LE(waited, 5);
+}
+
+// The command line takes any amount, inf the highest; 7 ended the run under Wine. There the X11
+// driver sends a layered window's visible pixels as one X shape request of a rectangle per run
+// of them, whose length libXext keeps in 16 bits: from 32766 rectangles on the request is cut
+// short and the X server's error ends the process. That limit is Wine's, so the runs here have
+// that shaping off, as a compositing manager would show them; the program must see them through.
+TEST_F(KorvelRun, TheHighestAmountsRunToTheirEnd) {
+  constexpr const wchar_t* X11_DRIVER = L"Software\\Wine\\X11 Driver";
+  const test::ScopedUserValue shaping(X11_DRIVER, L"ShapeLayeredWindows");
+  const wchar_t off[] = L"N";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, X11_DRIVER, L"ShapeLayeredWindows", REG_SZ, off, sizeof off), ERROR_SUCCESS);
+  for (const std::wstring amount : {L"7", L"3.4e38", L"inf"}) {
+    SCOPED_TRACE(std::string(amount.begin(), amount.end()));
+    std::filesystem::remove(log_path());
+    const UniqueHandle p = start_korvel(L"--cpu --intensity " + amount + L" --exit-after 6");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(wait_exit(p, 90000), std::optional<DWORD>(0));
+    const std::vector<LogLine> log = read_log(log_path());
+    ASSERT_FALSE(log.empty());
+    // Frames were drawn all along, and the run ended as it should.
+    const auto stats = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text.starts_with("first 5s: "); });
+    ASSERT_NE(stats, log.end());
+    EXPECT_EQ(stats->text.find("frames=0 "), std::string::npos) << stats->text;
+    EXPECT_EQ(count_starting(log, "exit-after elapsed"), 1u);
+    EXPECT_EQ(log.back().text, "quit");
+  }
+}
+
+TEST_F(KorvelRun, ASecondInstanceEndsWith77AndWritesNothing) {
+  // The first instance runs until the test closes it: a run that ends by itself after a few
+  // seconds could end before a busy machine has started the second one. Its end is only there
+  // should the test stop half-way.
+  const UniqueHandle first = start_korvel(L"--cpu --exit-after 240");
+  ASSERT_TRUE(first);
+  const test::EndIfRunning end_first{first.get()};
+  // Wait for the first instance's last start-up line.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (count_starting(read_log(log_path()), "windows build ") == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string before = test::read_all(log_path());
+  ASSERT_NE(before.find("windows build "), std::string::npos);
+
+  // The running instance shows its overlay after the first frame and keeps a hidden tray window.
+  HWND overlay = nullptr;
+  while (std::chrono::steady_clock::now() < until) {
+    overlay = test::process_window(GetProcessId(first.get()), L"KorvelOverlay");
+    if (overlay != nullptr && IsWindowVisible(overlay)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(IsWindowVisible(overlay));
+  EXPECT_EQ(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT),
+            WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  const HWND tray = test::process_window(GetProcessId(first.get()), L"KorvelTray", L"Korvel");
+  ASSERT_NE(tray, nullptr);
+  EXPECT_FALSE(IsWindowVisible(tray));
+
+  const UniqueHandle second = start_korvel(L"--cpu --exit-after 1");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(wait_exit(second, 30000), std::optional<DWORD>(77));
+  const std::string after = test::read_all(log_path());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_EQ(after.find("settings: ", before.size()), std::string::npos);
+  EXPECT_EQ(after.find("start ", before.size()), std::string::npos);
+
+  PostMessageW(tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(first, 60000), std::optional<DWORD>(0));
+  const std::vector<LogLine> log = read_log(log_path());
+  EXPECT_EQ(count_starting(log, "start v" + std::string(PROGRAM_VERSION) + " "), 1u);
+  EXPECT_EQ(log.back().text, "quit");
+}
+
+TEST_F(KorvelRun, CloseToTheTrayWindowQuits) {
+  const UniqueHandle p = start_korvel(L"--cpu --exit-after 40");
+  ASSERT_TRUE(p);
+  HWND tray = nullptr;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until &&
+         ((tray = test::process_window(GetProcessId(p.get()), L"KorvelTray", L"Korvel")) == nullptr || count_starting(read_log(log_path()), "windows build ") == 0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(tray, nullptr);
+  PostMessageW(tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(p, 20000), std::optional<DWORD>(0));
+  const std::vector<LogLine> log = read_log(log_path());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().text, "quit");
+  EXPECT_EQ(count_starting(log, "exit-after elapsed"), 0u);
+  EXPECT_EQ(count_starting(log, "shutdown: "), 0u);
+  EXPECT_EQ(FindWindowW(L"KorvelTray", L"Korvel"), nullptr);
+}
+
+}  // namespace
+}  // namespace korvel

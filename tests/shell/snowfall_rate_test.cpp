@@ -1,0 +1,55 @@
+#include "shell/snowfall_rate.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/rng.h"
+#include "sim/sim.h"
+
+namespace korvel {
+namespace {
+
+TEST(SnowfallRate, LevelsOverrideAndBattery) {
+  struct Case {
+    bool snowing;
+    std::optional<AmountLevel> level;
+    std::optional<float> override_rate;
+    bool battery;
+    float rate;
+  };
+  const Case cases[] = {
+      {false, AmountLevel::Blizzard, std::nullopt, false, 0},
+      {false, AmountLevel::Medium, 2.5f, false, 0},
+      {true, AmountLevel::Light, std::nullopt, false, 0.5f},
+      {true, AmountLevel::Medium, std::nullopt, false, 1.0f},
+      {true, AmountLevel::Heavy, std::nullopt, false, 2.2f},
+      {true, AmountLevel::Blizzard, std::nullopt, false, 3.2f},
+      {true, static_cast<AmountLevel>(9), std::nullopt, false, 3.2f},
+      {true, AmountLevel::Blizzard, std::nullopt, true, 1.6f},
+      {true, std::nullopt, std::nullopt, false, 0},  // the forecast gives no amount
+      {true, std::nullopt, 2.5f, false, 2.5f}, {true, std::nullopt, 2.5f, true, 1.25f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(snowfall_rate(c.snowing, c.level, c.override_rate, c.battery), c.rate)
+        << c.snowing << " " << int(c.level.value_or(static_cast<AmountLevel>(99)));
+  }
+}
+
+TEST(Blizzard, DrawsTheWindDirectionOnlyWhenItStartsFromCalm) {
+  World w = new_world(5, 1);
+  std::uint64_t expected_state = w.rng;
+  const float u = uniform(expected_state);
+  set_blizzard(w, true);
+  EXPECT_TRUE(w.blizzard);
+  EXPECT_EQ(w.rng, expected_state);
+  EXPECT_EQ(w.drift, u < 0.5f ? -1.0f : 1.0f);
+  const std::uint64_t after = w.rng;
+  set_blizzard(w, true);  // already on
+  EXPECT_EQ(w.rng, after);
+  set_blizzard(w, false);
+  w.storm = 0.5f;  // still blowing from the last one
+  set_blizzard(w, true);
+  EXPECT_EQ(w.rng, after);
+}
+
+}  // namespace
+}  // namespace korvel
