@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -19,13 +20,9 @@
 #include "render/cpu_present.h"
 #include "scene/scene.h"
 #include "sim/figures.h"
-#include "sim/ground.h"
-#include "sim/press.h"
 #include "sim/regions.h"
 #include "sim/shy.h"
 #include "sim/snowphys.h"
-#include "sim/tree_hold.h"
-#include "sim/tree_motion.h"
 #include "sim/tree_world.h"
 #include "tree/tree_config.h"
 #include "ui/shell_state.h"
@@ -42,7 +39,7 @@
 #include "shell/monitors.h"
 #include "shell/mouse_hook.h"
 #include "shell/notice_balloon_win.h"
-#include "shell/snowfall_rate.h"
+#include "shell/snowfall_decision.h"
 
 namespace korvel {
 namespace {
@@ -279,36 +276,27 @@ void show_overlays_again(Overlay& o) {
   o.overlay_hidden = false;
 }
 
-void apply_snow_kind(Overlay& o, std::uint8_t wanted) {
-  if (wanted == o.applied_kind) return;
+// A new snow kind for the World when the wanted one changed, logged here.
+std::optional<SnowPhysics> snow_kind_change(Overlay& o, std::uint8_t wanted) {
+  if (wanted == o.applied_kind) return std::nullopt;
   o.applied_kind = wanted;
   const std::string_view name = snow_kind_name(std::min<std::uint8_t>(wanted, 4));
-  o.world.physics = o.snow_override ? *o.snow_override : snow_kind_preset(name).value_or(fresh_snow());
   log_line(fmt::format("snow type: {}", name));
+  return o.snow_override ? *o.snow_override : snow_kind_preset(name).value_or(fresh_snow());
 }
 
-void take_pending_trees(Overlay& o) {
-  const std::optional<PendingTrees> taken = sync_pending_trees(o.world);
-  if (!taken) return;
-  place_changed_trees(o.world);
-  set_animations_off(o.world, client_animations_off());
-  if (!taken->config.trees.empty() && !taken->config.trees.front().on) disarm_mouse_hook();
+// A changed tree configuration for the World; switching the trees off ends the tree edit mode.
+void take_tree_config(ShellFrame& shell) {
+  shell.trees = take_pending_trees();
+  if (!shell.trees) return;
+  shell.animations_off = client_animations_off();
+  if (!shell.trees->config.trees.empty() && !shell.trees->config.trees.front().on) disarm_mouse_hook();
 }
 
-void take_grabs(World& world) {
-  for (const GrabEvent& e : take_hook_grabs()) {
-    if (!e.pressed) {
-      if (world.held_tree.held_tree_item != -1) {
-        let_go_of_tree_at(world, Vec2{static_cast<float>(e.x), static_cast<float>(e.y)});
-      } else {
-        release_held(world);
-      }
-      continue;
-    }
-    const bool ok = press_at(world, static_cast<float>(e.x), static_cast<float>(e.y));
-    log_line(press_line(e.x, e.y, ok));
-    if (!ok && TREE_EDIT_MODE.load()) disarm_mouse_hook();
-  }
+std::vector<PointerEvent> take_pointer_events() {
+  std::vector<PointerEvent> out;
+  for (const GrabEvent& e : take_hook_grabs()) out.push_back({e.x, e.y, e.pressed});
+  return out;
 }
 
 // The frame's tree edit system: the key state and the open menu of this thread.
@@ -319,13 +307,20 @@ class SystemTreeEdit final : public TreeEditSystem {
   void settings_refresh() override { korvel::settings_refresh(); }
 };
 
-void trees_before_step(Overlay& o, const FrameInput& input, float dt) {
-  const std::vector<DesktopWindow>& scan = input.windows;
-  follow_held_tree(o.world, input.cursor_valid ? std::optional<Vec2>(input.cursor) : std::nullopt, scan, std::nullopt);
-  keep_tree_appearance(o.world, dt);
-  const bool shown = std::any_of(o.world.trees.begin(), o.world.trees.end(), [](const Tree& t) { return tree_shown(t); });
-  if (shown) sync_ground(o.world, o.monitors);
-  keep_tree_placement(o.world, o.monitors, scan, std::nullopt);
+SnowfallFacts snowfall_facts(const std::optional<WeatherSnow>& ws, const UiFlags& flags, const Overlay& o) {
+  SnowfallFacts facts;
+  facts.forecast = ws.has_value();
+  if (ws) {
+    facts.forecast_amount = ws->amount;
+    facts.drift = ws->drift;
+    facts.gustiness = ws->gustiness;
+    facts.melt = ws->melt;
+  }
+  facts.intensity = flags.intensity;
+  facts.intensity_override = o.intensity_override;
+  facts.snowing = flags.snowing;
+  facts.power_saving = o.power_saving;
+  return facts;
 }
 
 void store_drop(World& world) {
@@ -343,20 +338,21 @@ struct StepTimes {
   bool drag_active = false;
 };
 
+// Gathers the frame's input, the shell's requests among it, and steps the World; the World's
+// phases are all in step().
 StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   StepTimes times;
   World& w = o.world;
   drain_hook_clicks();
-  if (flags.clear_requested) {
-    flags.clear_requested = false;
-    clear_snow(w);
-  }
+  ShellFrame shell;
+  shell.clear = std::exchange(flags.clear_requested, false);
   const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
-  apply_snow_kind(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
-  take_pending_trees(o);
-  take_grabs(w);
-  SystemTreeEdit tree_edit;
-  trees_before_scan(w, tree_edit);
+  shell.physics = snow_kind_change(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
+  take_tree_config(shell);
+  shell.pointer = take_pointer_events();
+  SystemTreeEdit system;
+  FrameTreeEdit tree_edit(system);
+  shell.tree_edit = &tree_edit;
 
   const Clock::time_point now = Clock::now();
   const float dt = now > o.last_frame_at ? std::chrono::duration<float>(now - o.last_frame_at).count() : 0.0f;
@@ -372,12 +368,9 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   input.cursor_valid = GetCursorPos(&cursor) ? 1 : 0;
   input.cursor = input.cursor_valid ? Vec2{static_cast<float>(cursor.x), static_cast<float>(cursor.y)} : Vec2{};
 
-  const bool snowing = flags.snowing;
-  set_weather_snowing(*o.weather, snowing);
-  // The forecast's amount byte counts like the levels.
-  const std::optional<AmountLevel> level =
-      ws ? (ws->amount ? std::optional(static_cast<AmountLevel>(*ws->amount)) : std::nullopt) : std::optional(flags.intensity);
-  input.rate = snowfall_rate(snowing, level, o.intensity_override, o.power_saving);
+  set_weather_snowing(*o.weather, flags.snowing);
+  const SnowfallDecision snow = decide_snowfall(snowfall_facts(ws, flags, o));
+  input.rate = snow.rate;
 
   input.shift = key_down(VK_SHIFT);
   const Clock::time_point step_start = Clock::now();
@@ -385,18 +378,14 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   const std::uint64_t front = handle_id(GetForegroundWindow());
   const auto found = std::find_if(input.windows.begin(), input.windows.end(),
                                   [&](const DesktopWindow& d) { return d.hwnd == front; });
-  w.foreground = found != input.windows.end() ? std::optional<Rect>(found->frame) : std::nullopt;
-  w.weather_drift = ws ? ws->drift : 0.0f;
-  w.gustiness = ws ? ws->gustiness : 0.0f;
-  w.melt = ws && ws->melt;
-  set_blizzard(w, snowing && level == AmountLevel::Blizzard);
+  shell.foreground = found != input.windows.end() ? std::optional<Rect>(found->frame) : std::nullopt;
+  shell.weather = snow.weather;
 
   input.monitors = o.monitors;
   input.paused = o.paused_rects;
   input.dt = dt;
-  trees_before_step(o, input, dt);
+  input.shell = std::move(shell);
   step(w, input);
-  move_trees(w, dt);
   store_drop(w);
   publish_primary_work_area(o.monitors.empty() ? std::nullopt : std::optional<Rect>(o.monitors.front().work));
   publish_hook_regions(w.grab_regions, w.tree_edit_mode ? tree_grab_rects(w) : std::vector<Rect>{});

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "sim/rng.h"
-#include "sim/sim.h"
-
 namespace korvel {
 
 float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optional<float> intensity_override,
@@ -18,14 +15,6 @@ float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optiona
     }
   }
   return power_saving ? rate * 0.5f : rate;
-}
-
-void set_blizzard(World& world, bool blizzard) {
-  if (blizzard && !world.blizzard && world.storm < 0.01f) {
-    const float u = uniform(world.rng);
-    world.drift = u < 0.5f ? -1.0f : 1.0f;
-  }
-  world.blizzard = blizzard;
 }
 
 }  // namespace korvel

@@ -1,12 +1,16 @@
 // The World, the whole state of the snow simulation, and the step that advances it by one frame
-// from what the shell saw of the desktop (FrameInput). The World lives on the user-interface
-// thread alone; only `step` advances it, the shell writes the few fields it owns each frame.
+// from what the shell saw of the desktop and took for the World (FrameInput). The World lives on
+// the user-interface thread alone; `step` holds every phase that advances it, in order. Outside
+// the step the shell only builds it, takes what the step leaves for it (the picked tree is handed
+// over inside the step, a dropped tree after it), and writes the few fields that change while
+// the snow is paused too: the snowmen's hiding and the animations setting.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/geometry.h"
@@ -29,6 +33,60 @@
 
 namespace korvel {
 
+// A press or release of the left button that the mouse hook captured (swallowed), in the order
+// the hook saw them.
+struct PointerEvent {
+  std::int32_t x = 0;    // screen px
+  std::int32_t y = 0;    // screen px
+  bool pressed = false;  // the press; false for its release
+  friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
+};
+
+// What one captured press did, left in the World for the shell to log and act on.
+struct PressOutcome {
+  std::int32_t x = 0;  // screen px
+  std::int32_t y = 0;  // screen px
+  bool took = false;   // the cursor holds something or a tree was picked (press_at)
+  friend bool operator==(const PressOutcome&, const PressOutcome&) = default;
+};
+
+// What the weather gives the World this frame; the shell's rule for it is decide_snowfall.
+struct WeatherPush {
+  float drift = 0;        // steady wind, px/s: positive when it blows eastwards
+  float gustiness = 0;    // extra turbulence, 0 to 1.5
+  bool melt = false;      // above freezing: piles melt
+  bool blizzard = false;  // snow falls at the blizzard amount
+  friend bool operator==(const WeatherPush&, const WeatherPush&) = default;
+};
+
+// The step's one call into the shell, made after the presses because the tree edit mode they
+// may end or start must hold for the grab regions of the same frame. The shell logs and acts
+// on the presses (a picked tree becomes the edited one, Esc and a press beside the trees end
+// the mode) and answers with the mode for the rest of the frame.
+class TreeEditShell {
+ public:
+  // picked: the tree a press brought to the front; edit_mode: the World's mode before.
+  virtual bool after_presses(std::span<const PressOutcome> presses, std::optional<std::uint64_t> picked,
+                             bool edit_mode) = 0;
+
+ protected:
+  ~TreeEditShell() = default;
+};
+
+// What the shell took for the World since the previous frame. A step without it (the tests and
+// benches of the snow alone, which set the World's fields themselves) runs neither these
+// requests nor the trees' phases.
+struct ShellFrame {
+  bool clear = false;                    // all snow is cleared
+  std::optional<SnowPhysics> physics;    // a new snow kind, when it changed
+  std::optional<PendingTrees> trees;     // a changed tree configuration
+  bool animations_off = false;           // with `trees`: the client-area animations setting
+  std::vector<PointerEvent> pointer;     // the captured presses and releases, in order
+  TreeEditShell* tree_edit = nullptr;    // asked after the presses; null leaves the edit mode
+  std::optional<Rect> foreground;        // the foreground window's frame, when among the windows
+  WeatherPush weather;                   // the weather's push
+};
+
 // What the shell hands to `step` each frame; the step only reads it.
 struct FrameInput {
   std::vector<DesktopWindow> windows;  // top-level windows in z-order, front first
@@ -39,12 +97,14 @@ struct FrameInput {
   std::int32_t cursor_valid = 0;       // 1 when the cursor position could be read
   Vec2 cursor;                         // px
   bool shift = false;                  // Shift is held
+  std::optional<ShellFrame> shell;     // the shell's part; empty in a step of the snow alone
 };
 
 // The fields are those of the simulation's record, in its order; the lists are the hot data,
 // the scalars after them are read by nearly every phase. s below is `scale`.
 struct World {
   std::optional<std::uint64_t> picked_tree;   // tree brought to the front by pick_tree; shell takes it
+  std::vector<PressOutcome> presses;          // what this frame's captured presses did
   std::vector<Particle> particles;            // flakes, clumps, puffs, spray, drops, icicles
   std::vector<GroundPile> ground_piles;       // one per monitor
   std::vector<Monitor> monitors;              // the monitor list last seen
@@ -127,7 +187,9 @@ inline constexpr std::size_t END_SPILL_ROOM = 256;
 // The shell then adds the trees, the snow kind, the corner radius and animations_off.
 World new_world(std::uint64_t seed, float scale);
 
-// Advances the world by one frame; does nothing when the clamped frame time is not positive.
+// Advances the world by one frame: every phase that changes the World, in order. The shell's
+// requests and the trees' phases run in every frame of the shell, the snow's only when the
+// clamped frame time is positive.
 void step(World& world, const FrameInput& input);
 
 }  // namespace korvel

@@ -124,12 +124,6 @@ void sync_trees(World& world, const TreeConfig& config, std::optional<std::size_
 
 void start_trees(World& world) { sync_trees(world, load_trees(), std::nullopt); }
 
-std::optional<PendingTrees> sync_pending_trees(World& world) {
-  std::optional<PendingTrees> pending = take_pending_trees();
-  if (pending) sync_trees(world, pending->config, pending->grow_in);
-  return pending;
-}
-
 void set_animations_off(World& world, bool off) {
   world.animations_off = off;
   for (Tree& t : world.trees) t.reduce_motion = off;

@@ -26,10 +26,6 @@ void sync_trees(World& world, const TreeConfig& config, std::optional<std::size_
 // At start-up: the configuration from TREES, every tree fully grown.
 void start_trees(World& world);
 
-// Takes a changed configuration out of PENDING_TREES and syncs the trees with it; the taken
-// value, for the frame step's further handling, or nothing when none was waiting.
-std::optional<PendingTrees> sync_pending_trees(World& world);
-
 // The system's client-area animations setting: into the World and every tree's reduce_motion.
 void set_animations_off(World& world, bool off);
 

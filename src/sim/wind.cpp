@@ -62,6 +62,14 @@ void wind_at_each(const WindField& field, const float* x, const float* y, float*
   }
 }
 
+void set_blizzard(World& world, bool blizzard) {
+  if (blizzard && !world.blizzard && world.storm < 0.01f) {
+    const float u = uniform(world.rng);
+    world.drift = u < 0.5f ? -1.0f : 1.0f;
+  }
+  world.blizzard = blizzard;
+}
+
 void update_gusts(World& world) {
   if (world.time >= world.gust_next && world.time - world.gust_start > world.gust_duration) {
     const float u1 = uniform(world.rng);

@@ -48,6 +48,10 @@ void wind_at_each(const WindField& field, const float* x, const float* y, float*
 // clock has run.
 float clock_angle(double time, double k);
 
+// Writes the World's blizzard flag; a blizzard that starts while the storm is calm draws the
+// direction of its wind.
+void set_blizzard(World& world, bool blizzard);
+
 // The gust state machine: starts a gust when one is due and sets `gust` from the current one.
 void update_gusts(World& world);
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/rng.h"
-#include "sim/sim.h"
+#include <optional>
+
+#include "core/amount_level.h"
 
 namespace korvel {
 namespace {
@@ -32,23 +33,6 @@ TEST(SnowfallRate, LevelsOverrideAndBattery) {
     EXPECT_EQ(snowfall_rate(c.snowing, c.level, c.override_rate, c.battery), c.rate)
         << c.snowing << " " << int(c.level.value_or(static_cast<AmountLevel>(99)));
   }
-}
-
-TEST(Blizzard, DrawsTheWindDirectionOnlyWhenItStartsFromCalm) {
-  World w = new_world(5, 1);
-  std::uint64_t expected_state = w.rng;
-  const float u = uniform(expected_state);
-  set_blizzard(w, true);
-  EXPECT_TRUE(w.blizzard);
-  EXPECT_EQ(w.rng, expected_state);
-  EXPECT_EQ(w.drift, u < 0.5f ? -1.0f : 1.0f);
-  const std::uint64_t after = w.rng;
-  set_blizzard(w, true);  // already on
-  EXPECT_EQ(w.rng, after);
-  set_blizzard(w, false);
-  w.storm = 0.5f;  // still blowing from the last one
-  set_blizzard(w, true);
-  EXPECT_EQ(w.rng, after);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/i18n.h"
@@ -110,6 +111,12 @@ class TreeEditMode : public ::testing::Test {
     publish_hook_regions({}, {TREE_REGION});
   }
 
+  // What the step does with the shell's answer after the presses.
+  void settle() {
+    const std::optional<std::uint64_t> picked = std::exchange(world_.picked_tree, std::nullopt);
+    world_.tree_edit_mode = settle_tree_edit(picked, world_.tree_edit_mode, frame_);
+  }
+
   static bool count_post(std::uintptr_t window, std::uint32_t message) {
     EXPECT_EQ(window, TRAY);
     EXPECT_EQ(message, WM_OPEN_TREE_MENU);
@@ -148,7 +155,7 @@ TEST_F(TreeEditMode, EscEndsTheModeInTheSameFrameAndClosesAnOpenMenu) {
     TREE_MENU_OPEN = c.menu_open;
     frame_ = {};
     frame_.escape = c.escape;
-    trees_before_scan(world_, frame_);
+    settle();
     EXPECT_EQ(TREE_EDIT_MODE.load(), c.mode_after);
     EXPECT_EQ(world_.tree_edit_mode, c.mode_after);
     EXPECT_EQ(count_logged("tree: edit mode off") - off_before, c.off_lines);
@@ -159,7 +166,7 @@ TEST_F(TreeEditMode, EscEndsTheModeInTheSameFrameAndClosesAnOpenMenu) {
     EXPECT_EQ(POSTS, 0);
 
     // The next frame, Esc still held: nothing more happens.
-    trees_before_scan(world_, frame_);
+    settle();
     EXPECT_EQ(count_logged("tree: edit mode off") - off_before, c.off_lines);
     EXPECT_EQ(frame_.end_menus, c.end_menus);
   }
@@ -170,25 +177,46 @@ TEST_F(TreeEditMode, EscEndsTheModeInTheSameFrameAndClosesAnOpenMenu) {
 // the next frame once; an end while the menu is open closes it.
 TEST_F(TreeEditMode, AModeChangedElsewhereIsLoggedOnceByTheNextFrame) {
   TREE_EDIT_MODE = true;
-  trees_before_scan(world_, frame_);
-  trees_before_scan(world_, frame_);
+  settle();
+  settle();
   EXPECT_TRUE(world_.tree_edit_mode);
   EXPECT_EQ(count_logged("tree: edit mode on"), 1);
 
   TREE_MENU_OPEN = true;
   disarm_mouse_hook();
-  trees_before_scan(world_, frame_);
+  settle();
   EXPECT_FALSE(world_.tree_edit_mode);
   EXPECT_EQ(count_logged("tree: edit mode off"), 1);
   EXPECT_EQ(frame_.end_menus, 1);
   EXPECT_FALSE(TREE_MENU_REOPEN);
 }
 
+// The shell's answer after the presses logs each press in its order, and one that took nothing
+// while the mode is on ends it, so that the World leaves the mode in the frame of the press.
+TEST_F(TreeEditMode, APressThatTookNothingEndsTheModeInItsOwnFrame) {
+  edit_mode_on();
+  FrameTreeEdit shell(frame_);
+  const std::vector<PressOutcome> presses{{310, 320, true}, {20, 30, false}};
+  EXPECT_FALSE(shell.after_presses(presses, std::nullopt, true));
+  EXPECT_FALSE(TREE_EDIT_MODE);
+  EXPECT_FALSE(hit_scene_regions(350, 350));
+  const std::vector<std::string> lines = test::log_texts();
+  const std::vector<std::string> expected{"shift press at (310,320): grabbed or scooped a snowball",
+                                          "shift press at (20,30): nothing to grab", "tree: edit mode off"};
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), expected);
+
+  // With the mode off a press that took nothing is only logged.
+  EXPECT_FALSE(shell.after_presses(std::vector<PressOutcome>{{20, 30, false}}, std::nullopt, false));
+  EXPECT_EQ(count_logged("shift press at (20,30): nothing to grab"), 2);
+  EXPECT_EQ(count_logged("tree: edit mode off"), 1);
+}
+
 // A tree picked with the mode off starts it: the edited tree changes, the menu is asked for once
 // through the tray window, and the mode is logged on in the same frame.
 TEST_F(TreeEditMode, APickedTreeStartsTheModeAndAsksForTheMenuOnce) {
   world_.picked_tree = 0;
-  trees_before_scan(world_, frame_);
+  settle();
   EXPECT_FALSE(world_.picked_tree);
   EXPECT_EQ(config().order.back(), 0u);
   EXPECT_EQ(settings_get("tree_order"), "2,1");
@@ -210,7 +238,7 @@ TEST_F(TreeEditMode, PickingATreeWhileTheMenuIsOpenOpensItAgainForThePickedTree)
     // A frame on the menu's timer, while it is tracked, takes the press on tree 1.
     if (frames++ == 0) {
       world_.picked_tree = 0;
-      trees_before_scan(world_, frame_);
+      settle();
     }
     return std::uint16_t{0};
   };
@@ -250,7 +278,7 @@ TEST_F(TreeEditMode, EscWhileTheMenuIsOpenClosesItForGood) {
   FakeMenu menu;
   menu.choose = [&] {
     frame_.escape = true;
-    trees_before_scan(world_, frame_);
+    settle();
     return std::uint16_t{0};
   };
   run_tree_menu(menu);

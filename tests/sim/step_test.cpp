@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "sim/fast_sin.h"
 #include "sim/rng.h"
@@ -9,6 +11,7 @@
 #include "sim/snowfall.h"
 #include "sim/wind.h"
 #include "support/sim_frames.h"
+#include "support/tree_fixture.h"
 
 namespace korvel {
 namespace {
@@ -347,6 +350,23 @@ TEST(Wind, BlizzardDriftBlowsTheWayOfTheDrift) {
   EXPECT_FLOAT_EQ(wind_at(calm, 300, 300).x, a.x + 40);
 }
 
+TEST(Blizzard, DrawsTheWindDirectionOnlyWhenItStartsFromCalm) {
+  World w = new_world(5, 1);
+  std::uint64_t expected_state = w.rng;
+  const float u = uniform(expected_state);
+  set_blizzard(w, true);
+  EXPECT_TRUE(w.blizzard);
+  EXPECT_EQ(w.rng, expected_state);
+  EXPECT_EQ(w.drift, u < 0.5f ? -1.0f : 1.0f);
+  const std::uint64_t after = w.rng;
+  set_blizzard(w, true);  // already on
+  EXPECT_EQ(w.rng, after);
+  set_blizzard(w, false);
+  w.storm = 0.5f;  // still blowing from the last one
+  set_blizzard(w, true);
+  EXPECT_EQ(w.rng, after);
+}
+
 TEST(BlowOff, StrongGustLiftsSprayFromTheUpwindEnd) {
   World w = test_world(5);
   sync_ground(w, {test::monitor({0, 0, 1000, 800})});
@@ -461,6 +481,187 @@ TEST(BlowOff, SkipsPausedMonitorsAndSnowHiddenBelowRoundedCorners) {
     EXPECT_GE(h[c], 1.5f - 0.35f);
   }
   EXPECT_LT(middle, 12 * 3.0f - 1);
+}
+
+// ---- The shell's requests and the trees' phases ----
+
+// The shell's side of the tree edit mode as the step calls it: records what it is handed and
+// answers with `answer`, or with the mode it was given.
+struct RecordingTreeEdit final : TreeEditShell {
+  bool after_presses(std::span<const PressOutcome> p, std::optional<std::uint64_t> pick, bool edit_mode) override {
+    ++calls;
+    presses.assign(p.begin(), p.end());
+    picked = pick;
+    return answer.value_or(edit_mode);
+  }
+  int calls = 0;
+  std::vector<PressOutcome> presses;
+  std::optional<std::uint64_t> picked;
+  std::optional<bool> answer;
+};
+
+// A World stepped as the shell steps it: the first frame brings one configured tree, fully
+// grown, and stands it on the ground of the one monitor.
+class ShellStep : public ::testing::Test {
+ protected:
+  ShellStep() {
+    frames_.rate(0);
+    step_with(first_frame());
+  }
+  static ShellFrame first_frame() {
+    ShellFrame first;
+    first.trees = PendingTrees{TreeConfig{{test::bare_tree()}, {0}}, std::nullopt};
+    return first;
+  }
+  void step_with(ShellFrame shell, float dt = 1.0f / 60) {
+    FrameInput in = frames_.dt(dt);
+    shell.tree_edit = &edit_;
+    in.shell = std::move(shell);
+    step(w_, in);
+  }
+  static ShellFrame pointer(std::vector<PointerEvent> events) {
+    ShellFrame f;
+    f.pointer = std::move(events);
+    return f;
+  }
+  Tree& tree() { return w_.trees.back(); }
+  Rect rect() { return tree().placement->rect; }
+  Vec2 body() {
+    const Rect r = rect();
+    return {static_cast<float>(r.l + r.r) / 2, static_cast<float>(r.b - (r.b - r.t) / 3)};
+  }
+  static PointerEvent event(Vec2 at, bool pressed) {
+    return {static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y), pressed};
+  }
+
+  World w_ = test_world();
+  Frames frames_;
+  RecordingTreeEdit edit_;
+};
+
+TEST_F(ShellStep, AStepOfTheSnowAloneRunsNeitherTheRequestsNorTheTreePhases) {
+  ASSERT_TRUE(tree().placement);
+  tree().progress = 0.5f;
+  tree().placement.reset();
+  w_.foreground = Rect{100, 100, 500, 400};
+  w_.blizzard = true;
+  w_.weather_drift = 20;
+  const int calls = edit_.calls;
+  step(w_, frames_);
+  EXPECT_EQ(tree().progress, 0.5f);
+  EXPECT_FALSE(tree().placement);
+  EXPECT_EQ(w_.foreground, (Rect{100, 100, 500, 400}));
+  EXPECT_TRUE(w_.blizzard);
+  EXPECT_EQ(w_.weather_drift, 20);
+  EXPECT_EQ(edit_.calls, calls);
+
+  // The shell's frame takes its foreground and weather (none here) and grows and places the tree.
+  step_with({});
+  EXPECT_GT(tree().progress, 0.5f);
+  EXPECT_TRUE(tree().placement);
+  EXPECT_FALSE(w_.foreground);
+  EXPECT_FALSE(w_.blizzard);
+  EXPECT_EQ(w_.weather_drift, 0);
+  EXPECT_EQ(edit_.calls, calls + 1);
+}
+
+// A frame without time (two frames within one clock tick) still takes what the shell asked for,
+// and the held tree follows, but the snow does not move.
+TEST_F(ShellStep, AFrameWithoutTimeTakesTheRequestsAndLeavesTheClock) {
+  w_.tree_edit_mode = true;
+  test::run_frames(w_, frames_.rate(3), 30);
+  ASSERT_FALSE(w_.particles.empty());
+  const double time = w_.time;
+  frames_.cursor(body().x, body().y);
+  ShellFrame clear = pointer({event(body(), true)});
+  clear.clear = true;
+  step_with(clear, 0);
+  EXPECT_TRUE(w_.particles.empty());
+  EXPECT_EQ(w_.held_tree.held_tree_item, 0);
+  EXPECT_EQ(w_.time, time);
+}
+
+// The presses come after the frame's configuration and before the held tree follows: a press
+// in the frame of a looks change takes the tree where it stood, and a press and its release in
+// one frame drop the tree where the button came up in that frame.
+TEST_F(ShellStep, PressesComeBetweenTheConfigurationAndTheHeldTreesFollow) {
+  w_.tree_edit_mode = true;
+  TreeSpec looks = tree().spec;
+  looks.style = TreeStyle::Storybook;
+  const Vec2 at = body();
+  frames_.cursor(at.x, at.y);  // the held tree lets go in a frame without a cursor
+  ShellFrame change = pointer({event(at, true)});
+  change.trees = PendingTrees{TreeConfig{{looks}, {0}}, std::nullopt};
+  step_with(change);
+  EXPECT_EQ(tree().spec.style, TreeStyle::Storybook);
+  EXPECT_EQ(w_.held_tree.held_tree_item, 0);
+  const PressOutcome took{static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y), true};
+  EXPECT_EQ(edit_.presses, std::vector<PressOutcome>{took});
+
+  step_with(pointer({event(at, false)}));  // let go where it was taken: nothing moved, no drop
+  EXPECT_EQ(w_.held_tree.held_tree_item, -1);
+  EXPECT_EQ(w_.tree_drop.index, -1);
+
+  const Rect before = rect();
+  const Vec2 taken = body();
+  step_with(pointer({event(taken, true), event({taken.x - 400, taken.y}, false)}));
+  EXPECT_EQ(w_.held_tree.held_tree_item, -1);
+  EXPECT_EQ(w_.tree_drop.index, 0);
+  EXPECT_EQ(w_.tree_drop.spec, tree().spec);
+  EXPECT_LT(rect().l, before.l - 300);
+}
+
+// The shell's answer after the presses holds for the grab regions of the same frame: a press
+// beside the trees that ends the mode leaves the regions of a World without it.
+TEST_F(ShellStep, TheShellsAnswerAfterThePressesSetsTheModeBeforeTheGrabRegions) {
+  w_.tree_edit_mode = true;
+  step_with({});
+  const std::vector<Rect> with_mode = w_.grab_regions;
+  edit_.answer = false;
+  step_with(pointer({{100, 100, true}}));
+  EXPECT_EQ(edit_.presses, (std::vector<PressOutcome>{{100, 100, false}}));
+  EXPECT_FALSE(edit_.picked);
+  EXPECT_FALSE(w_.tree_edit_mode);
+
+  // The same frames without the mode; the shell is not asked.
+  World without = test_world();
+  FrameInput in = frames_;
+  in.shell = first_frame();
+  step(without, in);
+  in.shell.emplace();
+  for (int i = 0; i < 2; ++i) step(without, in);
+  EXPECT_EQ(w_.grab_regions, without.grab_regions);
+  EXPECT_NE(w_.grab_regions, with_mode);
+
+  // A press on the tree with the mode off picks it: the shell is told, the World forgets it.
+  edit_.answer.reset();
+  const Vec2 at = body();
+  step_with(pointer({event(at, true)}));
+  EXPECT_EQ(edit_.picked, 0u);
+  EXPECT_FALSE(w_.picked_tree);
+  EXPECT_TRUE(edit_.presses.front().took);
+}
+
+// The weather's push comes before the snow moves: its blizzard draws the wind's direction in the
+// frame's place in the random sequence, as when it was set before the step.
+TEST(ShellWeather, TheBlizzardStartsBeforeTheSnowMoves) {
+  World pushed = test_world(9);
+  World set = test_world(9);
+  FrameInput in = Frames().rate(3.2f);
+  test::run_frames(pushed, in, 10);
+  test::run_frames(set, in, 10);
+  set_blizzard(set, true);
+  set.weather_drift = -40;
+  set.gustiness = 0.8f;
+  set.melt = true;
+  step(set, in);
+  in.shell.emplace();
+  in.shell->weather = {-40, 0.8f, true, true};
+  step(pushed, in);
+  EXPECT_EQ(pushed.drift, set.drift);
+  EXPECT_EQ(pushed.rng, set.rng);
+  EXPECT_EQ(pushed.particles, set.particles);
+  EXPECT_TRUE(pushed.blizzard && pushed.melt);
 }
 
 }  // namespace

@@ -336,13 +336,16 @@ TEST_F(TreePlacementFrames, TreesFromTheSettingsStandOnTheGroundAndGrowIn) {
   }
   EXPECT_NE(test::read_all(settings_path()).find("tree=1\n"), std::string::npos);
 
-  // The frames after: the trees grow in on the first monitor's ground.
-  ASSERT_TRUE(sync_pending_trees(world));
-  EXPECT_FALSE(sync_pending_trees(world));
-  sync_ground(world, monitors);
+  // The frames after, as the shell steps them: the changed configuration is taken once, and the
+  // trees grow in on the first monitor's ground.
+  FrameInput in;
+  in.monitors = monitors;
+  in.dt = 0.05f;
   for (int frame = 0; frame < 14; ++frame) {
-    keep_tree_appearance(world, 0.05f);
-    keep_tree_placement(world, monitors, {}, std::nullopt);
+    in.shell.emplace();
+    in.shell->trees = take_pending_trees();
+    EXPECT_EQ(in.shell->trees.has_value(), frame == 0) << frame;
+    step(world, in);
     if (frame == 0) {
       for (const Tree& t : world.trees) EXPECT_LT(t.progress, 0.1f);
     }
