@@ -100,66 +100,98 @@ struct FrameInput {
   std::optional<ShellFrame> shell;     // the shell's part; empty in a step of the snow alone
 };
 
-// The fields are those of the simulation's record, in its order; the lists are the hot data,
-// the scalars after them are read by nearly every phase. s below is `scale`.
+// The whole state of the simulation, its fields grouped by the phase that writes them, in the
+// order of `step` (a field that several phases write sits with the first). The lists are the hot
+// data; s below is `scale`.
 struct World {
-  std::optional<std::uint64_t> picked_tree;   // tree brought to the front by pick_tree; shell takes it
+  // Set by new_world and by the shell at start-up; read by nearly every phase.
+  float scale = 1;                            // DPI scale s: system DPI / 96, at least 0.5
+  float corner_radius = 0;                    // px, radius of every window's top corners
+  std::uint64_t rng = FALLBACK_SEED;          // the one random generator's state, drawn by many phases
+
+  // The shell's requests, taken first: the snow kind, the trees' configuration, the presses and
+  // the tree edit mode the shell answers after them, the foreground window and the weather.
+  SnowPhysics physics = fresh_snow();         // the current snow kind
+  std::vector<Tree> trees;                    // decorated trees, front-most last; also the trees' phases
+  bool trees_synced = false;                  // the trees have been built once
+  bool animations_off = false;                // client-area animations are off; also once a second by the shell
   std::vector<PressOutcome> presses;          // what this frame's captured presses did
-  std::vector<Particle> particles;            // flakes, clumps, puffs, spray, drops, icicles
+  std::optional<std::uint64_t> picked_tree;   // tree brought to the front by pick_tree; handed to the shell
+  std::optional<HeldFigure> held;             // the figure the cursor carries
+  HeldTree held_tree;                         // a tree being dragged or resized
+  bool tree_edit_mode = false;                // tree edit mode is on
+  std::optional<Rect> foreground;             // the foreground window's frame, when in the input
+  float weather_drift = 0;                    // steady wind from the weather
+  float gustiness = 0;                        // extra turbulence from the weather
+  bool melt = false;                          // above freezing: piles melt
+  bool blizzard = false;                      // snow falls at the blizzard amount
+  float drift = 1;                            // +1 or -1, direction of the blizzard wind, drawn as one starts
+
+  // The trees' phases around the snow's: the held tree's follow, appearance, placement, sway.
+  TreeDrop tree_drop;                         // a tree let go, waiting to be stored by the shell
+
+  // Written by the shell outside the step, in every frame also while the snow is paused.
+  bool hide_snowmen = false;                  // dressed snowmen walk off and hide
+  bool hurry_snowmen = false;                 // hiding snowmen walk four times as fast
+
+  // The clock (advance_clock).
+  double time = 0;                            // s; 64-bit so it keeps advancing after days of uptime
+  float dt = 0;                               // s, the clamped frame time of this step
+  float storm = 0;                            // 0..1, blizzard strength eased toward `blizzard`
+  bool parity = false;                        // flips every step, for alternating passes
+  bool shift = false;                         // Shift is held this frame
+  std::vector<Rect> paused;                   // monitors on which the snow is paused
+
+  // The ground (sync_ground) and the first-frame seeding (seed_snow).
   std::vector<GroundPile> ground_piles;       // one per monitor
   std::vector<Monitor> monitors;              // the monitor list last seen
-  std::vector<PileRun> pile_runs;             // visible stretches of pile line, laid out each step
-  std::vector<WindowRect> windows;            // the frame's windows, front first
-  std::vector<Splat> splats;                  // marks where snow hit, at most MAX_SPLATS
-  std::vector<Figure> figures;                // snowman parts and snowballs
-  std::vector<FigureGroup> figure_groups;     // snowmen and resting balls
-  std::vector<Rect> grab_regions;             // where a Shift-press is taken by the program
-  std::vector<Rect> paused;                   // monitors on which the snow is paused
-  std::vector<Surface> surfaces;              // visible window tops with their depths
-  DrawList draw_list;                         // the frame's drawing commands
-  std::vector<float> scene_scratch;           // working buffer of the scene builder
-  std::array<std::vector<std::uint32_t>, 3> scene_layers;  // the scene builder's particle indices per layer (room only)
-  std::vector<Tree> trees;                    // decorated trees, front-most last
-  std::optional<HeldFigure> held;             // the figure the cursor carries
-  TreeDrop tree_drop;                         // a tree let go, waiting to be stored
-  std::array<TrailRecord, TRAIL_RECORDS> trail{};  // the cursor's wake, a circular buffer
-  std::uint64_t rng = FALLBACK_SEED;          // the one random generator's state
-  std::map<std::uint64_t, Pile> piles;        // window piles by handle, walked in handle order
   Rect screen;                                // bounding rectangle of the monitors
-  Vec2 cursor_vel;                            // smoothed cursor velocity, px/s
-  std::uint64_t trail_next = 0;               // trail record written next, 0..15
-  CursorSample cursor;                        // the cursor of this frame
-  CursorSample prev_cursor;                   // the cursor of the previous frame
-  std::optional<Rect> foreground;             // the foreground window's frame, when in the input
-  HeldTree held_tree;                         // a tree being dragged or resized
-  float scale = 1;                            // DPI scale s: system DPI / 96, at least 0.5
-  double time = 0;                            // s; 64-bit so it keeps advancing after days of uptime
-  float wake_carry = 0;                       // scale-free px moved since the last wake record
-  float wake_side = 1;                        // sign of the next wake record's strength
-  float spawn_acc = 0;                        // snowfall accumulator, flakes
+  bool seeded = false;                        // the first-frame seeding has run
+
+  // The gusts (update_gusts).
   double gust_start = -100;                   // s, when the current gust began
   float gust_duration = 0;                    // s, length of the current gust
   float gust_strength = 0;                    // px/s, signed peak (already times s)
   double gust_next = 0;                       // s, earliest time of the next gust
   float gust = 0;                             // px/s, current gust added to the wind
+
+  // The windows and their piles (update_surfaces, update_window_piles, drop_vanished_piles,
+  // lay_out_pile_runs).
+  std::vector<WindowRect> windows;            // the frame's windows, front first
+  std::vector<Surface> surfaces;              // visible window tops with their depths
+  std::map<std::uint64_t, Pile> piles;        // window piles by handle, walked in handle order
+  double motion_time = 0;                     // s of frame input time, for window speeds
+  std::vector<PileRun> pile_runs;             // visible stretches of pile line, laid out each step
+
+  // The cursor (update_cursor_trail).
+  CursorSample cursor;                        // the cursor of this frame
+  CursorSample prev_cursor;                   // the cursor of the previous frame
+  Vec2 cursor_vel;                            // smoothed cursor velocity, px/s
+  std::array<TrailRecord, TRAIL_RECORDS> trail{};  // the cursor's wake, a circular buffer
+  std::uint64_t trail_next = 0;               // trail record written next, 0..15
+  float wake_carry = 0;                       // scale-free px moved since the last wake record
+  float wake_side = 1;                        // sign of the next wake record's strength
+
+  // The snow in the air (snowfall, update_particles, and the pile phases that throw some up).
+  std::vector<Particle> particles;            // flakes, clumps, puffs, spray, drops, icicles
+  float spawn_acc = 0;                        // snowfall accumulator, flakes
+  std::vector<Splat> splats;                  // marks where snow hit, at most MAX_SPLATS
+
+  // The snowmen and snowballs (update_held_figure to update_shy_groups).
+  std::vector<Figure> figures;                // snowman parts and snowballs
+  std::vector<FigureGroup> figure_groups;     // snowmen and resting balls
   std::uint32_t next_figure_id = 1;           // identity counter of figures and groups
-  float corner_radius = 0;                    // px, radius of every window's top corners
-  float dt = 0;                               // s, the clamped frame time of this step
-  float storm = 0;                            // 0..1, blizzard strength eased toward `blizzard`
-  float drift = 1;                            // +1 or -1, direction of the blizzard wind
-  float weather_drift = 0;                    // steady wind from the weather
-  float gustiness = 0;                        // extra turbulence from the weather
-  SnowPhysics physics = fresh_snow();         // the current snow kind
-  bool shift = false;                         // Shift is held this frame
-  bool seeded = false;                        // the first-frame seeding has run
-  bool parity = false;                        // flips every step, for alternating passes
-  bool hide_snowmen = false;                  // dressed snowmen walk off and hide
-  bool hurry_snowmen = false;                 // hiding snowmen walk four times as fast
-  bool blizzard = false;                      // snow falls at the blizzard amount
-  bool melt = false;                          // above freezing: piles melt
-  bool trees_synced = false;                  // the trees have been built once
-  bool animations_off = false;                // the system's client-area animations are off
-  bool tree_edit_mode = false;                // tree edit mode is on
+
+  // The pile upkeep (relax_window_piles, relax_ground_piles).
+  RelaxClock relax_clock;                     // passes owed to the pile relaxation
+
+  // The last phase (rebuild_grab_regions).
+  std::vector<Rect> grab_regions;             // where a Shift-press is taken by the program
+
+  // The scene builder's, after the step (build_scene).
+  DrawList draw_list;                         // the frame's drawing commands
+  std::vector<float> scene_scratch;           // working buffer of the scene builder
+  std::array<std::vector<std::uint32_t>, 3> scene_layers;  // the scene builder's particle indices per layer (room only)
 
   // Working lists of the step, kept so that warm frames allocate nothing.
   std::vector<FigureCircle> figure_circles;   // figures as circles, gathered before the particles
@@ -170,8 +202,6 @@ struct World {
   FigureScratch figure_scratch;               // standing balls and outcomes of the loose balls' flight
   std::vector<SweepSpill> sweep_spills;       // snow the cursor's sweep threw up this frame
   RegionScratch region_scratch;               // pieces of the grab regions being cut around windows
-  RelaxClock relax_clock;                     // passes owed to the pile relaxation
-  double motion_time = 0;                     // s of frame input time, for window speeds
 };
 
 // Grab regions a World has room for from the start: the piles' regions of a snowy desktop.
