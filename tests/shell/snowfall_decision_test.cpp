@@ -1,0 +1,81 @@
+#include "shell/snowfall_decision.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace korvel {
+namespace {
+
+// The weather's rule for the frame: a forecast's amount byte is the level (none when it does not
+// snow) and its wind and melt push the World; without a forecast the hand-picked amount holds
+// and nothing pushes. Pausing takes the snow and the blizzard, never the wind.
+TEST(DecideSnowfall, ForecastOrHandPickedAmountAndWhatThePauseAndTheBatteryTake) {
+  const auto forecast = [](std::optional<std::uint8_t> amount) {
+    SnowfallFacts f;
+    f.forecast = true;
+    f.forecast_amount = amount;
+    f.drift = -40;
+    f.gustiness = 0.8f;
+    f.melt = true;
+    f.intensity = AmountLevel::Light;  // never counts beside a forecast
+    return f;
+  };
+  const auto by_hand = [](AmountLevel level) {
+    SnowfallFacts f;
+    f.intensity = level;
+    f.drift = 30;  // left from a forecast that is gone: nothing pushes
+    f.melt = true;
+    return f;
+  };
+  const auto with = [](SnowfallFacts f, auto change) {
+    change(f);
+    return f;
+  };
+  const WeatherPush wind{-40, 0.8f, true, false};
+  const WeatherPush wind_blizzard{-40, 0.8f, true, true};
+  const WeatherPush calm{};
+  const WeatherPush calm_blizzard{0, 0, false, true};
+  using L = AmountLevel;
+  struct Case {
+    const char* what;
+    SnowfallFacts facts;
+    std::optional<AmountLevel> level;
+    float rate;
+    WeatherPush push;
+  };
+  const Case cases[] = {
+      {"forecast without snow", forecast(std::nullopt), std::nullopt, 0, wind},
+      {"forecast light", forecast(0), L::Light, 0.5f, wind},
+      {"forecast medium", forecast(1), L::Medium, 1, wind},
+      {"forecast heavy", forecast(2), L::Heavy, 2.2f, wind},
+      {"forecast blizzard", forecast(3), L::Blizzard, 3.2f, wind_blizzard},
+      {"forecast byte past the levels snows as a blizzard without one", forecast(7), static_cast<L>(7), 3.2f, wind},
+      {"forecast without snow and --intensity",
+       with(forecast(std::nullopt), [](auto& f) { f.intensity_override = 2.5f; }), std::nullopt, 2.5f, wind},
+      {"no forecast, light", by_hand(L::Light), L::Light, 0.5f, calm},
+      {"no forecast, medium", by_hand(L::Medium), L::Medium, 1, calm},
+      {"no forecast, heavy", by_hand(L::Heavy), L::Heavy, 2.2f, calm},
+      {"no forecast, blizzard", by_hand(L::Blizzard), L::Blizzard, 3.2f, calm_blizzard},
+      {"--intensity over the blizzard level", with(by_hand(L::Blizzard), [](auto& f) { f.intensity_override = 0.7f; }),
+       L::Blizzard, 0.7f, calm_blizzard},
+      {"paused in a forecast blizzard", with(forecast(3), [](auto& f) { f.snowing = false; }), L::Blizzard, 0, wind},
+      {"paused at the blizzard picked by hand", with(by_hand(L::Blizzard), [](auto& f) { f.snowing = false; }),
+       L::Blizzard, 0, calm},
+      {"power saving, forecast blizzard", with(forecast(3), [](auto& f) { f.power_saving = true; }), L::Blizzard,
+       1.6f, wind_blizzard},
+      {"power saving, heavy by hand", with(by_hand(L::Heavy), [](auto& f) { f.power_saving = true; }), L::Heavy, 1.1f,
+       calm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SnowfallDecision d = decide_snowfall(c.facts);
+    EXPECT_EQ(d.level, c.level);
+    EXPECT_EQ(d.rate, c.rate);
+    EXPECT_EQ(d.weather, c.push);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
