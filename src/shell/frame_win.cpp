@@ -343,13 +343,11 @@ struct StepTimes {
 StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   StepTimes times;
   World& w = o.world;
-  drain_hook_clicks();
   ShellFrame shell;
   shell.clear = std::exchange(flags.clear_requested, false);
   const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
   shell.physics = snow_kind_change(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
   take_tree_config(shell);
-  shell.pointer = take_pointer_events();
   SystemTreeEdit system;
   FrameTreeEdit tree_edit(system);
   shell.tree_edit = &tree_edit;
@@ -384,6 +382,11 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   input.monitors = o.monitors;
   input.paused = o.paused_rects;
   input.dt = dt;
+  // Taken last, just before the step that answers them: a Shift-click on another tree while the
+  // tree menu is open must close that menu before its own loop ends it, so no press waits out
+  // the desktop scan in the queue.
+  drain_hook_clicks();
+  shell.pointer = take_pointer_events();
   input.shell = std::move(shell);
   step(w, input);
   store_drop(w);
