@@ -230,9 +230,7 @@ bool add_tray(AppStart& app) {
 void restore_saved_state() {
   const Saved saved = parse_saved_state(settings_read());
   UiFlags& flags = ui_flags();
-  flags.snowing = saved.snowing;
-  flags.intensity = saved.intensity;
-  flags.snow_kind = saved.snow;
+  restore_snow_flags(saved, flags);
   SHY_MODE = static_cast<std::uint8_t>(saved.shy);
   SHY_HIDE_SNOW = saved.shy_snow;
   log_line(fmt::format("settings: {}", debug_text(saved)));

@@ -38,9 +38,7 @@ void per_monitor_aware() { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_P
 void take_saved_state() {
   const Saved saved = parse_saved_state(settings_read());
   UiFlags& flags = ui_flags();
-  flags.snowing = saved.snowing;
-  flags.intensity = saved.intensity;
-  flags.snow_kind = saved.snow;
+  restore_snow_flags(saved, flags);
   flags.renderer_state = settings_get("renderer") == "cpu" ? RendererOrigin::CpuByChoice : RendererOrigin::Gpu;
   SNOW_OVER_FULLSCREEN = settings_get("fullscreen") == "snow";
   SNOW_OVER_MAXIMIZED = settings_get("maximized") == "snow";

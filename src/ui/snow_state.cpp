@@ -67,6 +67,12 @@ Saved snow_state_of(const UiFlags& flags) {
   return s;
 }
 
+void restore_snow_flags(const Saved& saved, UiFlags& flags) {
+  flags.snowing = saved.snowing;
+  flags.intensity = saved.intensity;
+  flags.snow_kind = saved.snow;
+}
+
 bool write_snow_state(const Saved& s) {
   const std::string intensity = fmt::format("{}", static_cast<unsigned>(s.intensity));
   const SettingsChange changes[] = {

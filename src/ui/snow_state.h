@@ -46,6 +46,10 @@ struct UiFlags;
 // SHY_HIDE_SNOW.
 Saved snow_state_of(const UiFlags& flags);
 
+// The flags' snowing, amount and snow kind as the saved state has them; the shy keys are the
+// caller's, since the one-shot modes leave them alone.
+void restore_snow_flags(const Saved& saved, UiFlags& flags);
+
 // The five keys in one settings update, so they end the file in this order; false (logged by
 // the settings store) when nothing was written.
 bool write_snow_state(const Saved& s);

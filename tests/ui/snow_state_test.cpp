@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "support/scoped_data_dir.h"
+#include "ui/ui_flags.h"
 
 namespace korvel {
 namespace {
@@ -40,6 +41,17 @@ TEST(SnowState, WritingKeepsOtherKeysAndWritesOutOfRangeValuesSafely) {
   EXPECT_EQ(back.shy, ShyMode::Off);
   EXPECT_FALSE(back.snowing);
   EXPECT_EQ(back.intensity, AmountLevel::Heavy);
+}
+
+// Start-up and the one-shot modes set the flags from the saved state; the shy keys are theirs.
+TEST(SnowState, RestoredFlagsGiveTheSavedSwitchesBack) {
+  const Saved saved = parse_saved_state("snowing=0\nintensity=3\nsnow=wet_sticky\nshy=off\nshy_snow=0\n");
+  UiFlags flags;
+  restore_snow_flags(saved, flags);
+  EXPECT_FALSE(flags.snowing);
+  EXPECT_EQ(flags.intensity, AmountLevel::Blizzard);
+  EXPECT_EQ(flags.snow_kind, saved.snow);
+  EXPECT_NE(saved.snow, UiFlags{}.snow_kind);
 }
 
 }  // namespace
