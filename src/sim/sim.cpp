@@ -45,15 +45,15 @@ bool advance_clock(World& world, const FrameInput& input) {
   return true;
 }
 
-void take_clear_request(World& world, const ShellFrame& shell) {
+void apply_clear_request(World& world, const ShellFrame& shell) {
   if (shell.clear) clear_snow(world);
 }
 
-void take_snow_kind(World& world, const ShellFrame& shell) {
+void apply_snow_kind(World& world, const ShellFrame& shell) {
   if (shell.physics) world.physics = *shell.physics;
 }
 
-void take_tree_config(World& world, const ShellFrame& shell) {
+void apply_tree_config(World& world, const ShellFrame& shell) {
   if (!shell.trees) return;
   sync_trees(world, shell.trees->config, shell.trees->grow_in);
   place_changed_trees(world);
@@ -61,7 +61,7 @@ void take_tree_config(World& world, const ShellFrame& shell) {
 }
 
 // A release lets go of a held tree where the button came up, else of what the cursor carries.
-void take_pointer_events(World& world, const ShellFrame& shell) {
+void apply_pointer_events(World& world, const ShellFrame& shell) {
   world.presses.clear();
   for (const PointerEvent& e : shell.pointer) {
     const float x = static_cast<float>(e.x);
@@ -78,15 +78,15 @@ void take_pointer_events(World& world, const ShellFrame& shell) {
   }
 }
 
-void settle_tree_edit(World& world, const ShellFrame& shell) {
+void apply_tree_edit_answer(World& world, const ShellFrame& shell) {
   if (shell.tree_edit == nullptr) return;
   const std::optional<std::uint64_t> picked = std::exchange(world.picked_tree, std::nullopt);
   world.tree_edit_mode = shell.tree_edit->after_presses(world.presses, picked, world.tree_edit_mode);
 }
 
-void take_foreground(World& world, const ShellFrame& shell) { world.foreground = shell.foreground; }
+void apply_foreground(World& world, const ShellFrame& shell) { world.foreground = shell.foreground; }
 
-void take_weather(World& world, const ShellFrame& shell) {
+void apply_weather(World& world, const ShellFrame& shell) {
   world.weather_drift = shell.weather.drift;
   world.gustiness = shell.weather.gustiness;
   world.melt = shell.weather.melt;
@@ -137,13 +137,13 @@ World new_world(std::uint64_t seed, float scale) {
 void step(World& world, const FrameInput& input) {
   if (input.shell) {
     const ShellFrame& shell = *input.shell;
-    take_clear_request(world, shell);
-    take_snow_kind(world, shell);
-    take_tree_config(world, shell);
-    take_pointer_events(world, shell);
-    settle_tree_edit(world, shell);
-    take_foreground(world, shell);
-    take_weather(world, shell);
+    apply_clear_request(world, shell);
+    apply_snow_kind(world, shell);
+    apply_tree_config(world, shell);
+    apply_pointer_events(world, shell);
+    apply_tree_edit_answer(world, shell);
+    apply_foreground(world, shell);
+    apply_weather(world, shell);
     follow_held_tree(world, cursor_of(input), input.windows, std::nullopt);
     keep_tree_appearance(world, input.dt);
     sync_ground_under_trees(world, input);
