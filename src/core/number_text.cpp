@@ -80,10 +80,13 @@ std::optional<float> parse_decimal(std::string_view text) {
 
   float value = 0;
   const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  // Whatever from_chars makes of the number, it must have taken the whole text: out of range it
+  // stops as it does in range, and what follows must not be read as part of an infinity.
+  if (end != body.data() + body.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
     // Too large for a float rounds to an infinity, too small to zero.
     value = decimal_magnitude(mantissa, exponent) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-  } else if (ec != std::errc() || end != body.data() + body.size()) {
+  } else if (ec != std::errc()) {
     return std::nullopt;
   }
   return negative ? -value : value;

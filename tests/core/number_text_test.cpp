@@ -55,6 +55,10 @@ TEST(NumberTextTest, ParseDecimalTakesOnePlainDecimalGrammar) {
       {"++1", std::nullopt},
       {"+-1", std::nullopt},
       {"0.5.", std::nullopt},
+      // A second point after a number too large for a float: refused, not read as an infinity.
+      {"1" + std::string(40, '0') + ".0.5", std::nullopt},
+      {"-1" + std::string(40, '0') + ".0.5", std::nullopt},
+      {"1e50.5", std::nullopt},
       {"0. 3", std::nullopt},
       {" 1", std::nullopt},
       {"1 ", std::nullopt},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "ui/settings_controls.h"
 #include "shell/one_shot.h"
@@ -38,6 +39,10 @@ TEST(OneShotOptions, HoldIsWholeMillisecondsOrNothingWithoutANumber) {
   // A hold beyond any clock saturates instead of wrapping round to a short one.
   const std::vector<std::string> huge = {"korvel.exe", "--settings-hold=1e30"};
   EXPECT_GT(settings_shot_hold(huge).value(), 1000h);
+  // Too large for a float and with a second point: no number, so the default hold, not a
+  // hold without end.
+  const std::vector<std::string> two_points = {"korvel.exe", "--settings-hold=1" + std::string(40, '0') + ".0.5"};
+  EXPECT_EQ(settings_shot_hold(two_points), std::nullopt);
 }
 
 TEST(OneShotOptions, PageWordsAreExact) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace korvel {
 namespace {
 
@@ -29,6 +32,12 @@ TEST(RunOptionsTest, ValueOptionsTakeTheFirstOccurrenceAndNeedANumber) {
   EXPECT_EQ(parse({"--intensity", "word"}).intensity, std::nullopt);
   EXPECT_EQ(parse({"--intensity"}).intensity, std::nullopt);
   EXPECT_EQ(parse({"--intensity", "0x10"}).intensity, std::nullopt);
+  // Too large for a float and with a second point: no number, not an infinite snowfall or wait.
+  const std::string huge_with_two_points = "1" + std::string(40, '0') + ".0.5";
+  EXPECT_EQ(parse({"--intensity", huge_with_two_points}).intensity, std::nullopt);
+  EXPECT_EQ(parse({"--exit-after", huge_with_two_points}).exit_after, std::nullopt);
+  EXPECT_EQ(parse({"--intensity", "1" + std::string(40, '0') + ".5"}).intensity,
+            std::optional(std::numeric_limits<float>::infinity()));
 }
 
 TEST(RunOptionsTest, SnowScan) {
