@@ -106,7 +106,10 @@ TEST(ProcessRun, TheTimeLimitEndsTheProgram) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, ProcessStatus::TimedOut);
     EXPECT_THAT(r.error, HasSubstr(std::to_string(limit.count()) + " ms"));
-    EXPECT_LT(took, limit + 10s);
+    // Ending and reaping the child takes milliseconds, under a second on a slow machine busy on
+    // every core; without the limit the child would sleep its minute.
+    EXPECT_LT(took, limit + 10s) << "the run took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                 << " ms against a limit of " << limit.count() << " ms";
     EXPECT_GE(took, limit - 50ms);
     if (std::filesystem::exists(written)) {
       EXPECT_EQ(r.out, std::string(10, 'x'));  // what came before the end is kept
@@ -146,9 +149,27 @@ TEST(ProcessRun, ACancelEndsTheRunAtOnceAndEveryLaterOne) {
   canceller.join();
   EXPECT_EQ(r.status, ProcessStatus::Cancelled);
   EXPECT_EQ(r.out, std::string(10, 'x'));
-  EXPECT_LT(took, 30s);  // far from the minute of the limit
+  // The cancel ends the run within milliseconds of the child's write (up to 30 s of which a busy
+  // machine may spend starting it); without the cancel the run would wait out its minute.
+  EXPECT_LT(took, 45s) << "the cancelled run took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                       << " ms against a limit of 60 s";
   EXPECT_TRUE(cancel.cancelled());
   EXPECT_EQ(run_and_capture({child, {"exit", "0"}, true}, 20s, &cancel).status, ProcessStatus::Cancelled);
+}
+
+// A run asked for once the cancel came (the worker's stop at shutdown) starts nothing: a
+// program started and ended at once could still have done its first steps.
+TEST(ProcessRun, ARunAskedForAfterItsCancelStartsNothingAndSaysSo) {
+  ProcessCancel cancel;
+  cancel.cancel();
+  const test::ScopedDataDir dir;
+  const std::filesystem::path written = dir.base() / "written";
+  const ProcessResult r =
+      run_and_capture({test::helper_exe("process_child"), {"touch", path_text(written), "exit", "0"}, true}, 20s, &cancel);
+  EXPECT_EQ(r.status, ProcessStatus::Cancelled);
+  EXPECT_EQ(r.error, "cancelled before it started");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(written));
 }
 
 TEST(ProcessRun, AMissingProgramIsNotStarted) {
