@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/os.h"
+#include "core/text.h"
 #include "support/scoped_data_dir.h"
 #include "update/update_paths.h"
 
@@ -85,6 +92,47 @@ TEST(WriteTest, WritableFolderOutsideTempPassesAndLeavesNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here), {}), before);
   // A folder that cannot be written (here: one that does not exist).
   EXPECT_FALSE(write_test(here / "no-such-folder" / "korvel.exe"));
+}
+
+// The temporary folder named for this test, the way each system looks it up (TMPDIR natively,
+// TMP then TEMP on Windows), and the previous values back when the test ends.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(const std::filesystem::path& folder) {
+    for (const char* name : NAMES) {
+      previous_.push_back(os::env_var(name));
+      os::set_env_var(name, path_text(folder));
+    }
+  }
+  ~ScopedTempFolder() {
+    for (std::size_t i = 0; i < std::size(NAMES); ++i) os::set_env_var(NAMES[i], previous_[i].value_or(""));
+  }
+  ScopedTempFolder(const ScopedTempFolder&) = delete;
+  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+
+ private:
+  static constexpr const char* NAMES[] = {"TMPDIR", "TMP", "TEMP"};
+  std::vector<std::optional<std::string>> previous_;
+};
+
+// A program below the temporary folder whose path spells the folder in other letters (as a
+// shortcut or the user typed it) is as much in the temporary folder: it is never replaced,
+// although its folder can be written.
+TEST(WriteTest, AProgramInTheTemporaryFolderUnderAnotherLetterCaseIsNeverReplaced) {
+  test::ScopedDataDir dir;
+  const std::filesystem::path temp = dir.base() / "Case-Temp";
+  // The same folder on Windows; natively a folder of its own, so that only the rule refuses it.
+  const std::filesystem::path folder = dir.base() / "cASE-tEMP" / "Korvel";
+  std::filesystem::create_directories(temp);
+  std::filesystem::create_directories(folder);
+  const ScopedTempFolder scoped(temp);
+  ASSERT_EQ(folded_path_text(user_temp_dir()).rfind(folded_path_text(temp), 0), 0u) << path_text(user_temp_dir());
+  ASSERT_NE(path_text(folder / "korvel.exe").rfind(path_text(user_temp_dir()), 0), 0u);
+  ASSERT_TRUE(os::write_file(folder / "probe", "x"));
+  std::filesystem::remove(folder / "probe");
+
+  EXPECT_FALSE(write_test(folder / "korvel.exe"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(ProductVersion, FirstThreeNumbersOfTheProductVersion) {
