@@ -80,6 +80,12 @@ TEST(Workers, SleepingAndOtherwiseBlockedWorkersStopWhenAskedAndAreJoined) {
   EXPECT_TRUE(shutdown_lines().empty());
 }
 
+// The bound of the join is far above what a woken worker takes on a slow machine busy on every
+// core (a thread waiting on its stop was seen to take over 200 ms there, so up to a second
+// three times slower), and it is what a worker that never stops costs the shutdown: the test
+// waits it out once.
+constexpr auto JOIN_BOUND = 5s;
+
 TEST(Workers, AWorkerThatIgnoresTheStopIsLoggedAndLeftBehindOnceTheBoundPassed) {
   test::ScopedDataDir dir;
   // The stuck body holds its release state itself: it outlives the Workers record.
@@ -91,36 +97,45 @@ TEST(Workers, AWorkerThatIgnoresTheStopIsLoggedAndLeftBehindOnceTheBoundPassed) 
     while (!release->load()) std::this_thread::sleep_for(1ms);
     gone->store(true);
   }));
-  EXPECT_FALSE(workers.stop_and_join(200ms));
-  EXPECT_EQ(shutdown_lines(), std::vector<std::string>{"shutdown: the stuck thread did not stop within 200 ms"});
+  const std::vector<WorkerEnd> ends = workers.stop_and_join_each(JOIN_BOUND);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_TRUE(ends[0].at.has_value()) << "the quick worker did not stop within " << JOIN_BOUND.count()
+                                      << " s, where a slow busy machine takes about a second";
+  EXPECT_FALSE(ends[1].at.has_value());
+  EXPECT_FALSE(all_ended(ends));
+  EXPECT_EQ(shutdown_lines(), std::vector<std::string>{"shutdown: the stuck thread did not stop within 5000 ms"});
   // Joined or detached, nothing is left to wait for a second time.
-  EXPECT_TRUE(workers.stop_and_join(200ms));
+  EXPECT_TRUE(workers.stop_and_join(JOIN_BOUND));
   release->store(true);
   EXPECT_TRUE(eventually([&] { return gone->load(); }));
 }
 
 // Each worker's end comes back in start order, timed by the worker itself, so the one that took
-// its time shows even when it was joined after a slower one; one left behind has no end.
+// its time shows even when it was joined after a slower one. The slow one ends a second after
+// the quick one's body returned: far more than a busy machine keeps a thread from stamping its
+// end (tens of milliseconds), while an end stamped at the join would come after the slow one's.
 TEST(Workers, EachWorkersEndIsTimedWhereItHappened) {
   test::ScopedDataDir dir;
-  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto quick_done = std::make_shared<std::atomic<bool>>(false);
   Workers workers;
-  ASSERT_EQ(std::nullopt, workers.start("slow", [](const StopToken&) { std::this_thread::sleep_for(150ms); }));
-  ASSERT_EQ(std::nullopt, workers.start("quick", [](const StopToken& stop) { stop.wait_for(std::chrono::hours(1)); }));
-  ASSERT_EQ(std::nullopt, workers.start("stuck", [release](const StopToken&) {
-    while (!release->load()) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(std::nullopt, workers.start("slow", [quick_done](const StopToken&) {
+    while (!quick_done->load()) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(1s);
   }));
-  const auto asked = std::chrono::steady_clock::now();
-  const std::vector<WorkerEnd> ends = workers.stop_and_join_each(1s);
-  release->store(true);
-  ASSERT_EQ(ends.size(), 3u);
+  ASSERT_EQ(std::nullopt, workers.start("quick", [quick_done](const StopToken& stop) {
+    stop.wait_for(std::chrono::hours(1));
+    quick_done->store(true);
+  }));
+  // Every worker ends by itself here: the bound is only there to keep a broken build from hanging.
+  const std::vector<WorkerEnd> ends = workers.stop_and_join_each(60s);
+  ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(ends[0].name, "slow");
   EXPECT_EQ(ends[1].name, "quick");
-  EXPECT_EQ(ends[2].name, "stuck");
   ASSERT_TRUE(ends[0].at && ends[1].at);
-  EXPECT_LT(*ends[1].at, *ends[0].at);
-  EXPECT_LT(*ends[1].at - asked, 100ms);
-  EXPECT_FALSE(ends[2].at.has_value());
+  EXPECT_LT(*ends[1].at, *ends[0].at)
+      << "the quick worker's end came after the slow one's, which ends 1 s after it: stamped at the join, not where "
+         "it happened (a busy machine delays a stamp by tens of milliseconds)";
+  EXPECT_TRUE(all_ended(ends));
 }
 
 TEST(StopToken, AWakeRegisteredAfterTheStopIsRefusedAndAWakeRunsOnce) {
