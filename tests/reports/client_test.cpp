@@ -23,6 +23,11 @@ using test::RecordedRequest;
 
 constexpr const char* KEY = "0123456789abcdef0123456789abcdef";
 
+// A flush ends as soon as every envelope before it has its answer, which the loopback server
+// gives in milliseconds (a slow machine busy on every core, under Wine, may take a second or
+// two): the bound only keeps a broken client from hanging the test.
+constexpr auto ANSWERED = std::chrono::seconds(30);
+
 Dsn loopback_dsn(std::uint16_t port) { return *parse_dsn(fmt::format("http://{}@127.0.0.1:{}/42", KEY, port)).dsn; }
 
 ClientOptions loopback_options(std::uint16_t port) {
@@ -61,7 +66,7 @@ TEST(ReportClient, DeliversOneEnvelopeWithTheServiceHeaders) {
   ASSERT_NE(server.port(), 0);
   ReportClient client(loopback_options(server.port()));
   EXPECT_EQ(client.capture(sample_event("hello")), CaptureResult::Queued);
-  EXPECT_TRUE(client.flush(2000ms));
+  EXPECT_TRUE(client.flush(ANSWERED));
 
   const std::vector<RecordedRequest> requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -85,11 +90,11 @@ TEST(ReportClient, FlushIsTrueOnlyWhenEveryEnvelopeGotA2xx) {
   ReportClient client(loopback_options(server.port()));
   client.capture(sample_event("one"));
   client.capture(sample_event("two"));
-  EXPECT_FALSE(client.flush(2000ms));
+  EXPECT_FALSE(client.flush(ANSWERED));
   EXPECT_EQ(server.requests().size(), 2u);
   // The failure was told once; a later delivered envelope flushes true.
   client.capture(sample_event("three"));
-  EXPECT_TRUE(client.flush(2000ms));
+  EXPECT_TRUE(client.flush(ANSWERED));
 }
 
 TEST(ReportClient, A200WithoutBodyCountsAsDelivered) {
@@ -97,7 +102,7 @@ TEST(ReportClient, A200WithoutBodyCountsAsDelivered) {
   server.answer_all({IngestAnswer::OkWithoutBody});
   ReportClient client(loopback_options(server.port()));
   client.capture(sample_event("one"));
-  EXPECT_TRUE(client.flush(2000ms));
+  EXPECT_TRUE(client.flush(ANSWERED));
 }
 
 TEST(ReportClient, HonoursRetryAfterOfA429) {
@@ -105,9 +110,9 @@ TEST(ReportClient, HonoursRetryAfterOfA429) {
   server.answer_next({IngestAnswer::TooManyRequests, 60});
   ReportClient client(loopback_options(server.port()));
   client.capture(sample_event("one"));
-  EXPECT_FALSE(client.flush(2000ms));
+  EXPECT_FALSE(client.flush(ANSWERED));
   client.capture(sample_event("two"));
-  EXPECT_FALSE(client.flush(2000ms));
+  EXPECT_FALSE(client.flush(ANSWERED));
   EXPECT_EQ(server.requests().size(), 1u) << "nothing is sent while the service asks to wait";
 }
 
@@ -121,7 +126,11 @@ TEST(ReportClient, GivesUpOnASilentServerWithinItsBounds) {
   EXPECT_FALSE(client.close(200ms));
   const auto took = ReportClock::now() - start;
   EXPECT_GE(took, 450ms);
-  EXPECT_LT(took, 2000ms);
+  // Both waits together are 0.7 s, a slow busy machine's wake-ups add at most a second or two;
+  // a client that waited for the silent request instead would take its 10 s limit.
+  EXPECT_LT(took, 6000ms) << "flush(500 ms) and close(200 ms) took "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                          << " ms, where a request's own limit is 10 s";
   EXPECT_EQ(client.capture(sample_event("late")), CaptureResult::Closed);
 }
 
@@ -133,7 +142,7 @@ TEST(ReportClient, ServerDownIsNotConfirmed) {
   }
   ReportClient client(loopback_options(port));
   client.capture(sample_event("one"));
-  EXPECT_FALSE(client.flush(2000ms));
+  EXPECT_FALSE(client.flush(ANSWERED));
 }
 
 TEST(ReportClient, DropsWhatDoesNotFitTheQueueWithoutBlocking) {
@@ -166,9 +175,9 @@ TEST(ReportClient, DropsWhatDoesNotFitTheQueueWithoutBlocking) {
     release = true;
   }
   cv.notify_all();
-  EXPECT_FALSE(client.flush(2000ms)) << "a dropped envelope was not delivered";
+  EXPECT_FALSE(client.flush(ANSWERED)) << "a dropped envelope was not delivered";
   EXPECT_EQ(client.capture(sample_event("later")), CaptureResult::Queued);
-  EXPECT_TRUE(client.flush(2000ms));
+  EXPECT_TRUE(client.flush(ANSWERED));
 }
 
 TEST(ReportClient, ReadsTheWaitOfA429) {

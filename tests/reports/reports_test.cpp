@@ -16,6 +16,13 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+
+// A flush ends as soon as the envelope has its answer (milliseconds on loopback, a second or two
+// on a slow machine busy on every core): the bound only keeps a broken client from hanging.
+constexpr auto ANSWERED = 30s;
+// How long a message that must go nowhere is given to arrive all the same: a client that still
+// ran would deliver it in milliseconds here, within a second on a slow busy machine.
+constexpr auto NOTHING_ARRIVES = 1500ms;
 using test::LoopbackHttpServer;
 
 // Points the test seam at a loopback server for one test, and puts the previous value back.
@@ -46,7 +53,7 @@ TEST(Reports, AMessageReachesTheServiceScrubbed) {
   std::optional<ReportsGuard> guard = init_reports(reports_enabled());
   ASSERT_TRUE(guard);
   capture_report_message(R"(update: cannot read /home/anna/x and C:\users\anna\y)", ReportLevel::Warning);
-  EXPECT_TRUE(guard->flush(2000ms));
+  EXPECT_TRUE(guard->flush(ANSWERED));
   close_reports(std::move(guard));
 
   const auto requests = server.requests();
@@ -62,7 +69,7 @@ TEST(Reports, AMessageReachesTheServiceScrubbed) {
 
   // Closed: the process has no client, so a later message goes nowhere.
   capture_report_message("after close", ReportLevel::Warning);
-  EXPECT_FALSE(server.wait_for_requests(2, 200ms));
+  EXPECT_FALSE(server.wait_for_requests(2, NOTHING_ARRIVES));
 }
 
 TEST(Reports, AGuardGivenANewClientClosesItsOldOne) {
@@ -76,7 +83,7 @@ TEST(Reports, AGuardGivenANewClientClosesItsOldOne) {
   capture_report_message("to the first", ReportLevel::Info);
   guard = start_reports(std::move(b));
   capture_report_message("to the second", ReportLevel::Info);
-  EXPECT_TRUE(guard.flush(2000ms));
+  EXPECT_TRUE(guard.flush(ANSWERED));
   EXPECT_EQ(first.requests().size(), 1u);
   ASSERT_EQ(second.requests().size(), 1u);
   EXPECT_EQ(event_of(second.requests()[0])["message"]["formatted"], "to the second");
@@ -91,7 +98,7 @@ TEST(Reports, OffMeansNoClientAndNothingSent) {
   EXPECT_FALSE(guard);
   capture_report_message("nobody hears this", ReportLevel::Warning);
   report_fatal_error("fatal error", "nor this", "test", {});
-  EXPECT_FALSE(server.wait_for_requests(1, 300ms));
+  EXPECT_FALSE(server.wait_for_requests(1, NOTHING_ARRIVES));
 }
 
 TEST(Reports, ABadDsnIsLoggedAndStartsNothing) {
