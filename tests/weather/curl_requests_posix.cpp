@@ -82,14 +82,19 @@ TEST_F(ForecastOverHttps, AnUntrustedServerIsRefused) {
   EXPECT_THAT(std::get<std::string>(r), HasSubstr("certificate"));
 }
 
+// curl's own limit of 15 s ends the request. The server would answer only after 40 s, and the
+// process runner ends curl at its 30 s: a request without curl's limit ends there, at the
+// earliest. The upper bound leaves 10 s for starting curl and its TLS set-up, which take well
+// under a second here and a few seconds on a slow machine busy on every core.
 TEST_F(ForecastOverHttps, ASlowAnswerEndsAfterFifteenSeconds) {
   const auto start = std::chrono::steady_clock::now();
-  const ForecastResult r = fetch({200, test::forecast_sample(), "application/json", true, 17s});
+  const ForecastResult r = fetch({200, test::forecast_sample(), "application/json", true, 40s});
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(std::holds_alternative<std::string>(r));
   EXPECT_THAT(std::get<std::string>(r), HasSubstr("timed out"));
   EXPECT_GE(took, 14s);
-  EXPECT_LT(took, 17s);
+  EXPECT_LT(took, 25s) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                       << " ms: curl's limit is 15 s, the runner's 30 s";
 }
 
 TEST_F(ForecastOverHttps, CitySearchReadsTheStatusThatCurlAppends) {
