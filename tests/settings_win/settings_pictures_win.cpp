@@ -54,38 +54,14 @@ class ScopedLogPixels {
   test::ScopedUserValue kept_;
 };
 
-// The test prefix has no Japanese font of its own; the one the setup installs joins the dialog
-// fonts as a fallback while a Japanese run starts, as a Japanese Windows links its own.
-class ScopedJapaneseFont {
- public:
-  explicit ScopedJapaneseFont(bool on) : on_(on) {
-    static const wchar_t LINK[] = L"ipag.ttf,IPAGothic\0";
-    if (!on_) return;
-    for (const wchar_t* face : FACES) {
-      RegSetKeyValueW(HKEY_LOCAL_MACHINE, SYSTEM_LINK, face, REG_MULTI_SZ, LINK, sizeof(LINK));
-    }
-  }
-  ~ScopedJapaneseFont() {
-    if (!on_) return;
-    for (const wchar_t* face : FACES) RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, SYSTEM_LINK, face);
-  }
-  ScopedJapaneseFont(const ScopedJapaneseFont&) = delete;
-  ScopedJapaneseFont& operator=(const ScopedJapaneseFont&) = delete;
-
- private:
-  static constexpr const wchar_t* SYSTEM_LINK = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink";
-  static constexpr const wchar_t* FACES[] = {L"Tahoma", L"MS Shell Dlg", L"MS Shell Dlg 2", L"Segoe UI"};
-  bool on_;
-};
-
 TEST(SettingsLayoutAtDpi, EveryPageInEveryLanguageAt96And144) {
   test::ScopedDataDir dir;
   for (const DWORD dpi : {96u, 144u}) {
     // The child reads the DPI when it starts; the registry holds it only while they run.
     const ScopedLogPixels pixels(dpi);
     SetEnvironmentVariableW(L"KORVEL_SETTINGS_CHILD_DPI", std::to_wstring(dpi).c_str());
+    // Japanese text takes the prefix's font links to IPA Gothic (scripts/wine-prefix).
     for (const char* lang : {"en", "ja", "uk", "pl", "es", "fr"}) {
-      const ScopedJapaneseFont font(std::string_view(lang) == "ja");
       EXPECT_EQ(run_child(lang), 0) << lang << " at " << dpi;
     }
     SetEnvironmentVariableW(L"KORVEL_SETTINGS_CHILD_DPI", nullptr);

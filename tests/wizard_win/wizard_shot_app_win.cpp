@@ -84,6 +84,23 @@ TEST_F(WizardShot, WritesTheStepAndLogsItsSize) {
   }
 }
 
+// Every step in Japanese, which the prefix shows in IPA Gothic: the pictures are for a person
+// to look at (glyphs, not boxes).
+TEST_F(WizardShot, EveryStepInJapanese) {
+  for (std::uint32_t step = 1; step <= 5; ++step) {
+    const auto png = out("wizard-ja.png");
+    ASSERT_EQ(run(L"--lang=ja --wizard-step=" + std::to_wstring(step) + L" --wizard-shot=" + test::quoted(png)),
+              std::optional<DWORD>(0));
+    auto read = test::read_png(test::read_all(png));
+    ASSERT_TRUE(std::holds_alternative<test::PngImage>(read)) << std::get<std::string>(read);
+    const test::PngImage& image = std::get<test::PngImage>(read);
+    EXPECT_EQ(test::logged_line("wizard-shot: step"), fmt::format("wizard-shot: step {} wrote {} {}x{} dpi=96 lang=ja", step,
+                                                                  path_text(png), image.width, image.height));
+    write_picture(fmt::format("wizard_shot_ja_step{}.png", step), image);
+    std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
+  }
+}
+
 TEST_F(WizardShot, At144DpiEveryLengthScales) {
   const test::ScopedUserValue kept(L"Control Panel\\Desktop", L"LogPixels");
   const DWORD dpi = 144;
