@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/text.h"
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
@@ -62,10 +65,52 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
   EXPECT_EQ(count_starting(log, "shutdown: "), 0u);
   EXPECT_TRUE(log[log.size() - 2].text.starts_with("shut down in ")) << log[log.size() - 2].text;
   EXPECT_EQ(log.back().text, "quit");
-  // Three seconds after the end of start-up, in whole seconds of the log's clock.
+  // Three seconds after the end of start-up, in whole seconds of the log's clock, which the
+  // start line precedes by the overlay's creation: a moment here, a few seconds on a slow
+  // machine busy on every core. A wait in other units (minutes, or frames of a busy machine)
+  // would take far longer.
   const long long waited = log[log.size() - 3].time - start->time;
   EXPECT_GE(waited, 2);
-  EXPECT_LE(waited, 5);
+  EXPECT_LE(waited, 12);
+}
+
+// The prefix says Windows 10, as the program's users mostly have it: square window corners. A
+// Windows 11 build (Wine reports the one its registry names) at 150 % gives the corners 8 px
+// times the scale.
+TEST_F(KorvelRun, TheWindowCornerRadiusFollowsTheWindowsBuild) {
+  constexpr const wchar_t* CURRENT_VERSION = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  wchar_t build[64] = {};
+  DWORD size = sizeof build;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, CURRENT_VERSION, L"CurrentBuildNumber", RRF_RT_REG_SZ, nullptr, build, &size),
+            ERROR_SUCCESS);
+  const std::uint32_t windows10 = parse_build_number(narrow(reinterpret_cast<const char16_t*>(build)));
+  EXPECT_GE(windows10, 10240u) << "the prefix says no Windows 10";
+  EXPECT_LT(windows10, 22000u);
+
+  const auto corner_line = [&](const std::wstring& args) {
+    std::filesystem::remove(log_path());
+    const UniqueHandle p = start_korvel(L"--cpu --exit-after 1 " + args);
+    EXPECT_TRUE(p);
+    if (!p) return std::string();
+    EXPECT_EQ(wait_exit(p, 60000), std::optional<DWORD>(0));
+    for (const LogLine& l : read_log(log_path())) {
+      if (l.text.starts_with("windows build ")) return l.text;
+    }
+    return std::string("no line");
+  };
+  EXPECT_EQ(corner_line(L""), fmt::format("windows build {}, window corner radius 0 px", windows10));
+
+  const test::ScopedUserValue build_number(CURRENT_VERSION, L"CurrentBuildNumber", HKEY_LOCAL_MACHINE);
+  const test::ScopedUserValue current_build(CURRENT_VERSION, L"CurrentBuild", HKEY_LOCAL_MACHINE);
+  const test::ScopedUserValue dpi(L"Control Panel\\Desktop", L"LogPixels");
+  const wchar_t windows11[] = L"22000";
+  for (const wchar_t* name : {L"CurrentBuildNumber", L"CurrentBuild"}) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, CURRENT_VERSION, name, REG_SZ, windows11, sizeof windows11), ERROR_SUCCESS);
+  }
+  const DWORD dpi150 = 144;
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi150, sizeof dpi150),
+            ERROR_SUCCESS);
+  EXPECT_EQ(corner_line(L""), "windows build 22000, window corner radius 12 px");
 }
 
 // The command line takes any amount, inf the highest; 7 ended the run under Wine. There the X11

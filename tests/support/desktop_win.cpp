@@ -67,24 +67,24 @@ HWND process_popup_menu(DWORD pid) {
   return nullptr;
 }
 
-ScopedUserValue::ScopedUserValue(std::wstring subkey, std::wstring name)
-    : subkey_(std::move(subkey)), name_(std::move(name)) {
+ScopedUserValue::ScopedUserValue(std::wstring subkey, std::wstring name, HKEY root)
+    : root_(root), subkey_(std::move(subkey)), name_(std::move(name)) {
   DWORD size = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) !=
+  if (RegGetValueW(root_, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) !=
       ERROR_SUCCESS) {
     return;
   }
   data_.resize(size);
-  existed_ = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_,
+  existed_ = RegGetValueW(root_, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_,
                           data_.data(), &size) == ERROR_SUCCESS;
   data_.resize(size);
 }
 
 ScopedUserValue::~ScopedUserValue() {
   if (existed_) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, subkey_.c_str(), name_.c_str(), type_, data_.data(), static_cast<DWORD>(data_.size()));
+    RegSetKeyValueW(root_, subkey_.c_str(), name_.c_str(), type_, data_.data(), static_cast<DWORD>(data_.size()));
   } else {
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, subkey_.c_str(), name_.c_str());
+    RegDeleteKeyValueW(root_, subkey_.c_str(), name_.c_str());
   }
 }
 

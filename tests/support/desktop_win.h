@@ -33,17 +33,18 @@ DWORD window_process(HWND window);
 // foreground window, for the message of a wait that failed.
 std::string describe_desktop();
 
-// Keeps an HKCU value (LogPixels, the Run value...) as it was when the scope began and puts it
-// back, or removes it when it was absent, when the scope ends: the prefix is shared by every
-// test of the exe.
+// Keeps an HKCU value (LogPixels, the Run value...), or one of another root (the Windows build
+// under HKLM), as it was when the scope began and puts it back, or removes it when it was
+// absent, when the scope ends: the prefix is shared by every test of the exe.
 class ScopedUserValue {
  public:
-  ScopedUserValue(std::wstring subkey, std::wstring name);
+  ScopedUserValue(std::wstring subkey, std::wstring name, HKEY root = HKEY_CURRENT_USER);
   ~ScopedUserValue();
   ScopedUserValue(const ScopedUserValue&) = delete;
   ScopedUserValue& operator=(const ScopedUserValue&) = delete;
 
  private:
+  HKEY root_;
   std::wstring subkey_;
   std::wstring name_;
   bool existed_ = false;
@@ -51,11 +52,16 @@ class ScopedUserValue {
   std::vector<BYTE> data_;
 };
 
+// What a wait for something that must happen allows by default: it ends as soon as the thing
+// happened, so the bound costs only a failing test. A new Wine process takes a second or two to
+// its first window here, several seconds on a slow machine busy on every core; the bound fails
+// what never comes.
+constexpr std::chrono::milliseconds WAIT_BOUND = std::chrono::seconds(60);
+
 // Polls until done() holds. On failure the message says what was awaited, for how long, and
 // what the desktop held at the end.
 template <class F>
-::testing::AssertionResult wait_for(std::string_view what, F&& done,
-                                    std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+::testing::AssertionResult wait_for(std::string_view what, F&& done, std::chrono::milliseconds bound = WAIT_BOUND) {
   const auto start = std::chrono::steady_clock::now();
   while (!done()) {
     if (std::chrono::steady_clock::now() - start > bound) {

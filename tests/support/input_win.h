@@ -24,9 +24,10 @@ void send_mouse_at(DWORD flags, POINT at);
 // Presses the key while the modifiers are held (Ctrl+Shift+Tab), in one input batch.
 void send_chord(std::initializer_list<WORD> modifiers, WORD vk);
 
-// Polls until done() holds; false when the bound passed first.
+// Polls until done() holds; false when the bound passed first. The bound, as wait_for's in
+// desktop_win.h, fails only what never comes.
 template <class F>
-bool wait_until(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+bool wait_until(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
   const auto until = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;

@@ -63,18 +63,19 @@ struct TrayApp {
 };
 
 // Starts korvel.exe with the arguments into `app` and waits, within the bound, for its tray
-// window; the failure says which of the two did not come.
+// window; the failure says which of the two did not come. The bounds of these waits only fail
+// what never comes: a new Wine process takes seconds to its tray window on a busy machine.
 ::testing::AssertionResult start_with_tray(TrayApp& app, const std::wstring& args,
-                                           std::chrono::milliseconds bound = std::chrono::seconds(20));
+                                           std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 // The same for a copy of the program elsewhere (an install folder the test may change).
 ::testing::AssertionResult start_with_tray(TrayApp& app, const std::filesystem::path& exe, const std::wstring& args,
-                                           std::chrono::milliseconds bound = std::chrono::seconds(20));
+                                           std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 // Opens the tray menu through the tray icon's callback message and presses the keys once the
 // menu is up with Korvel in the foreground (keys go to the foreground thread), then waits for
 // the menu to close.
 ::testing::AssertionResult choose_from_tray_menu(const TrayApp& app, const std::vector<WORD>& keys,
-                                                 std::chrono::milliseconds bound = std::chrono::seconds(20));
+                                                 std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 }  // namespace korvel::test
