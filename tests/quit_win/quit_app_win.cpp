@@ -1,11 +1,12 @@
 // korvel.exe ended as a user ends it: Quit from the tray menu, and the restart for a new
-// language from the settings window, both timed against what the screen shows and Korvel's
-// own log lines. Under Wine without a window manager, destroying a window that covers the
-// screen (the overlay) or hiding one with a caption (the tray's own window, a dialog) first
-// waits 2 s for a window manager to have mapped it: the bounds allow for one such wait and
-// for a busy machine with two cores, where a new Wine process takes about 1.5 s to its first
-// line, but not for two of those waits in a row (which Quit took, about 4 s, and the restart
-// after them, about 8 s).
+// language from the settings window, timed against what the screen shows and Korvel's own log
+// lines. Under Wine without a window manager, destroying a window that covers the screen (the
+// overlay) or hiding one with a caption (the tray's own window, a dialog) first waits 2 s for a
+// window manager to have mapped it. Those waits take the same time on any machine, while a
+// busy one does its work slower; so the checks set what the program does against those waits
+// and its own measure of the shutdown, not against a clock: one wait, not two of them in a row
+// (which Quit took, about 4 s, and the restart after them, about 8 s), and the snow gone before
+// the wait instead of after it.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,21 @@ std::string log_dump() {
 long long ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
+
+// How long the shutdown took by the program's own clock, from its line before "quit":
+// "shut down in {} ms: last frame {} ms; ...". Nothing when there is no such line.
+std::optional<long long> shutdown_ms() {
+  for (const std::string& line : test::log_texts()) {
+    long long total = 0;
+    if (std::sscanf(line.c_str(), "shut down in %lld ms:", &total) == 1) return total;
+  }
+  return std::nullopt;
+}
+
+// The shutdown's bound: one 2 s wait for a window manager, and the shutdown's own work, which
+// takes under 100 ms here and a few hundred on a slow machine busy on every core. Two waits
+// in a row take 4 s.
+constexpr long long ONE_WAIT_MS = 3000;
 
 // The lower half of the screen, away from the Wine tray's own window at the top: where a
 // blizzard's flakes fall and the ground's snow lies.
@@ -113,9 +130,16 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
   const Clock::time_point gone = last_snow == looks.rbegin() ? Clock::now()
                                  : last_snow == looks.rend() ? chosen
                                                              : std::prev(last_snow)->first;
-  EXPECT_LE(ms_between(chosen, gone), 1500) << looks.size() << " looks at the screen";
   ASSERT_TRUE(quit.has_value()) << log_dump();
-  EXPECT_LE(ms_between(chosen, *quit), 3500) << log_dump();
+  // The snow goes at the start of the last frame, before the overlay's teardown and its 2 s
+  // wait: at least a second before "quit" on any machine (a look at the screen takes tens of
+  // milliseconds). Left on the overlay, it went with the window, a moment before "quit".
+  EXPECT_GE(ms_between(gone, *quit), 1000)
+      << "the snow went " << ms_between(chosen, gone) << " ms after the choice and " << ms_between(gone, *quit)
+      << " ms before \"quit\" (" << looks.size() << " looks at the screen)";
+  const std::optional<long long> shutdown = shutdown_ms();
+  ASSERT_TRUE(shutdown.has_value()) << log_dump();
+  EXPECT_LE(*shutdown, ONE_WAIT_MS) << log_dump();
   // The log says where the time went, and every thread ended within the bound.
   const std::vector<std::string> lines = test::log_texts();
   ASSERT_GE(lines.size(), 2u);
@@ -166,10 +190,19 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   ASSERT_TRUE(test::wait_for("the restart request", [] { return logged("settings: restarting for the language"); },
                              BOUND));
   const Clock::time_point asked = Clock::now();
+  ASSERT_TRUE(test::wait_for("the old instance's end", [] { return test::has_log_line("quit"); }, BOUND)) << log_dump();
+  const Clock::time_point quit = Clock::now();
   ASSERT_TRUE(test::wait_for("the new instance's start line", [] { return start_lines() == 2; }, BOUND)) << log_dump();
-  const Clock::time_point started = Clock::now();
-  EXPECT_LE(ms_between(asked, started), 5500) << log_dump();
   EXPECT_EQ(test::wait_exit(app.process, 30000), std::optional<DWORD>(0));
+  // The old instance's shutdown takes one wait, and nothing waits between the answer and the
+  // shutdown: the dialog's and the settings window's ends take a few hundred milliseconds on a
+  // slow busy machine (looking at the log adds a few tens), a hidden window's wait 2 s.
+  const std::optional<long long> shutdown = shutdown_ms();
+  ASSERT_TRUE(shutdown.has_value()) << log_dump();
+  EXPECT_LE(*shutdown, ONE_WAIT_MS) << log_dump();
+  EXPECT_LE(ms_between(asked, quit) - *shutdown, 1000)
+      << ms_between(asked, quit) << " ms from the answer to \"quit\", of which the shutdown took " << *shutdown << " ms\n"
+      << log_dump();
 
   // The old instance logged its end and the restart before the new one started.
   const std::vector<std::string> lines = test::log_texts();

@@ -123,7 +123,9 @@ TEST_F(CpuOverlayWindows, ClicksPassToTheWindowBelow) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   LBUTTON_DOWNS = 0;
   ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
-  for (int i = 0; i < 100 && LBUTTON_DOWNS == 0; ++i) test::pump_messages_for(std::chrono::milliseconds(20));
+  // The click comes through the X server within milliseconds here, a second or so on a slow
+  // machine busy on every core; the bound only fails a click that never arrives.
+  for (int i = 0; i < 1500 && LBUTTON_DOWNS == 0; ++i) test::pump_messages_for(std::chrono::milliseconds(20));
   EXPECT_EQ(LBUTTON_DOWNS, 1);
   DestroyWindow(below);
 }

@@ -33,14 +33,30 @@ namespace {
 
 using C = SettingsControl;
 
-// Hands the window every message until Wine's exposures of the last changes have come and been
-// painted.
-void settle() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+// Hands the window every message for a while.
+void pump_for(std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
   while (std::chrono::steady_clock::now() < until) {
     test::pump_settings_messages();
     Sleep(10);
   }
+}
+
+// Hands the window every message until Wine's exposures of the last changes have come and been
+// painted: until what the screen shows of it stayed the same over 300 ms. That takes about half a
+// second here, a few seconds on a slow machine busy on every core; the bound only fails a window
+// that never stops changing.
+void settle(HWND window) {
+  pump_for(std::chrono::milliseconds(400));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::optional<Snapshot> before = snapshot_window_on_screen(window);
+  while (std::chrono::steady_clock::now() < until) {
+    pump_for(std::chrono::milliseconds(300));
+    std::optional<Snapshot> now = snapshot_window_on_screen(window);
+    if (before && now && before->pixels == now->pixels) return;
+    before = std::move(now);
+  }
+  ADD_FAILURE() << "the window kept changing on the screen for 30 s";
 }
 
 // Opens the window on the page in the current state, uncovered at the work area's corner.
@@ -55,14 +71,14 @@ HWND open_on(UiServices& services, std::uint32_t page) {
   SetWindowPos(*opened, HWND_TOPMOST, mi.rcWork.left + 10, mi.rcWork.top + 10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(*opened, SW_SHOWNOACTIVATE);
   UpdateWindow(*opened);
-  settle();
+  settle(*opened);
   return *opened;
 }
 
 void show_page(HWND window, std::uint32_t page) {
   SendMessageW(GetDlgItem(window, id_of(C::Tab)), TCM_SETCURSEL, page, 0);
   on_tab_changed(window);
-  settle();
+  settle(window);
 }
 
 // The window's pixels on the screen.
@@ -151,7 +167,7 @@ TEST_F(SettingsRelayout, EveryPageAfterRowsAppearOrGoLooksAsInAFreshWindow) {
     HWND window = open_on(ui_.services, c.page);
     ASSERT_NE(window, nullptr);
     c.change(ui_.weather);
-    settle();
+    settle(window);
     std::vector<Snapshot> after;
     for (const std::uint32_t page : pages_from(c.page)) {
       if (page != c.page) show_page(window, page);

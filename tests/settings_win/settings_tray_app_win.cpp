@@ -20,7 +20,9 @@
 namespace korvel {
 namespace {
 
-constexpr auto BOUND = std::chrono::seconds(20);
+// Each wait ends once korvel.exe did what it awaits: seconds for a new Wine process on a slow
+// machine busy on every core. The bound only fails what never comes.
+constexpr auto BOUND = std::chrono::seconds(60);
 
 // "Settings…": above the separator and Quit.
 const std::vector<WORD> SETTINGS_KEYS = {VK_UP, VK_UP, VK_RETURN};

@@ -107,11 +107,13 @@ TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
   EXPECT_LT(opened, done);
   EXPECT_EQ(start->text, "intro: start reduce_motion=false sound=true dims=" +
                              std::to_string(GetSystemMetrics(SM_CMONITORS)));
-  // 6.9 s in whole seconds of the log's clock, and up to 2 s more: without a window manager
-  // Wine waits that long for each full-screen window it unmaps, and the line follows the
-  // dimming windows' end.
+  // 6.9 s in whole seconds of the log's clock, and 2 s more: without a window manager Wine
+  // waits that long for each full-screen window it unmaps, and the line follows the dimming
+  // windows' end. The intro keeps to the clock, so a slow machine busy on every core adds only
+  // its late last frame and the windows' teardown, about a second (10 s with the rounding);
+  // the bound leaves room for three times that, below an intro played twice (16 s).
   EXPECT_GE(done->time - start->time, 6);
-  EXPECT_LE(done->time - start->time, 10) << test::read_all(log_path());
+  EXPECT_LE(done->time - start->time, 13) << test::read_all(log_path());
   EXPECT_LT(start, done);
   EXPECT_EQ(count_starting(log, "intro: "), 2u);
 

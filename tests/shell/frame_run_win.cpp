@@ -88,13 +88,17 @@ TEST_F(FrameRun, ALockedSessionPausesAndHidesTheOverlaysUntilTheUnlock) {
     return (tray = test::process_window(pid, L"KorvelTray", L"Korvel")) != nullptr && any_overlay_visible(pid);
   }, 40s));
 
+  // The next frames answer the lock and the unlock: within a second here, a few seconds where
+  // a machine busy on every core runs a few frames a second. The waits end as soon as they
+  // do; their bound only fails a program that never answers.
+  constexpr auto ANSWER = 30s;
   PostMessageW(tray, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
-  EXPECT_TRUE(wait_until([&] { return logged("pause: screen locked"); }, 10s));
-  EXPECT_TRUE(test::wait_for("the overlays to hide", [&] { return !any_overlay_visible(pid); }, 5s));
+  EXPECT_TRUE(wait_until([&] { return logged("pause: screen locked"); }, ANSWER));
+  EXPECT_TRUE(test::wait_for("the overlays to hide", [&] { return !any_overlay_visible(pid); }, ANSWER));
 
   PostMessageW(tray, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
-  EXPECT_TRUE(wait_until([&] { return logged("resume: someone is back"); }, 10s));
-  EXPECT_TRUE(test::wait_for("an overlay to show again", [&] { return any_overlay_visible(pid); }, 5s));
+  EXPECT_TRUE(wait_until([&] { return logged("resume: someone is back"); }, ANSWER));
+  EXPECT_TRUE(test::wait_for("an overlay to show again", [&] { return any_overlay_visible(pid); }, ANSWER));
 
   PostMessageW(tray, WM_CLOSE, 0, 0);
   EXPECT_EQ(wait_exit(p, 20000), std::optional<DWORD>(0));

@@ -80,7 +80,9 @@ TEST_F(TestReport, ASilentServerIsNotConfirmedAfterAboutTwoSeconds) {
   server.answer_all({IngestAnswer::Silent});
   point_at(server);
   // The wait is timed from the report's arrival, after which only the program's wait and its
-  // end remain: the start of a Windows process can take seconds on a busy machine.
+  // end remain: the start of a Windows process can take seconds on a busy machine. After the
+  // 2 s wait the process ends within a second or two on a slow machine busy on every core; one
+  // that waited for the silent request instead would take its 10 s limit.
   std::optional<std::chrono::steady_clock::time_point> arrived;
   std::thread watch([&] {
     if (server.wait_for_requests(1, std::chrono::seconds(30))) arrived = std::chrono::steady_clock::now();
@@ -92,7 +94,9 @@ TEST_F(TestReport, ASilentServerIsNotConfirmedAfterAboutTwoSeconds) {
   EXPECT_EQ(run.stderr_text, "test report not confirmed within 2 s\n");
   EXPECT_GE(run.took_ms, 1900u);
   ASSERT_TRUE(arrived);
-  EXPECT_LT(ended - *arrived, std::chrono::seconds(6));
+  EXPECT_LT(ended - *arrived, std::chrono::seconds(8))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(ended - *arrived).count()
+      << " ms from the report's arrival to the end, against the program's 2 s and the request's 10 s";
 }
 
 TEST_F(TestReport, WithAValueJoinedItIsNoTestReportAndTheProgramRuns) {

@@ -21,8 +21,10 @@
 namespace korvel {
 namespace {
 
-constexpr auto BOUND = std::chrono::seconds(20);
-constexpr DWORD BOUND_MS = 20000;
+// Each wait ends once korvel.exe did what it awaits: seconds for a new Wine process on a slow
+// machine busy on every core. The bound only fails what never comes.
+constexpr auto BOUND = std::chrono::seconds(60);
+constexpr DWORD BOUND_MS = 60000;
 
 std::string last_settings_line() {
   std::string last;

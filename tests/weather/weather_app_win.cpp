@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "support/desktop_win.h"
 #include "support/fake_curl_win.h"
 #include "support/korvel_app_win.h"
 #include "support/scoped_data_dir.h"
@@ -50,15 +51,20 @@ TEST(WeatherApp, AutoFollowsTheForecastOfATypedCity) {
   const std::filesystem::path data = dir.base() / "Korvel";
   test::write_all(data / "settings.txt", "auto=1\nplace=city\ncity=Lviv\n");
 
-  const UniqueHandle korvel = test::start_korvel(L"--cpu --exit-after 10");
+  // The run lasts until the test closes it: the search and the forecast each start the stand-in
+  // curl, a new Wine process that a slow machine busy on every core takes seconds to start, so
+  // a run that ended by itself soon after the first cycle could end before the answers came.
+  const UniqueHandle korvel = test::start_korvel(L"--cpu --exit-after 240");
   ASSERT_TRUE(korvel);
+  const test::EndIfRunning end{korvel.get()};
   // The first cycle runs 5 s after start: the search, then the forecast, in that one cycle.
   const std::string amount = "weather: amount=Some(2) snow=dry_powder melt=false wind=-7";
   std::vector<std::string> log;
-  for (auto waited = 0ms; waited < 30s && !has_line(log, amount); waited += 200ms) {
+  for (auto waited = 0ms; waited < 120s && !has_line(log, amount); waited += 200ms) {
     std::this_thread::sleep_for(200ms);
     log = log_messages(data / "korvel.log");
   }
+  PostMessageW(test::process_window(GetProcessId(korvel.get()), L"KorvelTray"), WM_CLOSE, 0, 0);
   EXPECT_TRUE(has_line(log, "weather: auto=1 place=city"));
   EXPECT_TRUE(has_line(log, "weather: city found"));
   EXPECT_TRUE(has_line(log, "weather: asked, got an answer"));
