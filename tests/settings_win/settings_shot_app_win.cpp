@@ -177,6 +177,64 @@ TEST_F(SettingsShot, VisibleWithSampleDataAndTheQuestion) {
       << test::logged_line("settings-shot: prompt");
 }
 
+// The window shows the saved snow state as start-up reads it, not the defaults. The picture
+// the mode writes is blank under Wine (PrintWindow draws no child controls), so the controls
+// are read back while the window is held, and the screen's pictures of the two states, which
+// a person looks at, must differ.
+TEST_F(SettingsShot, ShowsTheSavedSnowStateNotTheDefaults) {
+  using C = SettingsControl;
+  struct Case {
+    const char* name;
+    const char* settings;
+    bool snowing;
+    C amount;
+    LRESULT kind;  // the snow type list's item
+    bool cpu, fullscreen, maximized;
+  };
+  const Case cases[] = {
+      {"saved", "snowing=0\nintensity=3\nsnow=icy\nrenderer=cpu\nfullscreen=snow\nmaximized=snow\n", false, C::Blizzard,
+       4, true, true, true},
+      {"defaults", "", true, C::Medium, 1, false, false, false},
+  };
+  std::vector<std::vector<std::uint32_t>> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_all(dir_.base() / "Korvel" / "settings.txt", c.settings);
+    // Held far longer than the looks below take, a few seconds on a slow machine busy on every core.
+    const std::wstring args = L"--lang=en --settings-visible --settings-hold=12 --settings-shot=" +
+                              test::quoted(out(std::string(c.name) + ".png"));
+    const UniqueHandle app = test::start_korvel(args);
+    ASSERT_TRUE(app);
+    test::EndIfRunning end{app.get()};
+    // The controls take the state before the window shows.
+    const HWND window = test::wait_shown_settings_window(GetProcessId(app.get()));
+    ASSERT_NE(window, nullptr);
+    const auto checked = [&](C id) { return SendMessageW(GetDlgItem(window, id_of(id)), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    EXPECT_EQ(checked(C::Snowing), c.snowing);
+    for (const C amount : {C::Light, C::Medium, C::Heavy, C::Blizzard, C::Auto}) {
+      EXPECT_EQ(checked(amount), amount == c.amount) << id_of(amount);
+    }
+    EXPECT_EQ(SendMessageW(GetDlgItem(window, id_of(C::SnowType)), CB_GETCURSEL, 0, 0), c.kind);
+    EXPECT_EQ(checked(C::Cpu), c.cpu);
+    EXPECT_EQ(checked(C::Fullscreen), c.fullscreen);
+    EXPECT_EQ(checked(C::Maximized), c.maximized);
+    // What the screen shows of it, once drawn.
+    ASSERT_TRUE(test::wait_for("the window drawn", [&] {
+      const std::optional<Snapshot> a = snapshot_window_on_screen(window);
+      Sleep(300);
+      const std::optional<Snapshot> b = snapshot_window_on_screen(window);
+      if (!a || !b || a->pixels != b->pixels) return false;
+      pictures.push_back(b->pixels);
+      test::write_picture_if_asked(fmt::format("settings_shot_{}.png", c.name), b->pixels, static_cast<std::int32_t>(b->width),
+                                   static_cast<std::int32_t>(b->height));
+      return true;
+    }, BOUND));
+    ASSERT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
+  }
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_NE(pictures[0], pictures[1]);
+}
+
 TEST_F(SettingsShot, RunsBesideARunningInstanceWithoutDisturbingIt) {
   test::TrayApp instance;
   ASSERT_TRUE(test::start_with_tray(instance, L"--cpu --exit-after 60", BOUND));
