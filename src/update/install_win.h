@@ -27,6 +27,10 @@ class WinHandover final : public Handover {
   void let_new_run() override;
   std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& arg) override;
 
+  // The new version's process while it is kept (null otherwise): the tests let it end before
+  // the wait begins.
+  HANDLE new_process() const { return process_.hProcess; }
+
  private:
   void close_process();
 

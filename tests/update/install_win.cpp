@@ -30,6 +30,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
+using ::testing::Not;
 using test::RUNNING;
 
 int next_install_folder = 0;
@@ -140,6 +141,55 @@ TEST(InstallUnderWine, ANewVersionThatSetsTheEventTakesOver) {
     EXPECT_THAT(w.runs(), Contains(std::string(fixture) + " --updated-from=" + RUNNING + ":" + pid()));
     EXPECT_THAT(test::log_texts(), Contains("update: " + RUNNING + " -> 1.3.0 ok"));
   }
+}
+
+// The hand-over of a machine too busy to begin its wait before the new version has signalled
+// and ended: the wait begins only once the process is gone.
+class LateWait final : public Handover {
+ public:
+  explicit LateWait(WinHandover& inner) : inner_(inner) {}
+  std::optional<std::string> create_event() override { return inner_.create_event(); }
+  void close_event() override { inner_.close_event(); }
+  void release_mutex() override { inner_.release_mutex(); }
+  std::optional<std::string> start_new(const std::filesystem::path& program, const std::string& arg) override {
+    return inner_.start_new(program, arg);
+  }
+  Wait wait_new(std::chrono::milliseconds limit) override {
+    // The stand-in ends at once; the bound only keeps a broken one from hanging the test.
+    const HANDLE process = inner_.new_process();
+    ended_first = process != nullptr && WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+    if (ended_first) GetExitCodeProcess(process, &exit_code);
+    return inner_.wait_new(limit);
+  }
+  void end_new(std::chrono::milliseconds limit) override { inner_.end_new(limit); }
+  void let_new_run() override { inner_.let_new_run(); }
+  std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& arg) override {
+    return inner_.start_detached(program, arg);
+  }
+
+  bool ended_first = false;
+  DWORD exit_code = 0;
+
+ private:
+  WinHandover& inner_;
+};
+
+// The new version set the event and ended with 0 before the wait began: both handles are
+// signalled, the process first, and the event decides. It is a start, not a rollback.
+TEST(InstallUnderWine, ANewVersionThatSignalledAndEndedBeforeTheWaitTakesOver) {
+  reset_status();
+  WineInstall w("signal");
+  WinHandover handover(w.mutex);
+  LateWait late(handover);
+  EXPECT_TRUE(install_planned(w.plan(), system_fs(), late));
+  ASSERT_TRUE(late.ended_first);
+  EXPECT_EQ(late.exit_code, 0u);
+  EXPECT_EQ(w.bytes(), w.fresh);
+  EXPECT_EQ(w.bytes(".old"), w.previous);
+  EXPECT_EQ(settings_get("update_pending"), "1.3.0|" + RUNNING + "|0");
+  EXPECT_EQ(settings_get("update_failed"), std::nullopt);
+  EXPECT_THAT(test::log_texts(), Contains("update: " + RUNNING + " -> 1.3.0 ok"));
+  EXPECT_THAT(w.runs(), Not(Contains(HasSubstr("--update-failed="))));
 }
 
 TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
