@@ -91,7 +91,7 @@ TEST_F(FirstRun, TheFirstStartPlaysTheIntroAndLaterStartsDoNot) {
     EXPECT_TRUE(IsWindowVisible(wizard));
     EXPECT_EQ(GetWindowLongPtrW(wizard, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TOPMOST), 0);
     PostMessageW(wizard, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(wait_for_line("wizard: closed, welcomed=1", std::chrono::seconds(10)));
+    ASSERT_TRUE(wait_for_line("wizard: closed, welcomed=1", std::chrono::seconds(30)));
     EXPECT_EQ(settings_get("welcomed"), "1");
     quit(app);
   }
@@ -138,18 +138,19 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   // The intro skips on a key that a tick finds down and the tick before found up: the press
   // comes after a tick, and is held until the intro has logged it (a busy Korvel polls less
   // often than its 15 ms). A press that Wine's key state did not pass on in time is let go and
-  // given again while the intro still runs.
+  // given again while the intro still runs: as long as it runs, not a fixed number of times that
+  // a slow machine busy on every core could spend before the intro's end.
   const DWORD pid = GetProcessId(app.get());
-  ASSERT_TRUE(test::wait_for("the intro's first tick", [&] { return intro_ticked(pid); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(test::wait_for("the intro's first tick", [&] { return intro_ticked(pid); }, std::chrono::seconds(30)));
   bool seen = false;
-  for (int tries = 0; tries < 3 && !seen && count_starting(read_log(log_path()), "intro: done") == 0; ++tries) {
+  for (int tries = 0; tries < 20 && !seen && count_starting(read_log(log_path()), "intro: done") == 0; ++tries) {
     test::send_key_state(VK_ESCAPE, true);
     seen = wait_for_line("intro: key or button ", std::chrono::seconds(2));
     test::send_key_state(VK_ESCAPE, false);
     if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ASSERT_TRUE(seen) << test::read_all(log_path());
-  ASSERT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(5)));
+  ASSERT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(30)));
   const std::vector<LogLine> log = read_log(log_path());
   const auto skip = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.text == "intro: skipped"; });
   ASSERT_NE(skip, log.begin());
@@ -161,7 +162,7 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(GetWindowLongPtrW(wizard, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
   PostMessageW(wizard, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(wait_for_line("wizard: closed, welcomed=1", std::chrono::seconds(10)));
+  ASSERT_TRUE(wait_for_line("wizard: closed, welcomed=1", std::chrono::seconds(30)));
   EXPECT_EQ(count_starting(read_log(log_path()), "intro: wizard closed"), 0u);
   quit(app);
 }

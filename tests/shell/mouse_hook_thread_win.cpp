@@ -66,8 +66,9 @@ TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
   EXPECT_TRUE(take_hook_clicks().at(0).hit);
   reset_hook_input();
 
-  // Stopped, the thread has ended its loop and removed the hook: presses no longer arrive.
-  EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(5)));
+  // Stopped, the thread has ended its loop and removed the hook: presses no longer arrive. The
+  // join ends as soon as the thread did, within milliseconds (a second on a slow busy machine).
+  EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(30)));
   test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {321, 234});
   test::send_mouse_at(MOUSEEVENTF_LEFTUP, {321, 234});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
