@@ -245,7 +245,9 @@ function(korvel_add_test_suites)
       target_link_libraries(test_${name} PRIVATE OpenSSL::SSL OpenSSL::Crypto)
       add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    # Only a hung exe reaches the limit: the longest suite (shell under Wine) takes about 4
+    # minutes on a machine busy with other builds, three times that on a slower one.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
     # The longest suites start first, so that a machine with few cores does not end on one of
     # them running alone (CTest runs a fresh build's tests in the order of their cost).
     list(FIND KORVEL_LONGEST_SUITES ${name} rank)
