@@ -45,12 +45,16 @@ FileRead read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes the bytes; false when any step failed.
 bool write_file(const std::filesystem::path& path, std::string_view bytes);
 
-// The same, and the bytes are on the disk before it returns (FlushFileBuffers, fsync), so a
-// rename after it never leaves an empty file behind a power cut. False when any step failed;
-// the file may then hold part of the bytes.
-bool write_file_flushed(const std::filesystem::path& path, std::string_view bytes);
+// Creates the file new (CREATE_NEW; O_EXCL with O_NOFOLLOW) and writes the bytes, which are on
+// the disk before it returns (FlushFileBuffers, fsync), so a rename after it never leaves an
+// empty file behind a power cut. Fails when anything already has the name, a link included, so
+// the bytes never go through a link someone else put there. False when any step failed; a file
+// it created may then hold part of the bytes.
+bool create_file_flushed(const std::filesystem::path& path, std::string_view bytes);
 
-// Deletes a file; false when it is still there (a missing file counts as deleted).
+// Deletes a file, or a link itself rather than what it points to; false when it is still
+// there. A file that is already gone counts as deleted, also when its folder is gone (or is a
+// file), on both systems.
 bool remove_file(const std::filesystem::path& path);
 
 // Appends the bytes with one write in append mode, creating the file when missing, so lines

@@ -88,11 +88,13 @@ bool write_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_TRUNC);
 }
 
-bool write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-  return write_with_flags(path, bytes, O_TRUNC, true);
+bool create_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  return write_with_flags(path, bytes, O_EXCL | O_NOFOLLOW, true);
 }
 
-bool remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool remove_file(const std::filesystem::path& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
+}
 
 bool append_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_APPEND);

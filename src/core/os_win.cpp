@@ -108,8 +108,11 @@ bool write_file(const std::filesystem::path& path, std::string_view bytes) {
   return f.ok() && write_handle(f.h, bytes);
 }
 
-bool write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-  FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool create_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  // CREATE_NEW never opens what is there; the reparse-point flag keeps even a dangling link
+  // from being followed to a file of its choosing.
+  FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   return f.ok() && write_handle(f.h, bytes) && FlushFileBuffers(f.h);
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <unordered_set>
 
 #include "core/log.h"
 #include "core/os.h"
@@ -15,6 +17,16 @@ namespace korvel {
 std::mutex SETTINGS_LOCK;
 
 namespace {
+
+// The length of the line that starts at pos: up to the first line feed or carriage return.
+std::size_t line_length(std::string_view text, std::size_t pos) {
+  const char* begin = text.data() + pos;
+  const std::size_t rest = text.size() - pos;
+  const void* lf = std::memchr(begin, '\n', rest);
+  std::size_t len = lf == nullptr ? rest : static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+  if (const void* cr = std::memchr(begin, '\r', len)) len = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+  return len;
+}
 
 // A reader with settings.txt open makes the rename fail on Windows. Readers hold it only for a
 // moment, so the rename is tried again often (a long pause keeps missing the gaps between
@@ -33,15 +45,14 @@ struct LineSplit {
   std::size_t pos = 0;    // where the next line starts
 
   // The next line without its line end, passing over empty lines, which every reader and
-  // writer skips (a file of nothing but line feeds is read at the speed of a byte loop);
-  // nothing at the end of the text.
+  // writer skips (a file of nothing but line ends is read at the speed of a byte loop);
+  // nothing at the end of the text. A line feed, a carriage return or both end a line.
   std::optional<std::string_view> next() {
-    while (pos < text.size() && text[pos] == '\n') ++pos;
+    while (pos < text.size() && (text[pos] == '\n' || text[pos] == '\r')) ++pos;
     if (pos >= text.size()) return std::nullopt;
-    const std::size_t lf = text.find('\n', pos);
-    std::string_view line = lf == std::string_view::npos ? text.substr(pos) : text.substr(pos, lf - pos);
-    pos = lf == std::string_view::npos ? text.size() : lf + 1;
-    if (!line.empty() && line.back() == '\r' && lf != std::string_view::npos) line.remove_suffix(1);
+    const std::size_t len = line_length(text, pos);
+    const std::string_view line = text.substr(pos, len);
+    pos += len;
     return line;
   }
 };
@@ -69,6 +80,16 @@ std::string kept_lines(std::string_view text, Dropped&& dropped) {
   return out;
 }
 
+// Appends every line of the key as it stands in the text, each with a line feed.
+void append_lines_of(std::string& out, std::string_view text, std::string_view key) {
+  LineSplit lines{text};
+  while (auto line = lines.next()) {
+    if (line_key(*line) != key) continue;
+    out.append(*line);
+    out += '\n';
+  }
+}
+
 // The keys sorted, with the index each had among the keys given, for lookups per line.
 struct KeyTable {
   std::vector<std::pair<std::string_view, std::size_t>> sorted;
@@ -87,12 +108,35 @@ struct KeyTable {
   }
 };
 
-// A byte-order mark that older Notepad puts before UTF-8 text; it belongs to no key.
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+// The byte-order marks of the encodings Windows tools save text in: UTF-8 as older Notepad
+// writes it, and UTF-16 little- and big-endian (Notepad's "Unicode" and "Unicode big endian").
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view UTF16_LE_MARK = "\xFF\xFE";
+constexpr std::string_view UTF16_BE_MARK = "\xFE\xFF";
 
-std::string without_byte_order_mark(std::string bytes) {
-  if (bytes.starts_with(BYTE_ORDER_MARK)) bytes.erase(0, BYTE_ORDER_MARK.size());
-  return bytes;
+struct Decoded {
+  std::string text;  // UTF-8, except lines that were not UTF-8 to begin with
+  bool utf16 = false;
+};
+
+// The file's bytes as UTF-8 text without a mark. UTF-16 is converted (an unpaired surrogate
+// or a lone last byte becomes U+FFFD); UTF-8 stays byte for byte, lines that are not UTF-8
+// included, so a writer can keep them as they stand.
+Decoded decode_settings(std::string bytes) {
+  const bool le = bytes.starts_with(UTF16_LE_MARK);
+  if (le || bytes.starts_with(UTF16_BE_MARK)) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto a = static_cast<unsigned char>(bytes[i]);
+      const auto b = static_cast<unsigned char>(bytes[i + 1]);
+      units.push_back(static_cast<char16_t>(le ? a | (b << 8) : (a << 8) | b));
+    }
+    if (bytes.size() % 2 != 0) units.push_back(u'\uFFFD');
+    return {narrow(units), true};
+  }
+  if (bytes.starts_with(UTF8_MARK)) bytes.erase(0, UTF8_MARK.size());
+  return {std::move(bytes), false};
 }
 
 std::filesystem::path temp_settings_path() {
@@ -155,13 +199,128 @@ std::string settings_text_remove(std::string_view text, std::string_view key) {
 
 std::filesystem::path settings_path() { return data_dir() / "settings.txt"; }
 
-std::string settings_read() {
-  os::FileRead r = os::read_file(settings_path());
-  if (r.status != os::ReadStatus::Ok || !utf8_valid(r.bytes)) return {};
-  return without_byte_order_mark(std::move(r.bytes));
+bool SettingsText::unread(std::string_view key) const {
+  if (state == SettingsState::Unreadable) return true;
+  return std::find(unread_keys.begin(), unread_keys.end(), key) != unread_keys.end();
 }
 
+SettingsText settings_text_of(std::string bytes) {
+  Decoded decoded = decode_settings(std::move(bytes));
+  const std::string_view text = decoded.text;
+  SettingsText out;
+  out.state = SettingsState::Read;
+  out.utf16 = decoded.utf16;
+  out.text.reserve(text.size());
+  std::unordered_set<std::string_view> bad_keys;
+  std::size_t number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    ++number;
+    const std::size_t len = line_length(text, pos);
+    const std::string_view line = text.substr(pos, len);
+    pos += len;
+    if (pos < text.size()) pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
+    if (len == 0) continue;
+    if (utf8_valid(line)) {
+      if (trim_ws(line).empty()) continue;
+      out.text.append(line);
+      out.text += '\n';
+      continue;
+    }
+    out.bad_lines.push_back(number);
+    if (const auto key = line_key(line)) bad_keys.insert(*key);
+  }
+  if (!bad_keys.empty()) {
+    // A key that also has a readable line is read from that one.
+    LineSplit lines{out.text};
+    while (auto line = lines.next()) {
+      if (const auto key = line_key(*line)) bad_keys.erase(*key);
+    }
+    for (const std::string_view key : bad_keys) out.unread_keys.emplace_back(key);
+    std::sort(out.unread_keys.begin(), out.unread_keys.end());
+  }
+  return out;
+}
+
+SettingsText settings_load(const SettingsFiles& files) {
+  os::FileRead r = files.read(settings_path());
+  switch (r.status) {
+    case os::ReadStatus::Missing:
+      return {};
+    case os::ReadStatus::Failed: {
+      SettingsText unreadable;
+      unreadable.state = SettingsState::Unreadable;
+      return unreadable;
+    }
+    case os::ReadStatus::Ok:
+      break;
+  }
+  return settings_text_of(std::move(r.bytes));
+}
+
+namespace {
+
+// The lines of a file that is not used are named, up to this many; the rest are counted.
+constexpr std::size_t BAD_LINES_NAMED = 5;
+
+void log_what_was_not_used(const SettingsText& s) {
+  if (s.utf16) log_line("settings: settings.txt is utf-16 text, read as such and saved as utf-8 from now on");
+  for (std::size_t i = 0; i < s.bad_lines.size() && i < BAD_LINES_NAMED; ++i) {
+    log_line(fmt::format("settings: line {} of settings.txt is not utf-8 text, not used", s.bad_lines[i]));
+  }
+  if (s.bad_lines.size() > BAD_LINES_NAMED) {
+    log_line(fmt::format("settings: {} more lines of settings.txt are not utf-8 text, not used",
+                         s.bad_lines.size() - BAD_LINES_NAMED));
+  }
+}
+
+}  // namespace
+
+SettingsText settings_load_at_start(const SettingsFiles& files, const SettingsPatience& patience) {
+  SettingsText s = settings_load(files);
+  if (s.state == SettingsState::Unreadable) {
+    log_line(fmt::format("settings: settings.txt cannot be read, trying again for {} s",
+                         std::chrono::duration<double>(patience.bound).count()));
+    const auto began = patience.now();
+    while (s.state == SettingsState::Unreadable && patience.now() - began < patience.bound) {
+      if (patience.sleep != nullptr) {
+        patience.sleep(patience.pause);
+      } else {
+        std::this_thread::sleep_for(patience.pause);
+      }
+      s = settings_load(files);
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(patience.now() - began);
+    if (s.state == SettingsState::Unreadable) {
+      log_line("settings: settings.txt still cannot be read, starting on the defaults; "
+               "a change saves only itself");
+    } else {
+      log_line(fmt::format("settings: settings.txt read after {} ms", waited.count()));
+    }
+  }
+  log_what_was_not_used(s);
+  return s;
+}
+
+std::string settings_read() { return settings_load().text; }
+
 std::optional<std::string> settings_get(std::string_view key) { return settings_text_get(settings_read(), key); }
+
+std::vector<std::string> settings_text_get_all(std::string_view text, std::string_view key) {
+  std::vector<std::string> values;
+  LineSplit lines{text};
+  while (auto line = lines.next()) {
+    const std::string_view t = trim_ws(*line);
+    const std::size_t eq = t.find('=');
+    if (eq != std::string_view::npos && trim_ws(t.substr(0, eq)) == key) values.emplace_back(trim_ws(t.substr(eq + 1)));
+  }
+  return values;
+}
+
+void log_bad_setting(std::string_view area, std::string_view key, std::string_view value, std::string_view used) {
+  log_line(fmt::format("{}: bad value \"{}\" for {}, using {}", area, value, key, used));
+}
+
+SettingsChange kept_setting(std::string_view key) { return {key, std::nullopt, true}; }
 
 bool settings_value_ok(std::string_view key, std::string_view value) {
   if (value.find_first_of("\r\n") == std::string_view::npos) return true;
@@ -169,8 +328,8 @@ bool settings_value_ok(std::string_view key, std::string_view value) {
   return false;
 }
 
-std::optional<std::string> settings_read_for_write() {
-  os::FileRead r = os::read_file(settings_path());
+std::optional<std::string> settings_read_for_write(const SettingsFiles& files) {
+  os::FileRead r = files.read(settings_path());
   switch (r.status) {
     case os::ReadStatus::Missing:
       return std::string();
@@ -180,17 +339,19 @@ std::optional<std::string> settings_read_for_write() {
     case os::ReadStatus::Ok:
       break;
   }
-  if (!utf8_valid(r.bytes)) {
-    log_line("settings: settings.txt is not UTF-8 text, change not saved");
-    return std::nullopt;
-  }
-  // Written back without the mark.
-  return without_byte_order_mark(std::move(r.bytes));
+  // Written back as UTF-8 without a mark.
+  return decode_settings(std::move(r.bytes)).text;
 }
 
 bool settings_write_locked(const std::string& text, const SettingsFiles& files) {
   const std::filesystem::path tmp = temp_settings_path();
-  if (!files.write_flushed(tmp, text)) {
+  // One left by a failed rename, or a link someone put there: it goes, and the file is made
+  // new, so the bytes never land where the name pointed.
+  if (!files.remove_file(tmp)) {
+    log_line("settings: settings.txt.tmp is in the way and cannot be removed, change not saved");
+    return false;
+  }
+  if (!files.create_flushed(tmp, text)) {
     // What did reach the file is no settings file: nothing may ever rename it into place.
     const bool removed = files.remove_file(tmp);
     log_line(removed ? "settings: writing settings.txt.tmp failed"
@@ -230,19 +391,22 @@ bool settings_apply(std::span<const SettingsChange> changes) {
   for (const SettingsChange& c : changes) keys.push_back(c.key);
   // One pass over the file, however many keys change. As if each change were applied in turn:
   // every key's lines go, and a key whose last change sets it is appended in the order of
-  // those last changes.
+  // those last changes, a kept key with its lines as the file held them.
   return settings_edit([&](const std::string& text) {
     if (changes.empty()) return text;
     std::string out = settings_text_remove_each(text, keys);
     for (std::size_t i = 0; i < changes.size(); ++i) {
       const SettingsChange& c = changes[i];
       const auto later = keys.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-      const bool changed_later = std::find(later, keys.end(), c.key) != keys.end();
-      if (!c.value || changed_later) continue;
-      out.append(c.key);
-      out += '=';
-      out.append(*c.value);
-      out += '\n';
+      if (std::find(later, keys.end(), c.key) != keys.end()) continue;
+      if (c.keep) {
+        append_lines_of(out, text, c.key);
+      } else if (c.value) {
+        out.append(c.key);
+        out += '=';
+        out.append(*c.value);
+        out += '\n';
+      }
     }
     return out;
   });

@@ -13,7 +13,15 @@
 
 #include "core/log.h"
 #include "core/os.h"
+#include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#endif
 
 namespace korvel {
 namespace {
@@ -35,6 +43,10 @@ TEST(SettingsTextGet, Cases) {
       {"tree_h=0.3\n", "tree", std::nullopt},
       {"auto=\n", "auto", ""},
       {"lang=uk\r\nsnow=icy\r\n", "lang", "uk"},
+      // Line ends as old Mac editors write them, and one of each kind in a row.
+      {"lang=uk\rsnow=icy\r", "snow", "icy"},
+      {"a=1\r\n\rb=2\n\r\nsnow=wet_sticky", "snow", "wet_sticky"},
+      {"snow=icy\rlang=uk\r", "snow", "icy"},
       {"snow=last", "snow", "last"},
       {"", "snow", std::nullopt},
   };
@@ -63,6 +75,8 @@ TEST(SettingsTextEditors, Cases) {
       {"a=1\nsnow=x\nb=2\n", "snow", "icy", "a=1\nb=2\nsnow=icy\n"},
       {"snow=1\n\n  \nsnow=2\nkeep\n", "snow", "3", "keep\nsnow=3\n"},
       {"a=1\r\nb=2\r\n", "c", "3", "a=1\nb=2\nc=3\n"},
+      {"a=1\rb=2\r", "c", "3", "a=1\nb=2\nc=3\n"},
+      {"c=0\ra=1\r\r", "c", std::nullopt, "a=1\n"},
       {"  a = 1  \n", "b", "2", "  a = 1  \nb=2\n"},
       {"tree=1\ntree_h=0.3\n", "tree", "0", "tree_h=0.3\ntree=0\n"},
       {"x=1", "y", "2", "x=1\ny=2\n"},
@@ -130,15 +144,84 @@ TEST_F(SettingsFile, LeadingByteOrderMarkIsNoPartOfTheFirstKey) {
   }
 }
 
-TEST_F(SettingsFile, NonUtf8ReadsEmptyAndIsNotReplaced) {
-  const std::string damaged = "snow=icy\n\xFF\xFE\nlang=pl\n";
-  test::write_all(file(), damaged);
-  EXPECT_EQ(settings_get("snow"), std::nullopt);
-  settings_set("intensity", "2");
-  EXPECT_EQ(test::read_all(file()), damaged);
-  const SettingsChange changes[] = {{"a", "1"}, {"b", std::nullopt}};
-  EXPECT_FALSE(settings_apply(changes));
-  EXPECT_EQ(test::read_all(file()), damaged);
+struct EncodingCase {
+  std::string bytes;                  // settings.txt as found
+  const char* key;
+  std::optional<std::string> value;   // what the readers see for the key
+  std::vector<std::size_t> bad_lines;
+  std::vector<std::string> unread;    // keys whose value is unknown
+  std::string written;                // the file after settings_set("x", "1")
+};
+
+// The bytes of a text as UTF-16 with its byte-order mark, little- or big-endian.
+std::string utf16(std::u16string_view text, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF);
+    const char hi = static_cast<char>(u >> 8);
+    out += little ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
+TEST_F(SettingsFile, FilesAsWindowsToolsSaveThemAreRead) {
+  // Notepad's "Unicode" once read as empty, so every reader ran on defaults and the next change
+  // wrote them over the user's keys; one line an old editor saved in its own code page made the
+  // whole file unreadable, and a writer refused every change.
+  const EncodingCase cases[] = {
+      {utf16(u"snow=icy\r\ncity=Львів\r\n", true), "city", "Львів", {}, {}, "snow=icy\ncity=Львів\nx=1\n"},
+      {utf16(u"snow=icy\ncity=Zürich\n", false), "city", "Zürich", {}, {}, "snow=icy\ncity=Zürich\nx=1\n"},
+      {"snow=icy\ncity=K\xF6ln\nlang=pl\n", "lang", "pl", {2}, {"city"}, "snow=icy\ncity=K\xF6ln\nlang=pl\nx=1\n"},
+      {"snow=icy\ncity=K\xF6ln\nlang=pl\n", "city", std::nullopt, {2}, {"city"}, "snow=icy\ncity=K\xF6ln\nlang=pl\nx=1\n"},
+      // The key has a readable line too: that one counts, and the value is known.
+      {"city=K\xF6ln\r\ncity=Oslo\r\n", "city", "Oslo", {1}, {}, "city=K\xF6ln\ncity=Oslo\nx=1\n"},
+      {"snow=icy\n\xFF\xFE\nno key \x80 here\n\n\xC0=1\rlang=pl", "snow", "icy", {2, 3, 5}, {"\xC0"},
+       "snow=icy\n\xFF\xFE\nno key \x80 here\n\xC0=1\nlang=pl\nx=1\n"},
+      {"snow=icy\rlang=uk\r", "lang", "uk", {}, {}, "snow=icy\nlang=uk\nx=1\n"},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(c.written);
+    test::write_all(file(), c.bytes);
+    const SettingsText read = settings_load();
+    EXPECT_EQ(read.state, SettingsState::Read);
+    EXPECT_EQ(read.utf16, c.bytes.starts_with("\xFF\xFE") || c.bytes.starts_with("\xFE\xFF"));
+    EXPECT_EQ(settings_text_get(read.text, c.key), c.value);
+    EXPECT_EQ(settings_get(c.key), c.value);
+    EXPECT_EQ(read.bad_lines, c.bad_lines);
+    EXPECT_EQ(read.unread_keys, c.unread);
+    for (const std::string& key : c.unread) EXPECT_TRUE(read.unread(key));
+    EXPECT_FALSE(read.unread("snow"));
+    settings_set("x", "1");
+    EXPECT_EQ(test::read_all(file()), c.written);
+  }
+}
+
+TEST_F(SettingsFile, AnUnreadableLineIsNamedOnceAtStart) {
+  std::string bytes = "snow=icy\ncity=K\xF6ln\n";
+  for (int i = 0; i < 7; ++i) bytes += "\xFF junk\n";
+  test::write_all(file(), bytes);
+  const SettingsText read = settings_load_at_start();
+  EXPECT_EQ(settings_text_get(read.text, "snow"), "icy");
+  const std::vector<std::string> lines = test::log_texts();
+  const std::vector<std::string> expected = {
+      "settings: line 2 of settings.txt is not utf-8 text, not used",
+      "settings: line 3 of settings.txt is not utf-8 text, not used",
+      "settings: line 4 of settings.txt is not utf-8 text, not used",
+      "settings: line 5 of settings.txt is not utf-8 text, not used",
+      "settings: line 6 of settings.txt is not utf-8 text, not used",
+      "settings: 3 more lines of settings.txt are not utf-8 text, not used",
+  };
+  EXPECT_EQ(lines, expected);
+  test::write_all(file(), utf16(u"snow=icy\n", true));
+  (void)settings_load_at_start();
+  EXPECT_TRUE(test::has_log_line("settings: settings.txt is utf-16 text, read as such and saved as utf-8 from now on"));
+}
+
+TEST_F(SettingsFile, KeptKeysMoveWithTheirLinesAsTheyStand) {
+  test::write_all(file(), "  shy = hide \nlang=uk\ncity=K\xF6ln\nshy=off\n");
+  const SettingsChange changes[] = {{"snowing", "0"}, kept_setting("intensity"), kept_setting("shy"), kept_setting("city")};
+  EXPECT_TRUE(settings_apply(changes));
+  EXPECT_EQ(test::read_all(file()), "lang=uk\nsnowing=0\n  shy = hide \nshy=off\ncity=K\xF6ln\n");
 }
 
 TEST_F(SettingsFile, UnreadableFileIsNotReplaced) {
@@ -197,20 +280,22 @@ TEST_F(SettingsFile, ApplyActsAsEachChangeInTurn) {
 
 // The store's file calls as a test sees them, for the fake that stands in for the system's.
 struct FileCalls {
-  std::vector<std::string> calls;  // "write_flushed <name>", "rename <name> <name>", "remove <name>"
+  std::vector<std::string> calls;  // "create_flushed <name>", "rename <name> <name>", "remove <name>"
   bool fail_write = false;         // the write leaves part of the bytes and fails
+  bool fail_create = false;        // the file cannot even be made
 };
 FileCalls g_file_calls;
 
 std::string name_of(const std::filesystem::path& p) { return p.filename().string(); }
 
-bool fake_write_flushed(const std::filesystem::path& path, std::string_view bytes) {
-  g_file_calls.calls.push_back("write_flushed " + name_of(path));
+bool fake_create_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  g_file_calls.calls.push_back("create_flushed " + name_of(path));
+  if (g_file_calls.fail_create) return false;
   if (g_file_calls.fail_write) {
     test::write_all(path, std::string(bytes.substr(0, bytes.size() / 2)));  // as a full disk leaves it
     return false;
   }
-  return os::write_file_flushed(path, bytes);
+  return os::create_file_flushed(path, bytes);
 }
 
 std::uint32_t fake_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -224,7 +309,7 @@ bool fake_remove(const std::filesystem::path& path) {
 }
 
 TEST_F(SettingsFile, WriteFlushesBeforeTheRenameAndAFailedWriteLeavesNoPart) {
-  const SettingsFiles fake{fake_write_flushed, fake_rename, fake_remove};
+  const SettingsFiles fake{os::read_file, fake_create_flushed, fake_rename, fake_remove};
   test::write_all(file(), "snow=icy\n");
   const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
 
@@ -233,9 +318,9 @@ TEST_F(SettingsFile, WriteFlushesBeforeTheRenameAndAFailedWriteLeavesNoPart) {
     std::lock_guard lock(SETTINGS_LOCK);
     EXPECT_TRUE(settings_write_locked("snow=wet_sticky\n", fake));
   }
-  // The only write is the flushed one, and the rename comes after it has returned.
-  EXPECT_EQ(g_file_calls.calls,
-            (std::vector<std::string>{"write_flushed settings.txt.tmp", "rename settings.txt.tmp settings.txt"}));
+  // The only write makes the file new and flushes it, and the rename comes after it returned.
+  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"remove settings.txt.tmp", "create_flushed settings.txt.tmp",
+                                                           "rename settings.txt.tmp settings.txt"}));
   EXPECT_EQ(test::read_all(file()), "snow=wet_sticky\n");
 
   g_file_calls = {};
@@ -244,26 +329,129 @@ TEST_F(SettingsFile, WriteFlushesBeforeTheRenameAndAFailedWriteLeavesNoPart) {
     std::lock_guard lock(SETTINGS_LOCK);
     EXPECT_FALSE(settings_write_locked("snow=dry_powder\nlang=pl\n", fake));
   }
-  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"write_flushed settings.txt.tmp", "remove settings.txt.tmp"}));
+  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"remove settings.txt.tmp", "create_flushed settings.txt.tmp",
+                                                           "remove settings.txt.tmp"}));
   EXPECT_FALSE(std::filesystem::exists(tmp));
   EXPECT_EQ(test::read_all(file()), "snow=wet_sticky\n");
   EXPECT_NE(test::read_all(dir_.base() / "Korvel" / "korvel.log").find("settings: writing settings.txt.tmp failed"),
             std::string::npos);
 }
 
+TEST_F(SettingsFile, AFileThatIsAlreadyGoneCountsAsRemoved) {
+  // Both systems: a missing file, one in a missing folder, and one below a file.
+  test::write_all(dir_.base() / "a file", "x");
+  EXPECT_TRUE(os::remove_file(dir_.base() / "never there"));
+  EXPECT_TRUE(os::remove_file(dir_.base() / "no folder" / "never there"));
+  EXPECT_TRUE(os::remove_file(dir_.base() / "a file" / "never there"));
+  EXPECT_TRUE(os::remove_file(dir_.base() / "a file"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.base() / "a file"));
+
+  // So a write that failed before its temporary file existed says only that.
+  const SettingsFiles fake{os::read_file, fake_create_flushed, fake_rename, fake_remove};
+  g_file_calls = {};
+  g_file_calls.fail_create = true;
+  {
+    std::lock_guard lock(SETTINGS_LOCK);
+    EXPECT_FALSE(settings_write_locked("snow=icy\n", fake));
+  }
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{"settings: writing settings.txt.tmp failed"});
+}
+
+TEST_F(SettingsFile, ATemporaryFileInTheWayIsReplacedNotWrittenThrough) {
+  const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
+  test::write_all(file(), "snow=icy\n");
+  // One left by a rename that failed, longer than the new text.
+  test::write_all(tmp, std::string(4096, '#'));
+  settings_set("lang", "pl");
+  EXPECT_EQ(test::read_all(file()), "snow=icy\nlang=pl\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+#ifndef _WIN32
+  // A link to a file of someone else's: it is removed, the file it names stays as it was.
+  const std::filesystem::path victim = dir_.base() / "victim.txt";
+  test::write_all(victim, "mine\n");
+  std::filesystem::create_symlink(victim, tmp);
+  settings_set("snow", "fresh");
+  EXPECT_EQ(test::read_all(victim), "mine\n");
+  EXPECT_EQ(test::read_all(file()), "lang=pl\nsnow=fresh\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+  // A dangling one is no way in either.
+  std::filesystem::create_symlink(dir_.base() / "made through the link", tmp);
+  settings_set("snow", "icy");
+  EXPECT_FALSE(std::filesystem::exists(dir_.base() / "made through the link"));
+  EXPECT_EQ(settings_get("snow"), "icy");
+#endif
+}
+
 #ifndef _WIN32
 TEST_F(SettingsFile, AFullDiskLeavesTheFileAndNoTemporaryOne) {
-  // The system's own calls: a temporary file that is the full device fails its write.
+  // The system's own calls, with the files this process may write held to a few bytes, as a
+  // full disk holds them: the temporary file's write fails part-way.
   test::write_all(file(), "snow=icy\n");
   const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
-  std::filesystem::create_symlink("/dev/full", tmp);
-  settings_set("snow", "fresh");
-  EXPECT_EQ(test::read_all(file()), "snow=icy\n");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+  const auto write_on_a_full_disk = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small{};
+    small.rlim_cur = small.rlim_max = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    settings_set("snow", "a value that is longer than sixteen bytes");
+    const bool kept = test::read_all(file()) == "snow=icy\n";
+    const bool no_tmp = !std::filesystem::exists(std::filesystem::symlink_status(tmp));
+    std::_Exit(kept && no_tmp ? 0 : 1);
+  };
+  EXPECT_EXIT(write_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
   settings_set("snow", "fresh");
   EXPECT_EQ(settings_get("snow"), "fresh");
 }
 #endif
+
+// A settings.txt that another program holds for `HELD_READS` reads, on a clock that the waits
+// move on.
+int HELD_READS = 0;
+int READS = 0;
+std::chrono::steady_clock::time_point FAKE_NOW{};
+
+os::FileRead held_read(const std::filesystem::path& path) {
+  ++READS;
+  if (READS <= HELD_READS) return {os::ReadStatus::Failed, {}};
+  return os::read_file(path);
+}
+std::chrono::steady_clock::time_point fake_now() { return FAKE_NOW; }
+void fake_sleep(std::chrono::milliseconds d) { FAKE_NOW += d; }
+
+TEST_F(SettingsFile, StartUpWaitsForAFileAnotherProgramHolds) {
+  test::write_all(file(), "snow=icy\nauto=1\n");
+  const SettingsFiles files{held_read};
+  const SettingsPatience patience{std::chrono::milliseconds(5000), std::chrono::milliseconds(50), fake_now, fake_sleep};
+
+  READS = 0;
+  HELD_READS = 4;
+  SettingsText s = settings_load_at_start(files, patience);
+  EXPECT_EQ(s.state, SettingsState::Read);
+  EXPECT_EQ(settings_text_get(s.text, "auto"), "1");
+  EXPECT_EQ(READS, 5);
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: settings.txt cannot be read, trying again for 5 s",
+                                                         "settings: settings.txt read after 200 ms"}));
+
+  // Held for longer than the bound: the start goes on without it, after the bound and no later.
+  READS = 0;
+  HELD_READS = 1000;
+  const auto began = FAKE_NOW;
+  s = settings_load_at_start(files, patience);
+  EXPECT_EQ(s.state, SettingsState::Unreadable);
+  EXPECT_TRUE(s.unread("auto"));
+  EXPECT_TRUE(s.text.empty());
+  EXPECT_EQ(FAKE_NOW - began, std::chrono::milliseconds(5000));
+  EXPECT_EQ(READS, 101);
+  EXPECT_TRUE(test::has_log_line(
+      "settings: settings.txt still cannot be read, starting on the defaults; a change saves only itself"));
+
+  // A missing file is no reason to wait.
+  std::filesystem::remove(file());
+  READS = 0;
+  HELD_READS = 0;
+  EXPECT_EQ(settings_load_at_start(files, patience).state, SettingsState::Missing);
+  EXPECT_EQ(READS, 1);
+}
 
 TEST_F(SettingsFile, ConcurrentWritersLoseNoKey) {
   constexpr int WRITERS = 8;
