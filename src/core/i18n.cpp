@@ -82,6 +82,7 @@ Lang pick_ui_language(std::span<const std::string> args, std::optional<std::stri
 Lang choose_ui_language() {
   const std::vector<std::string> args = process_args();
   const std::optional<std::string> setting = settings_get("lang");
+  if (setting && *setting != "system" && !lang_from_code(*setting)) log_bad_setting("settings", "lang", *setting, "system");
   return pick_ui_language(args, setting, system_ui_langid());
 }
 

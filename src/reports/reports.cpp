@@ -1,5 +1,6 @@
 #include "reports/reports.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -51,16 +52,17 @@ void log_dropped(CaptureResult result) {
 }  // namespace
 
 bool reports_enabled_in(std::string_view settings_text) {
-  while (!settings_text.empty()) {
-    const std::size_t end = settings_text.find('\n');
-    if (trim_ws(settings_text.substr(0, end)) == "reports=0") return false;
-    if (end == std::string_view::npos) break;
-    settings_text.remove_prefix(end + 1);
-  }
-  return true;
+  const std::vector<std::string> values = settings_text_get_all(settings_text, "reports");
+  return std::find(values.begin(), values.end(), "0") == values.end();
 }
 
-bool reports_enabled() { return reports_enabled_in(settings_read()); }
+bool reports_enabled(const SettingsText& settings) {
+  if (settings.state == SettingsState::Unreadable) return false;
+  for (const std::string& v : settings_text_get_all(settings.text, "reports")) {
+    if (v != "0" && v != "1") log_bad_setting("settings", "reports", v, "1");
+  }
+  return reports_enabled_in(settings.text);
+}
 
 ReportsGuard::ReportsGuard(std::shared_ptr<ReportClient> client) : client_(std::move(client)) {}
 

@@ -15,13 +15,17 @@
 
 namespace korvel {
 
-// Off exactly when some line of the settings text, trimmed, is "reports=0" (blanks around the
-// equals sign make the line not count).
+// Off exactly when some line of the settings text has the key reports and the value 0, each
+// trimmed as every key is (so "reports = 0" counts too).
 bool reports_enabled_in(std::string_view settings_text);
 
-// reports_enabled_in of settings.txt, read without the settings lock; a missing, unreadable or
-// non-UTF-8 file means on. The choice is made once per start.
-bool reports_enabled();
+struct SettingsText;
+
+// reports_enabled_in of settings.txt as start-up read it, with one log line for a value other
+// than 0 and 1. A missing file means on; one that is there but cannot be read means off, since
+// the user's choice is unknown and a report says what went wrong on the user's computer. The
+// choice is made once per start.
+bool reports_enabled(const SettingsText& settings);
 
 // The handle of the running client. Dropping it flushes what is queued (at most the shutdown
 // time-out) and stops the sender.

@@ -143,6 +143,9 @@ struct AppStart {
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports;
   RunOptions options;
+  // settings.txt as start-up read it, once, waiting a moment for a file another program holds;
+  // every start-up reader takes its keys from it.
+  SettingsText settings;
   UniqueHandle instance_mutex;  // the single-instance mutex; let go before a restart
   HINSTANCE instance = nullptr;
   std::vector<Monitor> monitors;  // moved into the frame once it is built
@@ -170,7 +173,9 @@ void hand_over_shell_services(AppStart& app) {
   set_settings_wallpaper_starter(&start_wallpaper);
 }
 
-void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled()); }
+void read_settings(AppStart& app) { app.settings = settings_load_at_start(); }
+
+void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled(app.settings)); }
 
 void read_command_line(AppStart& app, const std::vector<std::string>& args) { app.options = parse_run_options(args); }
 
@@ -227,10 +232,12 @@ bool add_tray(AppStart& app) {
   return true;
 }
 
-void restore_saved_state() {
-  const Saved saved = parse_saved_state(settings_read());
+void restore_saved_state(const AppStart& app) {
+  const SavedRead read = read_saved_state(app.settings);
+  const Saved& saved = read.saved;
   UiFlags& flags = ui_flags();
   restore_snow_flags(saved, flags);
+  flags.snow_keys_known = read.known;
   SHY_MODE = static_cast<std::uint8_t>(saved.shy);
   SHY_HIDE_SNOW = saved.shy_snow;
   log_line(fmt::format("settings: {}", debug_text(saved)));
@@ -240,7 +247,7 @@ void restore_saved_state() {
 // starts later, once the overlays exist.
 void start_workers(AppStart& app) {
   Workers& workers = app.workers;
-  if (const auto error = load_weather_settings(app.weather, workers)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
+  if (const auto error = load_weather_settings(app.weather, workers, app.settings)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
   start_update_worker(workers);
   // A run that ends by itself never looks for sharing, so its log stays the same on any desktop.
   const bool sharing_checks_off = app.options.exit_after.has_value();
@@ -255,11 +262,12 @@ void start_workers(AppStart& app) {
 
 // The scale, the renderer choice and the snow over full-screen and maximised windows, and the
 // start line that says them.
-void read_display_choices(AppStart& app) {
+void take_display_choices(AppStart& app) {
   app.scale = system_scale();
-  app.prefer_gpu = settings_get("renderer") != "cpu" && !app.options.cpu;
-  SNOW_OVER_FULLSCREEN = settings_get("fullscreen") == "snow";
-  SNOW_OVER_MAXIMIZED = settings_get("maximized") == "snow";
+  const DisplayChoices display = read_display_choices(app.settings.text);
+  app.prefer_gpu = !display.cpu_renderer && !app.options.cpu;
+  SNOW_OVER_FULLSCREEN = display.fullscreen_snow;
+  SNOW_OVER_MAXIMIZED = display.maximized_snow;
 
   StartInfo info;
   info.scale = app.scale;
@@ -288,7 +296,7 @@ void start_mouse_hook(AppStart& app) {
 // The intro and the wizard of a first run, above the overlays.
 void start_first_run_ui(const AppStart& app) {
   const std::vector<HWND> overlay_windows = renderer_windows(app.renderer);
-  start_first_run(app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
+  start_first_run(app.settings, app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
 }
 
 void measure_window_corners(AppStart& app) {
@@ -387,6 +395,7 @@ int run_app(const std::vector<std::string>& args) {
   // Before crash reporting and the single-instance check: the modes run beside an instance.
   if (const std::optional<int> code = run_one_shot_mode(args, app.weather)) return *code;
   hand_over_shell_services(app);
+  read_settings(app);
   start_crash_reports(app);
   read_command_line(app, args);
   if (!take_single_instance(app)) return EXIT_ANOTHER_INSTANCE;
@@ -397,9 +406,9 @@ int run_app(const std::vector<std::string>& args) {
   register_windows(app);
   find_monitors(app);
   if (!add_tray(app)) return EXIT_START_FAILED;
-  restore_saved_state();
+  restore_saved_state(app);
   start_workers(app);
-  read_display_choices(app);
+  take_display_choices(app);
   create_overlays(app);
   start_mouse_hook(app);
   start_first_run_ui(app);

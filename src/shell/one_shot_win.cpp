@@ -23,6 +23,7 @@
 #include "shell/one_shot.h"
 #include "shell/run_options.h"
 #include "shell/show_win.h"
+#include "shell/startup.h"
 #include "shell/wallpaper_win.h"
 #include "shell/wizard_shot_win.h"
 
@@ -35,13 +36,14 @@ constexpr auto HOLD_SLEEP = std::chrono::milliseconds(15);
 void per_monitor_aware() { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); }
 
 // The state the Snow page shows, from settings.txt as start-up would set it.
-void take_saved_state() {
-  const Saved saved = parse_saved_state(settings_read());
+void take_saved_state(const SettingsText& settings) {
+  const Saved saved = parse_saved_state(settings.text);
   UiFlags& flags = ui_flags();
   restore_snow_flags(saved, flags);
-  flags.renderer_state = settings_get("renderer") == "cpu" ? RendererOrigin::CpuByChoice : RendererOrigin::Gpu;
-  SNOW_OVER_FULLSCREEN = settings_get("fullscreen") == "snow";
-  SNOW_OVER_MAXIMIZED = settings_get("maximized") == "snow";
+  const DisplayChoices display = read_display_choices(settings.text);
+  flags.renderer_state = display.cpu_renderer ? RendererOrigin::CpuByChoice : RendererOrigin::Gpu;
+  SNOW_OVER_FULLSCREEN = display.fullscreen_snow;
+  SNOW_OVER_MAXIMIZED = display.maximized_snow;
 }
 
 POINT primary_work_corner() {
@@ -81,7 +83,8 @@ bool settings_shot(std::span<const std::string> args, std::string_view path, Wea
   if (const auto city = joined_value(args, "--settings-city=")) set_settings_shot_city(std::string(*city));
   // Read without starting the weather thread: a running instance may be writing settings.txt,
   // and a second writer in another process could drop its keys.
-  read_weather_settings(weather);
+  const SettingsText settings = settings_load();
+  read_weather_settings(weather, settings);
   UiServices services{weather};
   const bool visible = has_arg(args, "--settings-visible");
   if (const auto word = joined_value(args, "--settings-tab=")) {
@@ -91,7 +94,7 @@ bool settings_shot(std::span<const std::string> args, std::string_view path, Wea
       log_line(fmt::format("settings-shot: unknown tab {}", *word));
     }
   }
-  take_saved_state();
+  take_saved_state(settings);
   const std::optional<HWND> opened = open_settings(primary_work_corner(), services);
   if (!opened) {
     log_line("settings-shot: no window");

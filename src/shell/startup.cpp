@@ -4,6 +4,7 @@
 
 #include "core/geometry_text.h"
 #include "core/number_text.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "shell/run_options.h"
 
@@ -43,6 +44,25 @@ std::string debug_text(const std::optional<float>& v) {
   std::string s = shortest(*v);
   if (s.find_first_of(".ein") == std::string::npos) s += ".0";
   return "Some(" + s + ")";
+}
+
+namespace {
+
+// Whether the key holds the first of its two words; the other word or a missing key is the
+// second, any other value is named.
+bool first_word(std::string_view text, std::string_view key, std::string_view first, std::string_view second) {
+  const std::optional<std::string> v = settings_text_get(text, key);
+  if (!v) return false;
+  if (*v == first) return true;
+  if (*v != second) log_bad_setting("settings", key, *v, second);
+  return false;
+}
+
+}  // namespace
+
+DisplayChoices read_display_choices(std::string_view text) {
+  return {first_word(text, "renderer", "cpu", "gpu"), first_word(text, "fullscreen", "snow", "pause"),
+          first_word(text, "maximized", "snow", "pause")};
 }
 
 std::string start_line(const StartInfo& s) {

@@ -24,6 +24,15 @@ std::string debug_text(const std::optional<std::chrono::nanoseconds>& d);
 // None, or Some with the number, which always shows a point: Some(2.0), Some(0.5).
 std::string debug_text(const std::optional<float>& v);
 
+// The overlay's settings: the renderer ("gpu" or "cpu") and whether snow falls over full-screen
+// and maximised windows ("snow" or "pause"). A value outside those gets one log line.
+struct DisplayChoices {
+  bool cpu_renderer = false;     // renderer is exactly "cpu"
+  bool fullscreen_snow = false;  // fullscreen is exactly "snow"
+  bool maximized_snow = false;   // maximized is exactly "snow"
+};
+DisplayChoices read_display_choices(std::string_view settings_text);
+
 struct StartInfo {
   float scale = 1;                 // system DPI / 96, not clamped
   Rect virtual_rect;               // bounding box of the monitors

@@ -82,7 +82,7 @@ struct ReadContext {
 };
 
 void log_bad_value(std::string_view key, std::string_view value, std::string_view used) {
-  log_line(fmt::format("tree: bad value \"{}\" for {}, using {}", value, key, used));
+  log_bad_setting("tree", key, value, used);
 }
 
 template <class E>
@@ -266,7 +266,11 @@ TreeConfig parse_tree_text(std::string_view settings_text) {
 }
 
 // One read of the file: every key then comes from the same text.
-TreeConfig parse_trees() { return parse_tree_text(settings_read()); }
+std::optional<TreeConfig> parse_trees() {
+  const SettingsText settings = settings_load();
+  if (settings.state == SettingsState::Unreadable) return std::nullopt;
+  return parse_tree_text(settings.text);
+}
 
 std::vector<std::pair<std::string, std::string>> tree_key_values(const TreeSpec& spec) {
   std::string place;
@@ -359,7 +363,23 @@ bool remove_tree(TreeConfig& config, std::size_t index) {
 
 TreesGuard::TreesGuard() : lock_((assert(!HOLDS_TREES && "TREES taken twice by one thread"), TREES.lock)) {
   HOLDS_TREES = true;
-  if (!TREES.config) TREES.config = parse_trees();
+  if (TREES.config && !TREES.unread) return;
+  std::optional<TreeConfig> read = parse_trees();
+  if (read) {
+    // The trees the file holds take the place of the defaults shown while it could not be
+    // read, on the desktop too.
+    if (TREES.unread) {
+      log_line("tree: settings.txt can be read again, showing the saved trees");
+      std::lock_guard pending(PENDING_TREES.lock);
+      PENDING_TREES.value = PendingTrees{*read, std::nullopt};
+    }
+    TREES.config = std::move(read);
+    TREES.unread = false;
+  } else if (!TREES.config) {
+    log_line("tree: settings.txt cannot be read, the default tree stands and is not saved until it can");
+    TREES.config = TreeConfig{};
+    TREES.unread = true;
+  }
 }
 
 TreesGuard::~TreesGuard() {
@@ -370,7 +390,12 @@ TreesGuard::~TreesGuard() {
 void TreesGuard::store(std::optional<std::size_t> grow_in) {
   const TreeConfig& config = *TREES.config;
   // settings_edit takes SETTINGS_LOCK and logs what failed; the change then lasts for this run.
-  settings_edit([&](const std::string& text) { return save_trees(text, config); });
+  // Trees that are the defaults for a file that could not be read would replace the saved ones.
+  if (TREES.unread) {
+    log_line("tree: settings.txt was not read, trees not saved");
+  } else {
+    settings_edit([&](const std::string& text) { return save_trees(text, config); });
+  }
   std::lock_guard pending(PENDING_TREES.lock);
   PENDING_TREES.value = PendingTrees{config, grow_in};
 }
@@ -421,7 +446,7 @@ void request_tree_menu() {
     on = known == 1;
   } else {
     // TREES was never filled: what it would be filled with, read without a lock.
-    on = parse_trees().trees.front().on;
+    on = parse_trees().value_or(TreeConfig{}).trees.front().on;
   }
   if (!on) return;
   if (const TreeMenuOpener open = TREE_MENU_OPENER.load()) open();

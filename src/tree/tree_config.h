@@ -52,8 +52,8 @@ std::optional<std::vector<std::size_t>> parse_index_list(std::string_view value,
 // default, a bad one with one log line.
 TreeConfig parse_tree_text(std::string_view settings_text);
 
-// The configuration in settings.txt; an unreadable file gives the defaults.
-TreeConfig parse_trees();
+// The configuration in settings.txt; nothing when the file is there but cannot be read.
+std::optional<TreeConfig> parse_trees();
 
 // ---- Writing ----
 
@@ -86,6 +86,9 @@ bool remove_tree(TreeConfig& config, std::size_t index);
 struct TreesSlot {
   std::mutex lock;
   std::optional<TreeConfig> config;  // empty until the first user reads settings.txt
+  // The config is the default because settings.txt could not be read: it is read again at each
+  // guard, and not saved till then.
+  bool unread = false;
 };
 extern TreesSlot TREES;
 
@@ -95,8 +98,9 @@ struct PendingTreesSlot {
 };
 extern PendingTreesSlot PENDING_TREES;
 
-// Holds TREES, filled from settings.txt when it was empty. The way every writer changes the
-// configuration: lock, change config(), store(), let the guard go.
+// Holds TREES, filled from settings.txt when it was empty (or the default while the file cannot
+// be read). The way every writer changes the configuration: lock, change config(), store(), let
+// the guard go.
 class TreesGuard {
  public:
   TreesGuard();  // not re-entrant: a thread holding TREES must not take it again
@@ -106,9 +110,9 @@ class TreesGuard {
 
   TreeConfig& config() { return *TREES.config; }
 
-  // Writes the configuration to settings.txt under SETTINGS_LOCK (a failure is logged and the
-  // change lasts for this run), then hands a copy to the frame step through PENDING_TREES,
-  // replacing any value still waiting there.
+  // Writes the configuration to settings.txt under SETTINGS_LOCK (a failure, or a configuration
+  // not read from the file, is logged and the change lasts for this run), then hands a copy to
+  // the frame step through PENDING_TREES, replacing any value still waiting there.
   void store(std::optional<std::size_t> grow_in);
 
  private:

@@ -8,9 +8,12 @@
 
 namespace korvel {
 
-void start_first_run(bool exit_after, bool no_intro, std::span<const HWND> overlays) {
-  switch (first_run_plan(settings_get("welcomed"), settings_get("intro"), exit_after, no_intro)) {
+void start_first_run(const SettingsText& settings, bool exit_after, bool no_intro, std::span<const HWND> overlays) {
+  switch (first_run_plan(settings, exit_after, no_intro)) {
     case FirstRun::Nothing:
+      return;
+    case FirstRun::NotNow:
+      log_line("wizard: settings.txt cannot be read, so the first-run wizard waits for a start that can read it");
       return;
     case FirstRun::WizardOnly:
       log_line("wizard: not closed yet, opening it without the intro");

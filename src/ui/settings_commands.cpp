@@ -223,19 +223,19 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       return carry_out_tree_command(r);
     case A::Snowing:
       flags.snowing = p.value != 0;
-      write_snow_state(snow_state_of(flags));
+      save_snow_state(flags, SnowKey::Snowing);
       break;
     case A::Amount:
       set_weather_auto(weather, false);
       flags.intensity = static_cast<AmountLevel>(p.value);
-      write_snow_state(snow_state_of(flags));
+      save_snow_state(flags, SnowKey::Intensity);
       break;
     case A::Auto:
       set_weather_auto(weather, true);  // the amount stays for when Auto goes off again
       break;
     case A::SnowKind:
       flags.snow_kind = static_cast<SnowKind>(p.value);
-      write_snow_state(snow_state_of(flags));
+      save_snow_state(flags, SnowKey::Snow);
       break;
     case A::Place:
       set_weather_place(weather, p.value != 0);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <vector>
 
 #include "core/number_text.h"
 #include "core/settings.h"
@@ -12,25 +13,62 @@
 
 namespace korvel {
 
+namespace {
+
+constexpr std::string_view SNOW_KEY_NAMES[SNOW_KEY_COUNT] = {"snowing", "intensity", "snow", "shy", "shy_snow"};
+
+void log_bad(SnowKey key, std::string_view value, std::string_view used) {
+  log_bad_setting("settings", SNOW_KEY_NAMES[static_cast<std::size_t>(key)], value, used);
+}
+
+// A switch is off only for exactly "0"; a value that is neither "0" nor "1" is named.
+bool read_switch(const std::optional<std::string>& v, SnowKey key) {
+  if (!v || *v == "1") return true;
+  if (*v == "0") return false;
+  log_bad(key, *v, "1");
+  return true;
+}
+
+}  // namespace
+
 Saved parse_saved_state(std::string_view text) {
   Saved s;
-  s.snowing = settings_text_get(text, "snowing") != "0";
-  s.shy_snow = settings_text_get(text, "shy_snow") != "0";
-  if (auto v = settings_text_get(text, "intensity")) {
-    if (auto n = parse_unsigned(*v); n && *n < 4) s.intensity = static_cast<AmountLevel>(*n);
-  }
-  if (auto v = settings_text_get(text, "snow")) {
-    for (std::uint8_t i = 0; i < 5; ++i) {
-      if (*v == snow_kind_name(i)) s.snow = static_cast<SnowKind>(i);
+  const std::vector<std::optional<std::string>> v = settings_text_get_each(text, SNOW_KEY_NAMES);
+  const auto value = [&v](SnowKey key) -> const std::optional<std::string>& { return v[static_cast<std::size_t>(key)]; };
+  s.snowing = read_switch(value(SnowKey::Snowing), SnowKey::Snowing);
+  s.shy_snow = read_switch(value(SnowKey::ShySnow), SnowKey::ShySnow);
+  if (const auto& intensity = value(SnowKey::Intensity)) {
+    if (auto n = parse_unsigned(*intensity); n && *n < 4) {
+      s.intensity = static_cast<AmountLevel>(*n);
+    } else {
+      log_bad(SnowKey::Intensity, *intensity, "1");
     }
   }
-  const auto shy = settings_text_get(text, "shy");
-  if (shy == "hide") {
-    s.shy = ShyMode::HideNow;
-  } else if (shy == "off") {
-    s.shy = ShyMode::Off;
+  if (const auto& kind = value(SnowKey::Snow)) {
+    bool known = false;
+    for (std::uint8_t i = 0; i < 5; ++i) {
+      if (*kind != snow_kind_name(i)) continue;
+      s.snow = static_cast<SnowKind>(i);
+      known = true;
+    }
+    if (!known) log_bad(SnowKey::Snow, *kind, snow_kind_name(static_cast<std::uint8_t>(s.snow)));
+  }
+  if (const auto& shy = value(SnowKey::Shy)) {
+    if (*shy == "hide") {
+      s.shy = ShyMode::HideNow;
+    } else if (*shy == "off") {
+      s.shy = ShyMode::Off;
+    } else if (*shy != "share") {
+      log_bad(SnowKey::Shy, *shy, "share");
+    }
   }
   return s;
+}
+
+SavedRead read_saved_state(const SettingsText& settings) {
+  SavedRead r{parse_saved_state(settings.text), {}};
+  for (std::size_t i = 0; i < SNOW_KEY_COUNT; ++i) r.known[i] = !settings.unread(SNOW_KEY_NAMES[i]);
+  return r;
 }
 
 const char* shy_mode_name(ShyMode m) {
@@ -73,18 +111,25 @@ void restore_snow_flags(const Saved& saved, UiFlags& flags) {
   flags.snow_kind = saved.snow;
 }
 
-bool write_snow_state(const Saved& s) {
+bool write_snow_state(const Saved& s, SnowKeys known) {
   const std::string intensity = fmt::format("{}", static_cast<unsigned>(s.intensity));
-  const SettingsChange changes[] = {
-      {"snowing", s.snowing ? "1" : "0"},
-      {"intensity", intensity},
-      {"snow", snow_kind_name(static_cast<std::uint8_t>(s.snow))},
-      {"shy", shy_word(static_cast<std::uint8_t>(s.shy))},
-      {"shy_snow", s.shy_snow ? "1" : "0"},
+  const std::string_view values[SNOW_KEY_COUNT] = {
+      s.snowing ? "1" : "0",
+      intensity,
+      snow_kind_name(static_cast<std::uint8_t>(s.snow)),
+      shy_word(static_cast<std::uint8_t>(s.shy)),
+      s.shy_snow ? "1" : "0",
   };
+  SettingsChange changes[SNOW_KEY_COUNT];
+  for (std::size_t i = 0; i < SNOW_KEY_COUNT; ++i) {
+    changes[i] = known[i] ? SettingsChange{SNOW_KEY_NAMES[i], values[i]} : kept_setting(SNOW_KEY_NAMES[i]);
+  }
   return settings_apply(changes);
 }
 
-void save_snow_state() { write_snow_state(snow_state_of(ui_flags())); }
+bool save_snow_state(UiFlags& flags, SnowKey chosen) {
+  flags.snow_keys_known.set(static_cast<std::size_t>(chosen));
+  return write_snow_state(snow_state_of(flags), flags.snow_keys_known);
+}
 
 }  // namespace korvel

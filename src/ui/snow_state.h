@@ -3,6 +3,7 @@
 // menu writes back after every change of these switches.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,9 +29,28 @@ struct Saved {
   friend bool operator==(const Saved&, const Saved&) = default;
 };
 
+// The five keys, in the order they are saved.
+enum class SnowKey : std::uint8_t { Snowing, Intensity, Snow, Shy, ShySnow };
+constexpr std::size_t SNOW_KEY_COUNT = 5;
+
+// A set of those keys, by SnowKey.
+using SnowKeys = std::bitset<SNOW_KEY_COUNT>;
+
+constexpr SnowKeys all_snow_keys() { return SnowKeys(0x1F); }
+
 // Reads the five keys from a text in the format of settings.txt; missing or unknown values
-// give the defaults above.
+// give the defaults above, an unknown one with one log line.
 Saved parse_saved_state(std::string_view settings_text);
+
+// The saved state as start-up read it, and which of its keys the program knows the stored
+// value of: none when settings.txt could not be read, all but a key whose line was not UTF-8
+// text otherwise.
+struct SavedRead {
+  Saved saved;
+  SnowKeys known;
+};
+struct SettingsText;
+SavedRead read_saved_state(const SettingsText& settings);
 
 // Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }
 std::string debug_text(const Saved& s);
@@ -50,11 +70,13 @@ Saved snow_state_of(const UiFlags& flags);
 // caller's, since the one-shot modes leave them alone.
 void restore_snow_flags(const Saved& saved, UiFlags& flags);
 
-// The five keys in one settings update, so they end the file in this order; false (logged by
-// the settings store) when nothing was written.
-bool write_snow_state(const Saved& s);
+// The five keys in one settings update, so they end the file in this order; a key the program
+// does not know the stored value of keeps what the file holds. False (logged by the settings
+// store) when nothing was written.
+bool write_snow_state(const Saved& s, SnowKeys known = all_snow_keys());
 
-// write_snow_state of this thread's UiFlags; called on the user-interface thread.
-void save_snow_state();
+// The user chose the key: from now on its value is known and written. Then write_snow_state of
+// the flags' switches and every known key. Called on the user-interface thread.
+bool save_snow_state(UiFlags& flags, SnowKey chosen);
 
 }  // namespace korvel

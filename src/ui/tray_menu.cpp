@@ -86,7 +86,7 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub
   switch (static_cast<TrayCommand>(id)) {
     case TrayCommand::Snowing:
       flags.snowing = !flags.snowing;
-      write_snow_state(snow_state_of(flags));
+      save_snow_state(flags, SnowKey::Snowing);
       return TrayFollowUp::None;
     case TrayCommand::Light:
     case TrayCommand::Medium:
@@ -94,7 +94,7 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub
     case TrayCommand::Blizzard:
       set_weather_auto(weather, false);
       flags.intensity = static_cast<AmountLevel>(id - static_cast<std::uint16_t>(TrayCommand::Light));
-      write_snow_state(snow_state_of(flags));
+      save_snow_state(flags, SnowKey::Intensity);
       return TrayFollowUp::None;
     case TrayCommand::Auto:
       set_weather_auto(weather, true);  // the chosen amount stays for when Auto is switched off again
@@ -124,7 +124,7 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub
   }
   // The Shy Snowmen choices.
   log_line(fmt::format("menu: shy={} shy_snow={}", shy_word(SHY_MODE.load()), SHY_HIDE_SNOW.load()));
-  write_snow_state(snow_state_of(flags));
+  save_snow_state(flags, id == static_cast<std::uint16_t>(TrayCommand::ShySnow) ? SnowKey::ShySnow : SnowKey::Shy);
   return TrayFollowUp::None;
 }
 

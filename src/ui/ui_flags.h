@@ -9,6 +9,7 @@
 #include "core/amount_level.h"
 #include "core/snow_kind.h"
 #include "render/renderer_origin.h"
+#include "ui/snow_state.h"
 
 namespace korvel {
 
@@ -25,6 +26,9 @@ struct UiFlags {
   SnowKind snow_kind = SnowKind::Fresh;
   bool display_off = false;                   // the console display sleeps
   bool session_locked = false;                // the session is locked
+  // The snow-state keys whose stored value is known (read at start-up or chosen since); a save
+  // keeps the others as settings.txt holds them.
+  SnowKeys snow_keys_known = all_snow_keys();
 };
 
 // The calling thread's UiFlags, created with the first values on first use.

@@ -71,6 +71,8 @@ void position_step(WeatherCycleState& st, WeatherReport& report, WeatherSources&
 bool publish_search_answer(WeatherHub& hub, const std::string& text, const WeatherReport& report) {
   std::lock_guard lock(hub.mutex);
   if (hub.choice.city != text) return false;
+  // A city found now is known, so the save that follows stores it.
+  if (report.found != hub.report.found) hub.known.set(static_cast<std::size_t>(WeatherKey::Found));
   hub.report = report;
   return true;
 }

@@ -56,11 +56,14 @@ std::vector<std::string_view> split_tabs(std::string_view value) {
   }
 }
 
-void apply_weather_settings(WeatherHub& hub, const WeatherSettings& s) {
+constexpr std::string_view WEATHER_KEY_NAMES[WEATHER_KEY_COUNT] = {"auto", "place", "city", "city.found"};
+
+void apply_weather_settings(WeatherHub& hub, const WeatherSettings& s, WeatherKeys known) {
   {
     std::lock_guard lock(hub.mutex);
     hub.choice = WeatherChoice{s.auto_on, s.place_is_city, s.city};
     hub.report.found = s.found;
+    hub.known = known;
   }
   log_line(fmt::format("weather: auto={} place={}", s.auto_on ? 1 : 0, place_word(s.place_is_city)));
 }
@@ -130,35 +133,53 @@ std::optional<FoundCity> parse_found_city(std::string_view value) {
 
 WeatherSettings parse_weather_settings(std::string_view text) {
   WeatherSettings s;
-  s.auto_on = settings_text_get(text, "auto") == "1";
-  s.place_is_city = settings_text_get(text, "place") == "city";
-  if (const auto city = settings_text_get(text, "city")) s.city = clean_text(*city, CITY_LIMIT);
-  if (const auto found = settings_text_get(text, "city.found")) s.found = parse_found_city(*found);
+  const auto v = settings_text_get_each(text, WEATHER_KEY_NAMES);
+  const auto value = [&v](WeatherKey key) -> const std::optional<std::string>& { return v[static_cast<std::size_t>(key)]; };
+  if (const auto& on = value(WeatherKey::Auto)) {
+    s.auto_on = *on == "1";
+    if (!s.auto_on && *on != "0") log_bad_setting("weather", "auto", *on, "0");
+  }
+  if (const auto& place = value(WeatherKey::Place)) {
+    s.place_is_city = *place == "city";
+    if (!s.place_is_city && *place != "here") log_bad_setting("weather", "place", *place, "here");
+  }
+  if (const auto& city = value(WeatherKey::City)) s.city = clean_text(*city, CITY_LIMIT);
+  // An empty value is how a save says that no city was found.
+  if (const auto& found = value(WeatherKey::Found); found && !found->empty()) {
+    s.found = parse_found_city(*found);
+    if (!s.found) log_bad_setting("weather", "city.found", *found, "none (the city is searched again)");
+  }
   return s;
 }
 
-void read_weather_settings(WeatherHub& hub) { apply_weather_settings(hub, parse_weather_settings(settings_read())); }
+void read_weather_settings(WeatherHub& hub, const SettingsText& settings) {
+  WeatherKeys known;
+  for (std::size_t i = 0; i < WEATHER_KEY_COUNT; ++i) known[i] = !settings.unread(WEATHER_KEY_NAMES[i]);
+  apply_weather_settings(hub, parse_weather_settings(settings.text), known);
+}
 
-std::optional<std::string> load_weather_settings(WeatherHub& hub, Workers& workers) {
-  read_weather_settings(hub);
+std::optional<std::string> load_weather_settings(WeatherHub& hub, Workers& workers, const SettingsText& settings) {
+  read_weather_settings(hub, settings);
   return workers.start("weather", [&hub](const StopToken& stop) { weather_worker(stop, hub); });
 }
 
 void weather_save(WeatherHub& hub) {
   WeatherChoice choice;
   std::optional<FoundCity> found;
+  WeatherKeys known;
   {
     std::lock_guard lock(hub.mutex);
     choice = hub.choice;
     found = hub.report.found;
+    known = hub.known;
   }
   const std::string found_value = found ? format_found_city(*found) : std::string();
-  const SettingsChange changes[] = {
-      {"auto", choice.auto_on ? "1" : "0"},
-      {"place", place_word(choice.place_is_city)},
-      {"city", choice.city},
-      {"city.found", found_value},
-  };
+  const std::string_view values[WEATHER_KEY_COUNT] = {choice.auto_on ? "1" : "0", place_word(choice.place_is_city),
+                                                      choice.city, found_value};
+  SettingsChange changes[WEATHER_KEY_COUNT];
+  for (std::size_t i = 0; i < WEATHER_KEY_COUNT; ++i) {
+    changes[i] = known[i] ? SettingsChange{WEATHER_KEY_NAMES[i], values[i]} : kept_setting(WEATHER_KEY_NAMES[i]);
+  }
   settings_apply(changes);
 }
 
@@ -186,6 +207,7 @@ void set_weather_auto(WeatherHub& hub, bool on) {
   {
     std::lock_guard lock(hub.mutex);
     was = std::exchange(hub.choice.auto_on, on);
+    hub.known.set(static_cast<std::size_t>(WeatherKey::Auto));
   }
   if (was != on) log_line(fmt::format("weather: auto {}", on ? "on" : "off"));
   save_and_wake_weather(hub);
@@ -196,6 +218,7 @@ void set_weather_place(WeatherHub& hub, bool city) {
   {
     std::lock_guard lock(hub.mutex);
     was = std::exchange(hub.choice.place_is_city, city);
+    hub.known.set(static_cast<std::size_t>(WeatherKey::Place));
   }
   if (was != city) log_line(fmt::format("weather: place={}", place_word(city)));
   save_and_wake_weather(hub);
@@ -206,6 +229,7 @@ bool ask_for_city(WeatherHub& hub, const std::string& city) {
   const bool changed = hub.choice.city != city;
   hub.choice.city = city;
   hub.choice.place_is_city = true;
+  hub.known.set(static_cast<std::size_t>(WeatherKey::City)).set(static_cast<std::size_t>(WeatherKey::Place));
   if (!city.empty() && !found_city(hub.choice, hub.report)) hub.search_asked = true;
   return changed;
 }

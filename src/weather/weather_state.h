@@ -3,6 +3,7 @@
 // out, and the four weather keys of settings.txt (auto, place, city, city.found).
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -94,6 +95,13 @@ struct WeatherView {
   WeatherReport report;
 };
 
+// The four weather keys of settings.txt, in the order they are saved.
+enum class WeatherKey : std::uint8_t { Auto, Place, City, Found };
+constexpr std::size_t WEATHER_KEY_COUNT = 4;
+
+// A set of those keys, by WeatherKey.
+using WeatherKeys = std::bitset<WEATHER_KEY_COUNT>;
+
 // The weather of one run: owned by run_app and handed to the frame, the tray menu, the
 // settings window, the wizard and the weather thread. Requests go in (the choice, a search,
 // the snowing flag), the thread takes them under the lock at the start of a cycle; the report
@@ -106,6 +114,9 @@ struct WeatherHub {
   bool snowing = true;           // snow is on; set by the frame step every frame
   bool search_asked = false;     // search in the next cycle, whatever the back-off
   WeatherReport report;
+  // The keys whose stored value is known (read at start-up, chosen or found since); a save
+  // keeps the others as settings.txt holds them.
+  WeatherKeys known = WeatherKeys().set();
 };
 
 // What the weather thread takes at the start of a cycle.
@@ -124,6 +135,7 @@ struct WeatherSettings {
   std::optional<FoundCity> found;
 };
 
+// Missing or unknown values give the defaults above, an unknown one with one log line.
 WeatherSettings parse_weather_settings(std::string_view settings_text);
 
 // city.found: lat, lon, lang, query and name joined by tabs.
@@ -141,15 +153,19 @@ std::optional<double> parse_coordinate(std::string_view text);
 // characters of the rest and trims white space at both ends. Malformed bytes count as U+FFFD.
 std::string clean_text(std::string_view text, std::size_t limit);
 
-// Reads the weather keys of settings.txt into the hub and logs them, without starting the
-// weather thread (for one-shot modes that run beside a running instance).
-void read_weather_settings(WeatherHub& hub);
+struct SettingsText;
+
+// Puts the weather keys of settings.txt as read into the hub, with which of them it knows the
+// stored value of, and logs them, without starting the weather thread (for one-shot modes that
+// run beside a running instance).
+void read_weather_settings(WeatherHub& hub, const SettingsText& settings);
 
 // read_weather_settings, then starts the weather thread on the hub among the workers that the
 // shutdown stops and joins. The system's error text when the thread could not be started.
-std::optional<std::string> load_weather_settings(WeatherHub& hub, Workers& workers);
+std::optional<std::string> load_weather_settings(WeatherHub& hub, Workers& workers, const SettingsText& settings);
 
-// Stores auto, place, city and city.found in one settings update.
+// Stores auto, place, city and city.found in one settings update; a key whose stored value the
+// hub does not know keeps what the file holds.
 void weather_save(WeatherHub& hub);
 
 // Switches Auto, logs a change, saves and wakes the weather thread (also when unchanged).

@@ -50,7 +50,7 @@ TEST(Reports, AMessageReachesTheServiceScrubbed) {
   LoopbackHttpServer server;
   const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
   const ScopedEnv home("HOME", "/home/anna");
-  std::optional<ReportsGuard> guard = init_reports(reports_enabled());
+  std::optional<ReportsGuard> guard = init_reports(reports_enabled(settings_load()));
   ASSERT_TRUE(guard);
   capture_report_message(R"(update: cannot read /home/anna/x and C:\users\anna\y)", ReportLevel::Warning);
   EXPECT_TRUE(guard->flush(ANSWERED));
@@ -94,7 +94,7 @@ TEST(Reports, OffMeansNoClientAndNothingSent) {
   LoopbackHttpServer server;
   const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
   test::write_all(settings_path(), "reports=0\n");
-  std::optional<ReportsGuard> guard = init_reports(reports_enabled());
+  std::optional<ReportsGuard> guard = init_reports(reports_enabled(settings_load()));
   EXPECT_FALSE(guard);
   capture_report_message("nobody hears this", ReportLevel::Warning);
   report_fatal_error("fatal error", "nor this", "test", {});

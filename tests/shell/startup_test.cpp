@@ -2,10 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
+
 namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(DisplayChoices, ExactWordsAndALineForAnyOther) {
+  const test::ScopedDataDir dir;
+  const struct {
+    const char* text;
+    bool cpu, fullscreen, maximized;
+  } cases[] = {
+      {"", false, false, false},
+      {"renderer=cpu\nfullscreen=snow\nmaximized=snow\n", true, true, true},
+      {"renderer = gpu\nfullscreen=pause\nmaximized=pause\n", false, false, false},
+      {"renderer=CPU\nfullscreen=yes\n", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const DisplayChoices d = read_display_choices(c.text);
+    EXPECT_EQ(d.cpu_renderer, c.cpu) << c.text;
+    EXPECT_EQ(d.fullscreen_snow, c.fullscreen) << c.text;
+    EXPECT_EQ(d.maximized_snow, c.maximized) << c.text;
+  }
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: bad value \"CPU\" for renderer, using gpu",
+                                                         "settings: bad value \"yes\" for fullscreen, using pause"}));
+}
 
 TEST(StartLineTest, ValuesInTheirForms) {
   const std::vector<Monitor> monitors = {Monitor{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}}};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
+#include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/shell_state.h"
 #include "shell/tray_post.h"
@@ -375,6 +378,47 @@ TEST_F(SharedTrees, RequestTreeMenuPostsOncePerEditMode) {
   EXPECT_EQ(POSTS, 2);
 }
 
+TEST_F(SharedTrees, TreesThatCouldNotBeReadAreNeverSavedOverTheFile) {
+  // settings.txt held when the trees were first read once gave the default tree, and the next
+  // tree edit wrote it over the user's trees.
+  const std::string saved = "tree=1\ntree_h=0.4\ntree2_style=nordic\ntree_count=2\ntree_order=2,1\n";
+  {
+    std::lock_guard lock(TREES.lock);
+    TREES.config.reset();
+  }
+  std::filesystem::create_directories(settings_path() / "held");  // there, but it cannot be read
+  {
+    TreesGuard g;
+    EXPECT_EQ(g.config(), TreeConfig{});
+    g.config().trees[0].style = TreeStyle::Nordic;
+    g.store(std::nullopt);
+  }
+  EXPECT_TRUE(test::has_log_line("tree: settings.txt cannot be read, the default tree stands and is not saved until it can"));
+  EXPECT_TRUE(test::has_log_line("tree: settings.txt was not read, trees not saved"));
+  ASSERT_TRUE(take_pending_trees());  // the change still shows in this run
+
+  std::filesystem::remove_all(settings_path());
+  test::write_all(settings_path(), saved);
+  // The next user reads the file again and finds the saved trees, on the desktop too.
+  const TreeConfig loaded = load_trees();
+  ASSERT_EQ(loaded.trees.size(), 2u);
+  EXPECT_EQ(loaded.trees[0].h, 0.4f);
+  EXPECT_EQ(loaded.trees[1].style, TreeStyle::Nordic);
+  const auto pending = take_pending_trees();
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->config, loaded);
+  EXPECT_TRUE(test::has_log_line("tree: settings.txt can be read again, showing the saved trees"));
+  EXPECT_EQ(test::read_all(settings_path()), saved);
+  // From now on a change is saved.
+  {
+    TreesGuard g;
+    g.config().trees[0].h = 0.5f;
+    g.store(std::nullopt);
+  }
+  EXPECT_EQ(parse_trees()->trees[0].h, 0.5f);
+  EXPECT_EQ(parse_trees()->trees[1].style, TreeStyle::Nordic);
+}
+
 TEST_F(SharedTrees, PickedAndDroppedTreesAreStored) {
   HOOK_TARGET = 77;
   TreeConfig c;
@@ -385,7 +429,7 @@ TEST_F(SharedTrees, PickedAndDroppedTreesAreStored) {
 
   edit_picked_tree(0);
   EXPECT_EQ(load_trees().order, (std::vector<std::size_t>{1, 2, 0}));
-  EXPECT_EQ(parse_trees().order, (std::vector<std::size_t>{1, 2, 0}));
+  EXPECT_EQ(parse_trees()->order, (std::vector<std::size_t>{1, 2, 0}));
   ASSERT_TRUE(take_pending_trees());
   EXPECT_EQ(POSTS, 1);
 
@@ -398,7 +442,7 @@ TEST_F(SharedTrees, PickedAndDroppedTreesAreStored) {
   EXPECT_EQ(stored.place, dropped.place);
   EXPECT_EQ(stored.h, 0.4f);
   EXPECT_EQ(stored.style, TreeStyle::Fir);
-  EXPECT_EQ(parse_trees().trees[1], stored);
+  EXPECT_EQ(parse_trees()->trees[1], stored);
   ASSERT_TRUE(take_pending_trees());
 
   // An index the configuration no longer has changes nothing.

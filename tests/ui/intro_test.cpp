@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "intro_sound.h"
+#include "core/settings.h"
 #include "ui/first_run.h"
 
 namespace korvel {
@@ -172,6 +173,17 @@ TEST(FirstRunPlan, IntroOnceThenTheWizardUntilClosed) {
     EXPECT_EQ(first_run_plan(c.welcomed, c.intro, c.exit_after, c.no_intro), c.plan)
         << c.welcomed.value_or("-") << " " << c.intro.value_or("-") << " " << c.exit_after << c.no_intro;
   }
+}
+
+TEST(FirstRunPlan, NotWhileSettingsTxtCannotBeRead) {
+  // The wizard's closing could not be stored either, so it came back at every start.
+  SettingsText held;
+  held.state = SettingsState::Unreadable;
+  EXPECT_EQ(first_run_plan(held, false, false), FirstRun::NotNow);
+  EXPECT_EQ(first_run_plan(held, true, false), FirstRun::Nothing);
+  EXPECT_EQ(first_run_plan(SettingsText{}, false, false), FirstRun::IntroAndWizard);
+  EXPECT_EQ(first_run_plan(settings_text_of("welcomed=1\r"), false, false), FirstRun::Nothing);
+  EXPECT_EQ(first_run_plan(settings_text_of("intro=1\n"), false, false), FirstRun::WizardOnly);
 }
 
 }  // namespace

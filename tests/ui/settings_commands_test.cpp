@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,12 +180,20 @@ TEST_F(SettingsCommands, FlagsAndChoices) {
 }
 
 TEST_F(SettingsCommands, AFailedSaveLeavesTheStoredChoice) {
-  test::write_all(settings_path(), "lang=en\ncity=\xff\n");  // not UTF-8: no writer may replace it
+  // A folder in place of the file: it is there but cannot be read, so no writer may replace it.
+  std::filesystem::remove(settings_path());
+  std::filesystem::create_directories(settings_path() / "inside");
   run(read(C::Fullscreen, CLICK, true));
   run(read(C::Reports, CLICK, false));
   EXPECT_FALSE(SNOW_OVER_FULLSCREEN);
   EXPECT_TRUE(choices_.reports);
-  EXPECT_EQ(settings(), "lang=en\ncity=\xff\n");
+  EXPECT_TRUE(std::filesystem::is_directory(settings_path() / "inside"));
+  // A line that is not UTF-8 costs that line alone: the choice is stored beside it.
+  std::filesystem::remove_all(settings_path());
+  test::write_all(settings_path(), "lang=en\ncity=\xff\n");
+  run(read(C::Fullscreen, CLICK, true));
+  EXPECT_TRUE(SNOW_OVER_FULLSCREEN);
+  EXPECT_EQ(settings(), "lang=en\ncity=\xff\nfullscreen=snow\n");
 }
 
 TEST_F(SettingsCommands, TheCityAndItsSearch) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
+#include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
+#include "ui/shell_state.h"
 #include "ui/ui_flags.h"
 
 namespace korvel {
 namespace {
 
 TEST(SnowState, KeysAndDefaults) {
+  const test::ScopedDataDir dir;
   EXPECT_EQ(debug_text(parse_saved_state("")),
             "Saved { snowing: true, intensity: 1, snow: 1, shy: WhileSharing, shy_snow: true }");
   const Saved s = parse_saved_state("snowing=0\nintensity=+3\nsnow=icy\nshy=hide\nshy_snow=0\n");
@@ -22,6 +25,66 @@ TEST(SnowState, KeysAndDefaults) {
   EXPECT_EQ(t.shy, ShyMode::Off);
   EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").intensity, AmountLevel::Medium);
   EXPECT_EQ(parse_saved_state("intensity=-1\nsnow=dry_powder").snow, SnowKind::DryPowder);
+  // Each value that falls back says so; the values the writer writes say nothing.
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{
+                                   "settings: bad value \"false\" for snowing, using 1",
+                                   "settings: bad value \"4\" for intensity, using 1",
+                                   "settings: bad value \"Icy\" for snow, using fresh",
+                                   "settings: bad value \"-1\" for intensity, using 1",
+                                   "settings: bad value \"-1\" for intensity, using 1",
+                               }));
+  (void)parse_saved_state("snowing=1\nintensity=0\nsnow=fresh\nshy=share\nshy_snow=1\nshy=sometimes\n");
+  (void)parse_saved_state("shy=sometimes\nshy_snow=yes\n");
+  EXPECT_EQ(test::log_texts().size(), 7u);
+  EXPECT_EQ(test::log_texts()[5], "settings: bad value \"yes\" for shy_snow, using 1");
+  EXPECT_EQ(test::log_texts()[6], "settings: bad value \"sometimes\" for shy, using share");
+}
+
+// The file's state at start-up, the saved keys, the user's one choice and the file afterwards.
+struct UnreadCase {
+  const char* name;
+  SettingsState state;  // as start-up read it: the file held by another program, or read
+  const char* at_start;
+  const char* later;  // settings.txt by the time the user chooses
+  SnowKey chosen;
+  const char* written;
+};
+
+TEST(SnowState, ASaveKeepsWhatTheProgramNeverRead) {
+  // settings.txt held by another program at sign-in once started the run on the defaults, and
+  // the first tray choice wrote them over the user's five keys.
+  const char* saved = "lang=pl\nsnowing=0\nintensity=3\nsnow=icy\nshy=hide\nshy_snow=0\n";
+  const UnreadCase cases[] = {
+      {"held", SettingsState::Unreadable, "", saved, SnowKey::Intensity,
+       "lang=pl\nsnowing=0\nintensity=0\nsnow=icy\nshy=hide\nshy_snow=0\n"},
+      {"held, a key the file lacks", SettingsState::Unreadable, "", "lang=pl\nsnow=icy\n", SnowKey::Snowing,
+       "lang=pl\nsnowing=0\nsnow=icy\n"},
+      {"one line not UTF-8", SettingsState::Read, "snowing=0\nsnow=wet_st\xFCcky\n", "snowing=0\nsnow=wet_st\xFCcky\n",
+       SnowKey::Intensity, "snowing=0\nintensity=0\nsnow=wet_st\xFCcky\nshy=share\nshy_snow=1\n"},
+      {"read", SettingsState::Read, saved, saved, SnowKey::Intensity,
+       "lang=pl\nsnowing=0\nintensity=0\nsnow=icy\nshy=hide\nshy_snow=0\n"},
+  };
+  for (const UnreadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ScopedDataDir dir;
+    test::write_all(settings_path(), c.at_start);
+    SettingsText start = settings_load();
+    if (c.state == SettingsState::Unreadable) start = SettingsText{SettingsState::Unreadable, {}, false, {}, {}};
+    const SavedRead read = read_saved_state(start);
+    UiFlags flags;
+    restore_snow_flags(read.saved, flags);
+    flags.snow_keys_known = read.known;
+    SHY_MODE = static_cast<std::uint8_t>(read.saved.shy);
+    SHY_HIDE_SNOW = read.saved.shy_snow;
+    test::write_all(settings_path(), c.later);
+    // The user picks light snow or switches snowing off.
+    if (c.chosen == SnowKey::Intensity) flags.intensity = AmountLevel::Light;
+    if (c.chosen == SnowKey::Snowing) flags.snowing = false;
+    ASSERT_TRUE(save_snow_state(flags, c.chosen));
+    EXPECT_EQ(test::read_all(settings_path()), c.written);
+  }
+  SHY_MODE = 0;
+  SHY_HIDE_SNOW = true;
 }
 
 TEST(SnowState, WritingKeepsOtherKeysAndWritesOutOfRangeValuesSafely) {

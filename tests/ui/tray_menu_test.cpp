@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/i18n.h"
 #include "core/settings.h"
 #include "support/log_lines.h"
@@ -173,10 +175,17 @@ TEST_F(TrayCommands, FlagsAndSwitches) {
 }
 
 TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {
-  test::write_all(settings_path(), "lang=en\ncity=\xff\n");  // not UTF-8
+  // A folder in place of the file: it is there but cannot be read.
+  std::filesystem::remove(settings_path());
+  std::filesystem::create_directories(settings_path() / "inside");
   carry_out_tray_command(1, flags_, weather_);
-  EXPECT_EQ(settings(), "lang=en\ncity=\xff\n");
+  EXPECT_TRUE(std::filesystem::is_directory(settings_path() / "inside"));
   EXPECT_FALSE(flags_.snowing);  // the choice stays in force for this run
+  // A line that is not UTF-8 stays as it is beside the saved state.
+  std::filesystem::remove_all(settings_path());
+  test::write_all(settings_path(), "lang=en\ncity=\xff\n");
+  carry_out_tray_command(1, flags_, weather_);
+  EXPECT_EQ(settings(), "lang=en\ncity=\xff\nsnowing=1\nintensity=1\nsnow=fresh\nshy=share\nshy_snow=1\n");
 }
 
 TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {

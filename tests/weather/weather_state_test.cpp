@@ -20,6 +20,7 @@ struct SettingsCase {
   bool auto_on;
   bool city;
   const char* city_text;
+  const char* logged = nullptr;  // the one line that names a value not used
 };
 
 TEST(WeatherSettings, KeysAreReadStrictly) {
@@ -27,20 +28,26 @@ TEST(WeatherSettings, KeysAreReadStrictly) {
   const std::string long_line = "city=" + long_city + "\n";
   const SettingsCase cases[] = {
       {"", false, false, ""},
-      {"auto=true\n", false, false, ""},
+      {"auto=true\n", false, false, "", "weather: bad value \"true\" for auto, using 0"},
       {"auto = 1 \n", true, false, ""},
-      {"auto=01\n", false, false, ""},
-      {"place=City\n", false, false, ""},
+      {"auto=0\nplace=here\ncity.found=\n", false, false, ""},
+      {"auto=01\n", false, false, "", "weather: bad value \"01\" for auto, using 0"},
+      {"place=City\n", false, false, "", "weather: bad value \"City\" for place, using here"},
       {"place=city\n", false, true, ""},
       {"city=  L\tv\x7fiv  \n", false, false, "Lviv"},
       {"city=a\xc2\x85" "b\n", false, false, "ab"},  // U+0085 is a control character
       {long_line.c_str(), false, false, nullptr},
+      // A found city that cannot be read was dropped without a word.
+      {"city.found=91\t30\ten\tLviv\tLviv, UA\n", false, false, "",
+       "weather: bad value \"91\t30\ten\tLviv\tLviv, UA\" for city.found, using none (the city is searched again)"},
   };
   for (const SettingsCase& c : cases) {
+    const test::ScopedDataDir dir;
     const WeatherSettings s = parse_weather_settings(c.text);
     EXPECT_EQ(s.auto_on, c.auto_on) << c.text;
     EXPECT_EQ(s.place_is_city, c.city) << c.text;
     EXPECT_EQ(s.city, c.city_text ? c.city_text : std::string(80, 'x')) << c.text;
+    EXPECT_EQ(test::log_texts(), c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{}) << c.text;
   }
 }
 
@@ -100,7 +107,7 @@ TEST_F(WeatherState, SaveThenReadGivesTheSameState) {
             "city.found=49.8397\t0.30000000000000004\tuk\tLviv\tЛьвів\n");
 
   WeatherHub read;
-  read_weather_settings(read);
+  read_weather_settings(read, settings_load());
   EXPECT_TRUE(read.choice.auto_on);
   EXPECT_TRUE(read.choice.place_is_city);
   EXPECT_EQ(read.choice.city, "Lviv");
@@ -111,9 +118,34 @@ TEST_F(WeatherState, SaveThenReadGivesTheSameState) {
 TEST_F(WeatherState, NoFoundCityIsAnEmptyValue) {
   weather_save(hub_);
   EXPECT_EQ(test::read_all(settings_path()), "auto=0\nplace=here\ncity=\ncity.found=\n");
-  read_weather_settings(hub_);
+  read_weather_settings(hub_, settings_load());
   EXPECT_EQ(hub_.report.found, std::nullopt);
   EXPECT_THAT(test::log_texts(), ElementsAre("weather: auto=0 place=here"));
+}
+
+TEST_F(WeatherState, ASaveKeepsWhatTheProgramNeverRead) {
+  // settings.txt held by another program at sign-in once started the run on the defaults, and
+  // the next choice wrote them over auto, place, city and city.found.
+  SettingsText held;
+  held.state = SettingsState::Unreadable;
+  read_weather_settings(hub_, held);
+  EXPECT_FALSE(hub_.choice.auto_on);
+  const std::string found = "city.found=49.8397\t24.0297\tuk\tLviv\tLviv, UA\n";
+  test::write_all(settings_path(), "auto=0\nplace=city\ncity=Lviv\n" + found + "lang=uk\n");
+  set_weather_auto(hub_, true);
+  EXPECT_EQ(test::read_all(settings_path()), "lang=uk\nauto=1\nplace=city\ncity=Lviv\n" + found);
+  // The user types another city: it and the place are the user's now; the found city stays.
+  ask_for_city(hub_, "Oslo");
+  weather_save(hub_);
+  EXPECT_EQ(test::read_all(settings_path()), "lang=uk\nauto=1\nplace=city\ncity=Oslo\n" + found);
+
+  // A city line that an old editor saved in its own code page is kept as it stands.
+  WeatherHub other;
+  test::write_all(settings_path(), "auto=1\ncity=K\xF6ln\n");
+  read_weather_settings(other, settings_load());
+  EXPECT_EQ(other.choice.city, "");
+  set_weather_place(other, true);
+  EXPECT_EQ(test::read_all(settings_path()), "auto=1\nplace=city\ncity=K\xF6ln\ncity.found=\n");
 }
 
 TEST_F(WeatherState, AutoLogsOnlyChangesButAlwaysSavesAndWakes) {
