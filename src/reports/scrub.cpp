@@ -98,26 +98,123 @@ std::string replace_user_folders(std::string_view text) {
   return out;
 }
 
-void scrub_string(json& object, const char* key, std::string_view home) {
-  if (!object.is_object()) return;
-  const auto it = object.find(key);
-  if (it != object.end() && it->is_string()) *it = scrub_text(it->get_ref<const std::string&>(), home);
+// A byte that can belong to a name: an ASCII letter or digit, or part of a character beyond
+// ASCII. Anything else (a separator, a blank, a dot, an underscore) ends one.
+bool name_byte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return ascii_letter(c) || (c >= '0' && c <= '9') || u >= 0x80;
 }
 
-void scrub_all_strings(json& value, std::string_view home) {
+// The account name wherever it stands as a whole name (not inside a longer one), in any ASCII
+// letter case: a profile, a folder or a message may carry it where no rule of paths looks.
+std::string replace_account(std::string_view text, std::string_view account) {
+  if (account.size() < 2) return std::string(text);
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i + account.size() <= text.size();) {
+    bool match = (i == 0 || !name_byte(text[i - 1])) &&
+                 (i + account.size() == text.size() || !name_byte(text[i + account.size()]));
+    for (std::size_t k = 0; k < account.size() && match; ++k) match = ascii_lower(text[i + k]) == ascii_lower(account[k]);
+    if (!match) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    out.push_back('~');
+    i += account.size();
+    copied = i;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// Characters that end a Windows path in a text: those no file name may hold.
+bool ends_path(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return c == '"' || c == '\'' || c == ':' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' || u < 0x20 ||
+         u == 0x7f;
+}
+
+// Where the root of a Windows path that starts at i ends (past "X:" and its separators, or
+// past the two separators of a network path); nothing when none starts there.
+std::optional<std::size_t> path_root_end(std::string_view text, std::size_t i) {
+  if (i > 0 && (name_byte(text[i - 1]) || is_separator(text[i - 1]) || text[i - 1] == ':')) return std::nullopt;
+  std::size_t at = i;
+  if (i + 2 < text.size() && ascii_letter(text[i]) && text[i + 1] == ':' && is_separator(text[i + 2])) {
+    at = i + 2;
+  } else if (i + 1 < text.size() && text[i] == '\\' && text[i + 1] == '\\') {
+    at = i;
+  } else {
+    return std::nullopt;
+  }
+  while (at < text.size() && is_separator(text[at])) ++at;
+  return at;
+}
+
+// Every Windows path (X:\... or \\server\...) that still names folders keeps only its last
+// part: its folders become "~" (D:\people\anna\Desktop\korvel.exe is ~\korvel.exe), since any of
+// them may be named after the user. A path the rules above began with "~" is not one of them.
+std::string strip_path_folders(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::optional<std::size_t> root = path_root_end(text, i);
+    if (!root) {
+      ++i;
+      continue;
+    }
+    std::size_t end = *root;
+    while (end < text.size() && !ends_path(text[end])) ++end;
+    // The last run of separators before the end, which is kept with the name after it.
+    std::size_t last = end;
+    while (last > *root && !is_separator(text[last - 1])) --last;
+    while (last > *root && is_separator(text[last - 1])) --last;
+    if (last <= *root) {  // a root and a name: no folder
+      i = end;
+      continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    out.push_back('~');
+    copied = last;
+    i = end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// A module's path as the name of its file alone, scrubbed.
+std::string module_name(std::string_view path, const ScrubNames& names) {
+  const std::size_t sep = path.find_last_of("/\\");
+  return scrub_text(sep == std::string_view::npos ? path : path.substr(sep + 1), names);
+}
+
+void scrub_string(json& object, const char* key, const ScrubNames& names) {
+  if (!object.is_object()) return;
+  const auto it = object.find(key);
+  if (it != object.end() && it->is_string()) *it = scrub_text(it->get_ref<const std::string&>(), names);
+}
+
+void scrub_module_path(json& object, const char* key, const ScrubNames& names) {
+  if (!object.is_object()) return;
+  const auto it = object.find(key);
+  if (it != object.end() && it->is_string()) *it = module_name(it->get_ref<const std::string&>(), names);
+}
+
+void scrub_all_strings(json& value, const ScrubNames& names) {
   if (value.is_string()) {
-    value = scrub_text(value.get_ref<const std::string&>(), home);
+    value = scrub_text(value.get_ref<const std::string&>(), names);
   } else if (value.is_structured()) {
-    for (json& child : value) scrub_all_strings(child, home);
+    for (json& child : value) scrub_all_strings(child, names);
   }
 }
 
-void scrub_stacktrace(json& holder, std::string_view home) {
+void scrub_stacktrace(json& holder, const ScrubNames& names) {
   if (!holder.is_object()) return;
   const auto trace = holder.find("stacktrace");
   if (trace == holder.end() || !trace->is_object()) return;
   const auto frames = trace->find("frames");
-  if (frames != trace->end()) scrub_frames(*frames, home);
+  if (frames != trace->end()) scrub_frames(*frames, names);
 }
 
 // The values of an interface that the event format allows as {"values": [...]} or a list.
@@ -140,28 +237,39 @@ std::string home_folder() {
   return {};
 }
 
-std::string scrub_text(std::string_view text, std::string_view home) {
+std::string account_name() {
+  for (const char* name : {"USERNAME", "USER", "LOGNAME"}) {
+    if (std::optional<std::string> account = os::env_var(name)) return *account;
+  }
+  return {};
+}
+
+std::string scrub_text(std::string_view text, const ScrubNames& names) {
   // A replacement can only form a new home folder when the home folder itself holds a "~"; a
   // real text settles in a pass or two. One that is still changing after this many passes is
   // built to defeat the rule and is dropped whole rather than scrubbed for ever.
   constexpr int MAX_PASSES = 16;
   std::string current(text);
   for (int pass = 0; pass < MAX_PASSES; ++pass) {
-    std::string next = replace_user_folders(replace_home(current, home));
+    std::string next =
+        strip_path_folders(replace_account(replace_user_folders(replace_home(current, names.home)), names.account));
     if (next == current) return current;
     current = std::move(next);
   }
   return "~";
 }
 
-void scrub_frames(json& frames, std::string_view home) {
+std::string scrub_text(std::string_view text, std::string_view home) { return scrub_text(text, ScrubNames{std::string(home), {}}); }
+
+void scrub_frames(json& frames, const ScrubNames& names) {
   if (!frames.is_array()) return;
   for (json& frame : frames) {
-    for (const char* key : {"filename", "abs_path", "package", "module"}) scrub_string(frame, key, home);
+    for (const char* key : {"filename", "abs_path", "module"}) scrub_string(frame, key, names);
+    scrub_module_path(frame, "package", names);
   }
 }
 
-void scrub_event(json& event, std::string_view home) {
+void scrub_event(json& event, const ScrubNames& names) {
   if (!event.is_object()) return;
   event.erase("user");
   event.erase("server_name");
@@ -176,33 +284,38 @@ void scrub_event(json& event, std::string_view home) {
 
   if (const auto message = event.find("message"); message != event.end()) {
     if (message->is_string()) {
-      *message = scrub_text(message->get_ref<const std::string&>(), home);
+      *message = scrub_text(message->get_ref<const std::string&>(), names);
     } else {
-      scrub_string(*message, "formatted", home);
-      scrub_string(*message, "message", home);
+      scrub_string(*message, "formatted", names);
+      scrub_string(*message, "message", names);
     }
   }
   if (const auto logentry = event.find("logentry"); logentry != event.end()) {
-    scrub_string(*logentry, "message", home);
-    scrub_string(*logentry, "formatted", home);
+    scrub_string(*logentry, "message", names);
+    scrub_string(*logentry, "formatted", names);
   }
   if (json* exceptions = values_of(event, "exception")) {
     for (json& e : *exceptions) {
-      scrub_string(e, "value", home);
-      scrub_string(e, "module", home);
-      scrub_stacktrace(e, home);
+      scrub_string(e, "value", names);
+      scrub_string(e, "module", names);
+      scrub_stacktrace(e, names);
     }
   }
   if (json* threads = values_of(event, "threads")) {
-    for (json& t : *threads) scrub_stacktrace(t, home);
+    for (json& t : *threads) scrub_stacktrace(t, names);
   }
-  scrub_stacktrace(event, home);
+  scrub_stacktrace(event, names);
   // The loaded images carry the full paths of the program and its libraries.
   if (const auto debug_meta = event.find("debug_meta"); debug_meta != event.end()) {
-    scrub_all_strings(*debug_meta, home);
+    if (const auto images = debug_meta->find("images"); images != debug_meta->end() && images->is_array()) {
+      for (json& image : *images) {
+        for (const char* key : {"code_file", "debug_file"}) scrub_module_path(image, key, names);
+      }
+    }
+    scrub_all_strings(*debug_meta, names);
   }
 }
 
-void scrub_event_hook(json& event) { scrub_event(event, home_folder()); }
+void scrub_event_hook(json& event) { scrub_event(event, ScrubNames{home_folder(), account_name()}); }
 
 }  // namespace korvel

@@ -12,6 +12,15 @@ namespace korvel {
 // The home folder: HOME, or USERPROFILE when HOME is unset or not Unicode, or empty.
 std::string home_folder();
 
+// The user's account name: USERNAME, else USER, else LOGNAME, or empty.
+std::string account_name();
+
+// What names the user, read again for every event.
+struct ScrubNames {
+  std::string home;     // the home folder
+  std::string account;  // the account name
+};
+
 // The text with the home folder and every user folder name replaced by "~":
 // - the home folder (when it has at least two bytes) wherever a separator, a quote, a colon, a
 //   line break or the end follows it, so that a longer name that merely begins with it
@@ -21,17 +30,28 @@ std::string home_folder();
 //   backslashes), together with the user name after it (up to the next separator, quote, colon
 //   or control character: a name with a blank stays whole) and a drive letter with its colon
 //   before it: C:\Users\anna, /home/anna, Z:\home\anna, C:\Documents and Settings\anna.
-// Both rules are applied until the text no longer changes, so no replacement can leave a new
+// - the account name (when it has at least two bytes) wherever it stands as a whole name, not
+//   inside a longer one ("anna" in "D:\people\anna.k\", not in "annabel"), in any letter case;
+// - the folders of every Windows path that still names any, drive (D:\a\b\x.log) or network
+//   (\\server\share\x.log): they become "~", so only the last part stays (~\x.log), since any
+//   folder may be named after the user. A path that ends at a blank cannot be told from the
+//   words after it, so those words may go with it.
+// The rules are applied until the text no longer changes, so no replacement can leave a new
 // occurrence behind (a text that would take more than a few passes becomes "~").
+std::string scrub_text(std::string_view text, const ScrubNames& names);
+
+// scrub_text with the home folder alone.
 std::string scrub_text(std::string_view text, std::string_view home);
 
-// Scrubs the path fields of each frame of a frame list (filename, abs_path, package, module).
-void scrub_frames(nlohmann::json& frames, std::string_view home);
+// Scrubs the path fields of each frame of a frame list (filename, abs_path, module); a module's
+// path (package) keeps only its file's name, korvel.exe or ntdll.dll.
+void scrub_frames(nlohmann::json& frames, const ScrubNames& names);
 
 // Removes user and server_name, empties breadcrumbs, tags and extra, keeps only the "os"
 // context, and scrubs the messages, the exception values and modules, every stack frame's
-// paths and every text of debug_meta. Never drops the event.
-void scrub_event(nlohmann::json& event, std::string_view home);
+// paths and every text of debug_meta, whose images keep only their files' names. Never drops
+// the event.
+void scrub_event(nlohmann::json& event, const ScrubNames& names);
 
 // scrub_event with the home folder of this process, read again for every event.
 void scrub_event_hook(nlohmann::json& event);

@@ -52,7 +52,7 @@ TEST(ScrubText, ReplacesTheHomeFolderAndUserFolders) {
       {"", R"(C:\Documents and Settings\anna\Desktop)", R"(~\Desktop)"},
       {"", R"(c:\documents and settings\Anna Maria: denied)", "~: denied"},
       // Only whole segments are user folders.
-      {"", R"(C:\homework\x /Documents and Settingsx/y)", R"(C:\homework\x /Documents and Settingsx/y)"},
+      {"", R"(/homework/x /Documents and Settingsx/y)", R"(/homework/x /Documents and Settingsx/y)"},
       // A user name with a blank stays whole.
       {"", R"(C:\Users\John Smith\AppData)", R"(~\AppData)"},
       {"", "line /Users/x\nnext line", "line ~\nnext line"},
@@ -63,6 +63,42 @@ TEST(ScrubText, ReplacesTheHomeFolderAndUserFolders) {
   for (const ScrubCase& c : cases) {
     EXPECT_EQ(scrub_text(c.input, c.home), c.output) << "home " << c.home << ", input " << c.input;
   }
+}
+
+struct NamesCase {
+  const char* account;
+  const char* input;
+  const char* output;
+};
+
+TEST(ScrubText, NoFolderOrAccountNameLeaves) {
+  // These went out as they stood: a profile or a desktop away from C:\Users, and the account
+  // name where no rule of paths looks.
+  const NamesCase cases[] = {
+      {"anna", R"(D:\people\anna\Desktop\korvel.exe)", R"(~\korvel.exe)"},
+      {"anna", R"(\\srv\Profiles\anna\Desktop\x.txt)", R"(~\x.txt)"},
+      {"", R"(D:\people\Anna Maria\Desktop\korvel.exe)", R"(~\korvel.exe)"},
+      {"", R"(at D:\people\bob\korvel.exe: boom)", R"(at ~\korvel.exe: boom)"},
+      {"", R"(open "E:\a\b\c.log" and 'F:\d\e.txt')", R"(open "~\c.log" and '~\e.txt')"},
+      {"", R"({"path":"D:\\people\\anna\\x.log"})", R"({"path":"~\\x.log"})"},
+      {"", R"(C:\homework\x /Documents and Settingsx/y)", "~/y"},  // a path cannot be told from what follows a blank
+      // A root and a name alone name no folder; addresses and relative paths are no paths here.
+      {"", R"(C:\x.log)", R"(C:\x.log)"},
+      {"", R"(\\srv\share)", R"(~\share)"},  // the server's name may be the user's computer's
+      {"", "https://example.org/a/b", "https://example.org/a/b"},
+      {"", R"(src\app.cpp:10: boom)", R"(src\app.cpp:10: boom)"},
+      // The account name as a whole name, in any letter case; not inside a longer one.
+      {"anna", "signed in as ANNA, anna.k and anna_x", "signed in as ~, ~.k and ~_x"},
+      {"anna", "annabel and joanna", "annabel and joanna"},
+      {"a", "a banana", "a banana"},  // one letter would eat every such letter
+      {"Олена", "Олена", "~"},
+      {"anna", R"(~\AppData\anna\x)", R"(~\AppData\~\x)"},
+  };
+  for (const NamesCase& c : cases) {
+    EXPECT_EQ(scrub_text(c.input, ScrubNames{"", c.account}), c.output) << "account " << c.account << ", input " << c.input;
+  }
+  // A home folder that the rules for paths would cut leaves no part of itself either.
+  EXPECT_EQ(scrub_text(R"(D:\people\anna\AppData\x.log)", ScrubNames{R"(D:\people\anna)", "anna"}), R"(~\AppData\x.log)");
 }
 
 TEST(ScrubText, LeavesNoHomeFolderThatAReplacementFormedAgain) {
@@ -106,7 +142,7 @@ TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {
                                                {"code_file", R"(C:\Users\anna\k.exe)"},
                                                {"debug_file", R"(C:\Users\anna\k.pdb)"}}})}}},
   };
-  scrub_event(event, home);
+  scrub_event(event, ScrubNames{home, "anna"});
 
   EXPECT_FALSE(event.contains("user"));
   EXPECT_FALSE(event.contains("server_name"));
@@ -125,21 +161,40 @@ TEST(ScrubEvent, KeepsOnlyWhatIsNeededAndScrubsEveryPath) {
   for (const json* f : frames) {
     EXPECT_EQ((*f)["filename"], R"(~\src\app.cpp)");
     EXPECT_EQ((*f)["abs_path"], R"(~\src\app.cpp)");
-    EXPECT_EQ((*f)["package"], R"(~\AppData\Local\Korvel\korvel.exe)");
+    EXPECT_EQ((*f)["package"], "korvel.exe");  // a module is named by its file alone
     EXPECT_EQ((*f)["module"], R"(~\x.dll)");
     EXPECT_EQ((*f)["function"], "run_app");
     EXPECT_EQ((*f)["lineno"], 42);
   }
-  EXPECT_EQ(event["debug_meta"]["images"][0]["code_file"], R"(~\k.exe)");
-  EXPECT_EQ(event["debug_meta"]["images"][0]["debug_file"], R"(~\k.pdb)");
+  EXPECT_EQ(event["debug_meta"]["images"][0]["code_file"], "k.exe");
+  EXPECT_EQ(event["debug_meta"]["images"][0]["debug_file"], "k.pdb");
   EXPECT_EQ(event["release"], "korvel@2.0.0");
   EXPECT_EQ(event["event_id"], "fc6d8c0c43fc4630ad850ee518f1b9d0");
 }
 
 TEST(ScrubEvent, LeavesAbsentFieldsAbsentAndAPlainMessageScrubbed) {
   json event = {{"level", "info"}, {"message", "/Users/bob/x"}};
-  scrub_event(event, "");
+  scrub_event(event, ScrubNames{});
   EXPECT_EQ(event, (json{{"level", "info"}, {"message", "~/x"}}));
+}
+
+TEST(ScrubEvent, ModulesAwayFromTheUsersFolderKeepOnlyTheirNames) {
+  const json frames = json::array({{{"instruction_addr", "0x1"}, {"package", R"(D:\people\anna\Desktop\korvel.exe)"}},
+                                   {{"instruction_addr", "0x2"}, {"package", R"(\\srv\Profiles\anna\hook.dll)"}},
+                                   {{"instruction_addr", "0x3"}, {"package", R"(C:\windows\system32\ntdll.dll)"}},
+                                   {{"instruction_addr", "0x4"}, {"package", "/home/anna/build/test_reports"}}});
+  json event = {{"exception", {{"values", json::array({{{"type", "fatal error"},
+                                                       {"value", R"(x.cpp:3: cannot read D:\people\anna\x)"},
+                                                       {"stacktrace", {{"frames", frames}}}}})}}}};
+  scrub_event(event, ScrubNames{"", "anna"});
+  const json& e = event["exception"]["values"][0];
+  EXPECT_EQ(e["value"], R"(x.cpp:3: cannot read ~\x)");
+  const json& f = e["stacktrace"]["frames"];
+  EXPECT_EQ(f[0]["package"], "korvel.exe");
+  EXPECT_EQ(f[1]["package"], "hook.dll");
+  EXPECT_EQ(f[2]["package"], "ntdll.dll");
+  EXPECT_EQ(f[3]["package"], "test_reports");
+  EXPECT_EQ(event.dump().find("anna"), std::string::npos) << event.dump();
 }
 
 }  // namespace
