@@ -1,5 +1,6 @@
 #include "core/process.h"
 
+#include "core/os.h"
 #include "core/text.h"
 
 namespace korvel {
@@ -59,6 +60,19 @@ ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::millis
     return result;
   }
   return process_detail::run_checked(command, limit, cancel);
+}
+
+bool process_detail::out_file_too_long(const ProcessCommand& command) {
+  if (!command.out_file) return false;
+  const std::optional<std::uint64_t> size = os::file_size(command.out_file->path);
+  return size && *size > command.out_file->limit;
+}
+
+std::string process_detail::too_long_text(const ProcessCommand& command) {
+  if (out_file_too_long(command)) {
+    return "its output file grew past " + std::to_string(command.out_file->limit) + " bytes, so it was ended";
+  }
+  return "more than " + std::to_string(command.out_limit) + " bytes of output, so it was ended";
 }
 
 std::string process_detail::time_limit_text(std::chrono::milliseconds limit, bool ended, std::chrono::milliseconds end_wait) {

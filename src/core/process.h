@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +15,23 @@
 
 namespace korvel {
 
+// A file the program writes its output to, and the most it may hold: the run looks at its size
+// every FILE_WATCH_INTERVAL and ends the program once it holds more, so a program that
+// ignores a size it was given (an older curl with an answer of unknown length) cannot fill the
+// disk for the whole of its time limit.
+struct WatchedFile {
+  std::filesystem::path path;
+  std::uint64_t limit = 0;
+};
+
+constexpr std::chrono::milliseconds FILE_WATCH_INTERVAL{20};
+
 struct ProcessCommand {
   std::string program;            // full path of the program (UTF-8), passed as the application name
   std::vector<std::string> args;  // UTF-8 arguments after the program name
   bool no_window = true;          // start without a console window (CREATE_NO_WINDOW)
   std::size_t out_limit = 0;      // when not 0: more standard output than this ends the program
+  std::optional<WatchedFile> out_file;  // when set: a larger file ends the program
 };
 
 enum class ProcessStatus : std::uint8_t {
@@ -28,8 +41,8 @@ enum class ProcessStatus : std::uint8_t {
   TimedOut,    // the time limit passed: the program was ended; out and err hold what came
   Failed,      // reading its output or waiting for it failed; error says which call
   Cancelled,   // the run was cancelled (ProcessCancel): the program was ended
-  OutputTooLong,  // its standard output passed out_limit: the program was ended; out holds
-                  // what came until then, cut to out_limit + 1 bytes
+  OutputTooLong,  // its standard output passed out_limit, or its out_file its limit: the
+                  // program was ended; out holds what came until then, cut to out_limit + 1 bytes
 };
 
 struct ProcessResult {
@@ -90,6 +103,9 @@ ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::millis
 namespace process_detail {
 ProcessResult run_checked(const ProcessCommand& command, std::chrono::milliseconds limit, const ProcessCancel* cancel);
 std::string time_limit_text(std::chrono::milliseconds limit, bool ended, std::chrono::milliseconds end_wait);
+// Whether the command's out_file holds more than its limit.
+bool out_file_too_long(const ProcessCommand& command);
+std::string too_long_text(const ProcessCommand& command);
 }  // namespace process_detail
 
 // A program of the system by its base name: on Windows the System32 folder's "<name>.exe"

@@ -53,15 +53,22 @@ int cancel_fd(const ProcessCancel* cancel) { return cancel == nullptr ? -1 : sta
 enum class Drain { Ended, TimedOut, Cancelled, TooLong };
 
 // Reads both pipes until both have ended, the deadline passed, the cancel's pipe became
-// readable (cancel -1: none) or the standard output passed its limit (0: none).
+// readable (cancel -1: none), the standard output passed its limit (0: none) or the command's
+// output file its own (looked at every FILE_WATCH_INTERVAL).
 Drain drain(Fd& out, Fd& err, std::string& out_text, std::string& err_text, Clock::time_point deadline, int cancel,
-            std::size_t out_limit = 0) {
+            const ProcessCommand* command = nullptr) {
   char buf[65536];
+  const std::size_t out_limit = command != nullptr ? command->out_limit : 0;
+  const bool watch = command != nullptr && command->out_file.has_value();
   while (out.fd >= 0 || err.fd >= 0) {
     if (out_limit != 0 && out_text.size() > out_limit) return Drain::TooLong;
+    if (watch && process_detail::out_file_too_long(*command)) return Drain::TooLong;
     pollfd fds[3] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}, {cancel, POLLIN, 0}};
-    const int n = poll(fds, 3, ms_until(deadline));
+    int wait_ms = ms_until(deadline);
+    if (watch) wait_ms = std::min(wait_ms, static_cast<int>(FILE_WATCH_INTERVAL.count()));
+    const int n = poll(fds, 3, wait_ms);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && watch && Clock::now() < deadline) continue;
     if (n <= 0) return Drain::TimedOut;
     if (fds[2].revents != 0) return Drain::Cancelled;
     for (int i = 0; i < 2; ++i) {
@@ -158,7 +165,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   err_write.reset();
 
   const int cancel_on = cancel_fd(cancel);
-  const Drain drained = drain(out_read, err_read, result.out, result.err, deadline, cancel_on, command.out_limit);
+  const Drain drained = drain(out_read, err_read, result.out, result.err, deadline, cancel_on, &command);
   std::optional<int> status = drained == Drain::Ended ? reap(pid, deadline, cancel_on) : std::nullopt;
   if (status) {
     result.status = ProcessStatus::Exited;
@@ -171,9 +178,9 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   const bool ended = reap(pid, Clock::now() + END_WAIT).has_value();
   drain(out_read, err_read, result.out, result.err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0), -1);
   if (drained == Drain::TooLong) {
-    result.out.resize(std::min(result.out.size(), command.out_limit + 1));
+    if (command.out_limit != 0) result.out.resize(std::min(result.out.size(), command.out_limit + 1));
     result.status = ProcessStatus::OutputTooLong;
-    result.error = "more than " + std::to_string(command.out_limit) + " bytes of output, so it was ended";
+    result.error = process_detail::too_long_text(command);
     return result;
   }
   if (readable(cancel_on)) {

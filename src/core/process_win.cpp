@@ -130,11 +130,15 @@ HANDLE cancel_event(const ProcessCancel* cancel) {
 }
 
 // Reads both pipes until both have ended, the deadline passed, the cancel event (if any) was
-// set or the standard output passed its limit (0: none).
+// set, the standard output passed its limit (0: none) or the command's output file its own
+// (looked at every FILE_WATCH_INTERVAL).
 Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline, HANDLE cancel = nullptr,
-            std::size_t out_limit = 0) {
+            const ProcessCommand* command = nullptr) {
+  const std::size_t out_limit = command != nullptr ? command->out_limit : 0;
+  const bool watch = command != nullptr && command->out_file.has_value();
   while (true) {
     if (out_limit != 0 && out.sink->size() > out_limit) return Drain::TooLong;
+    if (watch && process_detail::out_file_too_long(*command)) return Drain::TooLong;
     OutputPipe* waiting[2];
     HANDLE events[3];
     DWORD n = 0;
@@ -146,7 +150,10 @@ Drain drain(OutputPipe& out, OutputPipe& err, Clock::time_point deadline, HANDLE
     if (n == 0) return Drain::Ended;
     DWORD count = n;
     if (cancel != nullptr) events[count++] = cancel;
-    const DWORD w = WaitForMultipleObjects(count, events, FALSE, ms_until(deadline));
+    DWORD wait_ms = ms_until(deadline);
+    if (watch) wait_ms = std::min(wait_ms, static_cast<DWORD>(FILE_WATCH_INTERVAL.count()));
+    const DWORD w = WaitForMultipleObjects(count, events, FALSE, wait_ms);
+    if (w == WAIT_TIMEOUT && watch && Clock::now() < deadline) continue;
     if (w == WAIT_TIMEOUT) return Drain::TimedOut;
     if (cancel != nullptr && w == WAIT_OBJECT_0 + n) return Drain::Cancelled;
     if (w >= WAIT_OBJECT_0 + n) return Drain::WaitFailed;
@@ -253,7 +260,7 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   start_read(*out);
   start_read(*err);
   const HANDLE cancel_on = cancel_event(cancel);
-  Drain drained = drain(*out, *err, deadline, cancel_on, command.out_limit);
+  Drain drained = drain(*out, *err, deadline, cancel_on, &command);
   DWORD waited = WAIT_TIMEOUT;
   if (drained == Drain::Ended) {
     const HANDLE ends[2] = {process.h, cancel_on};
@@ -287,13 +294,13 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
   drain(*out, *err, Clock::now() + std::chrono::milliseconds(ended ? 200 : 0));
   if (!cancel_read(*out)) out.release();  // the system still owns that read: leave it the memory
   if (!cancel_read(*err)) err.release();
-  if (too_long) result.out.resize(std::min(result.out.size(), command.out_limit + 1));
+  if (too_long && command.out_limit != 0) result.out.resize(std::min(result.out.size(), command.out_limit + 1));
   if (cancelled) {
     result.status = ProcessStatus::Cancelled;
     result.error = "cancelled, so it was ended";
   } else if (too_long) {
     result.status = ProcessStatus::OutputTooLong;
-    result.error = "more than " + std::to_string(command.out_limit) + " bytes of output, so it was ended";
+    result.error = process_detail::too_long_text(command);
   } else if (wait_failed) {
     result.status = ProcessStatus::Failed;
     result.error = call_failed("WaitForMultipleObjects", wait_error);

@@ -98,7 +98,11 @@ std::optional<Release> parse_release(const Json& value) {
   if (const Json* platforms = member(value, "platforms"); platforms && platforms->is_object()) {
     for (const auto& [name, entry] : platforms->items()) {
       auto asset = parse_asset(entry);
-      if (!asset) continue;
+      if (!asset) {
+        const std::string* url = string_member(entry, "url");
+        if (url && url->starts_with("http://")) release.plain_http_platforms.push_back(name);
+        continue;
+      }
       if (const Json* zip = member(entry, "zip")) {
         if (auto archive = parse_asset(*zip)) asset->zip = ZipAsset{archive->url, archive->sha256, archive->size};
       }

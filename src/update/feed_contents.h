@@ -44,6 +44,8 @@ struct Release {
   std::map<std::string, Asset> platforms;     // platform name -> its download
   std::optional<std::string> min_from;        // oldest version that may update to this one
   std::optional<std::string> page;            // "https://" web page of the release
+  // Platforms whose entry was dropped because its download address is plain http://.
+  std::vector<std::string> plain_http_platforms;
 };
 
 struct NewsText {

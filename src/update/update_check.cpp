@@ -40,6 +40,9 @@ class SystemUpdateEnv final : public UpdateEnv {
   ProcessCancel cancel_;
 };
 
+// curl's exit code for an answer larger than --max-filesize.
+constexpr std::uint32_t CURL_FILE_TOO_LARGE = 63;
+
 std::chrono::milliseconds curl_bound(std::uint32_t time_limit_s) {
   return std::chrono::seconds(time_limit_s) + CURL_OVERRUN;
 }
@@ -124,6 +127,8 @@ std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, st
   remove_quietly(part);
   ProcessCommand command = curl_command();
   command.args = curl_args(entry.url, entry.size, DOWNLOAD_TIME_LIMIT_S, part);
+  // A curl that cannot tell the size up front would otherwise write on for all of its 600 s.
+  command.out_file = WatchedFile{part, entry.size};
   const ProcessResult r = env.run(command, curl_bound(DOWNLOAD_TIME_LIMIT_S));
   if (r.status != ProcessStatus::Exited && r.status != ProcessStatus::TimedOut) {
     remove_quietly(part);
@@ -163,6 +168,9 @@ bool run_update_check(UpdateEnv& env, bool manual) {
   // Ended by the shutdown: nothing was learnt, so nothing is shown.
   if (env.stopping()) return false;
   if (!answer.exited() || answer.exit_code != 0 || answer.out.size() > FEED_SIZE_LIMIT) {
+    const bool too_large = answer.status == ProcessStatus::OutputTooLong || answer.out.size() > FEED_SIZE_LIMIT ||
+                           (answer.exited() && answer.exit_code == CURL_FILE_TOO_LARGE);
+    if (too_large) log_line(fmt::format("update: feed larger than {} bytes, not read", FEED_SIZE_LIMIT));
     show_failed(manual);
     return false;
   }
@@ -187,8 +195,12 @@ bool run_update_check(UpdateEnv& env, bool manual) {
   const std::optional<Release>& release = feed->release;
   const std::optional<Asset> entry = offered_entry(release, context);
   if (!entry) {
-    if (release && release->version == context.update_failed && is_newer_version(release->version, context.version)) {
+    const bool newer = release && is_newer_version(release->version, context.version);
+    if (newer && release->version == context.update_failed) {
       log_line(fmt::format("update: skipping {} (it did not start here before)", release->version));
+    } else if (newer && std::find(release->plain_http_platforms.begin(), release->plain_http_platforms.end(),
+                                  context.platform) != release->plain_http_platforms.end()) {
+      log_line(fmt::format("update: {} refused (its download address is not https)", release->version));
     } else {
       log_line(fmt::format("update: up to date ({})", context.version));
     }

@@ -182,6 +182,7 @@ CitySearchResult city_search(const WeatherService& service, std::string_view cit
   ProcessCommand command = weather_curl(service);
   // curl turns the backslash-n into a line break itself, so no control character is passed.
   command.args.insert(command.args.end(), {"-w", "\\n%{http_code}", city_address(service, city, lang)});
+  command.out_limit += 4;  // the line break and the three digits of the status after the answer
   const ProcessResult run = run_and_capture(command, CURL_RUN_LIMIT);
   if (!run.exited()) return city_failed(run.error);
   return read_city_answer(run.out, run.err);

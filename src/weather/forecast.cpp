@@ -31,10 +31,12 @@ std::string weather_user_agent(const WeatherService& service) {
 
 ProcessCommand weather_curl(const WeatherService& service) {
   // Every answer is bounded in time and size, only HTTPS is spoken and no curlrc is read.
-  return ProcessCommand{system_program("curl"),
-                        {"-q", "-sS", "-m", "15", "--max-filesize", "200000", "--proto", "=https", "-A",
-                         weather_user_agent(service)},
-                        true};
+  ProcessCommand command{system_program("curl"),
+                         {"-q", "-sS", "-m", "15", "--max-filesize", std::to_string(ANSWER_LIMIT), "--proto", "=https",
+                          "-A", weather_user_agent(service)},
+                         true};
+  command.out_limit = ANSWER_LIMIT;
+  return command;
 }
 
 double round_tenth(double x) { return std::round(x * 10) / 10; }

@@ -33,6 +33,10 @@ using ForecastResult = std::variant<ForecastHour, std::string>;
 // Each request is bounded by curl's own 15 s; the runner's limit only catches a curl that hangs.
 inline constexpr std::chrono::milliseconds CURL_RUN_LIMIT{30000};
 
+// The largest answer curl is asked to take, which the run holds it to as well: a curl that
+// cannot tell the size up front (an answer without a length) ignores --max-filesize.
+inline constexpr std::size_t ANSWER_LIMIT = 200000;
+
 // The system's curl with the arguments every weather request begins with ("-q" first, or
 // curl reads the user's configuration file anyway); callers append theirs.
 ProcessCommand weather_curl(const WeatherService& service);

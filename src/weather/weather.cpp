@@ -68,6 +68,20 @@ void position_step(WeatherCycleState& st, WeatherReport& report, WeatherSources&
 // Publishes the search's answer unless the user typed something else meanwhile: then the
 // answer no longer fits, the change already woke the next cycle, and the search still counts
 // as under way. True when it was published.
+// A failure text on one line of the log: curl may say more on several.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 bool publish_search_answer(WeatherHub& hub, const std::string& text, const WeatherReport& report) {
   std::lock_guard lock(hub.mutex);
   if (hub.choice.city != text) return false;
@@ -122,6 +136,7 @@ void forecast_step(WeatherCycleState& st, WeatherSources& sources, WeatherInstan
   const ForecastResult r = sources.fetch(place.first, place.second);
   const ForecastHour* hour = std::get_if<ForecastHour>(&r);
   log_line(fmt::format("weather: asked, {}", hour != nullptr ? "got an answer" : "failed"));
+  if (hour == nullptr) log_line(fmt::format("weather: forecast request failed ({})", one_line(std::get<std::string>(r))));
   if (hour != nullptr) {
     st.forecast = WeatherCycleState::InHand{*hour, now};
     st.last_fetch_failed = false;

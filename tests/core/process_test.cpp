@@ -131,6 +131,24 @@ TEST(ProcessRun, OutputPastItsLimitEndsTheProgram) {
   EXPECT_EQ(run_and_capture(command, 60s).status, ProcessStatus::Exited);
 }
 
+TEST(ProcessRun, AnOutputFilePastItsLimitEndsTheProgram) {
+  // A program that writes its output to a file and ignores the size it was given (an older
+  // curl with an answer of unknown length) would fill the disk until its time limit.
+  const test::ScopedDataDir dir;
+  const std::filesystem::path out = dir.base() / "download.part";
+  ProcessCommand command{test::helper_exe("process_child"), {"fill", path_text(out), "-1"}, true};
+  command.out_file = WatchedFile{out, 65536};
+  const ProcessResult r = run_and_capture(command, 60s);
+  EXPECT_EQ(r.status, ProcessStatus::OutputTooLong);
+  EXPECT_EQ(r.error, "its output file grew past 65536 bytes, so it was ended");
+  // Up to the limit is fine.
+  std::filesystem::remove(out);
+  command.args = {"fill", path_text(out), "65536", "exit", "0"};
+  const ProcessResult whole = run_and_capture(command, 60s);
+  EXPECT_EQ(whole.status, ProcessStatus::Exited);
+  EXPECT_EQ(std::filesystem::file_size(out), 65536u);
+}
+
 TEST(ProcessRun, ACancelEndsTheRunAtOnceAndEveryLaterOne) {
   ProcessCancel cancel;
   const std::string child = test::helper_exe("process_child");

@@ -4,6 +4,7 @@
 //                 small pieces, so a runner that reads only one pipe at a time stalls
 //   sleep MS      sleeps
 //   touch PATH    creates an empty file, so a test can tell how far the program got
+//   fill PATH N   writes N bytes to the file, flushed piece by piece; without end when N < 0
 //   exit CODE     ends with that exit code
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,20 @@ int main(int argc, char** argv) {
     if (word == "touch") {
       std::FILE* f = std::fopen(argv[++i], "wb");
       if (f == nullptr) return 2;
+      std::fclose(f);
+      continue;
+    }
+    if (word == "fill") {
+      if (i + 2 >= argc) return 2;
+      std::FILE* f = std::fopen(argv[++i], "wb");
+      if (f == nullptr) return 2;
+      const long bytes = std::strtol(argv[++i], nullptr, 10);
+      const std::string piece(4096, 'x');
+      for (long left = bytes; bytes < 0 || left > 0; left -= static_cast<long>(piece.size())) {
+        const std::size_t n = bytes >= 0 && left < static_cast<long>(piece.size()) ? static_cast<std::size_t>(left) : piece.size();
+        if (std::fwrite(piece.data(), 1, n, f) != n) return 3;
+        std::fflush(f);
+      }
       std::fclose(f);
       continue;
     }

@@ -165,11 +165,18 @@ void HttpsServer::serve(SocketHandle connection) {
     const HttpsAnswer answer = handler_(reader.request());
     for (auto waited = 0ms; waited < answer.delay && !stopping_; waited += 20ms) std::this_thread::sleep_for(20ms);
     const std::string bytes = answer_bytes(answer);
-    std::size_t sent = 0;
-    while (sent < bytes.size() && !stopping_) {
-      const int n = SSL_write(ssl, bytes.data() + sent, static_cast<int>(std::min<std::size_t>(bytes.size() - sent, 1 << 20)));
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
+    const auto send_all = [&](std::string_view data) {
+      for (std::size_t sent = 0; sent < data.size();) {
+        if (stopping_) return false;
+        const int n = SSL_write(ssl, data.data() + sent, static_cast<int>(std::min<std::size_t>(data.size() - sent, 1 << 20)));
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+      }
+      return true;
+    };
+    if (send_all(bytes) && answer.endless && !answer.body.empty()) {
+      while (send_all(answer.body)) {
+      }
     }
     SSL_shutdown(ssl);
   }

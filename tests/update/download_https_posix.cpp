@@ -91,6 +91,10 @@ TEST_F(DownloadOverHttps, StagesTheReleaseWithTheFixedArguments) {
   EXPECT_EQ(env_.calls[0].program, "/usr/bin/curl");
   EXPECT_EQ(env_.calls[0].args, curl_args(url("/updates/v1.json"), 65536, 15, std::nullopt));
   EXPECT_EQ(env_.calls[1].args, curl_args(url("/korvel-1.3.0.exe"), NEW_EXE.size(), 600, part()));
+  ASSERT_TRUE(env_.calls[1].out_file);
+  EXPECT_EQ(env_.calls[1].out_file->path, part());
+  EXPECT_EQ(env_.calls[1].out_file->limit, NEW_EXE.size());
+  EXPECT_EQ(env_.calls[0].out_limit, 65536u);
   EXPECT_THAT(paths(), ElementsAre("/updates/v1.json", "/korvel-1.3.0.exe"));
   for (const auto& r : server_.requests()) EXPECT_EQ(r.header("User-Agent"), update_user_agent());
   EXPECT_EQ(test::read_all(staged()), NEW_EXE);
@@ -126,6 +130,8 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
   HttpsAnswer unannounced_long = good;
   unannounced_long.body += "and more";
   unannounced_long.send_length = false;
+  HttpsAnswer endless = unannounced_long;
+  endless.endless = true;
   HttpsAnswer slow = good;
   slow.delay = 3s;
   HttpsAnswer to_plain_http{302, "", "text/plain"};
@@ -134,8 +140,12 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
       {"cut short", cut, "", "(download: curl: (18) transfer closed with 14 bytes remaining to read)"},
       {"announced too long", {200, NEW_EXE + "and more", "application/octet-stream"}, "",
        "(download: curl: (63) Maximum file size exceeded)"},
-      // This curl can only tell the size once it has it all; the size check catches it.
-      {"too long", unannounced_long, "", "(size)"},
+      // This curl can only tell the size once it has it all: the size check or the run's own
+      // bound catches it, whichever comes first.
+      {"too long", unannounced_long, "", ""},
+      // Without a bound of the program's own, this curl wrote an endless answer for its 600 s
+      // (here 20, so that a missing bound fails on the time limit instead).
+      {"endless", endless, "20", "(download: its output file grew past 24 bytes, so it was ended)"},
       {"wrong bytes", {200, "MZ the old version 1.2.9", "application/octet-stream"}, "", "(sha256)"},
       {"not there", {404, "not here", "text/plain"}, "", "(download: curl: (22) The requested URL returned error: 404)"},
       {"slow", slow, "1", "(download: curl: (28) Operation timed out after"},
@@ -150,7 +160,13 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
     EXPECT_TRUE(run_update_check(env_, false));  // the feed verified
     ASSERT_EQ(env_.calls.size(), 2u);
     EXPECT_EQ(env_.calls[1].args, curl_args(url("/korvel-1.3.0.exe"), NEW_EXE.size(), 600, part()));
-    EXPECT_THAT(test::log_texts().back(), HasSubstr("update: download refused " + c.reason));
+    if (c.reason.empty()) {
+      EXPECT_THAT(test::log_texts().back(),
+                  ::testing::AnyOf(HasSubstr("update: download refused (size)"),
+                                   HasSubstr("update: download refused (download: its output file grew past 24 bytes")));
+    } else {
+      EXPECT_THAT(test::log_texts().back(), HasSubstr("update: download refused " + c.reason));
+    }
     EXPECT_FALSE(std::filesystem::exists(part()));
     EXPECT_FALSE(std::filesystem::exists(staged()));
     EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Failed);
@@ -162,16 +178,20 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
   const std::string big(65537, ' ');
   HttpsAnswer unannounced_big{200, big};
   unannounced_big.send_length = false;
+  HttpsAnswer endless = unannounced_big;
+  endless.endless = true;
   struct Case {
     const char* name;
     HttpsAnswer answer;
     bool trusted;
+    bool too_large;  // the log says so
   };
   const Case cases[] = {
-      {"announced too long", {200, big}, true},
-      {"too long", unannounced_big, true},
-      {"not there", {404, "not here", "text/plain"}, true},
-      {"untrusted server", {200, test::feed_offering(NEW_EXE, url("/korvel-1.3.0.exe"))}, false},
+      {"announced too long", {200, big}, true, true},
+      {"too long", unannounced_big, true, true},
+      {"endless", endless, true, true},
+      {"not there", {404, "not here", "text/plain"}, true, false},
+      {"untrusted server", {200, test::feed_offering(NEW_EXE, url("/korvel-1.3.0.exe"))}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,8 +204,13 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
     update_worker_pass(schedule, env_, true);
     EXPECT_EQ(env_.calls.size(), 1u);
     const auto log = test::log_texts();
-    EXPECT_THAT(std::vector(log.begin() + static_cast<std::ptrdiff_t>(lines), log.end()),
-                ElementsAre(test::CHECK_LINE, "update: no answer, next in 1 h"));
+    const std::vector<std::string> got(log.begin() + static_cast<std::ptrdiff_t>(lines), log.end());
+    if (c.too_large) {
+      EXPECT_THAT(got, ElementsAre(test::CHECK_LINE, "update: feed larger than 65536 bytes, not read",
+                                   "update: no answer, next in 1 h"));
+    } else {
+      EXPECT_THAT(got, ElementsAre(test::CHECK_LINE, "update: no answer, next in 1 h"));
+    }
     EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Failed);
     EXPECT_FALSE(std::filesystem::exists(updates_dir() / "feed.json"));
   }

@@ -271,6 +271,17 @@ TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
   EXPECT_TRUE(run_update_check(env, false));
   EXPECT_EQ(test::log_texts().back(), "update: skipping 1.3.0 (it did not start here before)");
   EXPECT_FALSE(env.downloaded());
+
+  // A release whose download is offered over plain http is refused, and not as up to date.
+  settings_set("update_failed", "");
+  env.feed_answer = [] {
+    return answer(test_keys::signed_feed(release_payload("1.3.0", test::platform_entry(NEW_EXE, "http://127.0.0.1/k.exe")),
+                                         {TestKey::R1}));
+  };
+  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_EQ(test::log_texts().back(), "update: 1.3.0 refused (its download address is not https)");
+  EXPECT_EQ(status().state, UpdateState::UpToDate);
+  EXPECT_FALSE(env.downloaded());
 }
 
 // The installer goes by the stored feed alone (it trusts nothing the worker decided), so a
@@ -342,8 +353,28 @@ TEST_F(UpdateCheck, RefusedFeedsAreLoggedAndOnlyBadSignaturesReported) {
   EXPECT_FALSE(std::filesystem::exists(update_dir / "feed.json"));
 }
 
-TEST_F(UpdateCheck, AFeedLargerThanTheLimitIsNoAnswer) {
-  env.feed_answer = [] { return answer(std::string(65537, ' ')); };
+TEST_F(UpdateCheck, AFeedLargerThanTheLimitIsNoAnswerAndSaysSo) {
+  ProcessResult ended;
+  ended.status = ProcessStatus::OutputTooLong;
+  ended.out = std::string(65537, ' ');
+  const ProcessResult answers[] = {
+      answer(std::string(65537, ' ')),                              // more than curl was to take
+      answer("", 63, "curl: (63) Maximum file size exceeded"),      // curl knew the size up front
+      ended,                                                        // the run's own bound
+  };
+  for (const ProcessResult& a : answers) {
+    SetUp();
+    std::filesystem::remove(dir.base() / "Korvel" / "korvel.log");
+    env.feed_answer = [&] { return a; };
+    UpdateSchedule schedule{T0, 0};
+    update_worker_pass(schedule, env, false);
+    EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)",
+                                               "update: feed larger than 65536 bytes, not read",
+                                               "update: no answer, next in 1 h"));
+  }
+  // Any other failure is no answer alone.
+  std::filesystem::remove(dir.base() / "Korvel" / "korvel.log");
+  env.feed_answer = [] { return answer("", 6, "curl: (6) Could not resolve host"); };
   UpdateSchedule schedule{T0, 0};
   update_worker_pass(schedule, env, false);
   EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)", "update: no answer, next in 1 h"));

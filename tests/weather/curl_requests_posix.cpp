@@ -75,6 +75,20 @@ TEST_F(ForecastOverHttps, BadAnswersFail) {
   EXPECT_THAT(std::get<std::string>(big), HasSubstr("size"));
 }
 
+TEST_F(ForecastOverHttps, AnAnswerWithoutALengthIsEndedAtTheBound) {
+  // This curl ignores --max-filesize when the answer gives no length, and took an endless one
+  // into memory for all of its 15 s (the process grew by hundreds of megabytes).
+  test::HttpsAnswer endless{200, std::string(65536, ' ')};
+  endless.send_length = false;
+  endless.endless = true;
+  const ForecastResult r = fetch(endless);
+  ASSERT_TRUE(std::holds_alternative<std::string>(r));
+  EXPECT_EQ(std::get<std::string>(r), "more than 200000 bytes of output, so it was ended");
+  const CitySearchResult city = search(endless);
+  EXPECT_EQ(city.outcome, CityOutcome::Failed);
+  EXPECT_EQ(city.failure, "more than 200004 bytes of output, so it was ended");
+}
+
 TEST_F(ForecastOverHttps, AnUntrustedServerIsRefused) {
   os::set_env_var("CURL_CA_BUNDLE", "");
   const ForecastResult r = fetch({200, test::forecast_sample()});

@@ -51,6 +51,16 @@ TEST(CurlRequestsUnderWine, TheCitySearchAndItsArguments) {
   EXPECT_EQ(curl.calls().back().back(), "https://geocode.test/geocode?q=a%22b%0Ac&lang=en");
 }
 
+TEST(CurlRequestsUnderWine, AnAnswerWithoutALengthIsEndedAtTheBound) {
+  // An older curl ignores --max-filesize for such an answer and grew the program from 65 to
+  // 341 MB in 30 s.
+  test::FakeCurl curl;
+  curl.answer_endless("complete", std::string(65536, ' '));
+  EXPECT_EQ(std::get<std::string>(fetch_forecast(SERVICE, 50.5, -3.0)), "more than 200000 bytes of output, so it was ended");
+  curl.answer_endless("geocode", std::string(65536, ' '));
+  EXPECT_EQ(city_search(SERVICE, "Lviv", "en").failure, "more than 200004 bytes of output, so it was ended");
+}
+
 TEST(CurlRequestsUnderWine, NoAnswerCarriesCurlsError) {
   test::FakeCurl curl;  // no answer files: the host cannot be reached
   const CitySearchResult r = city_search(SERVICE, "Lviv", "en");

@@ -158,6 +158,9 @@ TEST(ForecastRequest, CommandAndAddress) {
   const ProcessCommand c = weather_curl(service);
   EXPECT_EQ(c.program, system_program("curl"));
   EXPECT_TRUE(c.no_window);
+  // curl refuses a larger answer only when it knows the size up front; the run holds it to the
+  // same bound whatever curl does.
+  EXPECT_EQ(c.out_limit, 200000u);
   EXPECT_THAT(c.args, ElementsAre("-q", "-sS", "-m", "15", "--max-filesize", "200000", "--proto", "=https", "-A",
                                   "Korvel/" + std::string(PROGRAM_VERSION) + " https://korvel.test/contact"));
   EXPECT_EQ(weather_user_agent({"h", "", ""}), "Korvel/" + std::string(PROGRAM_VERSION));

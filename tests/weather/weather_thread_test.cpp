@@ -130,10 +130,15 @@ TEST_F(WeatherThread, ForecastRequestsFollowThePlaceAndTheSchedule) {
   cycle(T0 + 1800s);
   EXPECT_EQ(sources_.fetches.size(), 2u);
 
-  // A failure for the same place keeps the forecast in hand and is retried after 60 s.
-  sources_.forecast = std::string("curl: (28) timed out");
+  // A failure for the same place keeps the forecast in hand and is retried after 60 s. Its
+  // cause is logged beside the line that it failed, on one line.
+  sources_.forecast = std::string("curl: (28) timed out\r\ncurl: (7) and more");
   cycle(T0 + 3600s);
   EXPECT_TRUE(hub_.report.weather.has_value());
+  const std::vector<std::string> lines = log();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "weather: asked, failed");
+  EXPECT_EQ(lines.back(), "weather: forecast request failed (curl: (28) timed out curl: (7) and more)");
   cycle(T0 + 3659s);
   EXPECT_EQ(sources_.fetches.size(), 3u);
   cycle(T0 + 3660s);
