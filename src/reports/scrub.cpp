@@ -170,14 +170,15 @@ std::string strip_path_folders(std::string_view text) {
     std::size_t last = end;
     while (last > *root && !is_separator(text[last - 1])) --last;
     while (last > *root && is_separator(text[last - 1])) --last;
+    // What follows is looked at again: another path may begin inside the name ("C:\x C:\y\z").
     if (last <= *root) {  // a root and a name: no folder
-      i = end;
+      i = *root;
       continue;
     }
     out.append(text.substr(copied, i - copied));
     out.push_back('~');
     copied = last;
-    i = end;
+    i = last;
   }
   out.append(text.substr(copied));
   return out;

@@ -84,6 +84,9 @@ TEST(ScrubText, NoFolderOrAccountNameLeaves) {
       {"", R"(C:\homework\x /Documents and Settingsx/y)", "~/y"},  // a path cannot be told from what follows a blank
       // A root and a name alone name no folder; addresses and relative paths are no paths here.
       {"", R"(C:\x.log)", R"(C:\x.log)"},
+      // A path after one without a folder is found; the first then runs on to the next separator.
+      {"", R"(Z:\tmp and C:\a\b\x)", R"(~\x)"},
+      {"", R"(D:\a\b c:\x\y)", R"(~\b ~\y)"},
       {"", R"(\\srv\share)", R"(~\share)"},  // the server's name may be the user's computer's
       {"", "https://example.org/a/b", "https://example.org/a/b"},
       {"", R"(src\app.cpp:10: boom)", R"(src\app.cpp:10: boom)"},

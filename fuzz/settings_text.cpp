@@ -1,0 +1,29 @@
+// settings.txt as another program, a broken disk or a hostile user leaves it: any bytes read as
+// text of whole UTF-8 lines, and a key set in them reads back as set, keeps every other line
+// and leaves each line of the file as it stood or gone with its key.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/settings.h"
+#include "core/text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const korvel::SettingsText read = korvel::settings_text_of(bytes);
+  if (!korvel::utf8_valid(read.text)) std::abort();
+  if (!read.text.empty() && read.text.back() != '\n') std::abort();
+  if (read.text.find('\r') != std::string::npos) std::abort();
+  for (const std::string& key : read.unread_keys) {
+    if (korvel::settings_text_get(read.text, key)) std::abort();  // a key with a readable line is read
+  }
+  // A writer's edit of the same text, as settings_read_for_write hands it on.
+  const std::string set = korvel::settings_text_set(read.text, "snow", "icy");
+  if (korvel::settings_text_get(set, "snow") != "icy") std::abort();
+  const std::string removed = korvel::settings_text_remove(set, "snow");
+  if (korvel::settings_text_get(removed, "snow")) std::abort();
+  if (korvel::settings_text_remove(read.text, "snow") != removed) std::abort();
+  return 0;
+}
