@@ -164,7 +164,9 @@ bool update_at_start(const StartEnv& env) {
 
   sweep_updates_folder(env);
 
-  if (settings_get("updates").value_or(std::string()) != "0" && !arg_value(env.args, UPDATED_FROM)) {
+  const std::optional<std::string> updates = settings_get("updates");
+  if (updates && *updates != "0" && *updates != "1") log_bad_setting("settings", "updates", *updates, "1");
+  if (updates != "0" && !arg_value(env.args, UPDATED_FROM)) {
     if (env.install_at_launch && env.install_at_launch()) return true;
   }
   return false;

@@ -220,6 +220,12 @@ TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   install_hands_over = true;
   EXPECT_TRUE(start());
   EXPECT_EQ(installs, 2);
+  // A value other than the two the settings window writes counts as on, and says so.
+  install_hands_over = false;
+  settings_set("updates", "off");
+  EXPECT_FALSE(start());
+  EXPECT_EQ(installs, 3);
+  EXPECT_THAT(test::log_texts(), Contains("settings: bad value \"off\" for updates, using 1"));
 }
 
 TEST_F(UpdateAtStart, ARemovalThatFailsIsLoggedAndTheRestGoOn) {
