@@ -379,6 +379,18 @@ TEST_F(SettingsFile, ATemporaryFileInTheWayIsReplacedNotWrittenThrough) {
   settings_set("snow", "icy");
   EXPECT_FALSE(std::filesystem::exists(dir_.base() / "made through the link"));
   EXPECT_EQ(settings_get("snow"), "icy");
+  // One put there between the removal and the write: the write fails rather than follow it.
+  const SettingsFiles racing{os::read_file, os::create_file_flushed, os::rename_replace, [](const std::filesystem::path& p) {
+                               const bool removed = os::remove_file(p);
+                               std::filesystem::create_symlink(p.parent_path().parent_path() / "victim.txt", p);
+                               return removed;
+                             }};
+  {
+    std::lock_guard lock(SETTINGS_LOCK);
+    EXPECT_FALSE(settings_write_locked("snow=dry_powder\n", racing));
+  }
+  EXPECT_EQ(test::read_all(victim), "mine\n");
+  EXPECT_EQ(settings_get("snow"), "icy");
 #endif
 }
 
