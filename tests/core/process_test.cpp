@@ -136,7 +136,9 @@ TEST(ProcessRun, AnOutputFilePastItsLimitEndsTheProgram) {
   // curl with an answer of unknown length) would fill the disk until its time limit.
   const test::ScopedDataDir dir;
   const std::filesystem::path out = dir.base() / "download.part";
-  ProcessCommand command{test::helper_exe("process_child"), {"fill", path_text(out), "-1"}, true};
+  // A gigabyte: far more than a 20 ms look at the file lets through, and an end by itself when
+  // nothing watches.
+  ProcessCommand command{test::helper_exe("process_child"), {"fill", path_text(out), std::to_string(1 << 30)}, true};
   command.out_file = WatchedFile{out, 65536};
   const ProcessResult r = run_and_capture(command, 60s);
   EXPECT_EQ(r.status, ProcessStatus::OutputTooLong);

@@ -4,7 +4,7 @@
 //                 small pieces, so a runner that reads only one pipe at a time stalls
 //   sleep MS      sleeps
 //   touch PATH    creates an empty file, so a test can tell how far the program got
-//   fill PATH N   writes N bytes to the file, flushed piece by piece; without end when N < 0
+//   fill PATH N   writes N bytes to the file, flushed piece by piece
 //   exit CODE     ends with that exit code
 #include <chrono>
 #include <cstdio>
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
       if (f == nullptr) return 2;
       const long bytes = std::strtol(argv[++i], nullptr, 10);
       const std::string piece(4096, 'x');
-      for (long left = bytes; bytes < 0 || left > 0; left -= static_cast<long>(piece.size())) {
-        const std::size_t n = bytes >= 0 && left < static_cast<long>(piece.size()) ? static_cast<std::size_t>(left) : piece.size();
+      for (long left = bytes; left > 0; left -= static_cast<long>(piece.size())) {
+        const std::size_t n = left < static_cast<long>(piece.size()) ? static_cast<std::size_t>(left) : piece.size();
         if (std::fwrite(piece.data(), 1, n, f) != n) return 3;
         std::fflush(f);
       }

@@ -30,9 +30,9 @@ void FakeCurl::answer(std::string_view name, const std::string& body, int status
   write_all(dir_ / (base + ".delay_ms"), std::to_string(delay_ms));
 }
 
-void FakeCurl::answer_endless(std::string_view name, const std::string& body, int cap_ms) {
+void FakeCurl::answer_endless(std::string_view name, const std::string& body, std::uint64_t bytes) {
   answer(name, body);
-  write_all(dir_ / (std::string(name) + ".endless"), cap_ms > 0 ? std::to_string(cap_ms) : std::string());
+  write_all(dir_ / (std::string(name) + ".endless"), std::to_string(bytes));
 }
 
 std::vector<std::vector<std::string>> FakeCurl::calls() const {

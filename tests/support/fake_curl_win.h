@@ -3,6 +3,7 @@
 // every program the test starts (korvel.exe too) inherits it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,10 +21,9 @@ class FakeCurl {
   // The answer to every address whose last path part is `name` ("complete", "geocode").
   void answer(std::string_view name, const std::string& body, int status = 200, int delay_ms = 0);
 
-  // An answer without a length that never ends: curl writes the body again and again, as an
-  // older curl does whatever --max-filesize says, until it is ended or its time limit (or the
-  // cap, when given) passed.
-  void answer_endless(std::string_view name, const std::string& body, int cap_ms = 0);
+  // An answer without a length that runs on for `bytes`: curl writes the body again and again,
+  // as an older curl does whatever --max-filesize says, until it is ended.
+  void answer_endless(std::string_view name, const std::string& body, std::uint64_t bytes);
 
   // The arguments of each run so far, in order.
   std::vector<std::vector<std::string>> calls() const;

@@ -174,8 +174,13 @@ void HttpsServer::serve(SocketHandle connection) {
       }
       return true;
     };
-    if (send_all(bytes) && answer.endless && !answer.body.empty()) {
-      while (send_all(answer.body)) {
+    if (send_all(bytes) && answer.extra > 0 && !answer.body.empty()) {
+      std::string block;
+      while (block.size() < 65536) block += answer.body;
+      for (std::size_t left = answer.extra; left > 0;) {
+        const std::size_t n = std::min(left, block.size());
+        if (!send_all(std::string_view(block).substr(0, n))) break;
+        left -= n;
       }
     }
     SSL_shutdown(ssl);

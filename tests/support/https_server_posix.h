@@ -41,7 +41,8 @@ struct HttpsAnswer {
   std::chrono::milliseconds delay{0};     // wait this long before the answer
   std::string location{};                 // a Location header: where a redirect points
   std::optional<std::size_t> cut_at{};    // hang up after this many body bytes (a cut transfer)
-  bool endless = false;                   // the body again and again until the client goes away
+  std::size_t extra = 0;                  // after the body, this many more bytes of it again:
+                                          // an answer that runs on past every bound
 };
 
 using HttpsHandler = std::function<HttpsAnswer(const RecordedRequest&)>;

@@ -7,11 +7,10 @@
 //                       (https://host/weatherapi/.../complete?lat=.. answers from complete.body)
 //   <name>.status       its HTTP status (default 200)
 //   <name>.delay_ms     how long the server takes to answer
-//   <name>.endless      present: the answer has no length and never ends; as an older curl
-//                       does then, --max-filesize is not looked at, and the body is written
-//                       again and again (to the standard output or the -o file) until curl is
-//                       ended or its -m time passed (exit 28); a number in the file, when
-//                       there is one, is a shorter time in ms
+//   <name>.endless      the answer has no length and runs on for the number of bytes the file
+//                       holds: as an older curl does then, --max-filesize is not looked at, and
+//                       the body is written again and again (to the standard output or the -o
+//                       file) until that many bytes went out or curl is ended
 //
 // and acts as curl does with the options the program passes: "-f" fails on a status of 400 or
 // more (exit 22), "--max-filesize" refuses a larger answer (exit 63), "-m" ends a slower
@@ -141,13 +140,17 @@ int main() {
     const std::string output = option(args, "-o");
     std::FILE* out = output.empty() ? stdout : _wfopen(utf8_path(output).c_str(), L"wb");
     if (out == nullptr) return fail(23, "Failure writing output to destination", w, status);
-    const long cap = number(file(base + ".endless"), limit_ms > 0 ? limit_ms : 60000);
-    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(cap);
-    while (GetTickCount64() < until) {
-      if (std::fwrite(body.data(), 1, body.size(), out) != body.size()) return fail(23, "Failure writing output", w, status);
+    std::string block;
+    while (block.size() < 65536) block += body;
+    for (long long left = std::strtoll(file(base + ".endless").c_str(), nullptr, 10); left > 0;) {
+      const std::size_t n = left < static_cast<long long>(block.size()) ? static_cast<std::size_t>(left) : block.size();
+      if (std::fwrite(block.data(), 1, n, out) != n) return fail(23, "Failure writing output", w, status);
       std::fflush(out);
+      left -= static_cast<long long>(n);
     }
-    return fail(28, "Operation timed out after " + std::to_string(cap) + " milliseconds", w, status);
+    if (out != stdout) std::fclose(out);
+    if (!w.empty()) std::fputs(write_out(w, status).c_str(), stdout);
+    return 0;
   }
   const long max_size = number(option(args, "--max-filesize"), 0);
   if (max_size > 0 && static_cast<long>(body.size()) > max_size) return fail(63, "Maximum file size exceeded", w, status);

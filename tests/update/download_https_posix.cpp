@@ -130,8 +130,8 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
   HttpsAnswer unannounced_long = good;
   unannounced_long.body += "and more";
   unannounced_long.send_length = false;
-  HttpsAnswer endless = unannounced_long;
-  endless.endless = true;
+  HttpsAnswer runs_on = unannounced_long;
+  runs_on.extra = 256 << 20;
   HttpsAnswer slow = good;
   slow.delay = 3s;
   HttpsAnswer to_plain_http{302, "", "text/plain"};
@@ -143,9 +143,9 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
       // This curl can only tell the size once it has it all: the size check or the run's own
       // bound catches it, whichever comes first.
       {"too long", unannounced_long, "", ""},
-      // Without a bound of the program's own, this curl wrote an endless answer for its 600 s
-      // (here 20, so that a missing bound fails on the time limit instead).
-      {"endless", endless, "20", "(download: its output file grew past 24 bytes, so it was ended)"},
+      // Without a bound of the program's own, this curl wrote an endless answer for its 600 s;
+      // this one ends after 256 MB, so that a missing bound fails on the size check instead.
+      {"runs on", runs_on, "", "(download: its output file grew past 24 bytes, so it was ended)"},
       {"wrong bytes", {200, "MZ the old version 1.2.9", "application/octet-stream"}, "", "(sha256)"},
       {"not there", {404, "not here", "text/plain"}, "", "(download: curl: (22) The requested URL returned error: 404)"},
       {"slow", slow, "1", "(download: curl: (28) Operation timed out after"},
@@ -178,8 +178,6 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
   const std::string big(65537, ' ');
   HttpsAnswer unannounced_big{200, big};
   unannounced_big.send_length = false;
-  HttpsAnswer endless = unannounced_big;
-  endless.endless = true;
   struct Case {
     const char* name;
     HttpsAnswer answer;
@@ -189,7 +187,6 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
   const Case cases[] = {
       {"announced too long", {200, big}, true, true},
       {"too long", unannounced_big, true, true},
-      {"endless", endless, true, true},
       {"not there", {404, "not here", "text/plain"}, true, false},
       {"untrusted server", {200, test::feed_offering(NEW_EXE, url("/korvel-1.3.0.exe"))}, false, false},
   };

@@ -352,8 +352,8 @@ TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRo
 }
 
 // An older curl writes an answer of unknown length whatever --max-filesize says: without a
-// bound of the program's own, the part file grew for all of curl's 600 s (here capped at 30 s,
-// so that a missing bound fails on curl's time limit instead of the test's).
+// bound of the program's own, the part file grew for all of curl's 600 s (this answer ends after
+// 256 MB, so that a missing bound fails on the size check instead).
 TEST(InstallUnderWine, ADownloadWithoutEndIsEndedAtItsAnnouncedSize) {
   test::reset_update_state();
   WineInstall w("signal");
@@ -361,7 +361,7 @@ TEST(InstallUnderWine, ADownloadWithoutEndIsEndedAtItsAnnouncedSize) {
   const std::string exe_url = "https://updates.korvel.invalid/releases/korvel-1.3.0.exe";
   test::FakeCurl curl;
   curl.answer("v1.json", test::feed_offering(w.fresh, exe_url));
-  curl.answer_endless("korvel-1.3.0.exe", w.fresh, 30000);
+  curl.answer_endless("korvel-1.3.0.exe", w.fresh, 256 << 20);
   EXPECT_TRUE(run_update_check(system_update_env(), true));
   EXPECT_EQ(test::log_texts().back(),
             "update: download refused (download: its output file grew past " + std::to_string(w.fresh.size()) +

@@ -76,15 +76,15 @@ TEST_F(ForecastOverHttps, BadAnswersFail) {
 }
 
 TEST_F(ForecastOverHttps, AnAnswerWithoutALengthIsEndedAtTheBound) {
-  // This curl ignores --max-filesize when the answer gives no length, and took an endless one
-  // into memory for all of its 15 s (the process grew by hundreds of megabytes).
-  test::HttpsAnswer endless{200, std::string(65536, ' ')};
-  endless.send_length = false;
-  endless.endless = true;
-  const ForecastResult r = fetch(endless);
+  // This curl ignores --max-filesize when the answer gives no length, and took a long one into
+  // memory for all of its 15 s (the process grew by hundreds of megabytes).
+  test::HttpsAnswer long_answer{200, std::string(65536, ' ')};
+  long_answer.send_length = false;
+  long_answer.extra = 64 << 20;
+  const ForecastResult r = fetch(long_answer);
   ASSERT_TRUE(std::holds_alternative<std::string>(r));
   EXPECT_EQ(std::get<std::string>(r), "more than 200000 bytes of output, so it was ended");
-  const CitySearchResult city = search(endless);
+  const CitySearchResult city = search(long_answer);
   EXPECT_EQ(city.outcome, CityOutcome::Failed);
   EXPECT_EQ(city.failure, "more than 200004 bytes of output, so it was ended");
 }

@@ -55,9 +55,9 @@ TEST(CurlRequestsUnderWine, AnAnswerWithoutALengthIsEndedAtTheBound) {
   // An older curl ignores --max-filesize for such an answer and grew the program from 65 to
   // 341 MB in 30 s.
   test::FakeCurl curl;
-  curl.answer_endless("complete", std::string(65536, ' '));
+  curl.answer_endless("complete", std::string(65536, ' '), 64 << 20);
   EXPECT_EQ(std::get<std::string>(fetch_forecast(SERVICE, 50.5, -3.0)), "more than 200000 bytes of output, so it was ended");
-  curl.answer_endless("geocode", std::string(65536, ' '));
+  curl.answer_endless("geocode", std::string(65536, ' '), 64 << 20);
   EXPECT_EQ(city_search(SERVICE, "Lviv", "en").failure, "more than 200004 bytes of output, so it was ended");
 }
 
