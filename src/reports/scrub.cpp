@@ -190,16 +190,18 @@ std::string module_name(std::string_view path, const ScrubNames& names) {
   return scrub_text(sep == std::string_view::npos ? path : path.substr(sep + 1), names);
 }
 
-void scrub_string(json& object, const char* key, const ScrubNames& names) {
+using Rewrite = std::string (*)(std::string_view, const ScrubNames&);
+
+// The string field of an object, where there is one, rewritten; scrubbed as a text by default.
+void scrub_string(json& object, const char* key, const ScrubNames& names,
+                  Rewrite rewrite = static_cast<Rewrite>(scrub_text)) {
   if (!object.is_object()) return;
   const auto it = object.find(key);
-  if (it != object.end() && it->is_string()) *it = scrub_text(it->get_ref<const std::string&>(), names);
+  if (it != object.end() && it->is_string()) *it = rewrite(it->get_ref<const std::string&>(), names);
 }
 
 void scrub_module_path(json& object, const char* key, const ScrubNames& names) {
-  if (!object.is_object()) return;
-  const auto it = object.find(key);
-  if (it != object.end() && it->is_string()) *it = module_name(it->get_ref<const std::string&>(), names);
+  scrub_string(object, key, names, module_name);
 }
 
 void scrub_all_strings(json& value, const ScrubNames& names) {

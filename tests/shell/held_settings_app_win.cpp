@@ -39,34 +39,39 @@ void write_saved() {
   test::write_all(settings_path(), text);
 }
 
-// Holds settings.txt open for reading with no sharing at all: no other program can open it.
-struct HeldFile {
-  HANDLE h = CreateFileW(settings_path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ~HeldFile() { release(); }
-  void release() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    h = INVALID_HANDLE_VALUE;
-  }
-};
+// settings.txt open for reading with no sharing at all: no other program can open it.
+UniqueHandle hold_settings() {
+  const HANDLE h = CreateFileW(settings_path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
 
 ::testing::AssertionResult logged_line(std::string_view text) {
   return test::wait_for(std::string(text), [text] { return test::has_log_line(text); }, BOUND);
 }
 
-TEST(HeldSettingsApp, ChangesAfterAHeldStartKeepEverySavedKey) {
-  ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
-  test::ScopedDataDir dir;
-  write_saved();
+// The saved keys in a data folder of the test's own, and settings.txt held from the start.
+class HeldSettingsApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
+    write_saved();
+    held_ = hold_settings();
+    ASSERT_TRUE(held_);
+  }
+
+  test::ScopedDataDir dir_;
+  UniqueHandle held_;
+};
+
+TEST_F(HeldSettingsApp, ChangesAfterAHeldStartKeepEverySavedKey) {
   {
-    HeldFile held;
-    ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
     test::TrayApp app;
     // No --exit-after: a first-run wizard would open if the start took welcomed=1 for unread.
     ASSERT_TRUE(test::start_with_tray(app, L"--cpu", BOUND));
     ASSERT_TRUE(logged_line("settings: settings.txt still cannot be read, starting on the defaults; a change saves only itself"));
     EXPECT_TRUE(logged_line("wizard: settings.txt cannot be read, so the first-run wizard waits for a start that can read it"));
     EXPECT_EQ(test::process_window(app.pid, L"KorvelWizard"), nullptr);
-    held.release();
+    held_.reset();
 
     // The user switches snowing off and Auto on: the file held the five snow keys, the four
     // weather keys and the trees, which the start could not read.
@@ -90,18 +95,13 @@ TEST(HeldSettingsApp, ChangesAfterAHeldStartKeepEverySavedKey) {
   EXPECT_TRUE(test::has_log_line("weather: auto=1 place=city"));
 }
 
-TEST(HeldSettingsApp, AFileLetGoWhileTheStartWaitsIsRead) {
-  ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
-  test::ScopedDataDir dir;
-  write_saved();
-  HeldFile held;
-  ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+TEST_F(HeldSettingsApp, AFileLetGoWhileTheStartWaitsIsRead) {
   const UniqueHandle app = test::start_korvel(L"--cpu --exit-after 2");
   ASSERT_TRUE(app);
   test::EndIfRunning stop{app.get()};
   // Let go as soon as the start says it waits: within milliseconds of a 5 s wait.
   ASSERT_TRUE(logged_line("settings: settings.txt cannot be read, trying again for 5 s"));
-  held.release();
+  held_.reset();
   EXPECT_EQ(test::wait_exit(app, BOUND_MS), std::optional<DWORD>(0));
   EXPECT_TRUE(test::logged("settings: settings.txt read after "));
   EXPECT_TRUE(test::has_log_line("settings: Saved { snowing: true, intensity: 3, snow: 4, shy: HideNow, shy_snow: false }"));
