@@ -213,13 +213,20 @@ SettingsText settings_text_of(std::string bytes) {
   out.text.reserve(text.size());
   std::unordered_set<std::string_view> bad_keys;
   std::size_t number = 0;
+  const auto skip_line_end = [&text](std::size_t at) {
+    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+  };
   for (std::size_t pos = 0; pos < text.size();) {
     ++number;
+    // An empty line is its line end alone: passed at the speed of a byte loop.
+    if (text[pos] == '\n' || text[pos] == '\r') {
+      pos = skip_line_end(pos);
+      continue;
+    }
     const std::size_t len = line_length(text, pos);
     const std::string_view line = text.substr(pos, len);
     pos += len;
-    if (pos < text.size()) pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
-    if (len == 0) continue;
+    if (pos < text.size()) pos = skip_line_end(pos);
     if (utf8_valid(line)) {
       if (trim_ws(line).empty()) continue;
       out.text.append(line);
