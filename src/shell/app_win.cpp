@@ -144,7 +144,7 @@ struct AppStart {
   std::optional<ReportsGuard> reports;
   RunOptions options;
   // settings.txt as start-up read it, once, waiting a moment for a file another program holds;
-  // every start-up reader takes its keys from it.
+  // every start-up reader takes its keys from it, and it is let go before the frame loop.
   SettingsText settings;
   UniqueHandle instance_mutex;  // the single-instance mutex; let go before a restart
   HINSTANCE instance = nullptr;
@@ -412,6 +412,7 @@ int run_app(const std::vector<std::string>& args) {
   create_overlays(app);
   start_mouse_hook(app);
   start_first_run_ui(app);
+  app.settings = {};  // every start-up reader has had its keys; a large file is not kept for the run
   measure_window_corners(app);
   build_frame(app);
   run_frame_loop(app);
