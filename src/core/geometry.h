@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace korvel {
 
@@ -41,6 +42,14 @@ constexpr bool contains(const Rect& outer, const Rect& inner) {
 constexpr bool point_in_rect(const Rect& r, float x, float y) {
   return static_cast<float>(r.l) <= x && x < static_cast<float>(r.r) && static_cast<float>(r.t) <= y &&
          y < static_cast<float>(r.b);
+}
+
+// The point lies in one of the rectangles, tested in list order.
+inline bool point_in_any(const std::vector<Rect>& rects, float x, float y) {
+  for (const Rect& r : rects) {
+    if (point_in_rect(r, x, y)) return true;
+  }
+  return false;
 }
 
 // A point or a direction in physical pixels, y growing downward.

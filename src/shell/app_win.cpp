@@ -42,7 +42,6 @@
 #include "shell/sharing_watch_win.h"
 #include "shell/wallpaper_win.h"
 #include "shell/startup.h"
-#include "shell/tray_post.h"
 #include "shell/tray_win.h"
 #include "shell/update_start_win.h"
 
@@ -163,7 +162,6 @@ struct AppStart {
 
 // The neighbours that lower layers reach through a function, so that none includes the shell.
 void hand_over_shell_services(AppStart& app) {
-  set_tree_menu_opener(&open_tree_menu);
   set_settings_frame_pump(&pump_frame);
   WizardServices wizard = wizard_services();
   wizard.pump_frame = &pump_frame;

@@ -1,44 +1,58 @@
 #include "shell/frame_trees.h"
 
-#include <cstdint>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
 #include "sim/press.h"
 #include "tree/tree_config.h"
-#include "ui/shell_state.h"
-#include "ui/tree_menu.h"
-#include "shell/mouse_hook.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
+namespace {
 
-bool settle_tree_edit(std::optional<std::uint64_t> picked, bool edit_mode, TreeEditSystem& system) {
-  if (picked) {
-    edit_picked_tree(static_cast<std::size_t>(*picked));
-    system.settings_refresh();
-    // The open menu shows the tree edited before: it closes and opens again for the picked one.
-    if (TREE_MENU_OPEN.load()) {
-      TREE_MENU_REOPEN = true;
-      system.end_menu();
-    }
+void take_picked_tree(World& world, TreeEditSystem& system) {
+  const std::optional<std::uint64_t> picked = std::exchange(world.picked_tree, std::nullopt);
+  if (!picked) return;
+  if (store_picked_tree(static_cast<std::size_t>(*picked))) request_tree_menu();
+  system.settings_refresh();
+  // The open menu shows the tree edited before: it closes and opens again for the picked one.
+  if (TREE_MENU_OPEN.load()) {
+    TREE_MENU_REOPEN = true;
+    system.end_menu();
   }
-  if (TREE_EDIT_MODE.load() && system.escape_down()) disarm_mouse_hook();
-  const bool edit = TREE_EDIT_MODE.load();
-  if (edit != edit_mode) {
-    log_line(fmt::format("tree: edit mode {}", edit ? "on" : "off"));
-    if (!edit && TREE_MENU_OPEN.load()) system.end_menu();
-  }
-  return edit;
 }
 
-bool FrameTreeEdit::after_presses(std::span<const PressOutcome> presses, std::optional<std::uint64_t> picked,
-                                  bool edit_mode) {
-  for (const PressOutcome& p : presses) {
-    log_line(press_line(p.x, p.y, p.took));
-    if (!p.took && TREE_EDIT_MODE.load()) disarm_mouse_hook();
+void take_dropped_tree(World& world, TreeEditSystem& system) {
+  if (world.tree_drop.index == -1) return;
+  const auto index = static_cast<std::size_t>(world.tree_drop.index);
+  world.tree_drop.index = -1;
+  if (store_dropped_tree(index, world.tree_drop.spec)) request_tree_menu();
+  log_line(dragged_tree_line(index, world.tree_drop.spec));
+  system.settings_refresh();
+}
+
+}  // namespace
+
+TreeEditInput tree_edit_input(TreeEditSystem& system) {
+  const bool mode = TREE_EDIT_MODE.load();
+  return {mode, mode && system.escape_down()};
+}
+
+void settle_tree_edit(World& world, bool mode_before, std::optional<Rect> primary_work_area,
+                      TreeEditSystem& system) {
+  for (const PressOutcome& p : world.presses) log_line(press_line(p.x, p.y, p.took));
+  take_picked_tree(world, system);
+  // Only this thread starts the mode, so a mode the World left that is still on was ended by
+  // the step; one the hook ended meanwhile reaches the World in the next frame.
+  if (!world.tree_edit_mode && TREE_EDIT_MODE.load()) end_tree_edit_mode();
+  if (world.tree_edit_mode != mode_before) {
+    log_line(fmt::format("tree: edit mode {}", world.tree_edit_mode ? "on" : "off"));
+    if (!world.tree_edit_mode && TREE_MENU_OPEN.load()) system.end_menu();
   }
-  return settle_tree_edit(picked, edit_mode, system_);
+  take_dropped_tree(world, system);
+  publish_primary_work_area(primary_work_area);
 }
 
 std::string dragged_tree_line(std::size_t index, const TreeSpec& spec) {

@@ -1,20 +1,21 @@
-// The frame step's part of the decorated trees that belongs to the shell: what the presses of a
-// step mean for the tree edit mode, a picked tree, and the line that says where a dragged tree
-// was dropped. The held tree itself follows the cursor in the simulation (sim/tree_hold.h).
+// The frame step's part of the decorated trees that belongs to the shell: the tree edit mode
+// (ui/tree_edit.h) that the step takes before its presses, and what the step leaves in the World
+// after them, carried out once the step is done: the presses' lines, a picked tree made the
+// edited one, the mode's changes, a dropped tree stored, the work area for the tree edit menu.
+// The held tree itself follows the cursor in the simulation (sim/tree_hold.h).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
+#include "core/geometry.h"
 #include "sim/sim.h"
 #include "tree/tree.h"
 
 namespace korvel {
 
-// The system calls of the tree edit work, asked in the order the step needs them.
+// The system calls of the tree edit work, asked in the order the frame needs them.
 class TreeEditSystem {
  public:
   virtual bool escape_down() = 0;       // Esc is down now
@@ -25,24 +26,17 @@ class TreeEditSystem {
   ~TreeEditSystem() = default;
 };
 
-// After the presses: a picked tree becomes the edited one (saved, and the menu asked for; an
-// open menu closes with TREE_MENU_REOPEN set, so that it opens again for the picked tree), Esc
-// ends the tree edit mode, and a change of the mode from the World's (`edit_mode`) is logged
-// ("tree: edit mode on/off"); the mode's end closes an open menu. The mode the World takes for
-// the rest of the frame.
-bool settle_tree_edit(std::optional<std::uint64_t> picked, bool edit_mode, TreeEditSystem& system);
+// Before the step: TREE_EDIT_MODE, and Esc while the mode is on.
+TreeEditInput tree_edit_input(TreeEditSystem& system);
 
-// The shell's answer to the step after its presses: each press is logged (press_line), one
-// that took nothing ends the tree edit mode while it is on, and then settle_tree_edit.
-class FrameTreeEdit final : public TreeEditShell {
- public:
-  explicit FrameTreeEdit(TreeEditSystem& system) : system_(system) {}
-  bool after_presses(std::span<const PressOutcome> presses, std::optional<std::uint64_t> picked,
-                     bool edit_mode) override;
-
- private:
-  TreeEditSystem& system_;
-};
+// After the step, in this order: each press is logged (press_line); a picked tree becomes the
+// edited one (saved, the menu asked for, and an open menu closed with TREE_MENU_REOPEN set so
+// that it opens again for the picked tree); a mode the step ended ends TREE_EDIT_MODE; a change
+// of the World's mode from `mode_before` is logged ("tree: edit mode on/off"), and its end
+// closes an open menu; a dropped tree is stored and logged; the work area of the first monitor
+// is published for the menu's Add tree.
+void settle_tree_edit(World& world, bool mode_before, std::optional<Rect> primary_work_area,
+                      TreeEditSystem& system);
 
 // "tree: dragged tree {} to h={} place={}" for the configuration index (shown from 1).
 std::string dragged_tree_line(std::size_t index, const TreeSpec& spec);

@@ -26,7 +26,7 @@
 #include "sim/tree_world.h"
 #include "tree/tree_config.h"
 #include "ui/shell_state.h"
-#include "ui/tree_menu.h"
+#include "ui/tree_edit.h"
 #include "ui/ui_flags.h"
 #include "ui/update_step.h"
 #include "update/update_paths.h"
@@ -249,7 +249,7 @@ void remove_tray_icon(Overlay& o) {
 }
 
 bool paused_frame(Overlay& o, FrameMode mode) {
-  disarm_mouse_hook();
+  end_tree_edit_mode();
   if (TREE_MENU_OPEN.load()) EndMenu();
   if (!o.overlay_hidden) {
     for (HWND w : renderer_windows(o.renderer)) ShowWindow(w, SW_HIDE);
@@ -290,7 +290,7 @@ void take_tree_config(ShellFrame& shell) {
   shell.trees = take_pending_trees();
   if (!shell.trees) return;
   shell.animations_off = client_animations_off();
-  if (!shell.trees->config.trees.empty() && !shell.trees->config.trees.front().on) disarm_mouse_hook();
+  if (!shell.trees->config.trees.empty() && !shell.trees->config.trees.front().on) end_tree_edit_mode();
 }
 
 std::vector<PointerEvent> take_pointer_events() {
@@ -323,15 +323,6 @@ SnowfallFacts snowfall_facts(const std::optional<WeatherSnow>& ws, const UiFlags
   return facts;
 }
 
-void store_drop(World& world) {
-  if (world.tree_drop.index == -1) return;
-  const std::size_t index = static_cast<std::size_t>(world.tree_drop.index);
-  world.tree_drop.index = -1;
-  store_dropped_tree(index, world.tree_drop.spec);
-  log_line(dragged_tree_line(index, world.tree_drop.spec));
-  settings_refresh();
-}
-
 struct StepTimes {
   Clock::duration scan{};
   Clock::duration step{};
@@ -348,9 +339,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
   shell.physics = snow_kind_change(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
   take_tree_config(shell);
-  SystemTreeEdit system;
-  FrameTreeEdit tree_edit(system);
-  shell.tree_edit = &tree_edit;
+  SystemTreeEdit tree_edit;
 
   const Clock::time_point now = Clock::now();
   const float dt = now > o.last_frame_at ? std::chrono::duration<float>(now - o.last_frame_at).count() : 0.0f;
@@ -387,10 +376,12 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   // the desktop scan in the queue.
   drain_hook_clicks();
   shell.pointer = take_pointer_events();
+  shell.tree_edit = tree_edit_input(tree_edit);
   input.shell = std::move(shell);
+  const bool edit_mode_before = w.tree_edit_mode;
   step(w, input);
-  store_drop(w);
-  publish_primary_work_area(o.monitors.empty() ? std::nullopt : std::optional<Rect>(o.monitors.front().work));
+  settle_tree_edit(w, edit_mode_before, o.monitors.empty() ? std::nullopt : std::optional<Rect>(o.monitors.front().work),
+                   tree_edit);
   publish_hook_regions(w.grab_regions, w.tree_edit_mode ? tree_grab_rects(w) : std::vector<Rect>{});
   times.step = Clock::now() - step_start;
   return times;

@@ -5,16 +5,15 @@
 #include "core/log.h"
 #include "sim/point_in.h"
 #include "ui/shell_state.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
 
 Locked<std::vector<MouseClick>> HOOK_CLICKS;
 Locked<std::vector<GrabEvent>> HOOK_GRABS;
-Locked<std::vector<Rect>> SCENE_REGIONS;
 Locked<std::vector<Rect>> SHIFT_REGIONS;
 std::atomic<bool> LEFT_CAPTURED{false};
 std::atomic<bool> RIGHT_CAPTURED{false};
-std::atomic<bool> TREE_MENU_OPEN{false};
 
 namespace {
 
@@ -45,7 +44,7 @@ bool left_down(const HookEvent& e, HookSystem& system) {
     case LeftPress::Pass:
       return false;
     case LeftPress::DisarmAndPass:
-      disarm_mouse_hook();
+      end_tree_edit_mode();
       return false;
     case LeftPress::Swallow:
       break;
@@ -65,14 +64,9 @@ bool right_down(const HookEvent& e, HookSystem& system) {
 
 }  // namespace
 
-bool hit_scene_regions(std::int32_t x, std::int32_t y) { return hit_regions(SCENE_REGIONS, x, y); }
+bool hit_scene_regions(std::int32_t x, std::int32_t y) { return SCENE_REGIONS.contains(x, y); }
 
 bool hit_shift_regions(std::int32_t x, std::int32_t y) { return hit_regions(SHIFT_REGIONS, x, y); }
-
-void disarm_mouse_hook() {
-  TREE_EDIT_MODE.store(false);
-  SCENE_REGIONS.replace({});
-}
 
 void reset_hook_input() {
   SHIFT_REGIONS.replace({});
@@ -120,7 +114,7 @@ std::vector<GrabEvent> take_hook_grabs() { return HOOK_GRABS.take(); }
 
 void publish_hook_regions(std::vector<Rect> shift_regions, std::vector<Rect> scene_regions) {
   SHIFT_REGIONS.replace(std::move(shift_regions));
-  SCENE_REGIONS.replace(std::move(scene_regions));
+  SCENE_REGIONS.publish(std::move(scene_regions));
 }
 
 }  // namespace korvel

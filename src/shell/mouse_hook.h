@@ -4,7 +4,9 @@
 // menu in the tree edit mode) or to the window under the cursor. Presses for the scene are
 // swallowed with their releases and queued for the frame step, which in turn publishes the
 // regions where presses are taken. Everything here is shared by the hook thread and the UI
-// thread; each list has a lock of its own and no code holds two of them.
+// thread; each list has a lock of its own and no code holds two of them. The tree edit mode's
+// values that the hook reads (TREE_EDIT_MODE, TREE_MENU_OPEN, SCENE_REGIONS) are the mode's
+// own, in ui/tree_edit.h.
 #pragma once
 
 #include <atomic>
@@ -39,18 +41,13 @@ constexpr std::size_t HOOK_CLICKS_MAX = 64;
 
 extern Locked<std::vector<MouseClick>> HOOK_CLICKS;  // every left press, until the frame takes them
 extern Locked<std::vector<GrabEvent>> HOOK_GRABS;    // swallowed presses and their releases
-extern Locked<std::vector<Rect>> SCENE_REGIONS;      // the trees while the edit mode is on
 extern Locked<std::vector<Rect>> SHIFT_REGIONS;      // where a Shift-press can scoop or grab snow
 
 extern std::atomic<bool> LEFT_CAPTURED;   // a left press was swallowed: swallow the next release
 extern std::atomic<bool> RIGHT_CAPTURED;  // a right press was swallowed: swallow the next release
-extern std::atomic<bool> TREE_MENU_OPEN;  // the tree edit menu is open (set by that menu)
 
 bool hit_scene_regions(std::int32_t x, std::int32_t y);
 bool hit_shift_regions(std::int32_t x, std::int32_t y);
-
-// Ends the tree edit mode and forgets the tree regions.
-void disarm_mouse_hook();
 
 // Forgets the Shift regions, the left capture and the queued grab events, so that no stale
 // press survives a pause.

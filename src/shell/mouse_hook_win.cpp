@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/log.h"
+#include "ui/tree_edit.h"
 #include "shell/mouse_hook.h"
-#include "shell/tray_post.h"
 
 namespace korvel {
 namespace {
@@ -27,7 +27,7 @@ class WindowsHookSystem final : public HookSystem {
   }
 
   // Posted, never sent: the hook must not wait on the UI thread.
-  void post_tree_menu() override { post_to_tray(WM_OPEN_TREE_MENU); }
+  void post_tree_menu() override { post_tree_menu_request(); }
 };
 
 WindowsHookSystem SYSTEM;

@@ -11,7 +11,6 @@
 #include "shell/handles_win.h"
 #include "shell/notice_balloon_win.h"
 #include "shell/tray_icon.h"
-#include "shell/tree_menu_win.h"
 
 namespace korvel {
 namespace {

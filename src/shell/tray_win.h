@@ -7,8 +7,9 @@
 #include <shellapi.h>
 
 #include "ui/news_dialog_win.h"
+#include "ui/tree_edit.h"
+#include "ui/tree_menu_win.h"
 #include "ui/ui_services.h"
-#include "shell/tray_post.h"
 
 namespace korvel {
 
@@ -21,7 +22,7 @@ static_assert(WM_OPEN_TREE_MENU == WM_APP + 2);
 // Timers that drive frames inside a modal loop on the tray window: the news dialog's and the
 // tree edit menu's.
 constexpr UINT_PTR NEWS_DIALOG_TIMER = NEWS_TIMER;
-constexpr UINT_PTR TREE_MENU_TIMER = 22;
+static_assert(TREE_MENU_TIMER == 22);
 constexpr UINT TRAY_ICON_ID = 1;
 
 // GUID_CONSOLE_DISPLAY_STATE: the headers declare it, no import library defines it. The tray

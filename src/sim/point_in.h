@@ -1,5 +1,5 @@
-// Point-in-rectangle tests of the simulation over lists of rectangles, by point_in_rect of
-// core/geometry.h: left and top inclusive, right and bottom exclusive.
+// Point-in-rectangle tests of the simulation over lists of rectangles, beside point_in_any of
+// core/geometry.h and by its point_in_rect: left and top inclusive, right and bottom exclusive.
 #pragma once
 
 #include <vector>
@@ -13,13 +13,6 @@ namespace korvel {
 inline bool point_in_rect_flat(const Rect& r, float x, float y) {
   return (static_cast<float>(r.l) <= x) & (x < static_cast<float>(r.r)) & (static_cast<float>(r.t) <= y) &
          (y < static_cast<float>(r.b));
-}
-
-inline bool point_in_any(const std::vector<Rect>& rects, float x, float y) {
-  for (const Rect& r : rects) {
-    if (point_in_rect(r, x, y)) return true;
-  }
-  return false;
 }
 
 // The centre of a rectangle with integer halving toward zero, as the paused-monitor tests take it.

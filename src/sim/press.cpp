@@ -57,6 +57,13 @@ bool press_at(World& w, float x, float y) {
   return pick_tree(w, x, y);
 }
 
+bool next_tree_edit_mode(const TreeEditInput& input, std::span<const PressOutcome> presses, bool picked) {
+  bool mode = input.mode;
+  for (const PressOutcome& p : presses) mode = mode && p.took;
+  if (picked) mode = true;
+  return mode && !input.escape;
+}
+
 std::string press_line(std::int32_t x, std::int32_t y, bool success) {
   return fmt::format("shift press at ({},{}): {}", x, y, success ? "grabbed or scooped a snowball" : "nothing to grab");
 }

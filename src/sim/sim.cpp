@@ -63,6 +63,7 @@ void apply_tree_config(World& world, const ShellFrame& shell) {
 // A release lets go of a held tree where the button came up, else of what the cursor carries.
 void apply_pointer_events(World& world, const ShellFrame& shell) {
   world.presses.clear();
+  world.picked_tree.reset();
   for (const PointerEvent& e : shell.pointer) {
     const float x = static_cast<float>(e.x);
     const float y = static_cast<float>(e.y);
@@ -78,10 +79,9 @@ void apply_pointer_events(World& world, const ShellFrame& shell) {
   }
 }
 
-void apply_tree_edit_answer(World& world, const ShellFrame& shell) {
-  if (shell.tree_edit == nullptr) return;
-  const std::optional<std::uint64_t> picked = std::exchange(world.picked_tree, std::nullopt);
-  world.tree_edit_mode = shell.tree_edit->after_presses(world.presses, picked, world.tree_edit_mode);
+void apply_tree_edit_mode(World& world, const ShellFrame& shell) {
+  if (!shell.tree_edit) return;
+  world.tree_edit_mode = next_tree_edit_mode(*shell.tree_edit, world.presses, world.picked_tree.has_value());
 }
 
 void apply_foreground(World& world, const ShellFrame& shell) { world.foreground = shell.foreground; }
@@ -141,7 +141,7 @@ void step(World& world, const FrameInput& input) {
     apply_snow_kind(world, shell);
     apply_tree_config(world, shell);
     apply_pointer_events(world, shell);
-    apply_tree_edit_answer(world, shell);
+    apply_tree_edit_mode(world, shell);
     apply_foreground(world, shell);
     apply_weather(world, shell);
     follow_held_tree(world, cursor_of(input), input.windows, std::nullopt);

@@ -1,9 +1,9 @@
 // The World, the whole state of the snow simulation, and the step that advances it by one frame
 // from what the shell saw of the desktop and took for the World (FrameInput). The World lives on
-// the user-interface thread alone; `step` holds every phase that advances it, in order. Outside
-// the step the shell only builds it, takes what the step leaves for it (the picked tree is handed
-// over inside the step, a dropped tree after it), and writes the few fields that change while
-// the snow is paused too: the snowmen's hiding and the animations setting.
+// the user-interface thread alone; `step` holds every phase that advances it, in order, and
+// calls nothing of the shell. Outside the step the shell only builds it, takes what the step
+// leaves for it (what the presses did, a picked and a dropped tree), and writes the few fields
+// that change while the snow is paused too: the snowmen's hiding and the animations setting.
 #pragma once
 
 #include <array>
@@ -59,18 +59,14 @@ struct WeatherPush {
   friend bool operator==(const WeatherPush&, const WeatherPush&) = default;
 };
 
-// The step's one call into the shell, made after the presses because the tree edit mode they
-// may end or start must hold for the grab regions of the same frame. The shell logs and acts
-// on the presses (a picked tree becomes the edited one, Esc and a press beside the trees end
-// the mode) and answers with the mode for the rest of the frame.
-class TreeEditShell {
- public:
-  // picked: the tree a press brought to the front; edit_mode: the World's mode before.
-  virtual bool after_presses(std::span<const PressOutcome> presses, std::optional<std::uint64_t> picked,
-                             bool edit_mode) = 0;
-
- protected:
-  ~TreeEditShell() = default;
+// The tree edit mode as the shell read it before the step. The step takes the mode from it and
+// from what the presses did (a press that took nothing ends it, a picked tree starts it, Esc
+// ends it), so that the mode of the rest of the frame, its grab regions' among it, is the one
+// the shell then carries out.
+struct TreeEditInput {
+  bool mode = false;    // the shell's TREE_EDIT_MODE
+  bool escape = false;  // Esc is down
+  friend bool operator==(const TreeEditInput&, const TreeEditInput&) = default;
 };
 
 // What the shell took for the World since the previous frame. A step without it (the tests and
@@ -82,7 +78,7 @@ struct ShellFrame {
   std::optional<PendingTrees> trees;     // a changed tree configuration
   bool animations_off = false;           // with `trees`: the client-area animations setting
   std::vector<PointerEvent> pointer;     // the captured presses and releases, in order
-  TreeEditShell* tree_edit = nullptr;    // asked after the presses; null leaves the edit mode
+  std::optional<TreeEditInput> tree_edit;  // none leaves the World's tree edit mode as it is
   std::optional<Rect> foreground;        // the foreground window's frame, when among the windows
   WeatherPush weather;                   // the weather's push
 };
@@ -116,7 +112,7 @@ struct World {
   bool trees_synced = false;                  // the trees have been built once
   bool animations_off = false;                // client-area animations are off; also once a second by the shell
   std::vector<PressOutcome> presses;          // what this frame's captured presses did
-  std::optional<std::uint64_t> picked_tree;   // tree brought to the front by pick_tree; handed to the shell
+  std::optional<std::uint64_t> picked_tree;   // this frame's tree brought to the front by pick_tree, for the shell
   std::optional<HeldFigure> held;             // the figure the cursor carries
   HeldTree held_tree;                         // a tree being dragged or resized
   bool tree_edit_mode = false;                // tree edit mode is on

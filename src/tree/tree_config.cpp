@@ -165,13 +165,10 @@ std::vector<std::size_t> read_order(const ReadContext& ctx, std::size_t count) {
 }
 
 // The on flag of the first tree as last seen in TREES (-1 before TREES was filled), so that
-// request_tree_menu needs no lock.
+// trees_on needs no lock.
 std::atomic<int> TREES_ON{-1};
 
 thread_local bool HOLDS_TREES = false;
-
-// The shell's part of request_tree_menu; none until the shell hands it in.
-std::atomic<TreeMenuOpener> TREE_MENU_OPENER{nullptr};
 
 }  // namespace
 
@@ -414,42 +411,29 @@ std::optional<PendingTrees> take_pending_trees() {
   return out;
 }
 
-void edit_picked_tree(std::size_t index) {
-  {
-    TreesGuard g;
-    if (index >= g.config().trees.size()) return;
-    make_current_tree(g.config(), index);
-    g.store(std::nullopt);
-  }
-  request_tree_menu();
+bool store_picked_tree(std::size_t index) {
+  TreesGuard g;
+  if (index >= g.config().trees.size()) return false;
+  make_current_tree(g.config(), index);
+  g.store(std::nullopt);
+  return true;
 }
 
-void store_dropped_tree(std::size_t index, const TreeSpec& spec) {
-  {
-    TreesGuard g;
-    if (index >= g.config().trees.size()) return;
-    TreeSpec& tree = g.config().trees[index];
-    tree.place = spec.place;
-    tree.h = spec.h;
-    g.store(std::nullopt);
-  }
-  request_tree_menu();
+bool store_dropped_tree(std::size_t index, const TreeSpec& spec) {
+  TreesGuard g;
+  if (index >= g.config().trees.size()) return false;
+  TreeSpec& tree = g.config().trees[index];
+  tree.place = spec.place;
+  tree.h = spec.h;
+  g.store(std::nullopt);
+  return true;
 }
 
-void set_tree_menu_opener(TreeMenuOpener opener) { TREE_MENU_OPENER = opener; }
-
-void request_tree_menu() {
-  bool on = false;
-  if (HOLDS_TREES) {
-    on = TREES.config->trees.front().on;
-  } else if (const int known = TREES_ON.load(); known >= 0) {
-    on = known == 1;
-  } else {
-    // TREES was never filled: what it would be filled with, read without a lock.
-    on = parse_trees().value_or(TreeConfig{}).trees.front().on;
-  }
-  if (!on) return;
-  if (const TreeMenuOpener open = TREE_MENU_OPENER.load()) open();
+bool trees_on() {
+  if (HOLDS_TREES) return TREES.config->trees.front().on;
+  if (const int known = TREES_ON.load(); known >= 0) return known == 1;
+  // TREES was never filled: what it would be filled with, read without a lock.
+  return parse_trees().value_or(TreeConfig{}).trees.front().on;
 }
 
 }  // namespace korvel

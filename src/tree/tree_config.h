@@ -129,19 +129,15 @@ TreeConfig load_trees();
 // Takes the value waiting in PENDING_TREES, leaving the slot empty.
 std::optional<PendingTrees> take_pending_trees();
 
-// The frame step's two writers. A tree picked on the desktop becomes the current tree; a tree let
-// go after a drag or resize keeps its new place and size. Each saves, fills PENDING_TREES and
-// then asks for the tree edit menu. An index the configuration no longer has changes nothing.
-void edit_picked_tree(std::size_t index);
-void store_dropped_tree(std::size_t index, const TreeSpec& spec);
+// Whether the trees are on (the first tree's on flag), without waiting for TREES: from the
+// configuration when this thread holds it, else as TREES last held it, else as settings.txt
+// says before TREES was ever filled.
+bool trees_on();
 
-// Starts the tree edit mode and has the tray window open the tree edit menu: the shell's part of
-// request_tree_menu, which the shell hands in at start-up. Until then a request does nothing.
-using TreeMenuOpener = void (*)();
-void set_tree_menu_opener(TreeMenuOpener opener);
-
-// Calls the shell's opener when trees are on. Takes no lock, so any caller may call it, also one
-// holding TREES.
-void request_tree_menu();
+// The frame step's two writers, after its step. A tree picked on the desktop becomes the current
+// tree; a tree let go after a drag or resize keeps its new place and size. Each saves and fills
+// PENDING_TREES; false, with nothing changed, for an index the configuration no longer has.
+bool store_picked_tree(std::size_t index);
+bool store_dropped_tree(std::size_t index, const TreeSpec& spec);
 
 }  // namespace korvel

@@ -8,6 +8,9 @@
 namespace korvel {
 namespace {
 
+// The frames' timer period inside a tracked menu.
+constexpr UINT FRAME_TIMER_MS = 10;
+
 // Destroying a menu destroys the submenus appended to it.
 struct MenuHolder {
   HMENU menu = CreatePopupMenu();
@@ -53,11 +56,13 @@ HMENU build_popup_menu(const std::vector<MenuItem>& items) {
   return menu.release();
 }
 
-std::uint16_t track_popup_menu(HMENU menu, HWND owner) {
+std::uint16_t track_popup_menu(HMENU menu, HWND owner, UINT_PTR frame_timer) {
   POINT at{};
   GetCursorPos(&at);
   SetForegroundWindow(owner);
+  if (frame_timer != 0) SetTimer(owner, frame_timer, FRAME_TIMER_MS, nullptr);
   const BOOL id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+  if (frame_timer != 0) KillTimer(owner, frame_timer);
   // Lets the menu's window go away properly before the command runs.
   PostMessageW(owner, WM_NULL, 0, 0);
   return static_cast<std::uint16_t>(id > 0 ? id : 0);

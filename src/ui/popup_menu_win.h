@@ -15,7 +15,8 @@ HMENU build_popup_menu(const std::vector<MenuItem>& items);
 
 // Tracks the menu at the cursor, owned by the window, after making that window the
 // foreground window (without it the menu would not close on a click elsewhere), then posts
-// WM_NULL to it. The chosen id, 0 when dismissed.
-std::uint16_t track_popup_menu(HMENU menu, HWND owner);
+// WM_NULL to it. The chosen id, 0 when dismissed. With a frame timer the owner gets that timer
+// every 10 ms while the menu is tracked, so that frames run inside the menu's own loop.
+std::uint16_t track_popup_menu(HMENU menu, HWND owner, UINT_PTR frame_timer = 0);
 
 }  // namespace korvel

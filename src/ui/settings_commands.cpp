@@ -10,6 +10,7 @@
 #include "tree/tree_config.h"
 #include "ui/settings_controls.h"
 #include "ui/snow_state.h"
+#include "ui/tree_edit.h"
 #include "ui/tree_menu.h"
 #include "weather/weather_state.h"
 #include "ui/shell_state.h"

@@ -2,7 +2,6 @@
 
 namespace korvel {
 
-std::atomic<bool> TREE_EDIT_MODE{false};
 std::atomic<std::uintptr_t> HOOK_TARGET{0};
 std::atomic<std::uintptr_t> NOTICE_WINDOW{0};
 std::atomic<std::uint8_t> SHY_MODE{0};

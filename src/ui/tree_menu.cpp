@@ -11,11 +11,9 @@
 #include "core/log.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
-
-std::atomic<bool> TREE_MENU_REOPEN{false};
-WorkAreaSlot PRIMARY_WORK_AREA;
 
 namespace {
 
@@ -282,14 +280,20 @@ TreeMenuOutcome carry_out_tree_menu_command(std::uint16_t id) {
   return out;
 }
 
-void publish_primary_work_area(std::optional<Rect> area) {
-  std::lock_guard lock(PRIMARY_WORK_AREA.lock);
-  PRIMARY_WORK_AREA.area = area;
-}
-
-std::optional<Rect> primary_work_area() {
-  std::lock_guard lock(PRIMARY_WORK_AREA.lock);
-  return PRIMARY_WORK_AREA.area;
+void run_tree_menu(TreeMenuSystem& system) {
+  if (TREE_MENU_OPEN.load()) return;
+  const TreeConfig config = load_trees();
+  if (!TREE_EDIT_MODE.load() || !config.trees[config.order.back()].on) return;
+  if (!system.make_menu(tree_menu_items(config))) return;
+  TREE_MENU_OPEN = true;
+  log_line("tree: edit menu");
+  const std::uint16_t id = system.track_menu();
+  TREE_MENU_OPEN = false;
+  // A tree picked while the menu was open: the menu comes back for it, at the cursor.
+  if (TREE_MENU_REOPEN.exchange(false)) post_tree_menu_request();
+  const TreeMenuOutcome out = carry_out_tree_menu_command(id);
+  if (out.done) end_tree_edit_mode();
+  if (out.refresh) system.settings_refresh();
 }
 
 }  // namespace korvel

@@ -1,15 +1,14 @@
-// The tree edit menu: the pop-up menu of the tree edit mode on the desktop. It shows the edited
-// tree's size and lets the user change its looks, add a tree, remove the edited one, shuffle its
-// looks or leave the mode. Its items are built anew from the configuration at every opening
-// (tree_menu_items); the Windows side tracks it and hands the chosen id to
-// carry_out_tree_menu_command.
+// The tree edit menu: the pop-up menu of the tree edit mode on the desktop (ui/tree_edit.h). It
+// shows the edited tree's size and lets the user change its looks, add a tree, remove the edited
+// one, shuffle its looks or leave the mode. Everything of it is here and in tree_menu_win.h: its
+// items, built anew from the configuration at every opening (tree_menu_items), its run from the
+// tray window's WM_APP+2 to the carried-out choice (run_tree_menu), and the Win32 menu behind
+// TreeMenuSystem. All of it runs on the user-interface thread.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,20 +94,26 @@ TreeMenuOutcome apply_tree_menu_command(std::uint16_t id, TreeConfig& config, co
 // logged. The outcome tells the Windows side what is left (done, refresh).
 TreeMenuOutcome carry_out_tree_menu_command(std::uint16_t id);
 
-// ---- Process-wide values of the tree edit menu ----
+// The Windows side of the menu, asked in this order: make, track, refresh.
+class TreeMenuSystem {
+ public:
+  // Makes the pop-up menu of the items; false when it could not be made.
+  virtual bool make_menu(const std::vector<MenuItem>& items) = 0;
+  // Tracks the made menu at the cursor while timer 22 runs the frames, then frees it: the chosen
+  // id, 0 when it was dismissed or a frame closed it.
+  virtual std::uint16_t track_menu() = 0;
+  // An open settings window shows the trees again.
+  virtual void settings_refresh() = 0;
 
-// The frame step closed the open menu because a tree was picked: the menu opens again for it.
-extern std::atomic<bool> TREE_MENU_REOPEN;
-
-// The work area of the World's first monitor (the primary one), which the frame step publishes
-// each frame; Add tree places the new tree on it. Its lock is taken before TREES, never inside.
-struct WorkAreaSlot {
-  std::mutex lock;
-  std::optional<Rect> area;
+ protected:
+  ~TreeMenuSystem() = default;
 };
-extern WorkAreaSlot PRIMARY_WORK_AREA;
 
-void publish_primary_work_area(std::optional<Rect> area);
-std::optional<Rect> primary_work_area();
+// One WM_APP+2: opens the menu for the edited tree only while the tree edit mode is on, the
+// trees are on and no menu is open (its own loop dispatches posted messages, so a second request
+// would nest a menu inside it). While it is tracked TREE_MENU_OPEN is set; when it ends with
+// TREE_MENU_REOPEN set, a new WM_APP+2 goes to the tray window. The choice is carried out; Done
+// ends the edit mode, and every carried-out choice refreshes the settings window.
+void run_tree_menu(TreeMenuSystem& system);
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/shell_state.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
 namespace {
@@ -43,7 +44,7 @@ class MouseHook : public ::testing::Test {
   }
   void TearDown() override {
     HOOK_TARGET = 0;
-    disarm_mouse_hook();
+    end_tree_edit_mode();
     reset_hook_input();
   }
   bool press(HookButton button, std::int32_t x, std::int32_t y) { return mouse_hook_event({button, x, y}, sys_); }

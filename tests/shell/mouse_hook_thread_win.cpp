@@ -13,6 +13,7 @@
 #include "support/scoped_data_dir.h"
 #include "core/workers.h"
 #include "ui/shell_state.h"
+#include "ui/tree_edit.h"
 #include "shell/mouse_hook.h"
 
 namespace korvel {

@@ -9,6 +9,7 @@
 #include "sim/sim.h"
 #include "support/sim_frames.h"
 #include "ui/shell_state.h"
+#include "ui/tree_edit.h"
 #include "shell/mouse_hook.h"
 
 namespace korvel {
@@ -31,7 +32,7 @@ class ScoopThroughHook : public ::testing::Test {
     HOOK_GRABS.replace({});
   }
   void TearDown() override {
-    disarm_mouse_hook();
+    end_tree_edit_mode();
     publish_hook_regions({}, {});
     reset_hook_input();
   }

@@ -1,5 +1,5 @@
-// The tree edit mode around its menu: Esc and a picked tree in the frame before the scan, and
-// the menu's run from WM_APP+2, with fakes for the key, EndMenu, the Win32 menu and the tray.
+// The tree edit mode around its menu: the presses, Esc and a picked tree in the frame, and the
+// menu's run from WM_APP+2, with fakes for the key, EndMenu, the Win32 menu and the tray.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,17 +12,17 @@
 
 #include "core/i18n.h"
 #include "core/settings.h"
+#include "sim/press.h"
 #include "sim/sim.h"
 #include "support/log_lines.h"
 #include "support/menu_items.h"
 #include "support/scoped_data_dir.h"
 #include "tree/tree_config.h"
 #include "ui/shell_state.h"
+#include "ui/tree_edit.h"
 #include "ui/tree_menu.h"
 #include "shell/frame_trees.h"
 #include "shell/mouse_hook.h"
-#include "shell/tray_post.h"
-#include "shell/tree_menu_run.h"
 
 namespace korvel {
 namespace {
@@ -73,7 +73,6 @@ class TreeEditMode : public ::testing::Test {
     HOOK_TARGET = TRAY;
     POSTS = 0;
     saved_poster_ = TRAY_POSTER.exchange(&count_post);
-    set_tree_menu_opener(&open_tree_menu);
     // Two shown trees, the second one edited: fir and storybook, medium and large.
     TreeConfig c;
     c.trees.assign(2, TreeSpec{});
@@ -85,12 +84,11 @@ class TreeEditMode : public ::testing::Test {
     take_pending_trees();
   }
   void TearDown() override {
-    set_tree_menu_opener(nullptr);
     TRAY_POSTER = saved_poster_;
     HOOK_TARGET = 0;
     TREE_MENU_OPEN = false;
     TREE_MENU_REOPEN = false;
-    disarm_mouse_hook();
+    end_tree_edit_mode();
     // The next test of this exe finds the configuration unread, as a fresh process does.
     set_config(TreeConfig{});
     take_pending_trees();
@@ -111,10 +109,13 @@ class TreeEditMode : public ::testing::Test {
     publish_hook_regions({}, {TREE_REGION});
   }
 
-  // What the step does with the shell's answer after the presses.
+  // One frame around the presses set in the World: the step takes the mode from the shell's
+  // reading and the presses, and the shell carries out what the step left.
   void settle() {
-    const std::optional<std::uint64_t> picked = std::exchange(world_.picked_tree, std::nullopt);
-    world_.tree_edit_mode = settle_tree_edit(picked, world_.tree_edit_mode, frame_);
+    const bool before = world_.tree_edit_mode;
+    world_.tree_edit_mode = next_tree_edit_mode(tree_edit_input(frame_), world_.presses, world_.picked_tree.has_value());
+    settle_tree_edit(world_, before, std::nullopt, frame_);
+    world_.presses.clear();
   }
 
   static bool count_post(std::uintptr_t window, std::uint32_t message) {
@@ -183,7 +184,7 @@ TEST_F(TreeEditMode, AModeChangedElsewhereIsLoggedOnceByTheNextFrame) {
   EXPECT_EQ(count_logged("tree: edit mode on"), 1);
 
   TREE_MENU_OPEN = true;
-  disarm_mouse_hook();
+  end_tree_edit_mode();
   settle();
   EXPECT_FALSE(world_.tree_edit_mode);
   EXPECT_EQ(count_logged("tree: edit mode off"), 1);
@@ -191,14 +192,14 @@ TEST_F(TreeEditMode, AModeChangedElsewhereIsLoggedOnceByTheNextFrame) {
   EXPECT_FALSE(TREE_MENU_REOPEN);
 }
 
-// The shell's answer after the presses logs each press in its order, and one that took nothing
-// while the mode is on ends it, so that the World leaves the mode in the frame of the press.
+// After the step each press is logged in its order, and one that took nothing while the mode is
+// on ends it, so that the World leaves the mode in the frame of the press.
 TEST_F(TreeEditMode, APressThatTookNothingEndsTheModeInItsOwnFrame) {
   edit_mode_on();
-  FrameTreeEdit shell(frame_);
-  const std::vector<PressOutcome> presses{{310, 320, true}, {20, 30, false}};
-  EXPECT_FALSE(shell.after_presses(presses, std::nullopt, true));
+  world_.presses = {{310, 320, true}, {20, 30, false}};
+  settle();
   EXPECT_FALSE(TREE_EDIT_MODE);
+  EXPECT_FALSE(world_.tree_edit_mode);
   EXPECT_FALSE(hit_scene_regions(350, 350));
   const std::vector<std::string> lines = test::log_texts();
   const std::vector<std::string> expected{"shift press at (310,320): grabbed or scooped a snowball",
@@ -207,7 +208,8 @@ TEST_F(TreeEditMode, APressThatTookNothingEndsTheModeInItsOwnFrame) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), expected);
 
   // With the mode off a press that took nothing is only logged.
-  EXPECT_FALSE(shell.after_presses(std::vector<PressOutcome>{{20, 30, false}}, std::nullopt, false));
+  world_.presses = {{20, 30, false}};
+  settle();
   EXPECT_EQ(count_logged("shift press at (20,30): nothing to grab"), 2);
   EXPECT_EQ(count_logged("tree: edit mode off"), 1);
 }

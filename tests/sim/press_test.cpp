@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sim/holding.h"
 #include "sim/sim.h"
 #include "support/figure_fixture.h"
@@ -56,6 +58,34 @@ TEST(PressAt, EditModeTakesTheTreeByItsCornerOrBodyAndPicksOnlyWithShiftElsewher
   w.tree_edit_mode = false;
   EXPECT_TRUE(press_at(w, 200, 200));
   EXPECT_TRUE(w.held);
+}
+
+// The mode after a frame's presses: a press that took nothing ends it, a pick starts it, Esc
+// ends it, in that order, from the mode the shell read before them.
+TEST(NextTreeEditMode, PressesThenThePickThenEsc) {
+  struct Case {
+    const char* what;
+    bool mode;
+    bool escape;
+    std::vector<bool> took;
+    bool picked;
+    bool after;
+  };
+  const Case cases[] = {
+      {"on, nothing happens", true, false, {}, false, true},
+      {"off, nothing happens", false, false, {}, false, false},
+      {"on, every press took something", true, false, {true, true}, false, true},
+      {"on, one press took nothing", true, false, {true, false, true}, false, false},
+      {"off, a pick", false, false, {true}, true, true},
+      {"on, a press beside the trees, then a pick", true, false, {false, true}, true, true},
+      {"on, Esc", true, true, {}, false, false},
+      {"a pick with Esc held", true, true, {true}, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<PressOutcome> presses;
+    for (const bool took : c.took) presses.push_back({10, 20, took});
+    EXPECT_EQ(next_tree_edit_mode({c.mode, c.escape}, presses, c.picked), c.after) << c.what;
+  }
 }
 
 }  // namespace

@@ -485,23 +485,9 @@ TEST(BlowOff, SkipsPausedMonitorsAndSnowHiddenBelowRoundedCorners) {
 
 // ---- The shell's requests and the trees' phases ----
 
-// The shell's side of the tree edit mode as the step calls it: records what it is handed and
-// answers with `answer`, or with the mode it was given.
-struct RecordingTreeEdit final : TreeEditShell {
-  bool after_presses(std::span<const PressOutcome> p, std::optional<std::uint64_t> pick, bool edit_mode) override {
-    ++calls;
-    presses.assign(p.begin(), p.end());
-    picked = pick;
-    return answer.value_or(edit_mode);
-  }
-  int calls = 0;
-  std::vector<PressOutcome> presses;
-  std::optional<std::uint64_t> picked;
-  std::optional<bool> answer;
-};
-
 // A World stepped as the shell steps it: the first frame brings one configured tree, fully
-// grown, and stands it on the ground of the one monitor.
+// grown, and stands it on the ground of the one monitor. The shell's tree edit mode follows the
+// World's unless a frame says otherwise.
 class ShellStep : public ::testing::Test {
  protected:
   ShellStep() {
@@ -515,7 +501,7 @@ class ShellStep : public ::testing::Test {
   }
   void step_with(ShellFrame shell, float dt = 1.0f / 60) {
     FrameInput in = frames_.dt(dt);
-    shell.tree_edit = &edit_;
+    if (!shell.tree_edit) shell.tree_edit = TreeEditInput{w_.tree_edit_mode, false};
     in.shell = std::move(shell);
     step(w_, in);
   }
@@ -536,7 +522,6 @@ class ShellStep : public ::testing::Test {
 
   World w_ = test_world();
   Frames frames_;
-  RecordingTreeEdit edit_;
 };
 
 TEST_F(ShellStep, AStepOfTheSnowAloneRunsNeitherTheRequestsNorTheTreePhases) {
@@ -546,23 +531,29 @@ TEST_F(ShellStep, AStepOfTheSnowAloneRunsNeitherTheRequestsNorTheTreePhases) {
   w_.foreground = Rect{100, 100, 500, 400};
   w_.blizzard = true;
   w_.weather_drift = 20;
-  const int calls = edit_.calls;
+  w_.presses = {{1, 2, false}};
+  w_.tree_edit_mode = true;
   step(w_, frames_);
   EXPECT_EQ(tree().progress, 0.5f);
   EXPECT_FALSE(tree().placement);
   EXPECT_EQ(w_.foreground, (Rect{100, 100, 500, 400}));
   EXPECT_TRUE(w_.blizzard);
   EXPECT_EQ(w_.weather_drift, 20);
-  EXPECT_EQ(edit_.calls, calls);
+  EXPECT_EQ(w_.presses, (std::vector<PressOutcome>{{1, 2, false}}));
+  EXPECT_TRUE(w_.tree_edit_mode);
 
-  // The shell's frame takes its foreground and weather (none here) and grows and places the tree.
-  step_with({});
+  // The shell's frame takes its foreground and weather (none here), its presses (none) and its
+  // tree edit mode, and grows and places the tree.
+  ShellFrame off;
+  off.tree_edit = TreeEditInput{false, false};
+  step_with(off);
   EXPECT_GT(tree().progress, 0.5f);
   EXPECT_TRUE(tree().placement);
   EXPECT_FALSE(w_.foreground);
   EXPECT_FALSE(w_.blizzard);
   EXPECT_EQ(w_.weather_drift, 0);
-  EXPECT_EQ(edit_.calls, calls + 1);
+  EXPECT_TRUE(w_.presses.empty());
+  EXPECT_FALSE(w_.tree_edit_mode);
 }
 
 // A frame without time (two frames within one clock tick) still takes what the shell asked for,
@@ -596,7 +587,7 @@ TEST_F(ShellStep, PressesComeBetweenTheConfigurationAndTheHeldTreesFollow) {
   EXPECT_EQ(tree().spec.style, TreeStyle::Storybook);
   EXPECT_EQ(w_.held_tree.held_tree_item, 0);
   const PressOutcome took{static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y), true};
-  EXPECT_EQ(edit_.presses, std::vector<PressOutcome>{took});
+  EXPECT_EQ(w_.presses, std::vector<PressOutcome>{took});
 
   step_with(pointer({event(at, false)}));  // let go where it was taken: nothing moved, no drop
   EXPECT_EQ(w_.held_tree.held_tree_item, -1);
@@ -611,19 +602,18 @@ TEST_F(ShellStep, PressesComeBetweenTheConfigurationAndTheHeldTreesFollow) {
   EXPECT_LT(rect().l, before.l - 300);
 }
 
-// The shell's answer after the presses holds for the grab regions of the same frame: a press
-// beside the trees that ends the mode leaves the regions of a World without it.
-TEST_F(ShellStep, TheShellsAnswerAfterThePressesSetsTheModeBeforeTheGrabRegions) {
+// The mode the presses leave holds for the grab regions of the same frame: a press beside the
+// trees that ends the mode leaves the regions of a World without it.
+TEST_F(ShellStep, TheModeThePressesLeaveHoldsForTheGrabRegions) {
   w_.tree_edit_mode = true;
   step_with({});
   const std::vector<Rect> with_mode = w_.grab_regions;
-  edit_.answer = false;
   step_with(pointer({{100, 100, true}}));
-  EXPECT_EQ(edit_.presses, (std::vector<PressOutcome>{{100, 100, false}}));
-  EXPECT_FALSE(edit_.picked);
+  EXPECT_EQ(w_.presses, (std::vector<PressOutcome>{{100, 100, false}}));
+  EXPECT_FALSE(w_.picked_tree);
   EXPECT_FALSE(w_.tree_edit_mode);
 
-  // The same frames without the mode; the shell is not asked.
+  // The same frames without the mode.
   World without = test_world();
   FrameInput in = frames_;
   in.shell = first_frame();
@@ -633,13 +623,22 @@ TEST_F(ShellStep, TheShellsAnswerAfterThePressesSetsTheModeBeforeTheGrabRegions)
   EXPECT_EQ(w_.grab_regions, without.grab_regions);
   EXPECT_NE(w_.grab_regions, with_mode);
 
-  // A press on the tree with the mode off picks it: the shell is told, the World forgets it.
-  edit_.answer.reset();
+  // A press on the tree with the mode off picks it: the mode starts, and the World keeps the
+  // pick for the shell until the next frame's presses.
   const Vec2 at = body();
   step_with(pointer({event(at, true)}));
-  EXPECT_EQ(edit_.picked, 0u);
+  EXPECT_EQ(w_.picked_tree, 0u);
+  EXPECT_TRUE(w_.tree_edit_mode);
+  EXPECT_TRUE(w_.presses.front().took);
+  EXPECT_EQ(w_.grab_regions, with_mode);
+  step_with({});
   EXPECT_FALSE(w_.picked_tree);
-  EXPECT_TRUE(edit_.presses.front().took);
+
+  // Esc, which the shell reads only while the mode is on, ends it.
+  ShellFrame esc;
+  esc.tree_edit = TreeEditInput{true, true};
+  step_with(esc);
+  EXPECT_FALSE(w_.tree_edit_mode);
 }
 
 // The weather's push comes before the snow moves: its blizzard draws the wind's direction in the

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -15,8 +14,6 @@
 #include "core/settings.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "ui/shell_state.h"
-#include "shell/tray_post.h"
 
 namespace korvel {
 namespace {
@@ -281,17 +278,6 @@ class SharedTrees : public ::testing::Test {
   void SetUp() override {
     set_config(TreeConfig{});
     take_pending_trees();
-    TREE_EDIT_MODE = false;
-    HOOK_TARGET = 0;
-    POSTS = 0;
-    saved_poster_ = TRAY_POSTER.exchange(&count_post);
-    set_tree_menu_opener(&open_tree_menu);
-  }
-  void TearDown() override {
-    set_tree_menu_opener(nullptr);
-    TRAY_POSTER = saved_poster_;
-    HOOK_TARGET = 0;
-    TREE_EDIT_MODE = false;
   }
 
   static void set_config(const TreeConfig& c) {
@@ -299,16 +285,7 @@ class SharedTrees : public ::testing::Test {
     g.config() = c;
   }
 
-  static bool count_post(std::uintptr_t window, std::uint32_t message) {
-    EXPECT_EQ(window, 77u);
-    EXPECT_EQ(message, 0x8002u);
-    ++POSTS;
-    return true;
-  }
-
-  static inline std::atomic<int> POSTS{0};
   test::ScopedDataDir dir_;
-  TrayPoster saved_poster_ = nullptr;
 };
 
 TEST_F(SharedTrees, StoreWritesTheFileAndFillsPending) {
@@ -346,36 +323,21 @@ TEST_F(SharedTrees, FailedSaveKeepsTheChangeForThisRunAndLogs) {
   EXPECT_NE(test::read_all(dir_.base() / "Korvel" / "korvel.log").find("settings:"), std::string::npos);
 }
 
-TEST_F(SharedTrees, RequestTreeMenuPostsOncePerEditMode) {
-  HOOK_TARGET = 77;
-  request_tree_menu();
-  EXPECT_FALSE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 0);
-
+// Whether the trees are on is known without waiting for TREES, also to the thread that holds it.
+TEST_F(SharedTrees, TreesOnIsReadWithoutTakingTheLock) {
+  EXPECT_FALSE(trees_on());
   TreeConfig on;
   on.trees[0].on = true;
   set_config(on);
-  request_tree_menu();
-  request_tree_menu();
-  EXPECT_TRUE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 1);
-
-  // The shell ended the edit mode; a caller holding TREES may ask again without a deadlock.
-  TREE_EDIT_MODE = false;
+  EXPECT_TRUE(trees_on());
   {
     TreesGuard g;
     EXPECT_TRUE(this_thread_holds_trees());
-    request_tree_menu();
+    g.config().trees[0].on = false;
+    EXPECT_FALSE(trees_on());
   }
   EXPECT_FALSE(this_thread_holds_trees());
-  EXPECT_EQ(POSTS, 2);
-
-  // No tray window yet: the mode starts, nothing is posted.
-  TREE_EDIT_MODE = false;
-  HOOK_TARGET = 0;
-  request_tree_menu();
-  EXPECT_TRUE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 2);
+  EXPECT_FALSE(trees_on());
 }
 
 TEST_F(SharedTrees, TreesThatCouldNotBeReadAreNeverSavedOverTheFile) {
@@ -420,24 +382,22 @@ TEST_F(SharedTrees, TreesThatCouldNotBeReadAreNeverSavedOverTheFile) {
 }
 
 TEST_F(SharedTrees, PickedAndDroppedTreesAreStored) {
-  HOOK_TARGET = 77;
   TreeConfig c;
   c.trees.assign(3, TreeSpec{});
   for (TreeSpec& t : c.trees) t.on = true;
   c.order = {0, 1, 2};
   set_config(c);
 
-  edit_picked_tree(0);
+  EXPECT_TRUE(store_picked_tree(0));
   EXPECT_EQ(load_trees().order, (std::vector<std::size_t>{1, 2, 0}));
   EXPECT_EQ(parse_trees()->order, (std::vector<std::size_t>{1, 2, 0}));
   ASSERT_TRUE(take_pending_trees());
-  EXPECT_EQ(POSTS, 1);
 
   TreeSpec dropped = c.trees[1];
   dropped.place = {TreePlaceKind::At, 0.3f};
   dropped.h = 0.4f;
   dropped.style = TreeStyle::Nordic;  // only the place and the size are the drop's
-  store_dropped_tree(1, dropped);
+  EXPECT_TRUE(store_dropped_tree(1, dropped));
   const TreeSpec stored = load_trees().trees[1];
   EXPECT_EQ(stored.place, dropped.place);
   EXPECT_EQ(stored.h, 0.4f);
@@ -446,22 +406,21 @@ TEST_F(SharedTrees, PickedAndDroppedTreesAreStored) {
   ASSERT_TRUE(take_pending_trees());
 
   // An index the configuration no longer has changes nothing.
-  store_dropped_tree(3, dropped);
-  edit_picked_tree(5);
+  EXPECT_FALSE(store_dropped_tree(3, dropped));
+  EXPECT_FALSE(store_picked_tree(5));
   EXPECT_FALSE(take_pending_trees());
 }
 
 TEST_F(SharedTrees, TwoThreadsEditingAndReadingKeepTheLockOrder) {
   constexpr int ROUNDS = 150;
-  HOOK_TARGET = 77;
   TreeConfig start;
   start.trees.assign(2, TreeSpec{});
   start.trees[0].on = start.trees[1].on = true;
   start.order = {0, 1};
   set_config(start);
 
-  // One thread moves tree 1 and reads; the other edits tree 2, asks for the menu while holding
-  // TREES, and writes another key under SETTINGS_LOCK alone.
+  // One thread moves tree 1 and reads; the other edits tree 2, asks whether the trees are on
+  // while holding TREES, and writes another key under SETTINGS_LOCK alone.
   std::thread mover([] {
     for (int i = 0; i < ROUNDS; ++i) {
       {
@@ -472,8 +431,7 @@ TEST_F(SharedTrees, TwoThreadsEditingAndReadingKeepTheLockOrder) {
       const TreeConfig copy = load_trees();
       EXPECT_EQ(copy.trees.size(), 2u);
       take_pending_trees();
-      request_tree_menu();
-      TREE_EDIT_MODE = false;
+      EXPECT_TRUE(trees_on());
     }
   });
   std::thread editor([] {
@@ -484,7 +442,7 @@ TEST_F(SharedTrees, TwoThreadsEditingAndReadingKeepTheLockOrder) {
         s.h = 0.12f + 0.001f * static_cast<float>(i);
         make_current_tree(g.config(), 1);
         set_current_tree(g.config(), s);
-        request_tree_menu();
+        EXPECT_TRUE(trees_on());
         g.store(std::nullopt);
       }
       settings_set("snow", i % 2 ? "icy" : "fresh");
@@ -496,7 +454,6 @@ TEST_F(SharedTrees, TwoThreadsEditingAndReadingKeepTheLockOrder) {
   const TreeConfig final_config = load_trees();
   EXPECT_EQ(final_config.trees[1].h, 0.12f + 0.001f * (ROUNDS - 1));
   EXPECT_EQ(parse_trees(), final_config);
-  EXPECT_GT(POSTS, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/settings_state.h"
 #include "weather/weather_state.h"
 #include "ui/shell_state.h"
+#include "ui/tree_edit.h"
 #include "ui/ui_flags.h"
 
 namespace korvel {
@@ -360,9 +361,16 @@ class TreePageCommands : public SettingsCommands {
     }
     take_pending_trees();
     MENU_REQUESTS = 0;
-    set_tree_menu_opener([] { ++MENU_REQUESTS; });
+    end_tree_edit_mode();
+    HOOK_TARGET = 1;
+    saved_poster_ = TRAY_POSTER.exchange([](std::uintptr_t, std::uint32_t) { return ++MENU_REQUESTS > 0; });
   }
-  void TearDown() override { set_tree_menu_opener(nullptr); }
+  void TearDown() override {
+    TRAY_POSTER = saved_poster_;
+    HOOK_TARGET = 0;
+    end_tree_edit_mode();
+  }
+  TrayPoster saved_poster_ = nullptr;
 };
 
 TEST_F(TreePageCommands, AChangeIsSavedHandedToTheFrameAndLogged) {
@@ -402,6 +410,7 @@ TEST_F(TreePageCommands, OffAndOnAgainKeepEveryTreeAndStoreTheFlagOnce) {
 
 TEST_F(TreePageCommands, TheEditButtonAsksForTheMenuAndChangesNothing) {
   ASSERT_TRUE(run(read(C::EditTree, CLICK)));
+  EXPECT_TRUE(TREE_EDIT_MODE);
   EXPECT_EQ(MENU_REQUESTS, 1);
   EXPECT_EQ(test::log_texts().back(), "settings: edit tree");
   EXPECT_FALSE(take_pending_trees());

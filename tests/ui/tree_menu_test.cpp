@@ -13,6 +13,7 @@
 #include "support/scoped_data_dir.h"
 #include "tree/tree_config.h"
 #include "tree/tree_place.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
 namespace {

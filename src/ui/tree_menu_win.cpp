@@ -1,14 +1,11 @@
-#include "shell/tree_menu_win.h"
+#include "ui/tree_menu_win.h"
 
 #include "ui/popup_menu_win.h"
 #include "ui/settings_window_win.h"
-#include "shell/tray_win.h"
-#include "shell/tree_menu_run.h"
+#include "ui/tree_menu.h"
 
 namespace korvel {
 namespace {
-
-constexpr UINT TREE_MENU_FRAME_MS = 10;
 
 // The menu as the tray window's pop-up menu.
 class TrayTreeMenu final : public TreeMenuSystem {
@@ -26,17 +23,10 @@ class TrayTreeMenu final : public TreeMenuSystem {
   }
 
   std::uint16_t track_menu() override {
-    POINT at{};
-    GetCursorPos(&at);
-    SetForegroundWindow(tray_);
-    // TrackPopupMenu runs its own message loop; each tick of this timer runs one frame in it.
-    SetTimer(tray_, TREE_MENU_TIMER, TREE_MENU_FRAME_MS, nullptr);
-    const BOOL id = TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, tray_, nullptr);
-    KillTimer(tray_, TREE_MENU_TIMER);
-    PostMessageW(tray_, WM_NULL, 0, 0);
+    const std::uint16_t id = track_popup_menu(menu_, tray_, TREE_MENU_TIMER);
     DestroyMenu(menu_);
     menu_ = nullptr;
-    return static_cast<std::uint16_t>(id > 0 ? id : 0);
+    return id;
   }
 
   void settings_refresh() override { korvel::settings_refresh(); }

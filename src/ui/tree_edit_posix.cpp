@@ -1,4 +1,4 @@
-#include "shell/tray_post.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
 

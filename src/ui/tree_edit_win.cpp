@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "shell/tray_post.h"
+#include "ui/tree_edit.h"
 
 namespace korvel {
 namespace {

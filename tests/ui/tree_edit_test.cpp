@@ -1,0 +1,122 @@
+// The tree edit mode's own values: its start through request_tree_menu, its end, and the trees'
+// regions that the hook reads while the frame step publishes them.
+#include "ui/tree_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/scoped_data_dir.h"
+#include "tree/tree_config.h"
+#include "ui/shell_state.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::uintptr_t TRAY = 77;
+
+class TreeEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_trees_on(false);
+    TREE_EDIT_MODE = false;
+    HOOK_TARGET = 0;
+    POSTS = 0;
+    saved_poster_ = TRAY_POSTER.exchange(&count_post);
+  }
+  void TearDown() override {
+    TRAY_POSTER = saved_poster_;
+    HOOK_TARGET = 0;
+    end_tree_edit_mode();
+    SCENE_REGIONS.publish({});
+  }
+
+  static void set_trees_on(bool on) {
+    TreesGuard g;
+    g.config() = TreeConfig{};
+    g.config().trees[0].on = on;
+  }
+
+  static bool count_post(std::uintptr_t window, std::uint32_t message) {
+    EXPECT_EQ(window, TRAY);
+    EXPECT_EQ(message, 0x8002u);
+    ++POSTS;
+    return true;
+  }
+
+  static inline std::atomic<int> POSTS{0};
+  test::ScopedDataDir dir_;
+  TrayPoster saved_poster_ = nullptr;
+};
+
+TEST_F(TreeEdit, RequestTreeMenuPostsOncePerEditMode) {
+  HOOK_TARGET = TRAY;
+  request_tree_menu();
+  EXPECT_FALSE(TREE_EDIT_MODE);
+  EXPECT_EQ(POSTS, 0);
+
+  set_trees_on(true);
+  request_tree_menu();
+  request_tree_menu();
+  EXPECT_TRUE(TREE_EDIT_MODE);
+  EXPECT_EQ(POSTS, 1);
+
+  // The mode ended; a caller holding TREES may ask again without a deadlock.
+  end_tree_edit_mode();
+  {
+    TreesGuard g;
+    request_tree_menu();
+  }
+  EXPECT_TRUE(TREE_EDIT_MODE);
+  EXPECT_EQ(POSTS, 2);
+
+  // No tray window yet: the mode starts, nothing is posted.
+  end_tree_edit_mode();
+  HOOK_TARGET = 0;
+  request_tree_menu();
+  EXPECT_TRUE(TREE_EDIT_MODE);
+  EXPECT_EQ(POSTS, 2);
+}
+
+// Ending the mode empties the regions until the frame step publishes them again, whichever
+// thread ends it; a point on the right or bottom edge is outside.
+TEST_F(TreeEdit, EndingTheModeEmptiesTheRegionsUntilTheNextPublish) {
+  TREE_EDIT_MODE = true;
+  SCENE_REGIONS.publish({{300, 300, 400, 400}});
+  EXPECT_TRUE(SCENE_REGIONS.contains(300, 300));
+  EXPECT_TRUE(SCENE_REGIONS.contains(399, 399));
+  EXPECT_FALSE(SCENE_REGIONS.contains(400, 350));
+  EXPECT_FALSE(SCENE_REGIONS.contains(350, 400));
+
+  std::thread hook([] { end_tree_edit_mode(); });
+  hook.join();
+  EXPECT_FALSE(TREE_EDIT_MODE);
+  EXPECT_FALSE(SCENE_REGIONS.contains(350, 350));
+
+  SCENE_REGIONS.publish({{300, 300, 400, 400}});
+  EXPECT_TRUE(SCENE_REGIONS.contains(350, 350));
+}
+
+// The hook reads the regions while the frame step publishes new ones every frame: each read
+// finds a whole published list, never a freed one (ASan watches the frees natively).
+TEST_F(TreeEdit, TheHookReadsWholeListsWhileTheyArePublished) {
+  constexpr int ROUNDS = 20000;
+  SCENE_REGIONS.publish({{0, 0, 10, 10}});
+  std::atomic<bool> done{false};
+  std::atomic<int> missed{0};
+  std::thread hook([&] {
+    while (!done.load()) {
+      if (!SCENE_REGIONS.contains(5, 5)) ++missed;
+    }
+  });
+  for (int i = 0; i < ROUNDS; ++i) {
+    SCENE_REGIONS.publish({{1000, 1000, 1010 + i % 7, 1010}, {0, 0, 10, 10}});
+  }
+  done = true;
+  hook.join();
+  EXPECT_EQ(missed, 0);
+}
+
+}  // namespace
+}  // namespace korvel
