@@ -39,6 +39,7 @@
 #include "shell/monitors.h"
 #include "shell/mouse_hook.h"
 #include "shell/notice_balloon_win.h"
+#include "shell/overlay_order.h"
 #include "shell/snowfall_decision.h"
 
 namespace korvel {
@@ -139,9 +140,42 @@ std::vector<DesktopWindow> scan_desktop(Overlay& o) {
   return out;
 }
 
+// The top-level windows of this process in Z order, topmost first.
+std::vector<OwnWindow> own_windows(const std::vector<HWND>& overlays) {
+  struct Search {
+    const std::vector<HWND>& overlays;
+    std::vector<HWND> under_snow;
+    std::vector<OwnWindow> found;
+  } search{overlays, intro_windows_under_snow(), {}};
+  EnumWindows(
+      [](HWND h, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid != GetCurrentProcessId()) return TRUE;
+        const auto listed = [h](const std::vector<HWND>& list) { return std::find(list.begin(), list.end(), h) != list.end(); };
+        OwnWindow w;
+        w.id = handle_id(h);
+        w.visible = IsWindowVisible(h);
+        w.topmost = (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        w.overlay = listed(s.overlays);
+        w.under_snow = listed(s.under_snow);
+        s.found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// On top of the topmost band, below the program's own menus and pop-ups there (overlay_order.h),
+// each overlay right after the one before so that they keep their order.
 void put_overlays_on_top(const Renderer& r) {
-  for (HWND w : renderer_windows(r)) {
-    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  const std::vector<HWND> overlays = renderer_windows(r);
+  const std::optional<std::uint64_t> below = overlays_go_below(own_windows(overlays));
+  HWND after = below ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*below)) : HWND_TOPMOST;
+  for (HWND w : overlays) {
+    SetWindowPos(w, after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    if (below) after = w;
   }
 }
 

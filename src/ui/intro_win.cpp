@@ -218,6 +218,13 @@ void intro_take_wizard(HWND wizard) {
   }
 }
 
+std::vector<HWND> intro_windows_under_snow() {
+  if (!INTRO) return {};
+  std::vector<HWND> out = INTRO->dims;
+  if (INTRO->wizard != nullptr && !INTRO->clock.reduce_motion) out.push_back(INTRO->wizard);
+  return out;
+}
+
 std::vector<HWND> intro_scan_exclusions() {
   if (!INTRO) return {};
   std::vector<HWND> out = INTRO->dims;

@@ -55,4 +55,8 @@ void intro_take_wizard(HWND wizard);
 // wizard while it is still fully transparent under an intro with motion.
 std::vector<HWND> intro_scan_exclusions();
 
+// The windows the snow stays above while the intro runs: the dimming windows, and with motion
+// the wizard it fades in.
+std::vector<HWND> intro_windows_under_snow();
+
 }  // namespace korvel

@@ -1,7 +1,8 @@
 // korvel.exe with a tree on the desktop, handled as a user would: a Shift-click on the tree
-// starts the tree edit mode and opens the tree edit menu, frames keep running while it is open,
-// a choice from it changes the tree's looks, a press and drag moves the tree, whose new place
-// lands in settings.txt, and a drag of its top corner resizes it, whose new height does too.
+// starts the tree edit mode and opens the tree edit menu, frames keep running while it is open
+// and the snow never covers it, a choice from it changes the tree's looks, a press and drag
+// moves the tree, whose new place lands in settings.txt, and a drag of its top corner resizes
+// it, whose new height does too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "support/input_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
+#include "support/picture_dir.h"
 #include "support/scoped_data_dir.h"
 #include "support/screenshot_win.h"
 #include "tree/tree.h"
@@ -63,6 +65,7 @@ std::string press_and_tree_lines() {
 bool tree_menu_up(DWORD pid) {
   return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
 }
+
 
 // Shift-clicks the tree at `at` until Korvel picks it and opens its tree edit menu anew: a menu
 // line beyond the `menus` already logged, and the menu up. The hook logs every Shift-click with
@@ -123,25 +126,38 @@ Rect primary_work_area() {
   return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
+// A point on the body of a shown medium tree at the place fraction of the primary screen.
+POINT tree_body_at(float place) {
+  TreeSpec spec;
+  spec.on = true;
+  spec.place = {TreePlaceKind::At, place};
+  const Rect area = primary_work_area();
+  const Rect t = place_tree(spec, area, area.b).rect;
+  return {(t.l + t.r) / 2, t.b - (t.b - t.t) / 3};
+}
+
+// korvel.exe started with the arguments on the settings text, its mouse hook in place.
+::testing::AssertionResult start_korvel(test::TrayApp& app, const test::ScopedDataDir& dir, const std::string& settings,
+                                        const std::wstring& args) {
+  test::write_all(dir.base() / "Korvel" / "settings.txt", settings);
+  if (::testing::AssertionResult started = test::start_with_tray(app, args, BOUND); !started) return started;
+  return test::wait_for("the mouse hook", [] { return test::logged("mouse hook installed"); }, BOUND);
+}
+
 TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
   test::ScopedDataDir dir;
-  test::write_all(dir.base() / "Korvel" / "settings.txt", "tree=1\ntree_place=0.5\n");
   test::TrayApp app;
-  ASSERT_TRUE(test::start_with_tray(app, L"--cpu --intensity 3.2 --exit-after 90", BOUND));
+  ASSERT_TRUE(start_korvel(app, dir, "tree=1\ntree_place=0.5\n", L"--cpu --intensity 3.2 --exit-after 90"));
   const DWORD pid = app.pid;
-  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return test::logged("mouse hook installed"); }, BOUND));
 
   TreeSpec spec;
   spec.on = true;
   spec.place = {TreePlaceKind::At, 0.5f};
   const Rect area = primary_work_area();
-  const Rect tree = place_tree(spec, area, area.b).rect;
-  const int cx = (tree.l + tree.r) / 2;
-  const int body_y = tree.b - (tree.b - tree.t) / 3;
 
   // A Shift-click on the tree picks it: the edit mode starts and the menu opens.
-  ASSERT_TRUE(shift_click_until_menu(pid, {cx, body_y}, 0));
+  ASSERT_TRUE(shift_click_until_menu(pid, tree_body_at(0.5f), 0));
   EXPECT_TRUE(test::logged("tree: edit mode on"));
   EXPECT_TRUE(test::logged("tree: edit menu"));
 
@@ -252,6 +268,74 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
 }
 
+// Where each window stands in the Z order of the whole desktop, topmost first.
+std::size_t z_index(HWND window) {
+  std::size_t i = 0;
+  for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT), ++i) {
+    if (w == window) return i;
+  }
+  return SIZE_MAX;
+}
+
+// Korvel's shown overlay windows all stand below the window.
+bool overlays_below(DWORD pid, HWND window) {
+  const std::size_t at = z_index(window);
+  bool any = false;
+  for (HWND w : test::process_windows(pid, L"KorvelOverlay")) {
+    if (!IsWindowVisible(w)) continue;
+    any = true;
+    if (z_index(w) < at) return false;
+  }
+  return any;
+}
+
+// The frames that run while the menu is open put the overlays on top again once a second; the
+// menu stays above them, so the tree never hides its items. A window of the test, set right
+// below the menu each round and so above the overlays, shows each such re-raise when the
+// overlays come above it again.
+//
+// Wine, on a display without a compositing manager, also raises a window whose X window is
+// exposed above whatever covers it, and every frame that changes the overlay exposes it: the
+// scene stands still here (no snow, a bare tree, no gust within the test's seconds), so that
+// once the frame around the edited tree is drawn, only Korvel's own re-raise moves the
+// overlays.
+TEST(TreeEditApp, TheSnowNeverCoversTheOpenMenu) {
+  test::ScopedDataDir dir;
+  test::TrayApp app;
+  ASSERT_TRUE(start_korvel(app, dir,
+                           "snowing=0\ntree=1\ntree_place=0.5\ntree_lights=off\ntree_ornaments=none\ntree_topper=none\n",
+                           L"--cpu --exit-after 90"));
+  const DWORD pid = app.pid;
+  ASSERT_TRUE(shift_click_until_menu(pid, tree_body_at(0.5f), 0));
+  const HWND menu = test::process_popup_menu(pid);
+  ASSERT_NE(menu, nullptr);
+
+  const HWND marker = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0, 0,
+                                      4, 4, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(marker, nullptr);
+  ShowWindow(marker, SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(test::wait_for("the overlays below the menu", [&] { return overlays_below(pid, menu); }, BOUND));
+  for (int round = 0; round < 3; ++round) {
+    SetWindowPos(marker, menu, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(overlays_below(pid, marker)) << "round " << round;
+    ASSERT_TRUE(test::wait_for("a re-raise of the overlays", [&] { return !overlays_below(pid, marker); }, BOUND))
+        << "round " << round;
+    EXPECT_TRUE(overlays_below(pid, menu)) << "round " << round;
+  }
+  DestroyWindow(marker);
+  EXPECT_EQ(test::process_popup_menu(pid), menu);
+
+  // What the user sees after these seconds: the menu whole over the tree.
+  test::Screenshot shot = test::take_screenshot();
+  for (std::uint32_t& p : shot.px) p |= 0xFF000000u;
+  test::write_picture_if_asked("tree_menu_over_its_tree.png", shot.px, shot.width, shot.height);
+
+  test::send_key(VK_ESCAPE);
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
+  PostMessageW(app.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+}
+
 // A Shift-click on another tree while the menu is open picks that tree: the menu closes and
 // opens again for it, at the cursor as the first one did. Both stand at the bottom of the
 // screen, where a menu does not fit below the cursor: Wine then pushes it up until it fits
@@ -259,24 +343,14 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
 // to its cursor as the first one stands to its own.
 TEST(TreeEditApp, TheMenuOpenedAgainForAPickedTreeStandsAtTheCursor) {
   test::ScopedDataDir dir;
-  // Without snow no snowball is scooped where the trees stand.
-  test::write_all(dir.base() / "Korvel" / "settings.txt",
-                  "snowing=0\ntree=1\ntree_count=2\ntree_place=0.25\ntree2_place=0.75\n");
   test::TrayApp app;
-  ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 90", BOUND));
+  // Without snow no snowball is scooped where the trees stand.
+  ASSERT_TRUE(start_korvel(app, dir, "snowing=0\ntree=1\ntree_count=2\ntree_place=0.25\ntree2_place=0.75\n",
+                           L"--cpu --exit-after 90"));
   const DWORD pid = app.pid;
-  ASSERT_TRUE(test::wait_for("the mouse hook", [] { return test::logged("mouse hook installed"); }, BOUND));
-  const Rect area = primary_work_area();
-  const auto body_of = [&](float place) {
-    TreeSpec spec;
-    spec.on = true;
-    spec.place = {TreePlaceKind::At, place};
-    const Rect t = place_tree(spec, area, area.b).rect;
-    return POINT{(t.l + t.r) / 2, t.b - (t.b - t.t) / 3};
-  };
   // The tree edited first is the last of the order, the one on the right.
-  const POINT first = body_of(0.75f);
-  const POINT second = body_of(0.25f);
+  const POINT first = tree_body_at(0.75f);
+  const POINT second = tree_body_at(0.25f);
   const auto menu_rect = [&] {
     RECT r{};
     GetWindowRect(test::process_popup_menu(pid), &r);
