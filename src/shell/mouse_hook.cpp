@@ -3,27 +3,18 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "sim/point_in.h"
 #include "ui/shell_state.h"
 #include "ui/tree_edit.h"
 
 namespace korvel {
 
-Locked<std::vector<MouseClick>> HOOK_CLICKS;
-Locked<std::vector<GrabEvent>> HOOK_GRABS;
-Locked<std::vector<Rect>> SHIFT_REGIONS;
+RingQueue<MouseClick, HOOK_CLICKS_MAX> HOOK_CLICKS;
+RingQueue<GrabEvent, HOOK_GRABS_MAX> HOOK_GRABS;
+Published<std::vector<Rect>> SHIFT_REGIONS;
 std::atomic<bool> LEFT_CAPTURED{false};
 std::atomic<bool> RIGHT_CAPTURED{false};
 
 namespace {
-
-bool hit_regions(Locked<std::vector<Rect>>& regions, std::int32_t x, std::int32_t y) {
-  return regions.with([&](const std::vector<Rect>& rects) { return point_in_any(rects, static_cast<float>(x), static_cast<float>(y)); });
-}
-
-void queue_grab(std::int32_t x, std::int32_t y, bool pressed) {
-  HOOK_GRABS.with([&](std::vector<GrabEvent>& grabs) { grabs.push_back({x, y, pressed}); });
-}
 
 bool left_down(const HookEvent& e, HookSystem& system) {
   const bool shift = system.shift_held();
@@ -37,9 +28,7 @@ bool left_down(const HookEvent& e, HookSystem& system) {
     scene_hit = !over_own_window && hit_scene_regions(e.x, e.y);
   }
   const bool shift_hit = shift && hit_shift_regions(e.x, e.y);
-  HOOK_CLICKS.with([&](std::vector<MouseClick>& clicks) {
-    if (clicks.size() < HOOK_CLICKS_MAX) clicks.push_back({e.x, e.y, shift, shift_hit});
-  });
+  HOOK_CLICKS.push({e.x, e.y, shift, shift_hit});  // not recorded when HOOK_CLICKS_MAX wait
   switch (decide_left_press(edit_mode, over_own_window, scene_hit, shift, shift_hit)) {
     case LeftPress::Pass:
       return false;
@@ -49,8 +38,9 @@ bool left_down(const HookEvent& e, HookSystem& system) {
     case LeftPress::Swallow:
       break;
   }
+  if (HOOK_GRABS.room() < 2) return false;
   LEFT_CAPTURED.store(true);
-  queue_grab(e.x, e.y, true);
+  HOOK_GRABS.push({e.x, e.y, true});
   return true;
 }
 
@@ -66,12 +56,15 @@ bool right_down(const HookEvent& e, HookSystem& system) {
 
 bool hit_scene_regions(std::int32_t x, std::int32_t y) { return SCENE_REGIONS.contains(x, y); }
 
-bool hit_shift_regions(std::int32_t x, std::int32_t y) { return hit_regions(SHIFT_REGIONS, x, y); }
+bool hit_shift_regions(std::int32_t x, std::int32_t y) {
+  return SHIFT_REGIONS.read(
+      [&](const std::vector<Rect>& rects) { return point_in_any(rects, static_cast<float>(x), static_cast<float>(y)); });
+}
 
 void reset_hook_input() {
-  SHIFT_REGIONS.replace({});
+  SHIFT_REGIONS.publish({});
   LEFT_CAPTURED.store(false);
-  HOOK_GRABS.replace({});
+  HOOK_GRABS.take_all();
 }
 
 LeftPress decide_left_press(bool edit_mode, bool over_own_window, bool scene_hit, bool shift,
@@ -90,7 +83,7 @@ bool mouse_hook_event(const HookEvent& e, HookSystem& system) {
     case HookButton::LeftUp:
       // Swallowed wherever it happens, so the window below never sees half a click.
       if (!LEFT_CAPTURED.exchange(false)) return false;
-      queue_grab(e.x, e.y, false);
+      HOOK_GRABS.push({e.x, e.y, false});  // its press left room for it
       return true;
     case HookButton::RightDown:
       return right_down(e, system);
@@ -102,7 +95,7 @@ bool mouse_hook_event(const HookEvent& e, HookSystem& system) {
   return false;
 }
 
-std::vector<MouseClick> take_hook_clicks() { return HOOK_CLICKS.take(); }
+std::vector<MouseClick> take_hook_clicks() { return HOOK_CLICKS.take_all(); }
 
 void drain_hook_clicks() {
   for (const MouseClick& c : take_hook_clicks()) {
@@ -110,10 +103,10 @@ void drain_hook_clicks() {
   }
 }
 
-std::vector<GrabEvent> take_hook_grabs() { return HOOK_GRABS.take(); }
+std::vector<GrabEvent> take_hook_grabs() { return HOOK_GRABS.take_all(); }
 
 void publish_hook_regions(std::vector<Rect> shift_regions, std::vector<Rect> scene_regions) {
-  SHIFT_REGIONS.replace(std::move(shift_regions));
+  SHIFT_REGIONS.publish(std::move(shift_regions));
   SCENE_REGIONS.publish(std::move(scene_regions));
 }
 

@@ -4,9 +4,12 @@
 // menu in the tree edit mode) or to the window under the cursor. Presses for the scene are
 // swallowed with their releases and queued for the frame step, which in turn publishes the
 // regions where presses are taken. Everything here is shared by the hook thread and the UI
-// thread; each list has a lock of its own and no code holds two of them. The tree edit mode's
-// values that the hook reads (TREE_EDIT_MODE, TREE_MENU_OPEN, SCENE_REGIONS) are the mode's
-// own, in ui/tree_edit.h.
+// thread, and nothing makes the hook wait for the UI thread: the system passes a press on to the
+// window below when the hook does not answer within its time-out, and may remove a hook that
+// keeps missing it. The queues are rings the hook fills and the frame empties, the regions are
+// copies the frame publishes and the hook reads (core/ring_queue.h, core/published.h). The tree
+// edit mode's values that the hook reads (TREE_EDIT_MODE, TREE_MENU_OPEN, SCENE_REGIONS) are the
+// mode's own, in ui/tree_edit.h.
 #pragma once
 
 #include <atomic>
@@ -15,7 +18,8 @@
 #include <vector>
 
 #include "core/geometry.h"
-#include "core/locked.h"
+#include "core/published.h"
+#include "core/ring_queue.h"
 
 namespace korvel {
 
@@ -39,9 +43,15 @@ struct GrabEvent {
 // At most this many presses wait in HOOK_CLICKS; a press that finds them is not recorded.
 constexpr std::size_t HOOK_CLICKS_MAX = 64;
 
-extern Locked<std::vector<MouseClick>> HOOK_CLICKS;  // every left press, until the frame takes them
-extern Locked<std::vector<GrabEvent>> HOOK_GRABS;    // swallowed presses and their releases
-extern Locked<std::vector<Rect>> SHIFT_REGIONS;      // where a Shift-press can scoop or grab snow
+// At most this many events wait in HOOK_GRABS, far more than a hand clicks while no frame runs
+// (the tray menu is open). A press is swallowed only with room for itself and its release, so
+// that every swallowed press reaches the frame with its release; one that finds no room passes
+// on to the window below.
+constexpr std::size_t HOOK_GRABS_MAX = 1024;
+
+extern RingQueue<MouseClick, HOOK_CLICKS_MAX> HOOK_CLICKS;  // every left press, until the frame takes them
+extern RingQueue<GrabEvent, HOOK_GRABS_MAX> HOOK_GRABS;     // swallowed presses and their releases
+extern Published<std::vector<Rect>> SHIFT_REGIONS;          // where a Shift-press can scoop or grab snow
 
 extern std::atomic<bool> LEFT_CAPTURED;   // a left press was swallowed: swallow the next release
 extern std::atomic<bool> RIGHT_CAPTURED;  // a right press was swallowed: swallow the next release
@@ -73,8 +83,7 @@ struct HookEvent {
   std::int32_t y = 0;
 };
 
-// The system lookups the hook makes, asked only when the decision needs them and never with
-// a lock held.
+// The system lookups the hook makes, asked only when the decision needs them.
 class HookSystem {
  public:
   virtual bool shift_held() = 0;
@@ -99,7 +108,7 @@ std::vector<GrabEvent> take_hook_grabs();
 void drain_hook_clicks();
 
 // The frame step's side, after each step: the World's snow grab regions, and the trees'
-// rectangles while the edit mode is on (empty otherwise). One lock at a time.
+// rectangles while the edit mode is on (empty otherwise).
 void publish_hook_regions(std::vector<Rect> shift_regions, std::vector<Rect> scene_regions);
 
 }  // namespace korvel

@@ -38,8 +38,8 @@ class MouseHook : public ::testing::Test {
     LEFT_CAPTURED = false;
     RIGHT_CAPTURED = false;
     HOOK_TARGET = TRAY;
-    HOOK_CLICKS.replace({});
-    HOOK_GRABS.replace({});
+    take_hook_clicks();
+    take_hook_grabs();
     publish_hook_regions({SNOW}, {TREE});
   }
   void TearDown() override {
@@ -146,6 +146,30 @@ TEST_F(MouseHook, AtMost64PressesWaitButEveryPressIsStillDecided) {
   EXPECT_EQ(clicks.back(), (MouseClick{150, 163, true, true}));
   EXPECT_EQ(swallowed, 70);
   EXPECT_EQ(take_hook_grabs().size(), 140u);
+}
+
+// While no frame takes them, the grab events fill up; a press is swallowed only with room for
+// itself and its release, so none is ever swallowed without its release reaching the frame.
+TEST_F(MouseHook, APressWithoutRoomForItsReleasePassesOn) {
+  sys_.shift = true;
+  for (std::size_t i = 0; i + 2 < HOOK_GRABS_MAX; i += 2) {
+    ASSERT_TRUE(press(HookButton::LeftDown, 150, 150));
+    ASSERT_TRUE(press(HookButton::LeftUp, 150, 150));
+  }
+  press(HookButton::RightDown, 150, 150);  // not a grab event
+  EXPECT_TRUE(press(HookButton::LeftDown, 150, 150));
+  EXPECT_FALSE(press(HookButton::LeftDown, 160, 160));  // a second press, no room for its release
+  EXPECT_TRUE(press(HookButton::LeftUp, 150, 150));
+  EXPECT_FALSE(press(HookButton::LeftDown, 170, 170));
+  EXPECT_FALSE(LEFT_CAPTURED);
+  EXPECT_FALSE(press(HookButton::LeftUp, 170, 170));
+  const std::vector<GrabEvent> grabs = take_hook_grabs();
+  ASSERT_EQ(grabs.size(), HOOK_GRABS_MAX);
+  EXPECT_EQ(grabs.back(), (GrabEvent{150, 150, false}));
+
+  // Taken by a frame, the room is back.
+  EXPECT_TRUE(press(HookButton::LeftDown, 170, 170));
+  EXPECT_TRUE(press(HookButton::LeftUp, 170, 170));
 }
 
 TEST_F(MouseHook, RightPressOnATreeOpensTheMenuOnce) {

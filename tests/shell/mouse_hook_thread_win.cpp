@@ -29,7 +29,7 @@ bool log_has(const std::string& text) {
 TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
   test::ScopedDataDir dir;
   TREE_EDIT_MODE = false;
-  HOOK_CLICKS.replace({});
+  take_hook_clicks();
   Workers workers;
   ASSERT_EQ(workers.start("mouse hook", mouse_hook_thread), std::nullopt);
   ASSERT_TRUE(test::wait_until([] { return log_has("mouse hook installed"); }));
@@ -49,7 +49,7 @@ TEST(MouseHookThread, InstallsQueuesASyntheticPressAndStopsWhenAsked) {
 
   // Shift held over snow: the press and its release go to the scene.
   publish_hook_regions({Rect{300, 200, 400, 300}}, {});
-  HOOK_CLICKS.replace({});
+  take_hook_clicks();
   test::send_key_state(VK_SHIFT, true);
   test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, {350, 250});
   test::send_mouse_at(MOUSEEVENTF_LEFTUP, {360, 250});

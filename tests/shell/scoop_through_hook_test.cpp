@@ -28,8 +28,8 @@ class ScoopThroughHook : public ::testing::Test {
   void SetUp() override {
     TREE_EDIT_MODE = false;
     LEFT_CAPTURED = false;
-    HOOK_CLICKS.replace({});
-    HOOK_GRABS.replace({});
+    take_hook_clicks();
+    take_hook_grabs();
   }
   void TearDown() override {
     end_tree_edit_mode();

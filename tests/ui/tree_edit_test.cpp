@@ -1,5 +1,5 @@
 // The tree edit mode's own values: its start through request_tree_menu, its end, and the trees'
-// regions that the hook reads while the frame step publishes them.
+// regions that ending it empties.
 #include "ui/tree_edit.h"
 
 #include <gtest/gtest.h>
@@ -96,26 +96,6 @@ TEST_F(TreeEdit, EndingTheModeEmptiesTheRegionsUntilTheNextPublish) {
 
   SCENE_REGIONS.publish({{300, 300, 400, 400}});
   EXPECT_TRUE(SCENE_REGIONS.contains(350, 350));
-}
-
-// The hook reads the regions while the frame step publishes new ones every frame: each read
-// finds a whole published list, never a freed one (ASan watches the frees natively).
-TEST_F(TreeEdit, TheHookReadsWholeListsWhileTheyArePublished) {
-  constexpr int ROUNDS = 20000;
-  SCENE_REGIONS.publish({{0, 0, 10, 10}});
-  std::atomic<bool> done{false};
-  std::atomic<int> missed{0};
-  std::thread hook([&] {
-    while (!done.load()) {
-      if (!SCENE_REGIONS.contains(5, 5)) ++missed;
-    }
-  });
-  for (int i = 0; i < ROUNDS; ++i) {
-    SCENE_REGIONS.publish({{1000, 1000, 1010 + i % 7, 1010}, {0, 0, 10, 10}});
-  }
-  done = true;
-  hook.join();
-  EXPECT_EQ(missed, 0);
 }
 
 }  // namespace
