@@ -66,6 +66,14 @@ bool tree_menu_up(DWORD pid) {
   return test::process_popup_menu(pid) != nullptr && test::window_process(GetForegroundWindow()) == pid;
 }
 
+bool shift_down() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+// How long Shift must have read down, as the desktop sees it, before a Shift-click. Wine sets
+// the modifier keys back to the X server's keyboard whenever the pointer enters one of Korvel's
+// windows, as it does when a menu opens at the cursor; the X server never saw the Shift that
+// SendInput made, so Korvel's taking of that entry lets go of it. Korvel takes the entry a
+// little after the menu shows, later on a busy machine; this is far above that time.
+constexpr auto SHIFT_STEADY = std::chrono::milliseconds(800);
 
 // Shift-clicks the tree at `at` until Korvel picks it and opens its tree edit menu anew: a menu
 // line beyond the `menus` already logged, and the menu up. The hook logs every Shift-click with
@@ -77,9 +85,9 @@ bool tree_menu_up(DWORD pid) {
 //
 // A press the hook takes does not move the cursor, and the frames read Shift as the previous
 // frame saw it, so the cursor goes to the tree and Shift is held for a few frames before the
-// press. Wine reads the cursor where the last input put it for 100 ms only, then where the X
-// pointer is, which input made by a program leaves where it was: the cursor is put there again
-// while Korvel may be reading it.
+// press, pressed again whenever Wine let go of it (SHIFT_STEADY). Wine reads the cursor where
+// the last input put it for 100 ms only, then where the X pointer is, which input made by a
+// program leaves where it was: the cursor is put there again while Korvel may be reading it.
 ::testing::AssertionResult shift_click_until_menu(DWORD pid, POINT at, int menus) {
   const auto opened = [&] { return count_lines("tree: edit menu", "") > menus && tree_menu_up(pid); };
   const auto holding = [&](auto&& done) {
@@ -93,8 +101,15 @@ bool tree_menu_up(DWORD pid) {
     const int pressed = count_lines("shift press at ", "");
     const int missed = count_lines("shift press at ", ": nothing to grab");
     test::send_key_state(VK_SHIFT, true);
-    const auto lead = std::chrono::steady_clock::now() + 400ms;
-    test::wait_for("Shift held for a few frames", holding([&] { return std::chrono::steady_clock::now() > lead; }));
+    auto steady_since = std::chrono::steady_clock::now();
+    const auto steady = [&] {
+      if (!shift_down()) {
+        test::send_key_state(VK_SHIFT, true);
+        steady_since = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - steady_since > SHIFT_STEADY;
+    };
+    test::wait_for("Shift held for a while", holding(steady), BOUND);
     test::send_mouse_at(MOUSEEVENTF_LEFTDOWN, at);
     test::send_mouse_at(MOUSEEVENTF_LEFTUP, at);
     const auto logged_click = [&] { return count_lines("hook: shift+press at ", "") > seen; };
