@@ -351,6 +351,37 @@ TEST(TreeEditApp, TheSnowNeverCoversTheOpenMenu) {
   EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
 }
 
+// In the edit mode the edited tree's menu comes back after a choice closed it: a press on the
+// tree drags it, and a right press opens the menu again (the edit mode itself goes on until
+// Done, Esc or a press beside the trees).
+TEST(TreeEditApp, ARightPressBringsTheEditedTreesMenuBack) {
+  test::ScopedDataDir dir;
+  test::TrayApp app;
+  ASSERT_TRUE(start_korvel(app, dir, "snowing=0\ntree=1\ntree_place=0.5\n", L"--cpu --exit-after 90"));
+  const DWORD pid = app.pid;
+  const POINT body = tree_body_at(0.5f);
+  ASSERT_TRUE(shift_click_until_menu(pid, body, 0));
+
+  // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
+  std::this_thread::sleep_for(100ms);
+  for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
+  ASSERT_TRUE(test::wait_for("the shuffle", [] { return test::logged("tree menu: surprise "); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
+  EXPECT_EQ(count_lines("tree: edit mode off", ""), 0);
+
+  test::send_mouse_at(0, body);
+  test::send_mouse_at(MOUSEEVENTF_RIGHTDOWN, body);
+  test::send_mouse_at(MOUSEEVENTF_RIGHTUP, body);
+  EXPECT_TRUE(test::wait_for("the menu again", [&] { return count_lines("tree: edit menu", "") == 2 && tree_menu_up(pid); },
+                             BOUND))
+      << "Korvel's press, tree and menu lines:\n" << press_and_tree_lines();
+
+  test::send_key(VK_ESCAPE);
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
+  PostMessageW(app.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+}
+
 // A Shift-click on another tree while the menu is open picks that tree: the menu closes and
 // opens again for it, at the cursor as the first one did. Both stand at the bottom of the
 // screen, where a menu does not fit below the cursor: Wine then pushes it up until it fits
