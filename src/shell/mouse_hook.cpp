@@ -32,7 +32,7 @@ bool left_down(const HookEvent& e, HookSystem& system) {
   switch (decide_left_press(edit_mode, over_own_window, scene_hit, shift, shift_hit)) {
     case LeftPress::Pass:
       return false;
-    case LeftPress::DisarmAndPass:
+    case LeftPress::EndEditModeAndPass:
       end_tree_edit_mode();
       return false;
     case LeftPress::Swallow:
@@ -71,7 +71,7 @@ LeftPress decide_left_press(bool edit_mode, bool over_own_window, bool scene_hit
                             bool shift_hit) {
   const bool shift_take = shift && shift_hit;
   if (edit_mode && over_own_window) return LeftPress::Pass;
-  if (edit_mode && !scene_hit && !shift_take) return LeftPress::DisarmAndPass;
+  if (edit_mode && !scene_hit && !shift_take) return LeftPress::EndEditModeAndPass;
   if (!edit_mode && !shift_take) return LeftPress::Pass;
   return LeftPress::Swallow;
 }

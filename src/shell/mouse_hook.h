@@ -65,9 +65,9 @@ void reset_hook_input();
 
 // What happens to a left press.
 enum class LeftPress : std::uint8_t {
-  Pass,           // the window under the cursor gets it
-  DisarmAndPass,  // the tree edit mode ends, the window gets it
-  Swallow,        // the scene takes it
+  Pass,                // the window under the cursor gets it
+  EndEditModeAndPass,  // the tree edit mode ends, the window gets it
+  Swallow,             // the scene takes it
 };
 
 // over_own_window: one of the program's ordinary (not click-through) windows lies under the

@@ -109,8 +109,8 @@ TEST(MouseHookDecision, PureTable) {
   EXPECT_EQ(decide_left_press(true, true, true, true, true), Pass);
   EXPECT_EQ(decide_left_press(true, false, true, false, false), Swallow);
   EXPECT_EQ(decide_left_press(true, false, false, true, true), Swallow);
-  EXPECT_EQ(decide_left_press(true, false, false, true, false), DisarmAndPass);
-  EXPECT_EQ(decide_left_press(true, false, false, false, false), DisarmAndPass);
+  EXPECT_EQ(decide_left_press(true, false, false, true, false), EndEditModeAndPass);
+  EXPECT_EQ(decide_left_press(true, false, false, false, false), EndEditModeAndPass);
 }
 
 TEST_F(MouseHook, ACapturedPressSwallowsExactlyOneRelease) {
