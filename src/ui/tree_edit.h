@@ -3,10 +3,10 @@
 // (ui/tree_menu.h) edits the tree named last in the configuration's order; the frame step's part
 // is shell/frame_trees.h.
 //
-// The mouse hook thread reads TREE_EDIT_MODE, TREE_MENU_OPEN and SCENE_REGIONS and may end the
-// mode; everything else here runs on the user-interface thread. Nothing the hook touches makes
-// it wait: the system passes a press on to the window below when the hook does not answer in
-// time.
+// The mouse hook thread reads TREE_EDIT_MODE, TREE_MENU_OPEN and SCENE_REGIONS, may end the mode
+// and posts the menu request for a right press on a tree; everything else here runs on the
+// user-interface thread. Nothing the hook touches makes it wait: the system passes a press on
+// to the window below when the hook does not answer in time.
 #pragma once
 
 #include <atomic>
