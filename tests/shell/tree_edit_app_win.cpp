@@ -151,6 +151,23 @@ POINT tree_body_at(float place) {
   return {(t.l + t.r) / 2, t.b - (t.b - t.t) / 3};
 }
 
+// Shuffle from the open menu: two up from the bottom, whether or not the greyed Remove item is
+// skipped, and the menu closes.
+void shuffle_from_the_menu(DWORD pid) {
+  std::this_thread::sleep_for(100ms);
+  for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
+  ASSERT_TRUE(test::wait_for("the shuffle", [] { return test::logged("tree menu: surprise "); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
+}
+
+// Esc closes the open menu, whose loop would hold the quit back; then Korvel quits as asked.
+void close_the_menu_and_quit(test::TrayApp& app) {
+  test::send_key(VK_ESCAPE);
+  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(app.pid) == nullptr; }, BOUND));
+  PostMessageW(app.tray, WM_CLOSE, 0, 0);
+  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+}
+
 // korvel.exe started with the arguments on the settings text, its mouse hook in place.
 ::testing::AssertionResult start_korvel(test::TrayApp& app, const test::ScopedDataDir& dir, const std::string& settings,
                                         const std::wstring& args) {
@@ -188,12 +205,9 @@ TEST(TreeEditApp, PickChooseFromTheMenuAndDragTheTreeIntoSettings) {
   EXPECT_GT(changed, 0u);
   ASSERT_NE(test::process_popup_menu(pid), nullptr);
 
-  // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
-  std::this_thread::sleep_for(100ms);
-  for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
-  ASSERT_TRUE(test::wait_for("the shuffle", [] { return test::logged("tree menu: surprise "); }, BOUND));
+  shuffle_from_the_menu(pid);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(settings_get("tree_needles"));
-  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
 
   // Where the tree stands now by settings.txt: a drop that landed short is picked up there again.
   const auto tree_now = [&] {
@@ -345,10 +359,7 @@ TEST(TreeEditApp, TheSnowNeverCoversTheOpenMenu) {
   for (std::uint32_t& p : shot.px) p |= 0xFF000000u;
   test::write_picture_if_asked("tree_menu_over_its_tree.png", shot.px, shot.width, shot.height);
 
-  test::send_key(VK_ESCAPE);
-  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
-  PostMessageW(app.tray, WM_CLOSE, 0, 0);
-  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+  close_the_menu_and_quit(app);
 }
 
 // In the edit mode the edited tree's menu comes back after a choice closed it: a press on the
@@ -362,11 +373,8 @@ TEST(TreeEditApp, ARightPressBringsTheEditedTreesMenuBack) {
   const POINT body = tree_body_at(0.5f);
   ASSERT_TRUE(shift_click_until_menu(pid, body, 0));
 
-  // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.
-  std::this_thread::sleep_for(100ms);
-  for (const WORD k : {VK_UP, VK_UP, VK_RETURN}) test::send_key(k);
-  ASSERT_TRUE(test::wait_for("the shuffle", [] { return test::logged("tree menu: surprise "); }, BOUND));
-  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
+  shuffle_from_the_menu(pid);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(count_lines("tree: edit mode off", ""), 0);
 
   test::send_mouse_at(0, body);
@@ -376,10 +384,7 @@ TEST(TreeEditApp, ARightPressBringsTheEditedTreesMenuBack) {
                              BOUND))
       << "Korvel's press, tree and menu lines:\n" << press_and_tree_lines();
 
-  test::send_key(VK_ESCAPE);
-  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
-  PostMessageW(app.tray, WM_CLOSE, 0, 0);
-  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+  close_the_menu_and_quit(app);
 }
 
 // A Shift-click on another tree while the menu is open picks that tree: the menu closes and
@@ -427,11 +432,7 @@ TEST(TreeEditApp, TheMenuOpenedAgainForAPickedTreeStandsAtTheCursor) {
   EXPECT_EQ(again.top - picked.y, at_first.top - first.y);
   EXPECT_EQ(again.bottom - picked.y, at_first.bottom - first.y);
 
-  // Esc closes the menu, whose loop would hold the quit back.
-  test::send_key(VK_ESCAPE);
-  ASSERT_TRUE(test::wait_for("the menu to close", [&] { return test::process_popup_menu(pid) == nullptr; }, BOUND));
-  PostMessageW(app.tray, WM_CLOSE, 0, 0);
-  EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+  close_the_menu_and_quit(app);
 }
 
 }  // namespace
