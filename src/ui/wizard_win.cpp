@@ -572,6 +572,19 @@ WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade) {
 
 bool wizard_filter_message(MSG& msg) {
   if (!STATE || STATE->in_use) return false;
+  // Owner-drawn buttons never tell the dialog manager that they are push buttons, so it would
+  // send Enter to IDOK (Continue) even from a focused "Not now". Enter presses the focused
+  // button, as it does in every dialog; anywhere else it stays with the default, Continue.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+    const HWND focus = GetFocus();
+    for (const std::uint16_t id : {WIZARD_CONTINUE, WIZARD_NOT_NOW}) {
+      const HWND button = item(*STATE, id);
+      if (focus != nullptr && focus == button && IsWindowVisible(button) && IsWindowEnabled(button)) {
+        SendMessageW(STATE->window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return true;
+      }
+    }
+  }
   return IsDialogMessageW(STATE->window, &msg) != 0;
 }
 

@@ -258,6 +258,52 @@ TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
   EXPECT_TRUE(test::has_log_line("wizard: closed, welcomed=1"));
 }
 
+// Enter and Space press the focused button: "Not now" reached with Tab declines, on both
+// steps that offer something; Continue, the default, is pressed where the focus is on it.
+TEST_F(WizardTest, EnterAndSpacePressTheFocusedButton) {
+  ASSERT_TRUE(open_wizard(3, false, false).created);
+  test::pump_messages(wizard_filter_message);
+  EXPECT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
+  press(VK_TAB);
+  ASSERT_EQ(GetFocus(), ctl(WIZARD_NOT_NOW));
+  picture_of_step("wizard_step3_not_now_focused.png");
+  press(VK_RETURN);
+  EXPECT_TRUE(test::has_log_line("wizard: not now"));
+  EXPECT_FALSE(test::has_log_line("wizard: Auto on"));
+  EXPECT_FALSE(weather_.choice.auto_on);
+  EXPECT_EQ(settings_get("auto"), std::nullopt);
+
+  EXPECT_EQ(title(), tr("win.autostart"));
+  EXPECT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
+  press(VK_TAB);
+  ASSERT_EQ(GetFocus(), ctl(WIZARD_NOT_NOW));
+  press(VK_SPACE);
+  EXPECT_FALSE(test::has_log_line("wizard: start with Windows on"));
+  EXPECT_FALSE(autostart_enabled());
+  const ProcessResult none = reg_query("Korvel");
+  ASSERT_TRUE(none.exited()) << none.error;
+  EXPECT_NE(none.exit_code, 0u) << none.out;
+
+  // Done: Tab goes round the one shown button, Space on Continue closes.
+  EXPECT_EQ(title(), tr("wiz.done.title"));
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
+  press(VK_SPACE);
+  EXPECT_FALSE(wizard_window().has_value());
+  EXPECT_EQ(settings_get("welcomed"), "1");
+}
+
+TEST_F(WizardTest, EnterOnAFocusedContinueStillAccepts) {
+  ASSERT_TRUE(open_wizard(3, false, false).created);
+  test::pump_messages(wizard_filter_message);
+  press(VK_TAB);
+  press(VK_TAB);  // round again onto Continue
+  ASSERT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
+  press(VK_RETURN);
+  EXPECT_TRUE(test::has_log_line("wizard: Auto on"));
+  EXPECT_TRUE(weather_.choice.auto_on);
+}
+
 TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
   static std::vector<std::string> reasons;
   reasons.clear();
