@@ -39,7 +39,10 @@ bool append_items(HMENU menu, const std::vector<MenuItem>& items) {
       case MenuItemKind::Submenu: {
         MenuHolder sub;
         if (sub.menu == nullptr || !append_items(sub.menu, it.submenu)) return false;
-        if (!AppendMenuW(menu, MF_POPUP | grey, reinterpret_cast<UINT_PTR>(sub.menu), wchars(text))) return false;
+        if (!AppendMenuW(menu, MF_POPUP | grey | (it.checked ? MF_CHECKED : MF_UNCHECKED),
+                         reinterpret_cast<UINT_PTR>(sub.menu), wchars(text))) {
+          return false;
+        }
         sub.release();  // owned by the parent from here on
         break;
       }

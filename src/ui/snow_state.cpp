@@ -132,4 +132,11 @@ bool save_snow_state(UiFlags& flags, SnowKey chosen) {
   return write_snow_state(snow_state_of(flags), flags.snow_keys_known);
 }
 
+bool snow_on_for_amount(UiFlags& flags) {
+  if (flags.snowing) return false;
+  flags.snowing = true;
+  save_snow_state(flags, SnowKey::Snowing);
+  return true;
+}
+
 }  // namespace korvel

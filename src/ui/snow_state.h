@@ -79,4 +79,9 @@ bool write_snow_state(const Saved& s, SnowKeys known = all_snow_keys());
 // the flags' switches and every known key. Called on the user-interface thread.
 bool save_snow_state(UiFlags& flags, SnowKey chosen);
 
+// An amount (or Auto) chosen while the snow is off: the snow goes on and is saved, since an
+// amount ticked and stored with nothing falling would drop the choice without a word (as a
+// volume change ends a mute). True when it was off.
+bool snow_on_for_amount(UiFlags& flags);
+
 }  // namespace korvel

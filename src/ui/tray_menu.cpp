@@ -66,7 +66,9 @@ std::vector<MenuItem> tray_menu_items(const TrayMenuState& s) {
   }
   items.push_back(item(TrayCommand::Auto, "menu.auto", s.auto_on));
   items.push_back(separator());
-  MenuItem shy{MenuItemKind::Submenu, 0, std::string(tr("menu.shy")), false, {}};
+  // "Hide now" outlasts a restart and hides the snowmen (and the snow with them) for good, so
+  // the menu's top level shows it: the Shy Snowmen entry is ticked while it holds.
+  MenuItem shy{MenuItemKind::Submenu, 0, std::string(tr("menu.shy")), s.shy_mode == 1, {}};
   shy.submenu = {
       item(TrayCommand::ShyShare, "menu.shy_share", s.shy_mode == 0),
       item(TrayCommand::ShyHide, "menu.shy_hide", s.shy_mode == 1),
@@ -95,9 +97,11 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub
       set_weather_auto(weather, false);
       flags.intensity = static_cast<AmountLevel>(id - static_cast<std::uint16_t>(TrayCommand::Light));
       save_snow_state(flags, SnowKey::Intensity);
+      snow_on_for_amount(flags);
       return TrayFollowUp::None;
     case TrayCommand::Auto:
       set_weather_auto(weather, true);  // the chosen amount stays for when Auto is switched off again
+      snow_on_for_amount(flags);
       return TrayFollowUp::None;
     case TrayCommand::Clear:
       flags.clear_requested = true;

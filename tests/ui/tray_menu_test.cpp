@@ -71,7 +71,8 @@ TEST(TrayMenuItems, ChecksAndOptionalEntries) {
   };
   const ItemsCase cases[] = {
       {"snowing off, light", state([](TrayMenuState& s) { s.snowing = false; s.intensity = AmountLevel::Light; }), {1, 0, 10}, {10, 40, 43}},
-      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = AmountLevel::Blizzard; s.shy_mode = 1; }), {1}, {1, 13, 41, 43}},
+      // "Hide now" ticks the Shy Snowmen entry itself (id 0) too: it outlasts a restart.
+      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = AmountLevel::Blizzard; s.shy_mode = 1; }), {1}, {1, 13, 0, 41, 43}},
       {"auto checks no amount", state([](TrayMenuState& s) { s.auto_on = true; s.intensity = AmountLevel::Heavy; }), {1}, {1, 14, 40, 43}},
       {"any shy byte above 1 is off", state([](TrayMenuState& s) { s.shy_mode = 7; s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
       {"update only", state([](TrayMenuState& s) { s.update_text = "Restart to update to 1.3.0"; }), {60, 0, 1}, {1, 11, 40, 43}},
@@ -240,6 +241,25 @@ TEST(OpenUrl, OnlyHttpsLinks) {
   EXPECT_FALSE(url_openable("https://korvel.app/ x"));
   EXPECT_FALSE(url_openable("https://korvel.app/\n"));
   EXPECT_FALSE(url_openable(""));
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// An amount or Auto chosen while the snow is off turns it on and saves it.
+TEST_F(TrayCommands, AnAmountChosenWhileTheSnowIsOffTurnsItOn) {
+  for (const std::uint16_t id : {11, 14}) {
+    test::ScopedDataDir own;
+    SetUp();
+    flags_ = UiFlags{};
+    flags_.snowing = false;
+    carry_out_tray_command(id, flags_, weather_);
+    EXPECT_TRUE(flags_.snowing) << id;
+    EXPECT_NE(settings().find("snowing=1\n"), std::string::npos) << id << settings();
+  }
 }
 
 }  // namespace
