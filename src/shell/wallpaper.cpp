@@ -253,6 +253,10 @@ void change_wallpaper(std::string_view name, const std::function<std::variant<Wa
   // text never reaches settings.txt.
   Outcome outcome = std::string("unknown photo");
   if (name.empty() || wallpaper_index(name)) {
+    // Stored before it is applied, whatever the outcome: the choice is the user's and stays
+    // chosen (and shown in the settings window) when the desktop refuses it.
+    const SettingsChange change{"wallpaper", name.empty() ? std::nullopt : std::optional<std::string_view>(name)};
+    settings_apply({&change, 1});
     std::variant<WallpaperApi, std::string> api = open();
     outcome = api.index() == 0 ? apply_wallpaper(std::get<0>(api), name, files)
                                : Outcome(fmt::format("DesktopWallpaper: {}", std::get<1>(api)));
@@ -261,10 +265,6 @@ void change_wallpaper(std::string_view name, const std::function<std::variant<Wa
     log_line(fmt::format("settings: wallpaper {} failed: {}", shown, std::get<1>(outcome)));
     return;
   }
-  // Stored only once the desktop shows it, so the settings window never names a picture that
-  // is not there.
-  const SettingsChange change{"wallpaper", name.empty() ? std::nullopt : std::optional<std::string_view>(name)};
-  settings_apply({&change, 1});
   log_line(fmt::format("settings: wallpaper={} ({} monitors)", shown, std::get<0>(outcome)));
 }
 

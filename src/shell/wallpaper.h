@@ -82,8 +82,9 @@ std::variant<std::uint32_t, std::string> apply_wallpaper(const WallpaperApi& api
 extern std::mutex WALLPAPER_LOCK;
 
 // The whole change on the calling thread, logged: checks the name, opens the wallpaper object
-// through `open` (which gives it or its error text), applies, and only after success stores
-// `wallpaper` (the name, or no key for the user's own). An empty name puts the user's own back.
+// through `open` (which gives it or its error text), stores `wallpaper` (the name, or no key
+// for the user's own) and applies. The choice stays stored when applying fails, so the settings
+// window keeps showing what the user chose. An empty name puts the user's own back.
 void change_wallpaper(std::string_view name, const std::function<std::variant<WallpaperApi, std::string>()>& open,
                       const WallpaperFiles& files);
 

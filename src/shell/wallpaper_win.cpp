@@ -12,7 +12,6 @@
 
 #include "core/os.h"
 #include "core/text_win.h"
-#include "ui/settings_state.h"
 #include "shell/desktop_wallpaper_abi_win.h"
 #include "shell/wallpaper.h"
 
@@ -156,9 +155,6 @@ void wallpaper_thread(const StopToken& stop) {
       q.names.pop_front();
     }
     set_wallpaper(name);
-    // An open settings window shows the stored wallpaper again: a failed choice is not left
-    // standing in its list.
-    note_wallpaper_change_ended();
   }
 }
 

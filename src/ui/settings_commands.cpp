@@ -47,6 +47,12 @@ bool is_tree_control(std::uint16_t id) {
          (id >= id_of(C::Style) && id <= id_of(C::TopperList)) || id == id_of(C::EditTree);
 }
 
+// A choice of a waiting list: picked from the dropped-down list, or the list closed or left.
+bool list_choice_taken(const CommandRead& r) {
+  if (r.code == NOTIFY_CBN_SELENDOK) return !r.list_stepping;
+  return r.code == NOTIFY_CBN_CLOSEUP || r.code == NOTIFY_CBN_KILLFOCUS;
+}
+
 // The controls from 120 to 202, each with its one notification; nothing for any other.
 std::optional<CommandPlan> plan_page_control(const CommandRead& r) {
   const bool clicked = r.code == NOTIFY_BN_CLICKED;
@@ -60,6 +66,9 @@ std::optional<CommandPlan> plan_page_control(const CommandRead& r) {
       if (r.code != NOTIFY_CBN_SELENDOK) break;
       return plan(A::Place, sel == 1, fmt::format("settings: weather place={}", sel == 1 ? "city" : "pc"));
     case C::City:
+      // Leaving the box with a new city in it looks it up as Find would: the window applies
+      // every other choice at once, and the typing would be lost at the next refresh.
+      if (r.code == NOTIFY_EN_KILLFOCUS) return r.city_typed ? plan(A::FindCity) : plan(A::Ignored);
       if (r.code != NOTIFY_EN_CHANGE) break;
       // Only typing counts; a change made by the refresh itself (no focus) is ignored.
       return r.city_focused ? plan(A::Typing) : plan(A::Ignored);
@@ -78,7 +87,7 @@ std::optional<CommandPlan> plan_page_control(const CommandRead& r) {
       if (!clicked) break;
       return plan(A::Clear, 0, "settings: clear all snow");
     case C::Language: {
-      if (r.code != NOTIFY_CBN_SELENDOK) break;
+      if (!list_choice_taken(r)) break;
       const std::optional<Lang> lang = language_of_item(r.selection);
       const std::string word = lang ? std::string(lang_code(*lang)) : std::string("system");
       CommandPlan p = write_plan(A::Language, false, "lang", word, fmt::format("settings: language={}", word));
@@ -86,7 +95,7 @@ std::optional<CommandPlan> plan_page_control(const CommandRead& r) {
       return p;
     }
     case C::Wallpaper:
-      if (r.code != NOTIFY_CBN_SELENDOK) break;
+      if (!list_choice_taken(r)) break;
       return plan(A::Wallpaper, std::min(sel, 7));
     case C::Autostart:
       if (!clicked) break;
@@ -122,6 +131,9 @@ void log_if_any(const std::string& line) {
 }
 
 void change_language(const CommandPlan& p, UiFlags& flags, SettingsChoices& choices, const SettingsEffects& fx) {
+  // The list is left or closed on the choice it already holds (also while its question is
+  // open, which takes the focus): nothing is chosen.
+  if (language_of_item(p.value) == choices.lang) return;
   // A language that is not stored would not come at the restart either.
   if (!write_lines(p)) return;
   choices.lang = language_of_item(p.value);
@@ -212,6 +224,12 @@ bool carry_out_tree_command(const CommandRead& r) {
   return true;
 }
 
+bool list_choice_waits(std::uint16_t id) { return id == id_of(C::Language) || id == id_of(C::Wallpaper); }
+
+void start_snowing_for_amount(UiFlags& flags) {
+  if (snow_on_for_amount(flags)) log_line("settings: snowing=true");
+}
+
 bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags, WeatherHub& weather,
                                 SettingsChoices& choices, const SettingsEffects& fx) {
   switch (p.action) {
@@ -230,10 +248,14 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       set_weather_auto(weather, false);
       flags.intensity = static_cast<AmountLevel>(p.value);
       save_snow_state(flags, SnowKey::Intensity);
-      break;
+      log_if_any(p.log);
+      start_snowing_for_amount(flags);
+      return true;
     case A::Auto:
       set_weather_auto(weather, true);  // the amount stays for when Auto goes off again
-      break;
+      log_if_any(p.log);
+      start_snowing_for_amount(flags);
+      return true;
     case A::SnowKind:
       flags.snow_kind = static_cast<SnowKind>(p.value);
       save_snow_state(flags, SnowKey::Snow);

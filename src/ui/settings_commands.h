@@ -32,6 +32,9 @@ constexpr std::uint16_t NOTIFY_BN_CLICKED = 0;
 constexpr std::uint16_t NOTIFY_CBN_SELCHANGE = 1;
 constexpr std::uint16_t NOTIFY_CBN_SELENDOK = 9;
 constexpr std::uint16_t NOTIFY_EN_CHANGE = 0x300;
+constexpr std::uint16_t NOTIFY_EN_KILLFOCUS = 0x200;
+constexpr std::uint16_t NOTIFY_CBN_KILLFOCUS = 4;
+constexpr std::uint16_t NOTIFY_CBN_CLOSEUP = 8;
 
 // What the window read from the control that sent the command.
 struct CommandRead {
@@ -40,7 +43,16 @@ struct CommandRead {
   bool checked = false;         // BM_GETCHECK is BST_CHECKED
   std::int32_t selection = 0;   // CB_GETCURSEL, a negative answer read as 0
   bool city_focused = false;    // the keyboard focus is on the city box
+  bool city_typed = false;      // the city box holds another text than the stored city
+  // The list has the focus and is closed: the arrow keys step through it, and the step is not
+  // a choice yet (it counts when the focus leaves the list or Enter is pressed).
+  bool list_stepping = false;
 };
+
+// Whether a list's choice is taken when it closes or the focus leaves it, rather than at each
+// step of the arrow keys through the closed list: the lists whose choice asks a question or
+// starts work (the language, the wallpaper).
+bool list_choice_waits(std::uint16_t id);
 
 enum class CommandAction : std::uint8_t {
   Ignored,       // no rule matches: nothing happens, no refresh

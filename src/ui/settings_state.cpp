@@ -11,7 +11,6 @@ namespace {
 
 Locked<std::optional<bool>> REPORTS_AT_OPEN;
 Locked<std::optional<std::string>> SHOT_CITY;
-std::atomic<bool> WALLPAPER_CHANGE_ENDED{false};
 
 }  // namespace
 
@@ -26,16 +25,6 @@ void note_reports_at_open(bool reports) {
   REPORTS_AT_OPEN.with([&](std::optional<bool>& v) {
     if (!v) v = reports;
   });
-}
-
-void note_wallpaper_change_ended() { WALLPAPER_CHANGE_ENDED = true; }
-
-bool catch_up_wallpaper(SettingsChoices& choices) {
-  if (!WALLPAPER_CHANGE_ENDED.exchange(false)) return false;
-  // The setting is written only after a change succeeded, so it names what the desktop shows.
-  const std::optional<std::string> stored = settings_get("wallpaper");
-  choices.wallpaper = wallpaper_item(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
-  return true;
 }
 
 std::optional<std::string> settings_shot_city() { return SHOT_CITY.copy(); }

@@ -50,14 +50,6 @@ SettingsChoices load_settings_choices();
 std::optional<bool> reports_at_open();
 void note_reports_at_open(bool reports);
 
-// The wallpaper thread's word that a change ended, whatever its outcome; from any thread.
-void note_wallpaper_change_ended();
-
-// On the window's thread before a refresh: once a change has ended, the choices take the stored
-// `wallpaper` again, so a choice that failed is not shown as chosen and picking it again tries
-// again. True when the choices were read again.
-bool catch_up_wallpaper(SettingsChoices& choices);
-
 // Windows high-contrast mode is on (read at each opening and on a colour change).
 extern std::atomic<bool> HIGH_CONTRAST;
 

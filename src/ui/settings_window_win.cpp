@@ -130,8 +130,9 @@ ChildClass class_of(ControlKind kind) {
     case ControlKind::FirstRadio: return {L"BUTTON", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0};
     case ControlKind::Radio: return {L"BUTTON", BS_AUTORADIOBUTTON, 0};
     case ControlKind::Push: return {L"BUTTON", BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 0};
+    // WS_GROUP ends the radio group before it, so the arrow keys go round the buttons alone.
     case ControlKind::Label:
-    case ControlKind::Note: return {L"STATIC", SS_NOPREFIX, 0};
+    case ControlKind::Note: return {L"STATIC", SS_NOPREFIX | WS_GROUP, 0};
     case ControlKind::List: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP, 0};
     case ControlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_GROUP | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Progress: return {PROGRESS_CLASSW, PBS_MARQUEE, 0};
@@ -295,7 +296,11 @@ ControlState read_state(HWND window, const ControlState& want) {
   if (c == nullptr) return want;  // a missing control is left alone
   const bool list = find_control(want.id)->kind == ControlKind::List;
   if (want.check >= 0) have.check = checked(c) ? 1 : 0;
-  if (list) have.dropped = SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) != 0;
+  // A waiting list with the focus is in the user's hands as a dropped-down one is: the arrow
+  // keys' step is not put back before it counts.
+  if (list) {
+    have.dropped = SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) != 0 || (list_choice_waits(want.id) && GetFocus() == c);
+  }
   if (want.selection >= 0) have.selection = static_cast<std::int16_t>(SendMessageW(c, CB_GETCURSEL, 0, 0));
   if (want.enabled >= 0) have.enabled = IsWindowEnabled(c) ? 1 : 0;
   if (want.has_text) {
@@ -359,6 +364,8 @@ void update_marquee(HWND window, SettingsSession& session, bool on) {
 
 // ---- Commands ----
 
+void close_settings_window(HWND window);
+
 bool ask_with_frames(void* window) {
   const HWND w = static_cast<HWND>(window);
   SetTimer(w, FRAME_TIMER, FRAME_TIMER_MS, nullptr);
@@ -378,7 +385,7 @@ SettingsEffects window_effects(HWND window) {
   fx.autostart_enabled = autostart_enabled;
   fx.city_text = [](void* w) { return window_text(child(static_cast<HWND>(w), C::City)); };
   fx.focus_city = [](void* w) { SetFocus(child(static_cast<HWND>(w), C::City)); };
-  fx.close_window = [](void* w) { DestroyWindow(static_cast<HWND>(w)); };
+  fx.close_window = [](void* w) { close_settings_window(static_cast<HWND>(w)); };
   fx.system_langid = [] { return static_cast<std::uint16_t>(GetUserDefaultUILanguage()); };
   fx.update_status = update_line;
   fx.request_update_check = start_update_check;
@@ -386,6 +393,14 @@ SettingsEffects window_effects(HWND window) {
 }
 
 void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
+  if (!WINDOW || WINDOW->closing) return;
+  const HWND focus = GetFocus();
+  // Enter on a list that waits takes its choice, as leaving it does.
+  if (id == id_of(C::Ok) && focus != nullptr && list_choice_waits(static_cast<std::uint16_t>(GetDlgCtrlID(focus))) &&
+      GetParent(focus) == window) {
+    id = static_cast<std::uint16_t>(GetDlgCtrlID(focus));
+    code = NOTIFY_CBN_CLOSEUP;
+  }
   CommandRead r;
   r.id = id;
   r.code = code;
@@ -393,17 +408,59 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
     const ControlSpec* spec = find_control(id);
     if (spec != nullptr && spec->kind == ControlKind::List) {
       r.selection = std::max<std::int32_t>(static_cast<std::int32_t>(SendMessageW(c, CB_GETCURSEL, 0, 0)), 0);
+      r.list_stepping = focus == c && SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) == 0;
     } else {
       r.checked = checked(c);
     }
   }
-  r.city_focused = GetFocus() == child(window, C::City) && GetFocus() != nullptr;
-  if (!WINDOW) return;
+  r.city_focused = focus == child(window, C::City) && focus != nullptr;
+  // The screenshot mode's sample query in the box is not the user's typing.
+  if (id == id_of(C::City) && !SETTINGS_SHOT_ALL.load()) {
+    r.city_typed = clean_text(window_text(child(window, C::City)), 80) != weather_view(WINDOW->services->weather).choice.city;
+  }
   const CommandPlan plan = plan_settings_command(r);
   // Esc destroys the window and its record with it: the choices are not touched after that.
   if (carry_out_settings_command(plan, r, ui_flags(), WINDOW->services->weather, WINDOW->session.choices,
                                  window_effects(window))) {
     settings_refresh();
+  }
+}
+
+// Closing takes what the user left in the window's hands first (a city typed but not looked
+// up, a list stepped through but not left), as leaving the control would, then destroys it.
+void close_settings_window(HWND window) {
+  if (!WINDOW || WINDOW->window != window || WINDOW->closing) {
+    DestroyWindow(window);
+    return;
+  }
+  const HWND focus = GetFocus();
+  if (focus != nullptr && GetParent(focus) == window) {
+    const auto id = static_cast<std::uint16_t>(GetDlgCtrlID(focus));
+    if (list_choice_waits(id)) settings_command(window, id, NOTIFY_CBN_KILLFOCUS);
+  }
+  if (WINDOW && WINDOW->window == window) settings_command(window, id_of(C::City), NOTIFY_EN_KILLFOCUS);
+  if (WINDOW && WINDOW->window == window) WINDOW->closing = true;
+  DestroyWindow(window);
+}
+
+// A radio group has one Tab stop, on its ticked button (the first while none is), and the
+// arrow keys move inside it. The buttons themselves take the stop when they are ticked but do
+// not give it up when the tick goes elsewhere by a message, so the refresh puts it in place.
+void place_radio_tab_stops(HWND window) {
+  for (const auto& group : {std::pair{C::Light, C::Auto}, std::pair{C::Small, C::CustomSize}}) {
+    HWND stop = nullptr;
+    for (auto id = id_of(group.first); id <= id_of(group.second); ++id) {
+      const HWND b = GetDlgItem(window, id);
+      if (b != nullptr && stop == nullptr && checked(b)) stop = b;
+    }
+    if (stop == nullptr) stop = child(window, group.first);
+    for (auto id = id_of(group.first); id <= id_of(group.second); ++id) {
+      const HWND b = GetDlgItem(window, id);
+      if (b == nullptr) continue;
+      const LONG_PTR style = GetWindowLongPtrW(b, GWL_STYLE);
+      const LONG_PTR want = b == stop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+      if (want != style) SetWindowLongPtrW(b, GWL_STYLE, want);
+    }
   }
 }
 
@@ -602,7 +659,6 @@ void settings_layout(SettingsWindow& w) {
 
 void settings_refresh() {
   if (!WINDOW) return;
-  catch_up_wallpaper(WINDOW->session.choices);
   const HWND window = WINDOW->window;
   const SettingsView view = settings_view(refresh_state(*WINDOW));
   sync_place_items(window, view.place_items);
@@ -618,6 +674,7 @@ void settings_refresh() {
   }
   // A control's answer to a change may have closed the window meanwhile.
   if (!WINDOW || WINDOW->window != window) return;
+  place_radio_tab_stops(window);
   update_marquee(window, WINDOW->session, view.marquee);
   if (layout_due(WINDOW->session.layout, view.layout, watched_text)) settings_layout(*WINDOW);
 }
@@ -628,7 +685,7 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
       paint(window);
       return 0;
     case WM_CLOSE:
-      DestroyWindow(window);
+      close_settings_window(window);
       return 0;
     case WM_SETTINGCHANGE:
     case WM_SYSCOLORCHANGE:

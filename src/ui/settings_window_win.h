@@ -26,6 +26,7 @@ struct SettingsWindow {
   std::uint32_t dpi = 96;
   UiServices* services = nullptr;  // run_app's (or a one-shot mode's); outlives the window
   SettingsSession session;         // what the window keeps between refreshes
+  bool closing = false;            // being destroyed: what its controls send now is no choice
 };
 
 // A copy of this thread's record; nothing while no window exists.

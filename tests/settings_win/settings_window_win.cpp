@@ -27,6 +27,8 @@
 #include "ui/settings_controls.h"
 #include "ui/settings_state.h"
 #include "ui/settings_window_win.h"
+#include "ui/window_snapshot_win.h"
+#include "support/picture_dir.h"
 #include "weather/weather_state.h"
 #include "shell/frame_driver.h"
 #include "shell/wallpaper_win.h"
@@ -135,9 +137,10 @@ TEST_F(SettingsWindowTest, ClicksAreSavedByteForByte) {
   on_tab_changed(w);
   click(w, C::Updates);
   click(w, C::Reports);
+  // The amount chosen after the snow went off turned it on again.
   EXPECT_EQ(test::read_all(settings_path()),
             "lang=en\nunknown=7\nfullscreen=snow\nauto=0\nplace=here\ncity=\ncity.found=\n"
-            "snowing=0\nintensity=2\nsnow=wet_sticky\nshy=share\nshy_snow=1\nupdates=0\nreports=0\n");
+            "snowing=1\nintensity=2\nsnow=wet_sticky\nshy=share\nshy_snow=1\nupdates=0\nreports=0\n");
   EXPECT_TRUE(SNOW_OVER_FULLSCREEN);
   EXPECT_TRUE(test::has_log_line("setting: snow over full-screen apps = true"));
   EXPECT_TRUE(test::has_log_line("settings: snowing=false"));
@@ -362,12 +365,13 @@ TEST_F(SettingsWindowTest, TheLanguageQuestionsPictureIsTakenAndAnsweredWithLate
 }
 
 // Under Wine the system's wallpaper object is missing, so each change fails on the wallpaper
-// thread and stores nothing: the list shows the stored wallpaper again at the next refresh,
-// and picking the same entry again tries again.
-TEST_F(SettingsWindowTest, AFailedWallpaperChoiceIsNotLeftStanding) {
-  const std::string stored = "lang=en\nwallpaper=old-town\n";
-  const HWND w = open(stored);
+// thread. Stepping through the list with the arrows starts nothing; leaving it starts the one
+// change, and the failed choice stays chosen and stored.
+TEST_F(SettingsWindowTest, AFailedWallpaperChoiceStaysChosen) {
+  const HWND w = open("lang=en\nwallpaper=old-town\n");
   ASSERT_NE(w, nullptr);
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 1, 0);
+  on_tab_changed(w);
   const HWND list = ctl(w, C::Wallpaper);
   EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
   Workers workers;
@@ -376,22 +380,239 @@ TEST_F(SettingsWindowTest, AFailedWallpaperChoiceIsNotLeftStanding) {
   struct Unhand {
     ~Unhand() { set_settings_wallpaper_starter(nullptr); }
   } unhand;
-  const std::string failed = "settings: wallpaper toy-village failed: DesktopWallpaper: 0x80040154";
-  const auto failures = [&] {
+  const auto failures = [] {
     const std::vector<std::string> lines = test::log_texts();
-    return std::count(lines.begin(), lines.end(), failed);
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.starts_with("settings: wallpaper "); });
   };
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    choose(w, C::Wallpaper, 6, CBN_SELENDOK);
-    ASSERT_TRUE(test::wait_for("the change's end", [&] {
-      return failures() == attempt || !test::logged_line("settings: wallpaper=toy-village").empty();
-    })) << attempt;
-    if (failures() != attempt) GTEST_SKIP() << "a desktop with the wallpaper object";
-    // What the frame loop does about once a second.
-    settings_refresh();
-    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3) << attempt;
+  SetFocus(list);
+  test::pump_settings_messages();
+  for (int i = 0; i < 3; ++i) press(list, VK_DOWN);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 6);
+  press(list, VK_TAB);
+  ASSERT_TRUE(test::wait_for("the change's end", [&] { return failures() >= 1; }));
+  if (!test::logged_line("settings: wallpaper=toy-village").empty()) GTEST_SKIP() << "a desktop with the wallpaper object";
+  EXPECT_EQ(test::logged_line("settings: wallpaper "), "settings: wallpaper toy-village failed: DesktopWallpaper: 0x80040154");
+  EXPECT_EQ(failures(), 1);
+  // What the frame loop does about once a second: the choice stays.
+  settings_refresh();
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 6);
+  EXPECT_EQ(settings_get("wallpaper"), "toy-village");
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Keys as the user gives them: a press and a release of the focused control, each through the
+// main loop's filter first.
+void key(WORD vk) {
+  HWND target = GetFocus();
+  ASSERT_NE(target, nullptr);
+  MSG down{target, WM_KEYDOWN, vk, 1, 0, {}};
+  if (!settings_filter_message(down)) {
+    TranslateMessage(&down);
+    DispatchMessageW(&down);
   }
-  EXPECT_EQ(test::read_all(settings_path()), stored);
+  test::pump_settings_messages();
+  MSG up{GetFocus(), WM_KEYUP, vk, 0xC0000001, 0, {}};
+  if (up.hwnd != nullptr && !settings_filter_message(up)) DispatchMessageW(&up);
+  test::pump_settings_messages();
+}
+
+void type_text(std::u16string_view text) {
+  for (const char16_t c : text) {
+    MSG msg{GetFocus(), WM_CHAR, c, 1, 0, {}};
+    if (!settings_filter_message(msg)) DispatchMessageW(&msg);
+    test::pump_settings_messages();
+  }
+}
+
+// The window as the screen shows it (Wine's PrintWindow draws no child controls).
+void picture_of(HWND w, const std::string& name) {
+  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  test::pump_settings_messages();
+  const std::optional<Snapshot> shot = snapshot_window_on_screen(w);
+  ASSERT_TRUE(shot);
+  test::write_picture_if_asked(name, shot->pixels, static_cast<std::int32_t>(shot->width),
+                               static_cast<std::int32_t>(shot->height));
+}
+
+bool has_tab_stop(HWND control) { return (GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP) != 0; }
+
+std::ptrdiff_t count_lines(std::string_view prefix) {
+  const std::vector<std::string> lines = test::log_texts();
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+}
+
+// The language question, answered with Later at the first frame its timer runs, so that a
+// question asked where none is due ends instead of waiting for a user.
+int QUESTIONS = 0;
+BOOL CALLBACK answer_later(HWND w, LPARAM) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+    ++QUESTIONS;
+    PostMessageW(w, TDM_CLICK_BUTTON, 1001, 0);
+    return FALSE;
+  }
+  return TRUE;
+}
+void later_pump() { EnumThreadWindows(GetCurrentThreadId(), answer_later, 0); }
+
+class SettingsKeyboardTest : public SettingsWindowTest {
+ protected:
+  void SetUp() override {
+    SettingsWindowTest::SetUp();
+    QUESTIONS = 0;
+    set_settings_frame_pump(later_pump);
+    // The switches live in this thread's flags, which the tests before may have changed.
+    ui_flags().snowing = true;
+    ui_flags().intensity = AmountLevel::Medium;
+    ui_flags().quit = false;
+  }
+  void TearDown() override {
+    SettingsWindowTest::TearDown();
+    set_settings_frame_pump(nullptr);
+  }
+};
+
+// One Tab stop per radio group, on its ticked button; the arrows move the tick inside the
+// group and round it, and an amount chosen while the snow is off turns the snow on.
+TEST_F(SettingsKeyboardTest, RadioGroupsHaveOneTabStopAndTheArrowsMoveInside) {
+  const HWND w = open("lang=en\nintensity=1\n");
+  ASSERT_NE(w, nullptr);
+  for (const C id : {C::Light, C::Heavy, C::Blizzard, C::Auto}) EXPECT_FALSE(has_tab_stop(ctl(w, id))) << id_of(id);
+  EXPECT_TRUE(has_tab_stop(ctl(w, C::Medium)));
+  SetFocus(ctl(w, C::Snowing));
+  key(VK_SPACE);  // the snow off
+  EXPECT_TRUE(test::has_log_line("settings: snowing=false"));
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Medium));
+  key(VK_DOWN);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Heavy));
+  EXPECT_TRUE(test::has_log_line("settings: amount=heavy"));
+  EXPECT_TRUE(test::has_log_line("settings: snowing=true"));
+  EXPECT_EQ(SendMessageW(ctl(w, C::Snowing), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(settings_get("snowing"), "1");
+  EXPECT_EQ(settings_get("intensity"), "2");
+  EXPECT_TRUE(has_tab_stop(ctl(w, C::Heavy)));
+  EXPECT_FALSE(has_tab_stop(ctl(w, C::Medium)));
+  // Up twice to Light, then once more round to Auto: the label below ends the group.
+  key(VK_UP);
+  key(VK_UP);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Light));
+  key(VK_UP);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Auto));
+  EXPECT_TRUE(test::has_log_line("settings: amount=auto"));
+  EXPECT_EQ(SendMessageW(ctl(w, C::Auto), BM_GETCHECK, 0, 0), BST_CHECKED);
+  // Shift+Tab leaves the group in one step, Tab comes back onto the ticked button.
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::SnowType));
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  key(VK_TAB);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Auto));
+  picture_of(w, "settings_keyboard_amount_auto.png");
+
+  // The tree's size group the same way.
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 2, 0);
+  on_tab_changed(w);
+  int stops = 0;
+  for (const C id : {C::Small, C::MediumSize, C::Large, C::CustomSize}) stops += has_tab_stop(ctl(w, id)) ? 1 : 0;
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(has_tab_stop(ctl(w, C::MediumSize)));
+}
+
+// Stepping through the closed language list with the arrows chooses nothing; leaving it or
+// pressing Enter takes the choice it holds, once.
+TEST_F(SettingsKeyboardTest, TheLanguageListCountsWhenLeftOrEntered) {
+  const HWND w = open("lang=system\n");
+  ASSERT_NE(w, nullptr);
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 1, 0);
+  on_tab_changed(w);
+  const HWND list = ctl(w, C::Language);
+  SetFocus(list);
+  test::pump_settings_messages();
+  key(VK_DOWN);  // English
+  key(VK_DOWN);  // Español
+  key(VK_DOWN);  // Français
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
+  // The frame loop's refresh leaves the step where it is.
+  settings_refresh();
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
+  key(VK_UP);
+  key(VK_UP);  // English, which this program shows: nothing to ask
+  EXPECT_EQ(count_lines("settings: language="), 0);
+  EXPECT_EQ(QUESTIONS, 0);
+  EXPECT_EQ(settings_get("lang"), "system");
+  key(VK_TAB);
+  EXPECT_NE(GetFocus(), list);
+  EXPECT_EQ(count_lines("settings: language="), 1);
+  EXPECT_TRUE(test::has_log_line("settings: language=en"));
+  EXPECT_EQ(settings_get("lang"), "en");
+  EXPECT_EQ(QUESTIONS, 0);
+
+  // Back in the list: Polski with Enter asks once; Later keeps it stored for the next start.
+  SetFocus(list);
+  test::pump_settings_messages();
+  for (int i = 0; i < 3; ++i) key(VK_DOWN);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 4);
+  EXPECT_EQ(QUESTIONS, 0);
+  key(VK_RETURN);
+  EXPECT_EQ(QUESTIONS, 1);
+  EXPECT_TRUE(test::has_log_line("settings: language=pl"));
+  EXPECT_EQ(settings_get("lang"), "pl");
+  // Leaving the list afterwards asks nothing again.
+  SetFocus(ctl(w, C::Autostart));
+  test::pump_settings_messages();
+  EXPECT_EQ(QUESTIONS, 1);
+  EXPECT_EQ(count_lines("settings: language="), 2);
+  EXPECT_FALSE(ui_flags().quit);
+}
+
+// A city typed into the box is looked up when the focus leaves the box or the window closes,
+// as Find does: it is never thrown away.
+TEST_F(SettingsKeyboardTest, ATypedCityIsKeptWhenTheBoxIsLeftOrTheWindowCloses) {
+  const HWND w = open("lang=en\nauto=1\nplace=city\n");
+  ASSERT_NE(w, nullptr);
+  ui_.weather.choice.auto_on = true;
+  ui_.weather.choice.place_is_city = true;
+  settings_refresh();
+  test::pump_settings_messages();
+  SetFocus(ctl(w, C::City));
+  test::pump_settings_messages();
+  type_text(u"Lviv");
+  EXPECT_EQ(ui_.weather.choice.city, "");
+  EXPECT_EQ(window_text(ctl(w, C::CityStatus)), "Type a city and press Find.");
+  key(VK_TAB);
+  EXPECT_EQ(ui_.weather.choice.city, "Lviv");
+  EXPECT_EQ(count_lines("settings: weather city find"), 1);
+  EXPECT_EQ(window_text(ctl(w, C::City)), "Lviv");
+  EXPECT_NE(test::read_all(settings_path()).find("city=Lviv\n"), std::string::npos);
+  // Passing through the box without typing looks nothing up again.
+  SetFocus(ctl(w, C::City));
+  test::pump_settings_messages();
+  key(VK_TAB);
+  EXPECT_EQ(count_lines("settings: weather city find"), 1);
+
+  // Typed, then the window closed with Esc.
+  SetFocus(ctl(w, C::City));
+  test::pump_settings_messages();
+  SendMessageW(ctl(w, C::City), EM_SETSEL, 0, -1);
+  type_text(u"Kyiv");
+  key(VK_ESCAPE);
+  EXPECT_FALSE(settings_window().has_value());
+  EXPECT_EQ(ui_.weather.choice.city, "Kyiv");
+  EXPECT_EQ(count_lines("settings: weather city find"), 2);
+  EXPECT_NE(test::read_all(settings_path()).find("city=Kyiv\n"), std::string::npos);
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ TEST_F(Wallpaper, ChooseChooseAgainAndRestoreEveryMonitor) {
   settings_set("lang", "en");
   change("old-town");
   EXPECT_EQ(last_log(), "settings: wallpaper=old-town (2 monitors)");
-  EXPECT_EQ(settings_read(), "lang=en\nmine.pos=2\nmine.0=dev0|C:\\Users\\ann\\A.jpg\nmine.1=dev1|C:\\Users\\ann\\B.png\n"
-                             "wallpaper=old-town\n");
+  EXPECT_EQ(settings_read(), "lang=en\nwallpaper=old-town\nmine.pos=2\nmine.0=dev0|C:\\Users\\ann\\A.jpg\n"
+                             "mine.1=dev1|C:\\Users\\ann\\B.png\n");
   EXPECT_EQ(desktop_.calls, (std::vector<std::string>{"position 4", "set dev0", "set dev1"}));
   EXPECT_EQ(desktop_.monitors[0].wallpaper, photo_path("old-town"));
   EXPECT_EQ(test::read_all(photo_path("old-town")), std::string(12, static_cast<char>(0xA2)));
@@ -153,12 +153,12 @@ TEST_F(Wallpaper, ChooseChooseAgainAndRestoreEveryMonitor) {
   EXPECT_EQ(last_log(), "settings: wallpaper=mine (0 monitors)");
 }
 
-TEST_F(Wallpaper, AMonitorThatFailsKeepsItsMemoryAndTheChoiceIsNotStored) {
+TEST_F(Wallpaper, AMonitorThatFailsKeepsItsMemoryAndTheChoiceStaysStored) {
   desktop_.monitors[1].refuses = true;
   change("old-town");
   EXPECT_EQ(last_log(), "settings: wallpaper old-town failed: dev1: Access is denied. (0x80070005)");
   EXPECT_EQ(desktop_.monitors[0].wallpaper, photo_path("old-town"));
-  EXPECT_FALSE(settings_get("wallpaper"));
+  EXPECT_EQ(settings_get("wallpaper"), "old-town");
   // The memory was on disk before any monitor was covered.
   EXPECT_EQ(parse_saved_wallpaper(settings_read()).monitors.size(), 2u);
 
@@ -172,8 +172,7 @@ TEST_F(Wallpaper, AMonitorThatFailsKeepsItsMemoryAndTheChoiceIsNotStored) {
   desktop_.monitors.push_back({"dev2", "C:\\C.jpg"});
   change("");
   EXPECT_EQ(last_log(), "settings: wallpaper mine failed: dev1: Access is denied. (0x80070005)");
-  EXPECT_EQ(settings_read(), "wallpaper=old-town\nmine.pos=2\nmine.0=dev0|C:\\Users\\ann\\A.jpg\n"
-                             "mine.1=dev1|C:\\Users\\ann\\B.png\n");
+  EXPECT_EQ(settings_read(), "mine.pos=2\nmine.0=dev0|C:\\Users\\ann\\A.jpg\nmine.1=dev1|C:\\Users\\ann\\B.png\n");
   desktop_.monitors[0].attached = true;
   desktop_.monitors[1].refuses = false;
   change("");
@@ -182,14 +181,15 @@ TEST_F(Wallpaper, AMonitorThatFailsKeepsItsMemoryAndTheChoiceIsNotStored) {
   EXPECT_EQ(settings_read(), "");
 }
 
-TEST_F(Wallpaper, AnUnknownNameOrAMissingObjectStoresNothing) {
+TEST_F(Wallpaper, AnUnknownNameStoresNothingAMissingObjectKeepsTheChoice) {
   change("nosuch\nupdates=0");
   EXPECT_EQ(last_log(), "settings: wallpaper nosuch?updates=0 failed: unknown photo");
   EXPECT_EQ(desktop_.opened, 0);
+  EXPECT_EQ(settings_read(), "");
   open_error_ = "0x80040154";
   change("old-town");
   EXPECT_EQ(last_log(), "settings: wallpaper old-town failed: DesktopWallpaper: 0x80040154");
-  EXPECT_EQ(settings_read(), "");
+  EXPECT_EQ(settings_read(), "wallpaper=old-town\n");
   EXPECT_FALSE(std::filesystem::exists(files_.folder));
 }
 
@@ -207,7 +207,7 @@ TEST_F(Wallpaper, APictureFileIsWrittenAgainUnlessItHoldsTheBuiltInBytes) {
   change("toy-village");
   EXPECT_TRUE(last_log().starts_with("settings: wallpaper toy-village failed: write " + photo_path("toy-village") + ": "))
       << last_log();
-  EXPECT_EQ(settings_get("wallpaper"), "old-town");
+  EXPECT_EQ(settings_get("wallpaper"), "toy-village");
 }
 
 TEST(WallpaperPhotos, EveryBuiltInPictureIsAJpegOfItsListedSize) {

@@ -272,32 +272,6 @@ TEST_F(SettingsCommands, WallpaperAndUpdateButton) {
   EXPECT_EQ(window_.checks, 1);
 }
 
-// The wallpaper thread stores `wallpaper` only after a change succeeded; once a change ended, the
-// list shows what is stored, so a failed choice is not left standing and can be tried again.
-TEST_F(SettingsCommands, AWallpaperChoiceThatFailedIsShownAsStoredAndTriedAgain) {
-  test::write_all(settings_path(), "lang=en\nwallpaper=old-town\n");
-  choices_.wallpaper = 3;
-  EXPECT_FALSE(catch_up_wallpaper(choices_));  // nothing ended yet
-  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 6));
-  EXPECT_EQ(choices_.wallpaper, 6u);
-  // The change failed: nothing was stored.
-  note_wallpaper_change_ended();
-  EXPECT_TRUE(catch_up_wallpaper(choices_));
-  EXPECT_EQ(choices_.wallpaper, 3u);
-  EXPECT_FALSE(catch_up_wallpaper(choices_));
-  run(read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 6));
-  EXPECT_EQ(window_.wallpapers, (std::vector<std::string>{"toy-village", "toy-village"}));
-  // This one succeeded and stored its name; the user's own wallpaper stores no key.
-  test::write_all(settings_path(), "lang=en\nwallpaper=toy-village\n");
-  note_wallpaper_change_ended();
-  EXPECT_TRUE(catch_up_wallpaper(choices_));
-  EXPECT_EQ(choices_.wallpaper, 6u);
-  test::write_all(settings_path(), "lang=en\n");
-  note_wallpaper_change_ended();
-  EXPECT_TRUE(catch_up_wallpaper(choices_));
-  EXPECT_EQ(choices_.wallpaper, 0u);
-}
-
 TEST(TreePageEdit, EachControlChangesItsOneField) {
   TreeSpec start;
   start.on = true;
@@ -420,6 +394,75 @@ TEST_F(TreePageCommands, TheEditButtonAsksForTheMenuAndChangesNothing) {
   EXPECT_FALSE(run(read(C::Style, NOTIFY_CBN_SELENDOK, false, 1)));
   EXPECT_FALSE(take_pending_trees());
   EXPECT_EQ(settings(), "lang=en\n");
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Stepping through a closed waiting list with the arrow keys chooses nothing; the choice counts
+// when the list is picked from dropped down, closes, is left or takes Enter, once.
+TEST_F(SettingsCommands, AWaitingListCountsWhenClosedOrLeft) {
+  CommandRead step = read(C::Language, NOTIFY_CBN_SELENDOK, false, 3);
+  step.list_stepping = true;
+  EXPECT_FALSE(run(step));
+  step.code = NOTIFY_CBN_SELCHANGE;
+  EXPECT_FALSE(run(step));
+  EXPECT_EQ(window_.asked, 0);
+  EXPECT_EQ(settings_get("lang"), "en");
+  run(read(C::Language, NOTIFY_CBN_KILLFOCUS, false, 3));
+  EXPECT_EQ(window_.asked, 1);
+  EXPECT_EQ(settings_get("lang"), "fr");
+  // Closed or left again on the same item (also while the question takes the focus): nothing.
+  run(read(C::Language, NOTIFY_CBN_CLOSEUP, false, 3));
+  run(read(C::Language, NOTIFY_CBN_KILLFOCUS, false, 3));
+  EXPECT_EQ(window_.asked, 1);
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{"settings: language=fr"});
+
+  // The wallpaper list the same way.
+  CommandRead wall = read(C::Wallpaper, NOTIFY_CBN_SELENDOK, false, 2);
+  wall.list_stepping = true;
+  run(wall);
+  EXPECT_TRUE(window_.wallpapers.empty());
+  run(read(C::Wallpaper, NOTIFY_CBN_CLOSEUP, false, 2));
+  run(read(C::Wallpaper, NOTIFY_CBN_KILLFOCUS, false, 2));
+  EXPECT_EQ(window_.wallpapers, std::vector<std::string>{"mountain-chalet"});
+  EXPECT_TRUE(list_choice_waits(id_of(C::Language)));
+  EXPECT_FALSE(list_choice_waits(id_of(C::SnowType)));
+}
+
+TEST_F(SettingsCommands, LeavingTheCityBoxWithATypedCityLooksItUp) {
+  window_.city_box = " Lviv ";
+  CommandRead leave = read(C::City, NOTIFY_EN_KILLFOCUS);
+  EXPECT_FALSE(run(leave));  // nothing typed
+  EXPECT_EQ(weather_->choice.city, "");
+  leave.city_typed = true;
+  EXPECT_TRUE(run(leave));
+  EXPECT_EQ(weather_->choice.city, "Lviv");
+  EXPECT_TRUE(weather_->choice.place_is_city);
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"weather: city changed", "settings: weather city find"}));
+}
+
+// An amount, or Auto, chosen while the snow is off turns the snow on and saves it.
+TEST_F(SettingsCommands, AnAmountChosenWhileTheSnowIsOffTurnsItOn) {
+  flags_.snowing = false;
+  run(read(C::Blizzard, CLICK));
+  EXPECT_TRUE(flags_.snowing);
+  EXPECT_EQ(settings_get("snowing"), "1");
+  EXPECT_EQ(settings_get("intensity"), "3");
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: amount=blizzard", "settings: snowing=true"}));
+  flags_.snowing = false;
+  run(read(C::Auto, CLICK));
+  EXPECT_TRUE(flags_.snowing);
+  EXPECT_EQ(settings_get("snowing"), "1");
+  EXPECT_EQ(test::log_texts().back(), "settings: snowing=true");
+  // With the snow on, nothing more than the amount.
+  const std::size_t lines = test::log_texts().size();
+  run(read(C::Light, CLICK));
+  EXPECT_EQ(test::log_texts().size(), lines + 2);  // the weather's own line and the amount
+  EXPECT_EQ(test::log_texts().back(), "settings: amount=light");
 }
 
 }  // namespace
