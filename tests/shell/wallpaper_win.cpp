@@ -13,7 +13,9 @@
 namespace korvel {
 namespace {
 
-TEST(WallpaperWin, WithoutTheWallpaperObjectNothingIsStored) {
+// The choice is stored before it is applied and stays when the desktop refuses it; no picture
+// file is written without the object.
+TEST(WallpaperWin, WithoutTheWallpaperObjectTheChoiceStaysStored) {
   test::ScopedDataDir dir;
   settings_set("lang", "en");
   set_wallpaper("old-town");
@@ -21,7 +23,7 @@ TEST(WallpaperWin, WithoutTheWallpaperObjectNothingIsStored) {
   ASSERT_FALSE(lines.empty());
   if (lines.back() == "settings: wallpaper=old-town (1 monitors)") GTEST_SKIP() << "a desktop with the wallpaper object";
   EXPECT_EQ(lines.back(), "settings: wallpaper old-town failed: DesktopWallpaper: 0x80040154");
-  EXPECT_EQ(settings_read(), "lang=en\n");
+  EXPECT_EQ(settings_read(), "lang=en\nwallpaper=old-town\n");
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "Wallpapers"));
 }
 
