@@ -73,12 +73,13 @@ TEST_F(HeldSettingsApp, ChangesAfterAHeldStartKeepEverySavedKey) {
     EXPECT_EQ(test::process_window(app.pid, L"KorvelWizard"), nullptr);
     held_.reset();
 
-    // The user switches snowing off and Auto on: the file held the five snow keys, the four
-    // weather keys and the trees, which the start could not read.
-    ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_DOWN, VK_RETURN}, BOUND));  // Snowing: off
-    ASSERT_TRUE(test::wait_for("snowing=0 in settings.txt", [] { return settings_get("snowing") == "0"; }, BOUND));
+    // The user switches Auto on and snowing off (in this order: an amount or Auto chosen while
+    // the snow is off turns it on): the file held the five snow keys, the four weather keys and
+    // the trees, which the start could not read.
     ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, BOUND));
     ASSERT_TRUE(test::wait_for("auto=1 in settings.txt", [] { return settings_get("auto") == "1"; }, BOUND));
+    ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_DOWN, VK_RETURN}, BOUND));  // Snowing: off
+    ASSERT_TRUE(test::wait_for("snowing=0 in settings.txt", [] { return settings_get("snowing") == "0"; }, BOUND));
     ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_UP, VK_RETURN}, BOUND));  // Quit Korvel
     EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
   }
