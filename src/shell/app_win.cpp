@@ -38,7 +38,7 @@
 #include "shell/monitors.h"
 #include "shell/mouse_hook_win.h"
 #include "shell/one_shot_win.h"
-#include "shell/run_options.h"
+#include "shell/command_line.h"
 #include "shell/sharing_watch_win.h"
 #include "shell/wallpaper_win.h"
 #include "shell/startup.h"
@@ -141,7 +141,7 @@ struct AppStart {
   UiServices ui_services{weather};
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports;
-  RunOptions options;
+  RunOptions options;  // the command line of a normal run
   // settings.txt as start-up read it, once, waiting a moment for a file another program holds;
   // every start-up reader takes its keys from it, and it is let go before the frame loop.
   SettingsText settings;
@@ -175,8 +175,6 @@ void read_settings(AppStart& app) { app.settings = settings_load_at_start(); }
 
 void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled(app.settings)); }
 
-void read_command_line(AppStart& app, const std::vector<std::string>& args) { app.options = parse_run_options(args); }
-
 // False when another instance holds the mutex.
 bool take_single_instance(AppStart& app) {
   SetLastError(0);
@@ -188,8 +186,8 @@ bool take_single_instance(AppStart& app) {
 
 // An earlier update's outcome, its rollback or a staged install come before anything else;
 // true when that ended this run.
-bool finish_update_at_start(AppStart& app, const std::vector<std::string>& args) {
-  if (update_at_start_win(app.instance_mutex, args)) {
+bool finish_update_at_start(AppStart& app) {
+  if (update_at_start_win(app.instance_mutex, app.options.update)) {
     restore_program_at_exit();
     close_reports(std::move(app.reports));
     return true;
@@ -371,7 +369,7 @@ int shut_down(AppStart& app) {
       log_line("settings: restarted for the language");
     }
   }
-  const bool restart = install_at_shutdown(app.instance_mutex);
+  const bool restart = install_at_shutdown(app.instance_mutex, app.options.update);
   // Again before the restart, which needs the program file that this install may have left out.
   restore_program_at_exit();
   if (restart) {
@@ -387,17 +385,18 @@ int shut_down(AppStart& app) {
 
 }  // namespace
 
-int run_app(const std::vector<std::string>& args) {
+int run_app(const CommandLine& line) {
   install_fatal_error_hook();
   AppStart app;
   // Before crash reporting and the single-instance check: the modes run beside an instance.
-  if (const std::optional<int> code = run_one_shot_mode(args, app.weather)) return *code;
+  const RunOptions* options = std::get_if<RunOptions>(&line);
+  if (options == nullptr) return run_one_shot_mode(line, app.weather);
+  app.options = *options;
   hand_over_shell_services(app);
   read_settings(app);
   start_crash_reports(app);
-  read_command_line(app, args);
   if (!take_single_instance(app)) return EXIT_ANOTHER_INSTANCE;
-  if (finish_update_at_start(app, args)) return 0;
+  if (finish_update_at_start(app)) return 0;
   // Before any window: a user who had the earlier version start with Windows keeps that.
   carry_over_autostart();
   set_up_process();

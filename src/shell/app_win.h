@@ -1,8 +1,7 @@
 // The program's start-up, main loop and shutdown on the thread that entered main.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "shell/command_line.h"
 
 namespace korvel {
 
@@ -19,7 +18,8 @@ bool client_animations_off();
 // On battery power, or with battery saver on; false when the state cannot be read.
 bool measure_power_saving();
 
-// Start-up, main loop and shutdown; the process's exit code.
-int run_app(const std::vector<std::string>& args);
+// Start-up, main loop and shutdown, or the one-shot mode of the command line; the process's
+// exit code.
+int run_app(const CommandLine& line);
 
 }  // namespace korvel

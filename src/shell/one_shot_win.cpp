@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -20,8 +21,6 @@
 #include "ui/ui_flags.h"
 #include "ui/window_snapshot_win.h"
 #include "weather/weather_state.h"
-#include "shell/one_shot.h"
-#include "shell/run_options.h"
 #include "shell/show_win.h"
 #include "shell/startup.h"
 #include "shell/wallpaper_win.h"
@@ -78,16 +77,14 @@ void hold_window(std::chrono::milliseconds hold, bool dialog_keys) {
   }
 }
 
-bool settings_shot(std::span<const std::string> args, std::string_view path, WeatherHub& weather) {
-  SETTINGS_SHOT_ALL = has_arg(args, "--settings-all");
-  if (const auto city = joined_value(args, "--settings-city=")) set_settings_shot_city(std::string(*city));
+bool settings_shot(const SettingsShotMode& mode, WeatherHub& weather) {
   // Read without starting the weather thread: a running instance may be writing settings.txt,
   // and a second writer in another process could drop its keys.
   const SettingsText settings = settings_load();
   read_weather_settings(weather, settings);
   UiServices services{weather};
-  const bool visible = has_arg(args, "--settings-visible");
-  if (const auto word = joined_value(args, "--settings-tab=")) {
+  services.shot = ShotSamples{mode.all_rows, mode.city};
+  if (const auto& word = mode.tab) {
     if (const auto page = page_of_word(*word)) {
       services.settings_page = *page;
     } else {
@@ -101,44 +98,39 @@ bool settings_shot(std::span<const std::string> args, std::string_view path, Wea
     return false;
   }
   const HWND window = *opened;
-  if (!visible) move_out_of_sight(window);
+  if (!mode.visible) move_out_of_sight(window);
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  const std::optional<std::chrono::milliseconds> hold = settings_shot_hold(args);
-  hold_window(hold.value_or(DEFAULT_SHOT_HOLD), hold.has_value());
-  if (hold) {
+  hold_window(mode.hold.value_or(DEFAULT_SHOT_HOLD), mode.hold.has_value());
+  if (mode.hold) {
     const std::uint32_t page = settings_window() ? settings_window()->session.page : services.settings_page;
     log_line(fmt::format("settings-shot: focus id={} tab={}", GetDlgCtrlID(GetFocus()), page_word(page)));
   }
   // The question is still asked when the window's picture failed: each failure is logged.
-  bool written = save_window_png(window, text_path(path), "window");
-  if (const auto prompt = joined_value(args, "--settings-prompt-shot=")) {
+  bool written = save_window_png(window, text_path(mode.path), "window");
+  if (const auto& prompt = mode.prompt_path) {
     written = save_restart_prompt_png(window, text_path(*prompt)) && written;
   }
   if (IsWindow(window)) DestroyWindow(window);
   return written;
 }
 
-std::optional<int> run_one_shot_mode(std::span<const std::string> args, WeatherHub& weather) {
-  // The modes in their fixed order; the first one present runs. Those that open a window
-  // switch to per-monitor DPI first; the wallpaper mode opens none.
-  if (const auto path = joined_value(args, "--settings-shot=")) {
+int run_one_shot_mode(const CommandLine& line, WeatherHub& weather) {
+  // Those that open a window switch to per-monitor DPI first; the wallpaper mode opens none.
+  if (const auto* shot = std::get_if<SettingsShotMode>(&line)) {
     per_monitor_aware();
-    return settings_shot(args, *path, weather) ? 0 : EXIT_SHOT_FAILED;
+    return settings_shot(*shot, weather) ? 0 : EXIT_SHOT_FAILED;
   }
-  if (const auto path = joined_value(args, "--wizard-shot=")) {
+  if (const auto* shot = std::get_if<WizardShotMode>(&line)) {
     per_monitor_aware();
-    return wizard_shot(args, *path) ? 0 : EXIT_SHOT_FAILED;
+    return wizard_shot(*shot) ? 0 : EXIT_SHOT_FAILED;
   }
-  if (const auto value = joined_value(args, "--show=")) {
+  if (const auto* show = std::get_if<ShowMode>(&line)) {
     per_monitor_aware();
-    show_preview(args, *value);
+    show_preview(*show);
     return 0;
   }
-  if (const auto name = joined_value(args, "--wallpaper=")) {
-    wallpaper_mode(*name);
-    return 0;
-  }
-  return std::nullopt;
+  if (const auto* wallpaper = std::get_if<WallpaperMode>(&line)) wallpaper_mode(wallpaper->name);
+  return 0;
 }
 
 }  // namespace korvel

@@ -7,15 +7,13 @@
 #include "core/log.h"
 #include "ui/intro_win.h"
 #include "ui/wizard_win.h"
-#include "shell/run_options.h"
-#include "shell/show.h"
 
 namespace korvel {
 
-void show_preview(std::span<const std::string> args, std::string_view value) {
-  const std::optional<ShowRequest> request = parse_show(value);
+void show_preview(const ShowMode& mode) {
+  const std::optional<ShowRequest>& request = mode.request;
   if (!request) {
-    log_line(fmt::format("show: unknown {}", value));
+    log_line(fmt::format("show: unknown {}", mode.value));
     return;
   }
   // Closing the wizard ends the intro too, as on a first run.
@@ -24,7 +22,7 @@ void show_preview(std::span<const std::string> args, std::string_view value) {
   set_wizard_services(services);
 
   bool fade = false;
-  if (request->intro) fade = !play_intro(!has_arg(args, "--mute"), {});
+  if (request->intro) fade = !play_intro(!mode.mute, {});
   const WizardOpen wizard = open_wizard(request->step, true, fade);
   if (wizard.created && fade) intro_take_wizard(wizard.window);
   while (wizard_window()) {

@@ -2,13 +2,11 @@
 // nothing, until the user closes the wizard.
 #pragma once
 
-#include <span>
-#include <string>
-#include <string_view>
+#include "shell/command_line.h"
 
 namespace korvel {
 
-// value: the text after "--show="; --mute silences the intro.
-void show_preview(std::span<const std::string> args, std::string_view value);
+// An unknown value is logged and shows nothing.
+void show_preview(const ShowMode& mode);
 
 }  // namespace korvel

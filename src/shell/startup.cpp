@@ -6,7 +6,6 @@
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "shell/run_options.h"
 
 namespace korvel {
 

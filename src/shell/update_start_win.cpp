@@ -20,7 +20,7 @@ bool with_raw_mutex(UniqueHandle& mutex, F&& f) {
 
 }  // namespace
 
-bool update_at_start_win(UniqueHandle& mutex, const std::vector<std::string>& args) {
+bool update_at_start_win(UniqueHandle& mutex, const UpdateArgs& args) {
   return with_raw_mutex(mutex, [&](HANDLE& raw) {
     StartEnv env;
     env.args = args;
@@ -33,7 +33,7 @@ bool update_at_start_win(UniqueHandle& mutex, const std::vector<std::string>& ar
       handover.release_mutex();
       rollback(system_fs(), handover, program, pending.new_version, pending.old_version, false);
     };
-    env.install_at_launch = [&] { return install_update(raw, "launch"); };
+    env.install_at_launch = [&] { return install_update(raw, "launch", args.failed_versions); };
     return update_at_start(env);
   });
 }
@@ -48,10 +48,10 @@ void signal_updated_instance() {
   CloseHandle(event);
 }
 
-bool install_at_shutdown(UniqueHandle& mutex) {
+bool install_at_shutdown(UniqueHandle& mutex, const UpdateArgs& args) {
   const std::optional<std::string> reason = INSTALL_REQUEST.take();
   if (!reason) return false;
-  return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(raw, *reason); });
+  return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(raw, *reason, args.failed_versions); });
 }
 
 void restore_program_at_exit() {

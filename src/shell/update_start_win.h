@@ -2,16 +2,14 @@
 // single-instance mutex.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "shell/handles_win.h"
+#include "update/update_start.h"
 
 namespace korvel {
 
 // The update handling of a start, before any window: true when another process took over
 // and this one must end now (the mutex is then closed).
-bool update_at_start_win(UniqueHandle& mutex, const std::vector<std::string>& args);
+bool update_at_start_win(UniqueHandle& mutex, const UpdateArgs& args);
 
 // Tells the installer that started this process that it runs: sets the event named by the
 // process id of --updated-from=. A missing event is silent.
@@ -19,7 +17,7 @@ void signal_updated_instance();
 
 // The install the main loop was ended for. True when nothing was handed over and the program
 // is to start itself again (the mutex is then to be released first).
-bool install_at_shutdown(UniqueHandle& mutex);
+bool install_at_shutdown(UniqueHandle& mutex, const UpdateArgs& args);
 
 // At the end of a run: when an install or a rollback of this run left the program file missing
 // with .old beside it, .old is put back while this process still runs from it.

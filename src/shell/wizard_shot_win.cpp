@@ -17,7 +17,6 @@
 #include "ui/wizard.h"
 #include "ui/wizard_win.h"
 #include "shell/one_shot_win.h"
-#include "shell/run_options.h"
 
 namespace korvel {
 namespace {
@@ -26,16 +25,17 @@ constexpr auto SHOT_HOLD = std::chrono::milliseconds(800);
 
 }  // namespace
 
-bool wizard_shot(std::span<const std::string> args, std::string_view path) {
-  const std::uint32_t step = parse_wizard_step(joined_value(args, "--wizard-step=").value_or(""));
+bool wizard_shot(const WizardShotMode& mode) {
+  const std::uint32_t step = mode.step;
+  const std::string& path = mode.path;
   const WizardOpen opened = open_wizard(step, true, false);
   if (!opened.created) {
     log_line("wizard-shot: no window");
     return false;
   }
   const HWND window = opened.window;
-  if (const auto location = joined_value(args, "--wizard-location=")) {
-    set_wizard_location_off(*location == "off");
+  if (mode.location_off) {
+    set_wizard_location_off(*mode.location_off);
     wizard_layout(std::nullopt);
     wizard_page();
   }

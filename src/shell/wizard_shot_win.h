@@ -2,15 +2,12 @@
 // written as a PNG picture, then closed.
 #pragma once
 
-#include <span>
-#include <string>
-#include <string_view>
+#include "shell/command_line.h"
 
 namespace korvel {
 
-// --wizard-shot=: the step of --wizard-step= (1 when absent or no number), as if location
-// access were off when --wizard-location=off, written to `path`. True when the picture was
-// written whole.
-bool wizard_shot(std::span<const std::string> args, std::string_view path);
+// --wizard-shot=: the mode's step, as if location access were off or on when the mode says so,
+// written to its path. True when the picture was written whole.
+bool wizard_shot(const WizardShotMode& mode);
 
 }  // namespace korvel

@@ -10,12 +10,10 @@ namespace korvel {
 namespace {
 
 Locked<std::optional<bool>> REPORTS_AT_OPEN;
-Locked<std::optional<std::string>> SHOT_CITY;
 
 }  // namespace
 
 std::atomic<bool> HIGH_CONTRAST{false};
-std::atomic<bool> SETTINGS_SHOT_ALL{false};
 
 SettingsChoices load_settings_choices() { return settings_choices_from(settings_read(), autostart_enabled()); }
 
@@ -26,9 +24,6 @@ void note_reports_at_open(bool reports) {
     if (!v) v = reports;
   });
 }
-
-std::optional<std::string> settings_shot_city() { return SHOT_CITY.copy(); }
-void set_settings_shot_city(std::optional<std::string> city) { SHOT_CITY.replace(std::move(city)); }
 
 RefreshState gather_state(const SettingsSession& session, const WeatherView& weather, const UiFlags& flags,
                           const SettingsReads& reads) {

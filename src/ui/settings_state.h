@@ -1,6 +1,5 @@
 // The settings window's session (the current page, the General page's choices, what the last
-// layout and refresh found), owned by the window's own record; what a refresh gathers; and the
-// process-wide switches of the screenshot mode.
+// layout and refresh found), owned by the window's own record; and what a refresh gathers.
 #pragma once
 
 #include <atomic>
@@ -28,8 +27,8 @@ struct SettingsSession {
 
 // What a refresh reads beside the session, the weather and the flags, copied out first.
 struct SettingsReads {
-  bool shot_all = false;                 // SETTINGS_SHOT_ALL
-  std::optional<std::string> shot_city;  // settings_shot_city
+  bool shot_all = false;                 // the screenshot's every optional row (ShotSamples)
+  std::optional<std::string> shot_city;  // the screenshot's sample city state (ShotSamples)
   Lang lang = Lang::En;                  // the UI language
   std::string edit_text;                 // the city box's text now
   bool edit_focused = false;             // the city box has the keyboard focus
@@ -52,10 +51,5 @@ void note_reports_at_open(bool reports);
 
 // Windows high-contrast mode is on (read at each opening and on a colour change).
 extern std::atomic<bool> HIGH_CONTRAST;
-
-// The screenshot mode's "show every optional row" and its sample city state.
-extern std::atomic<bool> SETTINGS_SHOT_ALL;
-std::optional<std::string> settings_shot_city();
-void set_settings_shot_city(std::optional<std::string> city);
 
 }  // namespace korvel

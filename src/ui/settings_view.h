@@ -51,8 +51,8 @@ struct RefreshState {
   bool weather_on = false;          // Auto is on
   bool place_is_city = false;       // the place is the typed city
   bool weather_in_hand = false;     // weather_snapshot gives a value
-  bool shot_all = false;            // SETTINGS_SHOT_ALL
-  std::optional<std::string> shot_city;  // SETTINGS_SHOT_CITY
+  bool shot_all = false;            // the screenshot's every optional row (ShotSamples)
+  std::optional<std::string> shot_city;  // the screenshot's sample city state (ShotSamples)
   Lang lang = Lang::En;             // the UI language
   std::string city_text;            // the stored city
   bool city_searching = false;      // a city search is asked for or under way

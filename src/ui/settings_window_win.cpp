@@ -52,9 +52,12 @@ std::atomic<bool> CLASS_REGISTERED{false};
 std::atomic<void (*)()> FRAME_PUMP{nullptr};
 std::atomic<void (*)(std::string_view)> WALLPAPER_STARTER{nullptr};
 thread_local std::optional<SettingsWindow> WINDOW;
-thread_local std::optional<std::filesystem::path> PROMPT_SHOT_PATH;
-// Whether the screenshot mode's question picture was written; nothing until it was tried.
-thread_local std::optional<bool> PROMPT_SHOT_WRITTEN;
+
+// The screenshot mode's picture of the language question, handed to the dialog's callback.
+struct PromptShot {
+  std::filesystem::path path;
+  std::optional<bool> written;  // whether the picture was written; nothing until it was tried
+};
 
 HWND child(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
 
@@ -341,8 +344,8 @@ UpdateLine update_line() {
 
 RefreshState refresh_state(const SettingsWindow& w) {
   SettingsReads reads;
-  reads.shot_all = SETTINGS_SHOT_ALL.load();
-  reads.shot_city = settings_shot_city();
+  reads.shot_all = w.services->shot.all_rows;
+  reads.shot_city = w.services->shot.city;
   reads.lang = ui_language();
   const HWND edit = child(w.window, C::City);
   reads.edit_text = window_text(edit);
@@ -415,7 +418,7 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
   }
   r.city_focused = focus == child(window, C::City) && focus != nullptr;
   // The screenshot mode's sample query in the box is not the user's typing.
-  if (id == id_of(C::City) && !SETTINGS_SHOT_ALL.load()) {
+  if (id == id_of(C::City) && !WINDOW->services->shot.all_rows) {
     r.city_typed = clean_text(window_text(child(window, C::City)), 80) != weather_view(WINDOW->services->weather).choice.city;
   }
   const CommandPlan plan = plan_settings_command(r);
@@ -526,11 +529,10 @@ void on_dpi_changed(HWND window, UINT dpi, const RECT& suggested) {
 
 // The language question's callback in the screenshot mode: at the first timer tick the dialog
 // has drawn, so its picture is taken and it is answered with Later.
-HRESULT CALLBACK prompt_shot_callback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR) {
-  if (notification == TDN_TIMER && PROMPT_SHOT_PATH) {
-    const std::filesystem::path path = *PROMPT_SHOT_PATH;
-    PROMPT_SHOT_PATH.reset();
-    PROMPT_SHOT_WRITTEN = save_window_png(dialog, path, "prompt");
+HRESULT CALLBACK prompt_shot_callback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
+  auto* shot = reinterpret_cast<PromptShot*>(data);
+  if (notification == TDN_TIMER && shot != nullptr && !shot->written) {
+    shot->written = save_window_png(dialog, shot->path, "prompt");
     SendMessageW(dialog, TDM_CLICK_BUTTON, LATER_BUTTON, 0);
   }
   return S_OK;
@@ -771,7 +773,11 @@ bool settings_filter_message(MSG& msg) {
   return IsDialogMessageW(window, &msg) != 0;
 }
 
-bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> picture) {
+namespace {
+
+// The question; with a shot, its picture is taken at the first timer tick and it is answered
+// with Later.
+bool ask_restart(HWND owner, PromptShot* shot) {
   const std::u16string title = wide(tr("lang.restart_title"));
   const std::u16string body = wide(tr("lang.restart_body"));
   const std::u16string restart = wide(tr("lang.restart"));
@@ -789,10 +795,10 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
     config.cButtons = 2;
     config.pButtons = buttons;
     config.nDefaultButton = RESTART_BUTTON;
-    if (picture) {
-      PROMPT_SHOT_PATH = *picture;
+    if (shot != nullptr) {
       config.dwFlags |= TDF_CALLBACK_TIMER;
       config.pfCallback = prompt_shot_callback;
+      config.lpCallbackData = reinterpret_cast<LONG_PTR>(shot);
     }
     int pressed = 0;
     const HRESULT hr = task_dialog(&config, &pressed, nullptr, nullptr);
@@ -801,18 +807,25 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
   } else {
     log_line("settings: no TaskDialogIndirect, asking with Yes/No");
   }
-  if (picture) return false;
+  if (shot != nullptr) return false;
   return MessageBoxW(owner, wchars(body), wchars(title), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+}  // namespace
+
+bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> picture) {
+  if (!picture) return ask_restart(owner, nullptr);
+  PromptShot shot{std::move(*picture), std::nullopt};
+  return ask_restart(owner, &shot);
+}
+
 bool save_restart_prompt_png(HWND owner, const std::filesystem::path& path) {
-  PROMPT_SHOT_WRITTEN.reset();
-  ask_restart_for_language(owner, path);
+  PromptShot shot{path, std::nullopt};
+  ask_restart(owner, &shot);
   // A question that could not be shown, or went before its first timer tick, took no picture;
   // a picture that was tried has logged its own outcome.
-  PROMPT_SHOT_PATH.reset();
-  if (!PROMPT_SHOT_WRITTEN) log_line("settings-shot: prompt: no picture taken");
-  return PROMPT_SHOT_WRITTEN.value_or(false);
+  if (!shot.written) log_line("settings-shot: prompt: no picture taken");
+  return shot.written.value_or(false);
 }
 
 void set_settings_frame_pump(void (*pump)()) { FRAME_PUMP = pump; }

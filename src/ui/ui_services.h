@@ -5,14 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "weather/weather_state.h"
 
 namespace korvel {
 
+// The settings screenshot's sample data on the Snow page; a normal run leaves it empty.
+struct ShotSamples {
+  bool all_rows = false;            // every optional row of the Snow page, with sample data
+  std::optional<std::string> city;  // the sample city state the Snow page shows
+};
+
 struct UiServices {
   WeatherHub& weather;               // the weather of the run
   std::uint32_t settings_page = 0;   // the page the next settings window opens on: the last one's
+  ShotSamples shot;                  // set by the settings screenshot only
 };
 
 }  // namespace korvel

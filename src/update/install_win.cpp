@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/command_line.h"
 #include "core/log.h"
 #include "core/os.h"
 #include "core/process.h"
@@ -104,23 +103,11 @@ void WinHandover::close_process() {
   process_ = {};
 }
 
-std::vector<std::string> failed_versions_of_this_start() {
-  std::vector<std::string> versions;
-  constexpr std::string_view prefix = "--update-failed=";
-  const std::vector<std::string> args = process_args();
-  // The program path comes first and is never an option.
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg.starts_with(prefix)) versions.emplace_back(trim_ws(arg.substr(prefix.size())));
-  }
-  return versions;
-}
-
-bool install_update(HANDLE& mutex, std::string_view reason) {
+bool install_update(HANDLE& mutex, std::string_view reason, const std::vector<std::string>& failed_versions) {
   // A cut or unknown path would make the installer move the wrong files.
   const auto program = own_exe_path();
   if (!program) return false;
-  const auto plan = plan_install(*program, reason, failed_versions_of_this_start());
+  const auto plan = plan_install(*program, reason, failed_versions);
   if (!plan) return false;
   WinHandover handover(mutex);
   return install_planned(*plan, system_fs(), handover);

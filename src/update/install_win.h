@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "update/install.h"
 
@@ -41,10 +43,8 @@ class WinHandover final : public Handover {
 
 // Installs the staged update when the stored feed and the staged file still pass, and hands
 // over to it. True when this process must end at once (the mutex handle is then closed and
-// null); false when nothing was installed (the handle is untouched).
-bool install_update(HANDLE& mutex, std::string_view reason);
-
-// The versions named by --update-failed= arguments of this process.
-std::vector<std::string> failed_versions_of_this_start();
+// null); false when nothing was installed (the handle is untouched). failed_versions: those
+// this start was told did not start (UpdateArgs), which are not installed again.
+bool install_update(HANDLE& mutex, std::string_view reason, const std::vector<std::string>& failed_versions);
 
 }  // namespace korvel

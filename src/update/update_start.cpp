@@ -30,9 +30,9 @@ constexpr std::string_view UPDATED_FROM = "--updated-from=";
 constexpr std::string_view UPDATE_FAILED = "--update-failed=";
 
 // The rest of the first argument that begins with the prefix.
-std::optional<std::string_view> arg_value(const std::vector<std::string>& args, std::string_view prefix) {
+std::optional<std::string> arg_value(std::span<const std::string> args, std::string_view prefix) {
   for (const std::string& a : args) {
-    if (a.starts_with(prefix)) return std::string_view(a).substr(prefix.size());
+    if (a.starts_with(prefix)) return a.substr(prefix.size());
   }
   return std::nullopt;
 }
@@ -137,9 +137,21 @@ bool left_behind(std::string_view name, std::string_view running_version) {
   return false;
 }
 
+UpdateArgs parse_update_args(std::span<const std::string> args) {
+  UpdateArgs u;
+  u.updated_from = arg_value(args, UPDATED_FROM);
+  u.update_failed = arg_value(args, UPDATE_FAILED);
+  // The program path comes first and is never an option.
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg.starts_with(UPDATE_FAILED)) u.failed_versions.emplace_back(trim_ws(arg.substr(UPDATE_FAILED.size())));
+  }
+  return u;
+}
+
 bool update_at_start(const StartEnv& env) {
-  if (const auto from = arg_value(env.args, UPDATED_FROM)) report_update_done(*from, env.updates_folder);
-  if (const auto failed = arg_value(env.args, UPDATE_FAILED)) report_rolled_back(*failed);
+  if (const auto& from = env.args.updated_from) report_update_done(*from, env.updates_folder);
+  if (const auto& failed = env.args.update_failed) report_rolled_back(*failed);
 
   if (env.program) {
     const std::filesystem::path old = with_suffix(*env.program, ".old");
@@ -166,7 +178,7 @@ bool update_at_start(const StartEnv& env) {
 
   const std::optional<std::string> updates = settings_get("updates");
   if (updates && *updates != "0" && *updates != "1") log_bad_setting("settings", "updates", *updates, "1");
-  if (updates != "0" && !arg_value(env.args, UPDATED_FROM)) {
+  if (updates != "0" && !env.args.updated_from) {
     if (env.install_at_launch && env.install_at_launch()) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +48,22 @@ std::optional<std::string> notes_for(const std::map<std::string, std::string>& n
 // Anything else is not the update's to delete.
 bool left_behind(std::string_view name, std::string_view running_version);
 
+// What the updater put on the command line of a process it started.
+struct UpdateArgs {
+  std::optional<std::string> updated_from;   // --updated-from=: this start follows an install
+  std::optional<std::string> update_failed;  // --update-failed=: this start follows a rollback
+  // Every --update-failed= after the program path, trimmed: versions an install must skip.
+  std::vector<std::string> failed_versions;
+};
+
+// The values joined to the first argument beginning with each option (the program path
+// included), and the failed versions.
+UpdateArgs parse_update_args(std::span<const std::string> args);
+
 // What update_at_start needs of the system, so that the order of its steps can be driven by
 // tests.
 struct StartEnv {
-  std::vector<std::string> args;             // the command line
+  UpdateArgs args;                           // what the updater passed to this start
   std::optional<std::filesystem::path> program;  // the running program file
   std::filesystem::path updates_folder;      // the folder "update"
   FsOps* fs = nullptr;

@@ -138,14 +138,13 @@ TEST(SettingsLayoutRun, EveryPage) {
   // As korvel.exe does at its start.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const std::string lang(lang_code(ui_language()));
-  // Every optional row shows, with the sample city, so that the tallest page is laid out.
-  SETTINGS_SHOT_ALL = true;
-  set_settings_shot_city("looking");
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
   const auto started = std::chrono::steady_clock::now();
   test::SettingsTestServices ui;
+  // Every optional row shows, with the sample city, so that the tallest page is laid out.
+  ui.services.shot = ShotSamples{true, "looking"};
   const std::optional<HWND> opened = open_settings(POINT{0, 0}, ui.services);
   ASSERT_TRUE(opened);
   const HWND window = *opened;

@@ -111,8 +111,8 @@ class UpdateAtStart : public ::testing::Test {
 
   bool start(std::vector<std::string> args = {}) {
     StartEnv env;
-    env.args = std::move(args);
-    env.args.insert(env.args.begin(), path_text(program));
+    args.insert(args.begin(), path_text(program));
+    env.args = parse_update_args(args);
     env.program = program;
     env.updates_folder = updates_dir();
     env.fs = fs_ops;
