@@ -160,15 +160,13 @@ struct AppStart {
   Clock::time_point frame_built;  // the main loop's start
 };
 
-// The neighbours that lower layers reach through a function, so that none includes the shell.
+// The neighbours that the windows reach through a function, so that ui includes nothing of the
+// shell.
 void hand_over_shell_services(AppStart& app) {
-  set_settings_frame_pump(&pump_frame);
-  WizardServices wizard = wizard_services();
-  wizard.pump_frame = &pump_frame;
-  wizard.end_intro = &end_intro;
-  wizard.weather = &app.weather;
-  set_wizard_services(wizard);
-  set_settings_wallpaper_starter(&start_wallpaper);
+  UiServices& ui = app.ui_services;
+  ui.pump_frame = &pump_frame;
+  ui.end_intro = &end_intro;
+  ui.start_wallpaper = &start_wallpaper;
 }
 
 void read_settings(AppStart& app) { app.settings = settings_load_at_start(); }
@@ -290,9 +288,9 @@ void start_mouse_hook(AppStart& app) {
 }
 
 // The intro and the wizard of a first run, above the overlays.
-void start_first_run_ui(const AppStart& app) {
+void start_first_run_ui(AppStart& app) {
   const std::vector<HWND> overlay_windows = renderer_windows(app.renderer);
-  start_first_run(app.settings, app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
+  start_first_run(app.ui_services, app.settings, app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
 }
 
 void measure_window_corners(AppStart& app) {

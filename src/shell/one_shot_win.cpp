@@ -122,11 +122,11 @@ int run_one_shot_mode(const CommandLine& line, WeatherHub& weather) {
   }
   if (const auto* shot = std::get_if<WizardShotMode>(&line)) {
     per_monitor_aware();
-    return wizard_shot(*shot) ? 0 : EXIT_SHOT_FAILED;
+    return wizard_shot(*shot, weather) ? 0 : EXIT_SHOT_FAILED;
   }
   if (const auto* show = std::get_if<ShowMode>(&line)) {
     per_monitor_aware();
-    show_preview(*show);
+    show_preview(*show, weather);
     return 0;
   }
   if (const auto* wallpaper = std::get_if<WallpaperMode>(&line)) wallpaper_mode(wallpaper->name);

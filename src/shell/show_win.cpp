@@ -6,24 +6,24 @@
 
 #include "core/log.h"
 #include "ui/intro_win.h"
+#include "ui/ui_services.h"
 #include "ui/wizard_win.h"
 
 namespace korvel {
 
-void show_preview(const ShowMode& mode) {
+void show_preview(const ShowMode& mode, WeatherHub& weather) {
   const std::optional<ShowRequest>& request = mode.request;
   if (!request) {
     log_line(fmt::format("show: unknown {}", mode.value));
     return;
   }
   // Closing the wizard ends the intro too, as on a first run.
-  WizardServices services = wizard_services();
+  UiServices services{weather};
   services.end_intro = &end_intro;
-  set_wizard_services(services);
 
   bool fade = false;
   if (request->intro) fade = !play_intro(!mode.mute, {});
-  const WizardOpen wizard = open_wizard(request->step, true, fade);
+  const WizardOpen wizard = open_wizard(services, request->step, true, fade);
   if (wizard.created && fade) intro_take_wizard(wizard.window);
   while (wizard_window()) {
     MSG msg;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "shell/command_line.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 
 // An unknown value is logged and shows nothing.
-void show_preview(const ShowMode& mode);
+void show_preview(const ShowMode& mode, WeatherHub& weather);
 
 }  // namespace korvel

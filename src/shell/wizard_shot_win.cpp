@@ -13,6 +13,7 @@
 #include "core/os.h"
 #include "core/png.h"
 #include "core/text.h"
+#include "ui/ui_services.h"
 #include "ui/window_snapshot_win.h"
 #include "ui/wizard.h"
 #include "ui/wizard_win.h"
@@ -25,10 +26,12 @@ constexpr auto SHOT_HOLD = std::chrono::milliseconds(800);
 
 }  // namespace
 
-bool wizard_shot(const WizardShotMode& mode) {
+bool wizard_shot(const WizardShotMode& mode, WeatherHub& weather) {
   const std::uint32_t step = mode.step;
   const std::string& path = mode.path;
-  const WizardOpen opened = open_wizard(step, true, false);
+  UiServices services{weather};
+  services.screenshot = true;
+  const WizardOpen opened = open_wizard(services, step, true, false);
   if (!opened.created) {
     log_line("wizard-shot: no window");
     return false;

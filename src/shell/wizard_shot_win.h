@@ -3,11 +3,12 @@
 #pragma once
 
 #include "shell/command_line.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 
 // --wizard-shot=: the mode's step, as if location access were off or on when the mode says so,
 // written to its path. True when the picture was written whole.
-bool wizard_shot(const WizardShotMode& mode);
+bool wizard_shot(const WizardShotMode& mode, WeatherHub& weather);
 
 }  // namespace korvel

@@ -10,9 +10,11 @@
 namespace korvel {
 
 struct SettingsText;
+struct UiServices;
 
 // settings: settings.txt as start-up read it; overlays: the snow's windows, which stay above the
-// wizard during the intro.
-void start_first_run(const SettingsText& settings, bool exit_after, bool no_intro, std::span<const HWND> overlays);
+// wizard during the intro; services: run_app's, which the wizard keeps.
+void start_first_run(UiServices& services, const SettingsText& settings, bool exit_after, bool no_intro,
+                     std::span<const HWND> overlays);
 
 }  // namespace korvel

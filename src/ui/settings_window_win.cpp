@@ -49,8 +49,6 @@ constexpr COLORREF SEPARATOR_COLOUR = RGB(227, 227, 227);
 constexpr COLORREF NOTE_COLOUR = RGB(92, 92, 92);
 
 std::atomic<bool> CLASS_REGISTERED{false};
-std::atomic<void (*)()> FRAME_PUMP{nullptr};
-std::atomic<void (*)(std::string_view)> WALLPAPER_STARTER{nullptr};
 thread_local std::optional<SettingsWindow> WINDOW;
 
 // The screenshot mode's picture of the language question, handed to the dialog's callback.
@@ -381,9 +379,7 @@ SettingsEffects window_effects(HWND window) {
   SettingsEffects fx;
   fx.window = window;
   fx.ask_restart = ask_with_frames;
-  fx.start_wallpaper = [](std::string_view name) {
-    if (const auto start = WALLPAPER_STARTER.load()) start(name);
-  };
+  fx.start_wallpaper = WINDOW ? WINDOW->services->start_wallpaper : nullptr;
   fx.set_autostart = set_autostart;
   fx.autostart_enabled = autostart_enabled;
   fx.city_text = [](void* w) { return window_text(child(static_cast<HWND>(w), C::City)); };
@@ -706,7 +702,7 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
       return 0;
     case WM_TIMER:
       if (wparam == FRAME_TIMER) {
-        if (const auto pump = FRAME_PUMP.load()) pump();
+        if (const auto pump = WINDOW ? WINDOW->services->pump_frame : nullptr) pump();
         return 0;
       }
       break;
@@ -827,9 +823,5 @@ bool save_restart_prompt_png(HWND owner, const std::filesystem::path& path) {
   if (!shot.written) log_line("settings-shot: prompt: no picture taken");
   return shot.written.value_or(false);
 }
-
-void set_settings_frame_pump(void (*pump)()) { FRAME_PUMP = pump; }
-
-void set_settings_wallpaper_starter(void (*start)(std::string_view name)) { WALLPAPER_STARTER = start; }
 
 }  // namespace korvel

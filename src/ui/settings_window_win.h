@@ -65,12 +65,4 @@ bool ask_restart_for_language(HWND owner, std::optional<std::filesystem::path> p
 // true when the picture was written whole.
 bool save_restart_prompt_png(HWND owner, const std::filesystem::path& path);
 
-// What timer 1 runs inside the window's modal loops: the shell's one Timer frame. The shell
-// hands it over at start-up; without it the snow simply waits for the loop to end.
-void set_settings_frame_pump(void (*pump)());
-
-// The shell's hand-over of a wallpaper choice to its thread (empty name: the user's own); until
-// it is set, a choice is only remembered in the list.
-void set_settings_wallpaper_starter(void (*start)(std::string_view name));
-
 }  // namespace korvel

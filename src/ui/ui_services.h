@@ -1,12 +1,14 @@
 // UiServices: what run_app hands the user-interface windows. The tray menu, the settings window
-// and the wizard show and change the run's weather through it, and the settings page that
-// outlives one settings window lives in it. Owned by run_app (or by a one-shot mode); the tray
-// window reaches it through its GWLP_USERDATA, a settings window through its own record.
+// and the wizard show and change the run's weather through it, reach the shell's functions
+// through it (so that ui includes nothing of the shell), and the settings page that outlives one
+// settings window lives in it. Owned by run_app (or by a one-shot mode); the tray window reaches
+// it through its GWLP_USERDATA, a settings window and the wizard through their own records.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "weather/weather_state.h"
 
@@ -22,6 +24,18 @@ struct UiServices {
   WeatherHub& weather;               // the weather of the run
   std::uint32_t settings_page = 0;   // the page the next settings window opens on: the last one's
   ShotSamples shot;                  // set by the settings screenshot only
+  bool screenshot = false;           // a screenshot mode: its windows leave the foreground alone
+
+  // The shell's functions, which run_app hands in (a one-shot mode only those it needs); an
+  // empty entry is skipped.
+  void (*pump_frame)() = nullptr;  // one frame, from a window's timer inside its modal loops
+  // Hands a wallpaper choice to the wallpaper thread (empty name: the user's own); without it a
+  // choice is only remembered in the list.
+  void (*start_wallpaper)(std::string_view name) = nullptr;
+  void (*end_intro)(std::string_view reason) = nullptr;  // ends a running intro
+  // Opens the Windows location settings; the ShellExecuteW result (above 32 is success). Empty:
+  // the wizard's own open_location_settings.
+  std::intptr_t (*open_location_settings)() = nullptr;
 };
 
 }  // namespace korvel

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "core/command_line.h"
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -16,6 +15,7 @@
 #include "ui/autostart.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_window_win.h"
+#include "ui/ui_services.h"
 #include "ui/wizard.h"
 #include "ui/wizard_draw.h"
 #include "weather/weather_state.h"
@@ -54,10 +54,10 @@ struct WizardState {
   std::int32_t text_height = WIZARD_TEXT_HEIGHT_MIN;
   bool preview = false, location_off = false, high_contrast = false;
   bool in_use = false;  // a handler runs; a message arriving now gets the default
+  UiServices* services = nullptr;  // the opener's; outlives the window
 };
 
 thread_local std::optional<WizardState> STATE;
-thread_local WizardServices SERVICES{nullptr, nullptr, &open_location_settings};
 
 // Marks the state in use for one handler. The handler may destroy the window, which empties
 // the state, so the end looks the state up again.
@@ -97,13 +97,6 @@ bool high_contrast_on() {
   HIGHCONTRASTW hc{};
   hc.cbSize = sizeof(hc);
   return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
-bool has_arg_prefix(std::string_view prefix) {
-  for (const std::string& a : process_args()) {
-    if (a.starts_with(prefix)) return true;
-  }
-  return false;
 }
 
 // The consent store's Value under the three places, in order; a value that cannot be read as a
@@ -475,7 +468,7 @@ void print_into(HDC dc, const WizardState& s) {
 
 void close_wizard(WizardState& s) {
   const WizardClose close = wizard_close(s.preview);
-  if (SERVICES.end_intro != nullptr) SERVICES.end_intro(close.intro_end_reason);
+  if (s.services->end_intro != nullptr) s.services->end_intro(close.intro_end_reason);
   if (close.store_welcomed) settings_set("welcomed", "1");
   if (!close.line.empty()) log_line(close.line);
   DestroyWindow(s.window);
@@ -485,11 +478,12 @@ void apply_press(WizardState& s, const WizardPress& press) {
   switch (press.change) {
     case WizardChange::None: break;
     case WizardChange::WeatherAuto:
-      if (SERVICES.weather != nullptr) set_weather_auto(*SERVICES.weather, true);
+      set_weather_auto(s.services->weather, true);
       settings_refresh();
       if (press.open_location_settings) {
         // The result is checked: the location settings may not open (no such page).
-        const std::intptr_t r = SERVICES.open_location_settings ? SERVICES.open_location_settings() : 0;
+        const auto open = s.services->open_location_settings;
+        const std::intptr_t r = open != nullptr ? open() : open_location_settings();
         log_line(wizard_location_settings_line(r));
       }
       break;
@@ -516,11 +510,7 @@ std::intptr_t open_location_settings() {
       ShellExecuteW(nullptr, L"open", L"ms-settings:privacy-location", nullptr, nullptr, SW_SHOWNORMAL));
 }
 
-void set_wizard_services(const WizardServices& services) { SERVICES = services; }
-
-WizardServices wizard_services() { return SERVICES; }
-
-WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade) {
+WizardOpen open_wizard(UiServices& services, std::uint32_t first_step, bool preview, bool fade) {
   if (STATE) {
     if (IsIconic(STATE->window)) ShowWindow(STATE->window, SW_RESTORE);
     SetForegroundWindow(STATE->window);
@@ -541,7 +531,7 @@ WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade) {
                                       nullptr);
   if (window == nullptr) {
     log_line(fmt::format("wizard: CreateWindowExW failed: {}", GetLastError()));
-    if (SERVICES.end_intro != nullptr) SERVICES.end_intro("no wizard window");
+    if (services.end_intro != nullptr) services.end_intro("no wizard window");
     return {false, nullptr};
   }
   if (fade) SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
@@ -554,13 +544,14 @@ WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade) {
   s.preview = preview;
   s.location_off = read_location_off();
   s.high_contrast = high_contrast_on();
+  s.services = &services;
   STATE = std::move(s);
   {
     InUse busy(*STATE);
     layout(*STATE, std::nullopt);
     page(*STATE);
   }
-  const WizardShow show = wizard_show(preview, fade, has_arg_prefix("--wizard-shot="));
+  const WizardShow show = wizard_show(preview, fade, services.screenshot);
   ShowWindow(window, show.activate ? SW_SHOW : SW_SHOWNOACTIVATE);
   if (show.foreground) {
     SetForegroundWindow(window);
@@ -674,8 +665,8 @@ LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
     case WM_ENTERSIZEMOVE: SetTimer(window, MOVE_TIMER, MOVE_TIMER_MS, nullptr); return 0;
     case WM_EXITSIZEMOVE: KillTimer(window, MOVE_TIMER); return 0;
     case WM_TIMER:
-      if (wparam == MOVE_TIMER && SERVICES.pump_frame != nullptr) {
-        SERVICES.pump_frame();
+      if (wparam == MOVE_TIMER && s.services->pump_frame != nullptr) {
+        s.services->pump_frame();
         return 0;
       }
       break;

@@ -13,7 +13,7 @@
 
 namespace korvel {
 
-struct WeatherHub;
+struct UiServices;
 
 struct WizardOpen {
   bool created = false;
@@ -24,8 +24,10 @@ struct WizardOpen {
 // wizard is brought to the foreground and returned instead. A preview shows every step and
 // changes nothing. With fade the window opens layered, topmost and fully transparent: the
 // intro that runs takes the returned window into its state, fades it in and raises its
-// overlays above it. A window that cannot be created ends the intro ("no wizard window").
-WizardOpen open_wizard(std::uint32_t first_step, bool preview, bool fade);
+// overlays above it. A window that cannot be created ends the intro ("no wizard window"). The
+// services (the weather the Weather step turns Auto on in, the frame pump, the intro's end)
+// outlive the window.
+WizardOpen open_wizard(UiServices& services, std::uint32_t first_step, bool preview, bool fade);
 
 // The dialog keys while a wizard exists (Tab, Enter for Continue, Escape for Not now); true
 // when the message was handled.
@@ -49,19 +51,6 @@ void wizard_page();
 void wizard_next_step();
 
 LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
-// What the wizard asks of its neighbours, handed over at start-up, so that the wizard
-// depends on neither the frame loop nor the intro. Empty entries are skipped.
-struct WizardServices {
-  void (*pump_frame)() = nullptr;                    // one frame while the window is moved
-  void (*end_intro)(std::string_view reason) = nullptr;  // ends a running intro
-  // Opens the Windows location settings; the ShellExecuteW result (above 32 is success).
-  std::intptr_t (*open_location_settings)() = nullptr;
-  WeatherHub* weather = nullptr;  // run_app's, which the Weather step turns Auto on in
-};
-void set_wizard_services(const WizardServices& services);
-// The services as they are, so that a test can replace one and put the rest back.
-WizardServices wizard_services();
 
 // ShellExecuteW of "ms-settings:privacy-location".
 std::intptr_t open_location_settings();

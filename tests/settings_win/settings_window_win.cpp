@@ -321,7 +321,7 @@ TEST_F(SettingsWindowTest, FramesRunWhileTheWindowIsMovedOrAsked) {
   ASSERT_NE(w, nullptr);
   int frames = 0;
   frame_driver().frame = BoxedFrame(std::make_unique<CountingFrame>(CountingFrame{&frames}));
-  set_settings_frame_pump(&pump_frame);
+  ui_.services.pump_frame = &pump_frame;
   // Windows sends these around its move loop; the loop's own messages reach the timer.
   SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
   ASSERT_TRUE(test::wait_for("frames from timer 1", [&] {
@@ -376,10 +376,12 @@ TEST_F(SettingsWindowTest, AFailedWallpaperChoiceStaysChosen) {
   EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
   Workers workers;
   ASSERT_EQ(workers.start("wallpaper", wallpaper_thread), std::nullopt);
-  set_settings_wallpaper_starter(&start_wallpaper);
+  ui_.services.start_wallpaper = &start_wallpaper;
+  // Taken back before the thread goes.
   struct Unhand {
-    ~Unhand() { set_settings_wallpaper_starter(nullptr); }
-  } unhand;
+    UiServices& services;
+    ~Unhand() { services.start_wallpaper = nullptr; }
+  } unhand{ui_.services};
   const auto failures = [] {
     const std::vector<std::string> lines = test::log_texts();
     return std::count_if(lines.begin(), lines.end(),
@@ -468,7 +470,7 @@ class SettingsKeyboardTest : public SettingsWindowTest {
   void SetUp() override {
     SettingsWindowTest::SetUp();
     QUESTIONS = 0;
-    set_settings_frame_pump(later_pump);
+    ui_.services.pump_frame = later_pump;
     // The switches live in this thread's flags, which the tests before may have changed.
     ui_flags().snowing = true;
     ui_flags().intensity = AmountLevel::Medium;
@@ -476,7 +478,7 @@ class SettingsKeyboardTest : public SettingsWindowTest {
   }
   void TearDown() override {
     SettingsWindowTest::TearDown();
-    set_settings_frame_pump(nullptr);
+    ui_.services.pump_frame = nullptr;
   }
 };
 

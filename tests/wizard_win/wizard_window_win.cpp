@@ -26,6 +26,7 @@
 #include "ui/autostart.h"
 #include "ui/settings_layout.h"
 #include "ui/wizard.h"
+#include "ui/ui_services.h"
 #include "ui/wizard_win.h"
 #include "weather/weather_state.h"
 
@@ -97,15 +98,10 @@ class WizardTest : public ::testing::Test {
   void SetUp() override {
     test::delete_run_value(L"Korvel");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, CONSENT_KEY, L"Value");
-    services_ = wizard_services();
-    WizardServices with_weather = services_;
-    with_weather.weather = &weather_;
-    set_wizard_services(with_weather);
   }
   void TearDown() override {
     if (const std::optional<HWND> w = wizard_window()) DestroyWindow(*w);
     test::pump_messages(wizard_filter_message);
-    set_wizard_services(services_);
   }
   void set_consent(const wchar_t* value) {
     RegSetKeyValueW(HKEY_CURRENT_USER, CONSENT_KEY, L"Value", REG_SZ, value,
@@ -115,12 +111,12 @@ class WizardTest : public ::testing::Test {
   test::ScopedUserValue korvel_{test::RUN_KEY, L"Korvel"};
   test::ScopedUserValue consent_{CONSENT_KEY, L"Value"};
   test::ScopedDataDir dir_;
-  WizardServices services_;
   WeatherHub weather_;
+  UiServices services_{weather_};
 };
 
 TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
-  const WizardOpen opened = open_wizard(1, false, false);
+  const WizardOpen opened = open_wizard(services_, 1, false, false);
   ASSERT_TRUE(opened.created);
   test::pump_messages(wizard_filter_message);
   EXPECT_TRUE(test::has_log_line("wizard: opened at step 1 of 5"));
@@ -178,7 +174,7 @@ TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
 TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
   set_autostart(true);
   ASSERT_TRUE(autostart_enabled());
-  ASSERT_TRUE(open_wizard(3, false, false).created);
+  ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
   test::pump_messages(wizard_filter_message);
   EXPECT_TRUE(test::has_log_line("wizard: opened at step 3 of 4"));
   RECT dots{};
@@ -193,11 +189,11 @@ TEST_F(WizardTest, StartingWithWindowsAlreadyLeavesTheLoginStepOut) {
 
 TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
   set_autostart(true);
-  ASSERT_TRUE(open_wizard(9, true, false).created);
+  ASSERT_TRUE(open_wizard(services_, 9, true, false).created);
   test::pump_messages(wizard_filter_message);
   EXPECT_TRUE(test::has_log_line("wizard: opened at step 5 of 5 (preview)"));
   // An open wizard is returned again.
-  const WizardOpen again = open_wizard(1, true, false);
+  const WizardOpen again = open_wizard(services_, 1, true, false);
   EXPECT_EQ(again.window, *wizard_window());
   EXPECT_EQ(title(), tr("wiz.done.title"));
   SendMessageW(*wizard_window(), WM_CLOSE, 0, 0);
@@ -206,7 +202,7 @@ TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
   EXPECT_EQ(settings_get("welcomed"), std::nullopt);
   EXPECT_FALSE(test::has_log_line("wizard: closed, welcomed=1"));
 
-  ASSERT_TRUE(open_wizard(3, true, false).created);
+  ASSERT_TRUE(open_wizard(services_, 3, true, false).created);
   test::pump_messages(wizard_filter_message);
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: (preview) would turn Auto on"));
@@ -218,7 +214,7 @@ TEST_F(WizardTest, PreviewShowsEveryStepAndChangesNothing) {
 
 TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
   set_consent(L" DENY ");
-  ASSERT_TRUE(open_wizard(3, false, false).created);
+  ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
   test::pump_messages(wizard_filter_message);
   EXPECT_EQ(window_text(ctl(WIZARD_NOTE)), tr("win.wiz.weather.location_off"));
   picture_of_step("wizard_step3_location_off.png");
@@ -228,10 +224,8 @@ TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
 
   DestroyWindow(*wizard_window());
   test::pump_messages(wizard_filter_message);
-  WizardServices fake = wizard_services();
-  fake.open_location_settings = [] { return std::intptr_t{42}; };
-  set_wizard_services(fake);
-  ASSERT_TRUE(open_wizard(3, false, false).created);
+  services_.open_location_settings = [] { return std::intptr_t{42}; };
+  ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
   test::pump_messages(wizard_filter_message);
   click(WIZARD_CONTINUE);
   EXPECT_TRUE(test::has_log_line("wizard: Auto on, opened location settings"));
@@ -240,7 +234,7 @@ TEST_F(WizardTest, LocationDeniedChangesTheNoteAndOpensTheSettings) {
 TEST_F(WizardTest, AllowedOrUnreadableConsentKeepsTheUsualNote) {
   for (const std::wstring& value : {std::wstring(L"Allow"), std::wstring(70, L'D')}) {
     set_consent(value.c_str());
-    ASSERT_TRUE(open_wizard(3, false, false).created);
+    ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
     test::pump_messages(wizard_filter_message);
     EXPECT_EQ(window_text(ctl(WIZARD_NOTE)), tr("wiz.weather.without"));
     DestroyWindow(*wizard_window());
@@ -249,7 +243,7 @@ TEST_F(WizardTest, AllowedOrUnreadableConsentKeepsTheUsualNote) {
 }
 
 TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
-  ASSERT_TRUE(open_wizard(2, false, false).created);
+  ASSERT_TRUE(open_wizard(services_, 2, false, false).created);
   test::pump_messages(wizard_filter_message);
   SendMessageW(*wizard_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
   test::pump_messages(wizard_filter_message);
@@ -261,7 +255,7 @@ TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
 // Enter and Space press the focused button: "Not now" reached with Tab declines, on both
 // steps that offer something; Continue, the default, is pressed where the focus is on it.
 TEST_F(WizardTest, EnterAndSpacePressTheFocusedButton) {
-  ASSERT_TRUE(open_wizard(3, false, false).created);
+  ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
   test::pump_messages(wizard_filter_message);
   EXPECT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
   press(VK_TAB);
@@ -294,7 +288,7 @@ TEST_F(WizardTest, EnterAndSpacePressTheFocusedButton) {
 }
 
 TEST_F(WizardTest, EnterOnAFocusedContinueStillAccepts) {
-  ASSERT_TRUE(open_wizard(3, false, false).created);
+  ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
   test::pump_messages(wizard_filter_message);
   press(VK_TAB);
   press(VK_TAB);  // round again onto Continue
@@ -307,10 +301,8 @@ TEST_F(WizardTest, EnterOnAFocusedContinueStillAccepts) {
 TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
   static std::vector<std::string> reasons;
   reasons.clear();
-  WizardServices fake = wizard_services();
-  fake.end_intro = [](std::string_view reason) { reasons.emplace_back(reason); };
-  set_wizard_services(fake);
-  ASSERT_TRUE(open_wizard(1, false, true).created);
+  services_.end_intro = [](std::string_view reason) { reasons.emplace_back(reason); };
+  ASSERT_TRUE(open_wizard(services_, 1, false, true).created);
   test::pump_messages(wizard_filter_message);
   const HWND window = *wizard_window();
   const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
