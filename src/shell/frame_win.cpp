@@ -40,6 +40,7 @@
 #include "shell/mouse_hook.h"
 #include "shell/notice_balloon_win.h"
 #include "shell/overlay_order.h"
+#include "shell/sharing_watch.h"
 #include "shell/snowfall_decision.h"
 
 namespace korvel {

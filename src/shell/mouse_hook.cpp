@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "ui/shell_state.h"
 #include "ui/tree_edit.h"
 
 namespace korvel {

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "ui/shell_state.h"
 #include "ui/tray_menu_win.h"
 #include "shell/tray_win.h"
 
 namespace korvel {
+
+std::atomic<std::uintptr_t> NOTICE_WINDOW{0};
 
 NOTIFYICONDATAW notice_balloon_data(HWND tray, const Notice& notice) {
   NOTIFYICONDATAW nid;

@@ -4,9 +4,16 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include "update/update_notices.h"
 
 namespace korvel {
+
+// The tray window that notice balloons are shown through, as an integer handle; 0 until the
+// tray icon was added.
+extern std::atomic<std::uintptr_t> NOTICE_WINDOW;
 
 // The NOTIFYICONDATAW that shows the notice on the tray icon of the window: id 1, NIF_INFO,
 // the cut title and body, the information icon without sound.

@@ -5,6 +5,9 @@
 #include "core/text.h"
 
 namespace korvel {
+
+std::atomic<bool> SCREEN_SHARING{false};
+
 namespace {
 
 constexpr std::string_view MEETING_FRAME_TITLE = "ZOOM Sharing Frame Window";

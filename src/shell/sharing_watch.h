@@ -24,6 +24,10 @@ std::string sharing_title(std::u16string_view raw);
 // or a sharing banner.
 bool is_sharing_title(std::string_view title);
 
+// A sharing sign was found in the watcher's last check; false while it does not look. Written
+// by the watcher only, read by the frame step.
+extern std::atomic<bool> SCREEN_SHARING;
+
 // The watcher's own state between checks.
 struct SharingWatch {
   std::optional<Clock::time_point> since;  // the start of the current run of checks with a sign

@@ -1,10 +1,10 @@
 #include "ui/tree_edit.h"
 
 #include "tree/tree_config.h"
-#include "ui/shell_state.h"
 
 namespace korvel {
 
+std::atomic<std::uintptr_t> HOOK_TARGET{0};
 std::atomic<bool> TREE_EDIT_MODE{false};
 std::atomic<bool> TREE_MENU_OPEN{false};
 std::atomic<bool> TREE_MENU_REOPEN{false};

@@ -20,6 +20,10 @@
 
 namespace korvel {
 
+// The hidden tray window (class KorvelTray) as an integer handle, 0 until it exists: the mouse
+// hook and request_tree_menu post WM_APP+2 to it to open the tree edit menu.
+extern std::atomic<std::uintptr_t> HOOK_TARGET;
+
 // The tree edit mode is on: request_tree_menu starts it, end_tree_edit_mode ends it.
 extern std::atomic<bool> TREE_EDIT_MODE;
 
