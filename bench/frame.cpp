@@ -11,7 +11,7 @@
 #include "shell/frame_stats.h"
 #include "shell/pause.h"
 #include "shell/sharing_pause.h"
-#include "shell/snowfall_rate.h"
+#include "shell/snowfall_rule.h"
 #include "shell/window_drag.h"
 
 namespace korvel {

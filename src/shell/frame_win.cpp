@@ -41,7 +41,7 @@
 #include "shell/notice_balloon_win.h"
 #include "shell/overlay_order.h"
 #include "shell/sharing_watch.h"
-#include "shell/snowfall_decision.h"
+#include "shell/snowfall_rule.h"
 
 namespace korvel {
 namespace {
@@ -344,13 +344,7 @@ class SystemTreeEdit final : public TreeEditSystem {
 
 SnowfallFacts snowfall_facts(const std::optional<WeatherSnow>& ws, const UiFlags& flags, const Overlay& o) {
   SnowfallFacts facts;
-  facts.forecast = ws.has_value();
-  if (ws) {
-    facts.forecast_amount = ws->amount;
-    facts.drift = ws->drift;
-    facts.gustiness = ws->gustiness;
-    facts.melt = ws->melt;
-  }
+  facts.forecast = ws;
   facts.intensity = flags.intensity;
   facts.intensity_override = o.intensity_override;
   facts.snowing = flags.snowing;

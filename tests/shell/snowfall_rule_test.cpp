@@ -1,12 +1,40 @@
-#include "shell/snowfall_decision.h"
+#include "shell/snowfall_rule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 
+#include "core/amount_level.h"
+
 namespace korvel {
 namespace {
+
+TEST(SnowfallRate, LevelsOverrideAndBattery) {
+  struct Case {
+    bool snowing;
+    std::optional<AmountLevel> level;
+    std::optional<float> override_rate;
+    bool battery;
+    float rate;
+  };
+  const Case cases[] = {
+      {false, AmountLevel::Blizzard, std::nullopt, false, 0},
+      {false, AmountLevel::Medium, 2.5f, false, 0},
+      {true, AmountLevel::Light, std::nullopt, false, 0.5f},
+      {true, AmountLevel::Medium, std::nullopt, false, 1.0f},
+      {true, AmountLevel::Heavy, std::nullopt, false, 2.2f},
+      {true, AmountLevel::Blizzard, std::nullopt, false, 3.2f},
+      {true, static_cast<AmountLevel>(9), std::nullopt, false, 3.2f},
+      {true, AmountLevel::Blizzard, std::nullopt, true, 1.6f},
+      {true, std::nullopt, std::nullopt, false, 0},  // the forecast gives no amount
+      {true, std::nullopt, 2.5f, false, 2.5f}, {true, std::nullopt, 2.5f, true, 1.25f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(snowfall_rate(c.snowing, c.level, c.override_rate, c.battery), c.rate)
+        << c.snowing << " " << int(c.level.value_or(static_cast<AmountLevel>(99)));
+  }
+}
 
 // The weather's rule for the frame: a forecast's amount byte is the level (none when it does not
 // snow) and its wind and melt push the World; without a forecast the hand-picked amount holds
@@ -14,19 +42,13 @@ namespace {
 TEST(DecideSnowfall, ForecastOrHandPickedAmountAndWhatThePauseAndTheBatteryTake) {
   const auto forecast = [](std::optional<std::uint8_t> amount) {
     SnowfallFacts f;
-    f.forecast = true;
-    f.forecast_amount = amount;
-    f.drift = -40;
-    f.gustiness = 0.8f;
-    f.melt = true;
+    f.forecast = WeatherSnow{-40, 0.8f, 3, amount, true};
     f.intensity = AmountLevel::Light;  // never counts beside a forecast
     return f;
   };
   const auto by_hand = [](AmountLevel level) {
     SnowfallFacts f;
     f.intensity = level;
-    f.drift = 30;  // left from a forecast that is gone: nothing pushes
-    f.melt = true;
     return f;
   };
   const auto with = [](SnowfallFacts f, auto change) {

@@ -8,16 +8,21 @@
 
 #include "core/amount_level.h"
 #include "sim/sim.h"
+#include "weather/weather_state.h"
 
 namespace korvel {
 
+// The rate of the amount levels light, medium, heavy and blizzard.
+constexpr float RATE_OF_LEVEL[4] = {0.5f, 1.0f, 2.2f, 3.2f};
+
+// The snowfall rate from the snowing switch, the amount level when one is known, the
+// --intensity override and power saving (half the snow).
+float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optional<float> intensity_override,
+                    bool power_saving);
+
 // What the frame step knows of the weather and the user's choices.
 struct SnowfallFacts {
-  bool forecast = false;                        // the weather has a usable forecast (Auto on)
-  std::optional<std::uint8_t> forecast_amount;  // its amount byte, 0 light .. 3 blizzard; none: no snow
-  float drift = 0;                              // the forecast's wind push, px/s
-  float gustiness = 0;                          // the forecast's gustiness, 0 to 1.5
-  bool melt = false;                            // the forecast's air is above 0 °C
+  std::optional<WeatherSnow> forecast;          // the weather's snow, while Auto has a usable forecast
   AmountLevel intensity = AmountLevel::Medium;  // the amount picked by hand
   std::optional<float> intensity_override;      // --intensity, a fixed rate
   bool snowing = true;                          // snow falls (not paused from the tray)

@@ -1,0 +1,36 @@
+#include "shell/snowfall_rule.h"
+
+#include <algorithm>
+
+namespace korvel {
+
+float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optional<float> intensity_override,
+                    bool power_saving) {
+  float rate = 0;
+  if (snowing) {
+    if (intensity_override) {
+      rate = *intensity_override;
+    } else if (level) {
+      rate = RATE_OF_LEVEL[std::min<std::uint8_t>(static_cast<std::uint8_t>(*level), 3)];
+    }
+  }
+  return power_saving ? rate * 0.5f : rate;
+}
+
+SnowfallDecision decide_snowfall(const SnowfallFacts& facts) {
+  SnowfallDecision d;
+  if (const std::optional<WeatherSnow>& ws = facts.forecast) {
+    // The forecast's amount byte counts like the levels.
+    if (ws->amount) d.level = static_cast<AmountLevel>(*ws->amount);
+    d.weather.drift = ws->drift;
+    d.weather.gustiness = ws->gustiness;
+    d.weather.melt = ws->melt;
+  } else {
+    d.level = facts.intensity;
+  }
+  d.rate = snowfall_rate(facts.snowing, d.level, facts.intensity_override, facts.power_saving);
+  d.weather.blizzard = facts.snowing && d.level == AmountLevel::Blizzard;
+  return d;
+}
+
+}  // namespace korvel
