@@ -23,7 +23,7 @@ struct ShotSamples {
 struct UiServices {
   WeatherHub& weather;               // the weather of the run
   std::uint32_t settings_page = 0;   // the page the next settings window opens on: the last one's
-  ShotSamples shot;                  // set by the settings screenshot only
+  ShotSamples shot{};                // set by the settings screenshot only
   bool screenshot = false;           // a screenshot mode: its windows leave the foreground alone
 
   // The shell's functions, which run_app hands in (a one-shot mode only those it needs); an
