@@ -6,6 +6,10 @@
 // rows "TileThreads" draw the same frames' tiles on the threads the overlays get here; their
 // times are on the wall clock, the others' on this thread's CPU clock, so a pool row and its
 // one-thread row compare by "x_fill", whose fills each row times on its frames' clock.
+// The rows "FrameWindows" run whole frames over a desktop of 2 to 300 windows at the default
+// amount and at 3.2, so that what a frame costs per window shows beside one fill; the row
+// "FrameSnowOff" is a running frame with the snow off over settled snow (what a resting frame
+// saves), "RestCheck" what a running frame pays to know whether the next may rest.
 // Compare runs with --benchmark_repetitions=5 and the medians.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +23,8 @@
 #include "render/raster.h"
 #include "render/tile_pool.h"
 #include "scene/scene.h"
+#include "sim/rest.h"
+#include "sim/rng.h"
 #include "sim/sim.h"
 #include "../tests/support/scattered_snow.h"
 
@@ -253,6 +259,71 @@ void BM_FrameQuiet(benchmark::State& state) {
   measure_frames(state, f);
 }
 BENCHMARK(BM_FrameQuiet)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// A desktop of n overlapping windows on the monitor, front first, as a seeded draw: widths 300 to
+// 1100 px, heights 200 to 800 px, every top on the screen.
+std::vector<DesktopWindow> desktop_windows(std::size_t n) {
+  std::uint64_t rng = 0x51ab1e5eedULL;
+  std::vector<DesktopWindow> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t w = 300 + static_cast<std::int32_t>(800 * uniform(rng));
+    const std::int32_t h = 200 + static_cast<std::int32_t>(600 * uniform(rng));
+    const std::int32_t l = static_cast<std::int32_t>(static_cast<float>(SW - w) * uniform(rng));
+    const std::int32_t t = 40 + static_cast<std::int32_t>(static_cast<float>(SH - 80 - h) * uniform(rng));
+    out.push_back(DesktopWindow{0x1000 + 0x10 * i, {l, t, l + w, t + h}, 1});
+  }
+  return out;
+}
+
+// Whole frames over n windows after twenty seconds of snow at the amount's rate (tenths in the
+// second argument).
+void BM_FrameWindows(benchmark::State& state) {
+  Frame f;
+  f.in = desktop_input(static_cast<float>(state.range(1)) / 10);
+  f.in.windows = desktop_windows(static_cast<std::size_t>(state.range(0)));
+  f.world = new_world(0x5eed, 1);
+  for (int i = 0; i < 20 * 60; ++i) step(f.world, f.in);
+  measure_frames(state, f);
+  state.counters["windows"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_FrameWindows)
+    ->ArgsProduct({{2, 20, 100, 300}, {10, 32}})
+    ->ArgNames({"windows", "rate_x10"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+
+// The snow switched off over 20 windows after a minute of snow at the default amount, once
+// everything in the air has landed: a running frame over settled snow.
+World settled_world(FrameInput& in) {
+  World w = new_world(0x5eed, 1);
+  in.rate = 1;
+  for (int i = 0; i < 60 * 60; ++i) step(w, in);
+  in.rate = 0;
+  for (int i = 0; i < 60 * 60 && !w.particles.empty(); ++i) step(w, in);
+  return w;
+}
+
+void BM_FrameSnowOff(benchmark::State& state) {
+  Frame f;
+  f.in = desktop_input(0);
+  f.in.windows = desktop_windows(20);
+  f.world = settled_world(f.in);
+  measure_frames(state, f);
+}
+BENCHMARK(BM_FrameSnowOff)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_RestCheck(benchmark::State& state) {
+  FrameInput in = desktop_input(0);
+  in.windows = desktop_windows(20);
+  const World w = settled_world(in);
+  bool rest = false;
+  measure(state, [&] {
+    rest = world_at_rest(w);
+    benchmark::DoNotOptimize(rest);
+  });
+  state.counters["at_rest"] = rest ? 1 : 0;
+}
+BENCHMARK(BM_RestCheck)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 }  // namespace korvel

@@ -37,6 +37,13 @@ Layer layer_of(const Particle& p) {
 
 bool behind_a_window(const World& world, const Particle& p) {
   bool in = false;
+  // While the scene is built the index is current: only the surfaces near the flake are met.
+  if (world.window_index.current) {
+    for (const std::uint32_t i : grid_items_at(world.window_index.surface_grid, p.x, p.y)) {
+      in = in | point_in_rect_flat(world.surfaces[i].rect, p.x, p.y);
+    }
+    return in;
+  }
   for (const Surface& sf : world.surfaces) in = in | point_in_rect_flat(sf.rect, p.x, p.y);
   return in;
 }
@@ -315,6 +322,7 @@ const DrawList& build_scene(World& world) {
   std::vector<float> scratch = std::move(world.scene_scratch);
   std::array<std::vector<std::uint32_t>, 3> layers = std::move(world.scene_layers);
   clear_draw_list(list);
+  refresh_window_index(world);
   const World& w = world;
   std::array<std::size_t, 3> count{};
   sort_into_layers(w, layers, count);
@@ -337,6 +345,7 @@ const DrawList& build_scene(World& world) {
   world.scene_scratch = std::move(scratch);
   world.scene_layers = std::move(layers);
   world.draw_list = std::move(list);
+  end_window_index(world);
   return world.draw_list;
 }
 

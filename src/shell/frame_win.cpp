@@ -6,6 +6,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "scene/scene.h"
 #include "sim/figures.h"
 #include "sim/regions.h"
+#include "sim/rest.h"
 #include "sim/shy.h"
 #include "sim/snowphys.h"
 #include "sim/tree_world.h"
@@ -40,6 +43,7 @@
 #include "shell/mouse_hook.h"
 #include "shell/notice_balloon_win.h"
 #include "shell/overlay_order.h"
+#include "shell/rest.h"
 #include "shell/sharing_watch.h"
 #include "shell/snowfall_rule.h"
 
@@ -57,6 +61,44 @@ constexpr std::size_t SCAN_ROOM = 64;
 // GetAsyncKeyState's bit for a key that is down now.
 constexpr SHORT KEY_DOWN = static_cast<SHORT>(0x8000);
 
+// Set by the window events of other processes' top-level windows (shown, hidden, moved, raised,
+// minimised, cloaked, destroyed, the foreground changed), taken by the next running frame's
+// scan. It starts set: the first frame scans.
+std::atomic<bool> DESKTOP_CHANGED{true};
+
+void CALLBACK on_desktop_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (event != EVENT_SYSTEM_FOREGROUND && (object != OBJID_WINDOW || child != CHILDID_SELF)) return;
+  // A control moving inside its window changes nothing the scan reads.
+  if (hwnd != nullptr && GetAncestor(hwnd, GA_ROOT) != hwnd) return;
+  DESKTOP_CHANGED.store(true);
+}
+
+// The events a scan would notice, out of context (on this thread, while it takes its messages)
+// and not for this process's own windows. Set once, on the user-interface thread's first frame.
+void watch_desktop(Overlay& o) {
+  if (!o.desktop_hooks.empty()) return;
+  constexpr DWORD FLAGS = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
+  const std::pair<DWORD, DWORD> ranges[] = {{EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND},
+                                            {EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND},
+                                            {EVENT_OBJECT_DESTROY, EVENT_OBJECT_REORDER},
+                                            {EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE},
+                                            {EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED}};
+  o.desktop_watched = true;
+  for (const auto& [first, last] : ranges) {
+    HWINEVENTHOOK hook = SetWinEventHook(first, last, nullptr, on_desktop_event, 0, 0, FLAGS);
+    o.desktop_hooks.push_back(hook);
+    if (hook == nullptr) o.desktop_watched = false;
+  }
+}
+
+void unwatch_desktop(Overlay& o) {
+  for (HWINEVENTHOOK hook : o.desktop_hooks) {
+    if (hook != nullptr) UnhookWinEvent(hook);
+  }
+  o.desktop_hooks.clear();
+  o.desktop_watched = false;
+}
+
 std::uint64_t handle_id(HWND h) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h)); }
 
 Rect to_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -73,6 +115,13 @@ double idle_seconds() {
   info.cbSize = sizeof(info);
   if (!GetLastInputInfo(&info)) return 0;
   return static_cast<double>(static_cast<std::uint32_t>(GetTickCount() - info.dwTime)) / 1000.0;
+}
+
+// The tick of the user's last input; 0 when it cannot be read.
+std::uint32_t last_input_tick() {
+  LASTINPUTINFO info{};
+  info.cbSize = sizeof(info);
+  return GetLastInputInfo(&info) ? info.dwTime : 0;
 }
 
 bool input_desktop_open() {
@@ -194,6 +243,7 @@ void follow_monitors(Overlay& o) {
   o.virtual_rect = virtual_screen(o.monitors);
   log_line(fmt::format("display change: virtual={} monitors={}", debug_text(o.virtual_rect),
                        debug_text(std::span<const Monitor>(o.monitors))));
+  end_rest(o.rest);
   if (o.renderer.is_gpu()) {
     if (const GpuError error = resize_gpu_overlay(*o.renderer.gpu, o.virtual_rect)) {
       log_line(fmt::format("gpu resize failed, using cpu: {}", *error));
@@ -258,6 +308,7 @@ void toggle_renderer(Overlay& o, UiFlags& flags) {
   o.renderer = create_gpu_overlay(o.overlay_class.c_str(), o.instance, to_gpu, o.monitors, o.virtual_rect);
   flags.renderer_state = o.renderer.origin;
   o.overlay_hidden = false;
+  end_rest(o.rest);
   settings_refresh();
 }
 
@@ -283,15 +334,9 @@ void remove_tray_icon(Overlay& o) {
   Shell_NotifyIconW(NIM_DELETE, &o.tray_icon);
 }
 
-bool paused_frame(Overlay& o, FrameMode mode) {
-  end_tree_edit_mode();
-  if (TREE_MENU_OPEN.load()) EndMenu();
-  if (!o.overlay_hidden) {
-    for (HWND w : renderer_windows(o.renderer)) ShowWindow(w, SW_HIDE);
-    for (CpuOverlay& c : o.renderer.cpu) c.shown = false;
-    reset_hook_input();
-    o.overlay_hidden = true;
-  }
+// The next frame 100 ms on: a Loop frame sleeps until then, a Timer frame leaves the wait to
+// the next timer.
+void wait_as_paused(Overlay& o, FrameMode mode) {
   if (mode == FrameMode::Loop) {
     std::this_thread::sleep_for(PAUSED_FRAME_WAIT);
     o.last_frame_at = Clock::now();
@@ -300,6 +345,19 @@ bool paused_frame(Overlay& o, FrameMode mode) {
     o.last_frame_at = Clock::now();
     o.deadline = o.last_frame_at + PAUSED_FRAME_WAIT;
   }
+}
+
+bool paused_frame(Overlay& o, FrameMode mode) {
+  end_rest(o.rest);
+  end_tree_edit_mode();
+  if (TREE_MENU_OPEN.load()) EndMenu();
+  if (!o.overlay_hidden) {
+    for (HWND w : renderer_windows(o.renderer)) ShowWindow(w, SW_HIDE);
+    for (CpuOverlay& c : o.renderer.cpu) c.shown = false;
+    reset_hook_input();
+    o.overlay_hidden = true;
+  }
+  wait_as_paused(o, mode);
   return true;
 }
 
@@ -356,7 +414,51 @@ struct StepTimes {
   Clock::duration scan{};
   Clock::duration step{};
   bool drag_active = false;
+  float rate = 0;    // the step's snowfall rate
+  RestMarks marks;   // what the step read that no window event reports
 };
+
+RestMarks rest_marks(const Overlay& o, const UiFlags& flags, std::optional<WeatherSnow> ws, std::uint32_t last_input,
+                     std::optional<POINT> cursor) {
+  RestMarks m;
+  m.last_input = last_input;
+  m.cursor_valid = cursor.has_value();
+  if (cursor) {
+    m.cursor_x = cursor->x;
+    m.cursor_y = cursor->y;
+  }
+  m.snowing = flags.snowing;
+  m.intensity = flags.intensity;
+  m.snow_kind = flags.snow_kind;
+  m.weather = std::move(ws);
+  m.paused_rects = o.paused_rects;
+  m.monitors = o.monitors;
+  return m;
+}
+
+std::optional<POINT> cursor_position() {
+  POINT p{};
+  if (!GetCursorPos(&p)) return std::nullopt;
+  return p;
+}
+
+bool pending_trees_waiting() {
+  std::lock_guard<std::mutex> lock(PENDING_TREES.lock);
+  return PENDING_TREES.value.has_value();
+}
+
+// Requests a running frame takes that no mark shows.
+bool requests_waiting(const UiFlags& flags) {
+  return flags.clear_requested || HOOK_CLICKS.room() < HOOK_CLICKS_MAX || HOOK_GRABS.room() < HOOK_GRABS_MAX ||
+         pending_trees_waiting();
+}
+
+// Whether every overlay shows what was drawn for it: a window not yet shown, or a change kept
+// back for later, still needs a running frame.
+bool overlays_current(const Overlay& o) {
+  return std::all_of(o.renderer.cpu.begin(), o.renderer.cpu.end(),
+                     [](const CpuOverlay& c) { return c.paused || (c.shown && !c.pending); });
+}
 
 // Gathers the frame's input, the shell's requests among it, and steps the World; the World's
 // phases are all in step().
@@ -370,6 +472,9 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   take_tree_config(shell);
   SystemTreeEdit tree_edit;
 
+  const std::uint32_t last_input = last_input_tick();
+  // Window events from here on are the next frame's: they may come after this frame's scan.
+  DESKTOP_CHANGED.store(false);
   const Clock::time_point now = Clock::now();
   const float dt = now > o.last_frame_at ? std::chrono::duration<float>(now - o.last_frame_at).count() : 0.0f;
   o.last_frame_at = now;
@@ -380,13 +485,15 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   times.scan = Clock::now() - scan_start;
   times.drag_active = detect_drag(o.drag, input.windows, key_down(VK_LBUTTON), o.scale, now);
 
-  POINT cursor{};
-  input.cursor_valid = GetCursorPos(&cursor) ? 1 : 0;
-  input.cursor = input.cursor_valid ? Vec2{static_cast<float>(cursor.x), static_cast<float>(cursor.y)} : Vec2{};
+  const std::optional<POINT> cursor = cursor_position();
+  input.cursor_valid = cursor ? 1 : 0;
+  input.cursor = cursor ? Vec2{static_cast<float>(cursor->x), static_cast<float>(cursor->y)} : Vec2{};
 
   set_weather_snowing(*o.weather, flags.snowing);
   const SnowfallDecision snow = decide_snowfall(snowfall_facts(ws, flags, o));
   input.rate = snow.rate;
+  times.rate = snow.rate;
+  times.marks = rest_marks(o, flags, ws, last_input, cursor);
 
   input.shift = key_down(VK_SHIFT);
   const Clock::time_point step_start = Clock::now();
@@ -521,10 +628,19 @@ void keep_stats(Overlay& o, const StepTimes& s, const DrawTimes& d, Clock::time_
   }
 }
 
+// A frame at rest: what a paused frame does, the overlays left as they are. It counts in the
+// statistics as a frame that sent nothing.
+bool resting_frame(Overlay& o, FrameMode mode, Clock::time_point start) {
+  keep_stats(o, StepTimes{}, DrawTimes{}, start);
+  wait_as_paused(o, mode);
+  return true;
+}
+
 }  // namespace
 
 bool frame(Overlay& o, FrameMode mode) {
   if (mode == FrameMode::Shutdown) {
+    unwatch_desktop(o);
     // The snow goes first, at once; the windows and the icon may take the system a while.
     blank_renderer(o.renderer);
     remove_tray_icon(o);
@@ -583,11 +699,23 @@ bool frame(Overlay& o, FrameMode mode) {
   const PauseDecision decision = decide_pause(pause, o.shy_paused, o.shy_reason);
   if (decision.line) log_line(*decision.line);
   if (decision.paused) return paused_frame(o, mode);
+  watch_desktop(o);
+  if (!o.overlay_hidden && o.desktop_watched &&
+      rest_frame_due(o.rest, rest_marks(o, flags, weather_snapshot(*o.weather), last_input_tick(), cursor_position()),
+                     DESKTOP_CHANGED.load(), requests_waiting(flags))) {
+    return resting_frame(o, mode, start);
+  }
   show_overlays_again(o);
 
-  const StepTimes step_times = run_simulation(o, flags);
+  StepTimes step_times = run_simulation(o, flags);
   const DrawTimes draw_times = o.renderer.is_gpu() ? draw_gpu_frame(o) : draw_cpu_frame(o, step_times.drag_active);
   keep_stats(o, step_times, draw_times, start);
+  RestFacts rest;
+  rest.world_at_rest = world_at_rest(o.world);
+  rest.rate = step_times.rate;
+  rest.drag_active = step_times.drag_active;
+  rest.overlays_current = overlays_current(o);
+  note_running_frame(o.rest, rest, std::move(step_times.marks));
 
   // The deadline counts from the frame start, so a slow frame is followed at once by the next.
   o.deadline = start + frame_period(o.renderer.is_gpu(), step_times.drag_active, o.idle_seconds);

@@ -21,6 +21,7 @@
 #include "shell/frame_driver.h"
 #include "shell/frame_stats.h"
 #include "shell/pause.h"
+#include "shell/rest.h"
 #include "shell/sharing_pause.h"
 #include "shell/window_drag.h"
 
@@ -52,6 +53,9 @@ struct Overlay {
   std::vector<ScreenPause> screen_pauses; // monitors a full-screen or maximised window takes
   std::vector<Rect> paused_rects;         // their rectangles, in the same order
   ShyState shy;                           // the screen-sharing timers
+  RestWatch rest;                         // whether frames may rest, and while what holds
+  std::vector<HWINEVENTHOOK> desktop_hooks;  // the window events that end a rest; empty until the first frame
+  bool desktop_watched = false;           // every one of them was set: without them frames never rest
   std::optional<WinUpdateState> update_state;  // the update step's timing, from the first Loop frame
   std::string shy_reason = "sharing screen";  // what the last sharing pause was logged with
   FrameStats stats_window;                // the current 60 s

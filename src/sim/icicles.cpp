@@ -106,6 +106,38 @@ void drop_icicles(World& world, float left, float bottom, std::vector<Icicle>& i
   icicles.clear();  // keeping its storage, for the icicles that grow again
 }
 
+namespace {
+
+std::size_t most_icicles(const World& world, float width) {
+  return static_cast<std::size_t>(std::clamp(to_int<std::int64_t>(std::floor(width / (ICICLE_SPACING * world.scale))),
+                                             std::int64_t{1}, std::int64_t{MAX_ICICLES}));
+}
+
+bool can_grow_icicle(const World& world, const Pile& pile, float width) {
+  return room_below(world, pile.rect) && pile.icicles.size() < most_icicles(world, width) &&
+         width > NARROWEST_ICICLE_WINDOW * world.scale;
+}
+
+double mean_height(const Pile& pile) {
+  double sum = 0;
+  for (const float h : pile.heights) sum += h;
+  return sum / static_cast<double>(std::max<std::size_t>(pile.heights.size(), 1));
+}
+
+}  // namespace
+
+bool icicles_at_rest(const World& world) {
+  for (const auto& [hwnd, pile] : world.piles) {
+    if (top_centre_in_any(world.paused, pile.rect)) continue;
+    for (const Icicle& ice : pile.icicles) {
+      if (ice.length < ice.full_length) return false;
+    }
+    const float width = static_cast<float>(pile.rect.r - pile.rect.l);
+    if (mean_height(pile) > LADEN_DEPTH * world.scale && can_grow_icicle(world, pile, width)) return false;
+  }
+  return true;
+}
+
 void update_icicles(World& world) {
   const float s = world.scale, dt = world.dt;
   std::vector<Drip>& drips = world.pile_scratch.drips;
@@ -116,17 +148,13 @@ void update_icicles(World& world) {
     const float wf = static_cast<float>(w);
     if (top_centre_in_any(world.paused, r)) continue;
 
-    double sum = 0;
-    for (const float h : pile.heights) sum += h;
-    const double mean = sum / static_cast<double>(std::max<std::size_t>(pile.heights.size(), 1));
-    if (mean > LADEN_DEPTH * s) {
+    if (mean_height(pile) > LADEN_DEPTH * s) {
       pile.laden_time += dt;
     } else {
       pile.laden_time = std::max(pile.laden_time - 0.5f * dt, 0.0f);
     }
 
-    const std::size_t most = static_cast<std::size_t>(std::clamp(to_int<std::int64_t>(std::floor(wf / (ICICLE_SPACING * s))), std::int64_t{1}, std::int64_t{MAX_ICICLES}));
-    if (pile.laden_time > LADEN_SECONDS && room_below(world, r) && pile.icicles.size() < most && wf > NARROWEST_ICICLE_WINDOW * s) {
+    if (pile.laden_time > LADEN_SECONDS && can_grow_icicle(world, pile, wf)) {
       const float u0 = uniform(world.rng);
       if (u0 < ICICLES_PER_SECOND * dt) grow_icicle_at_random(world, pile, wf);
     }

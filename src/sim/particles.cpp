@@ -9,6 +9,7 @@
 #include "sim/rng.h"
 #include "sim/sim.h"
 #include "sim/wind.h"
+#include "sim/window_index.h"
 
 namespace korvel {
 
@@ -48,6 +49,8 @@ struct Frame {
   Vec2 cursor;
   Vec2 cursor_vel;
   float left, top, right, bottom;  // removal bounds
+  const Pile* fg_pile = nullptr;   // the foreground window's pile, when it has one
+  std::uint64_t fg_window = 0;     // its window
 };
 
 enum class Fate { Keep, Remove };
@@ -63,23 +66,48 @@ bool clump_hits(const Particle& p, const Surface& w, float x, float y) {
   return w.depth > p.depth && w.window != p.source_window && point_in_rect(w.rect, x, y);
 }
 
+// The surfaces whose rectangle may hold the point, in list order.
+std::span<const std::uint32_t> surfaces_near(const World& world, float x, float y) {
+  return grid_items_at(world.window_index.surface_grid, x, y);
+}
+
 bool any_clump_hit(const World& world, const Particle& p, float x, float y) {
-  for (const Surface& w : world.surfaces) {
-    if (clump_hits(p, w, x, y)) return true;
+  for (const std::uint32_t i : surfaces_near(world, x, y)) {
+    if (clump_hits(p, world.surfaces[i], x, y)) return true;
   }
   return false;
+}
+
+// The first window run of the window (in list order) whose stretch holds the column ix.
+const PileRun* first_window_run_at(const World& world, std::uint64_t window, std::int32_t ix) {
+  const RectGrid& g = world.window_index.run_grid;
+  const std::int64_t col = grid_col(g, static_cast<double>(ix));
+  if (col < 0) return nullptr;
+  const PileRun* first = nullptr;
+  std::uint32_t first_index = 0;
+  for (std::int64_t row = 0; row < g.rows; ++row) {
+    for (const std::uint32_t i : grid_cell(g, col, row)) {
+      const PileRun& run = world.pile_runs[i];
+      if (run.kind == RunKind::Window && run.key == window && run.x0 <= ix && ix < run.x1 && (!first || i < first_index)) {
+        first = &run;
+        first_index = i;
+      }
+    }
+  }
+  return first;
 }
 
 Hit collide_clump(World& world, Particle& p, float& nx, float& ny, float& vx, float& vy, std::int32_t ix) {
   if (!any_clump_hit(world, p, nx, ny)) return {};
   // a. A window that rose into the clump, or that it came down onto, catches it on its pile.
-  for (const Surface& w : world.surfaces) {
+  for (const std::uint32_t i : surfaces_near(world, nx, ny)) {
+    const Surface& w = world.surfaces[i];
     if (!clump_hits(p, w, nx, ny)) continue;
     auto pile = world.piles.find(w.window);
     if (pile == world.piles.end() || !(pile->second.prev_top + 1 > p.y)) continue;
-    for (const PileRun& run : world.pile_runs) {
-      if (run.kind == RunKind::Window && run.key == w.window && run.x0 <= ix && ix < run.x1) {
-        Landing landing{&run, ix, 0, p, p.amount, true};
+    if (const PileRun* run = first_window_run_at(world, w.window, ix)) {
+      {
+        Landing landing{run, ix, 0, p, p.amount, true};
         landing.particle.x = nx;
         landing.particle.y = ny;
         hand_to_landing(world, landing);
@@ -104,7 +132,8 @@ Hit collide_clump(World& world, Particle& p, float& nx, float& ny, float& vx, fl
     return {true, Fate::Keep};
   }
   // d. It was already inside: only a window moving sideways pushes it out.
-  for (const Surface& w : world.surfaces) {
+  for (const std::uint32_t i : surfaces_near(world, nx, ny)) {
+    const Surface& w = world.surfaces[i];
     if (!clump_hits(p, w, nx, ny)) continue;
     auto pile = world.piles.find(w.window);
     if (pile == world.piles.end()) return {true, Fate::Remove};
@@ -138,21 +167,31 @@ const Pile* foreground_pile(const World& world, const Rect& f, std::uint64_t& wi
 }
 
 // The landing search: the highest snow surface among the pile runs that the particle crossed.
+// Over the runs near the column and between the old position and the new one's reach, so the
+// highest surface wins, the first in list order among equal ones.
 const PileRun* find_landing(const World& world, const Particle& p, float ny, std::int32_t ix, float& surface) {
   const float reach = 26 * world.scale + 2;
+  const WindowIndex& index = world.window_index;
+  const RectGrid& g = index.run_grid;
+  const std::int64_t col = grid_col(g, static_cast<double>(ix));
+  if (col < 0) return nullptr;
+  // A margin of a pixel each way keeps every run the float tests below may take.
+  const RowRange rows = grid_rows(g, static_cast<double>(p.y) - 2, static_cast<double>(ny) + reach + 2);
   const PileRun* best = nullptr;
-  for (const PileRun& run : world.pile_runs) {
-    if (!(run.x0 <= ix && ix < run.x1)) continue;
-    const float base = static_cast<float>(run.base);
-    if (!(p.y <= base + 1 && ny >= base - reach)) continue;
-    if (run.kind == RunKind::Window &&
-        (run.key == p.source_window || !(p.depth < window_surface_depth(world, run.key).value_or(1.0f)))) {
-      continue;
-    }
-    const float s = base - column_height_at(run_heights(world, run), run.origin, ix);
-    if (ny >= s && (!best || s < surface)) {
-      best = &run;
-      surface = s;
+  std::uint32_t best_index = 0;
+  for (std::int64_t row = rows.first; row <= rows.last; ++row) {
+    for (const std::uint32_t i : grid_cell(g, col, row)) {
+      const PileRun& run = world.pile_runs[i];
+      if (!(run.x0 <= ix && ix < run.x1)) continue;
+      const float base = static_cast<float>(run.base);
+      if (!(p.y <= base + 1 && ny >= base - reach)) continue;
+      if (run.kind == RunKind::Window && (run.key == p.source_window || !(p.depth < index.run_depth[i]))) continue;
+      const float s = base - column_height_at(run_heights(world, run), run.origin, ix);
+      if (ny >= s && (!best || s < surface || (s == surface && i < best_index))) {
+        best = &run;
+        best_index = i;
+        surface = s;
+      }
     }
   }
   return best;
@@ -163,17 +202,25 @@ const PileRun* find_landing(const World& world, const Particle& p, float ny, std
 bool pile_line_below(const World& world, float x, float y) {
   bool inside = false;
   std::int32_t bottom = 0;
-  for (const Surface& s : world.surfaces) {
+  for (const std::uint32_t i : surfaces_near(world, x, y)) {
+    const Surface& s = world.surfaces[i];
     if (point_in_rect(s.rect, x, y)) {
       bottom = inside ? std::max(bottom, s.rect.b) : s.rect.b;
       inside = true;
     }
   }
   if (!inside) return true;
-  for (const PileRun& run : world.pile_runs) {
-    if (run.kind == RunKind::Window && static_cast<float>(run.x0) <= x && x < static_cast<float>(run.x1) &&
-        static_cast<float>(run.base) > y && run.base <= bottom) {
-      return true;
+  const RectGrid& g = world.window_index.run_grid;
+  const std::int64_t col = grid_col(g, x);
+  if (col < 0) return false;
+  const RowRange rows = grid_rows(g, static_cast<double>(y) - 1, static_cast<double>(bottom));
+  for (std::int64_t row = rows.first; row <= rows.last; ++row) {
+    for (const std::uint32_t i : grid_cell(g, col, row)) {
+      const PileRun& run = world.pile_runs[i];
+      if (run.kind == RunKind::Window && static_cast<float>(run.x0) <= x && x < static_cast<float>(run.x1) &&
+          static_cast<float>(run.base) > y && run.base <= bottom) {
+        return true;
+      }
     }
   }
   return false;
@@ -181,7 +228,8 @@ bool pile_line_below(const World& world, float x, float y) {
 
 // Gone behind a window in front of it.
 bool covered(const World& world, const Particle& p, float x, float y) {
-  for (const Surface& s : world.surfaces) {
+  for (const std::uint32_t i : surfaces_near(world, x, y)) {
+    const Surface& s = world.surfaces[i];
     if (s.depth > p.depth && s.window != p.source_window && point_in_rect(s.rect, x, y)) return true;
   }
   return false;
@@ -344,21 +392,18 @@ Fate meet_foreground(World& world, const Frame& fr, const Particle& p, float& nx
   }
   if (!is_back_flake(p)) return Fate::Keep;
   // Back flakes pass behind every window but the one the user works in.
-  std::uint64_t window = 0;
-  if (const Pile* pile = foreground_pile(world, f, window)) {
+  if (const Pile* pile = fr.fg_pile) {
     const std::int32_t ix = to_int<std::int32_t>(nx);
-    for (const PileRun& run : world.pile_runs) {
-      if (run.kind != RunKind::Window || run.key != window || !(run.x0 <= ix && ix < run.x1)) continue;
-      const float line = static_cast<float>(run.base) - column_height_at(&pile->heights, run.origin, ix);
+    if (const PileRun* run = first_window_run_at(world, fr.fg_window, ix)) {
+      const float line = static_cast<float>(run->base) - column_height_at(&pile->heights, run->origin, ix);
       if (ny >= line && p.y <= line + 0.5f) {
         const float r = std::min(p.radius / fr.s, 2.6f) / 1.3f;
-        Landing landing{&run, ix, line, p, 2.4f * fr.s * fr.s * r * r, true};
+        Landing landing{run, ix, line, p, 2.4f * fr.s * fr.s * r * r, true};
         landing.particle.x = nx;
         landing.particle.y = ny;
         hand_to_landing(world, landing);
         return Fate::Remove;
       }
-      break;
     }
   }
   return point_in_rect(f, nx, ny) ? Fate::Remove : Fate::Keep;
@@ -423,9 +468,15 @@ Fate move_particle(World& world, const Frame& fr, Particle& p, Vec2 wind, float 
 
 float front_depth_at(const World& world, float x, float y) {
   float depth = 0.5f;
-  for (const Surface& s : world.surfaces) {
+  const auto meet = [&](const Surface& s) {
     const float d = s.depth + 0.001f;
     if (point_in_rect(s.rect, x, y) && d > depth) depth = d;
+  };
+  // Inside the particle phase the index is current; elsewhere the few spawns walk the list.
+  if (world.window_index.current) {
+    for (const std::uint32_t i : surfaces_near(world, x, y)) meet(world.surfaces[i]);
+  } else {
+    for (const Surface& s : world.surfaces) meet(s);
   }
   return depth;
 }
@@ -502,6 +553,9 @@ void update_particles(World& world) {
   fr.right = static_cast<float>(world.screen.r) + BOUND_SIDE;
   fr.top = static_cast<float>(world.screen.t) - BOUND_ABOVE;
   fr.bottom = static_cast<float>(world.screen.b) + BOUND_BELOW;
+  // The foreground window's pile, found once: no pile comes or goes during the phase.
+  if (world.foreground) fr.fg_pile = foreground_pile(world, *world.foreground, fr.fg_window);
+  refresh_window_index(world);
 
   // The wind and the flakes' sway for the whole list first, in plain arrays: the sines then run
   // in vectorised loops instead of a long chain inside the branchy loop below.
@@ -536,6 +590,7 @@ void update_particles(World& world) {
   live.insert(live.end(), world.particles.begin(), world.particles.end());
   world.particles.clear();
   std::swap(world.particles, world.particle_spare);
+  end_window_index(world);
 }
 
 }  // namespace korvel

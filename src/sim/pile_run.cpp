@@ -45,7 +45,28 @@ bool corner_blocked(const std::vector<DesktopWindow>& windows, std::size_t k, st
 
 }  // namespace
 
+namespace {
+
+// Whether the window runs laid out last are those these windows give: the same windows, screen,
+// scale and piles give the same runs, so the windows in front of each are met again only after
+// the scan changed the windows.
+bool window_runs_kept(World& world, const std::vector<DesktopWindow>& windows) {
+  WindowIndex& ix = world.window_index;
+  ix.pile_keys.clear();
+  for (const auto& [hwnd, pile] : world.piles) ix.pile_keys.push_back(hwnd);
+  return ix.runs_from == windows && ix.runs_screen == world.screen && ix.runs_scale == world.scale &&
+         ix.runs_piles == ix.pile_keys && world.pile_runs.size() >= ix.runs_made.size() &&
+         std::equal(ix.runs_made.begin(), ix.runs_made.end(), world.pile_runs.begin());
+}
+
+}  // namespace
+
 void lay_out_pile_runs(World& world, const std::vector<DesktopWindow>& windows) {
+  if (window_runs_kept(world, windows)) {
+    world.pile_runs.resize(world.window_index.runs_made.size());
+    lay_out_ground_runs(world);
+    return;
+  }
   world.pile_runs.clear();
   const Rect& screen = world.screen;
   const std::int32_t m9 = to_int<std::int32_t>(9 * world.scale);
@@ -78,7 +99,16 @@ void lay_out_pile_runs(World& world, const std::vector<DesktopWindow>& windows) 
       world.pile_runs.push_back(run);
     }
   }
+  WindowIndex& ix = world.window_index;
+  ix.runs_from = windows;
+  ix.runs_screen = screen;
+  ix.runs_scale = world.scale;
+  ix.runs_piles = ix.pile_keys;
+  ix.runs_made = world.pile_runs;
+  lay_out_ground_runs(world);
+}
 
+void lay_out_ground_runs(World& world) {
   for (std::size_t i = 0; i < world.ground_piles.size(); ++i) {
     const GroundPile& g = world.ground_piles[i];
     PileRun run;

@@ -35,6 +35,9 @@ struct RunSpan {
 // Replaces `pile_runs` (keeping its storage) from the frame's windows, front first.
 void lay_out_pile_runs(World& world, const std::vector<DesktopWindow>& windows);
 
+// Appends a run for every ground pile (the last part of lay_out_pile_runs).
+void lay_out_ground_runs(World& world);
+
 // The column heights of the run's pile (the ground pile of its index, or its window's pile);
 // null when that pile does not exist.
 std::vector<float>* run_heights(World& world, const PileRun& run);

@@ -90,6 +90,42 @@ void relax_ground_piles(World& world) {
   }
 }
 
+namespace {
+
+bool steps_within(const float* h, std::size_t n, const ReposeSteps& steps) {
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::fabs(h[i - 1] - h[i]) > steps.limit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool piles_settled(const World& world) {
+  const ReposeSteps steps = repose_steps(world.physics.repose_angle, world.physics.slide_angle);
+  const float spill = SPILL_ABOVE * world.scale;
+  for (const auto& [hwnd, pile] : world.piles) {
+    if (top_centre_in_any(world.paused, pile.rect)) continue;
+    const std::vector<float>& h = pile.heights;
+    if (h.size() < 2) continue;
+    if (!steps_within(h.data(), h.size(), steps) || h.front() > spill || h.back() > spill) return false;
+  }
+  std::vector<std::uint8_t> cover;
+  for (std::size_t i = 0; i < world.ground_piles.size(); ++i) {
+    const GroundPile& g = world.ground_piles[i];
+    if (i < world.monitors.size() && centre_in_any(world.paused, world.monitors[i].rect)) continue;
+    if (g.heights.size() < 2) continue;
+    mark_cover(world, g, cover);
+    for (std::size_t a = 0; a < cover.size();) {
+      std::size_t b = a;
+      while (b < cover.size() && cover[b] == cover[a]) ++b;
+      if (cover[a] == 0 && b - a >= 2 && !steps_within(g.heights.data() + a, b - a, steps)) return false;
+      a = b;
+    }
+  }
+  return true;
+}
+
 void melt_piles(World& world) {
   if (!world.melt) return;
   const float q = MELT_PER_SECOND * world.scale * world.dt;

@@ -44,6 +44,11 @@ void relax_ground_piles(World& world);
 // The snow spilled over the window piles' ends becomes clumps.
 void spawn_end_spills(World& world);
 
+// Whether a relaxation pass would move no snow: no step between neighbouring columns of a
+// window pile or of an uncovered ground stretch beyond the angle of repose, and no window pile's
+// end heaped high enough to spill. Piles on paused monitors count as settled, as they do not relax.
+bool piles_settled(const World& world);
+
 // While `melt` is set: every window and ground column loses 26 s / 600 px per second, except on
 // paused monitors.
 void melt_piles(World& world);

@@ -28,6 +28,7 @@
 #include "sim/snowphys.h"
 #include "sim/sweep.h"
 #include "sim/trail.h"
+#include "sim/window_index.h"
 #include "sim/window_piles.h"
 #include "tree/tree.h"
 
@@ -198,6 +199,7 @@ struct World {
   FigureScratch figure_scratch;               // standing balls and outcomes of the loose balls' flight
   std::vector<SweepSpill> sweep_spills;       // snow the cursor's sweep threw up this frame
   RegionScratch region_scratch;               // pieces of the grab regions being cut around windows
+  WindowIndex window_index;                   // the surfaces and pile runs by place, made again when they change
 };
 
 // Grab regions a World has room for from the start: the piles' regions of a snowy desktop.

@@ -33,6 +33,11 @@ void spawn_clump_at_depth(World& w, float x, float y, float vx, float vy, float 
 
 }  // namespace
 
+bool cursor_sweeps(const World& w) {
+  const float cvx = w.cursor_vel.x, cvy = w.cursor_vel.y;
+  return !(std::sqrt(cvx * cvx + cvy * cvy) < MIN_SPEED * w.scale);
+}
+
 void sweep_piles(World& w) {
   const CursorSample& cur = w.cursor;
   const CursorSample& prev = w.prev_cursor;
@@ -40,7 +45,7 @@ void sweep_piles(World& w) {
   if (point_in_any(w.paused, cur.x, cur.y) || point_in_any(w.paused, prev.x, prev.y)) return;
   const float s = w.scale;
   const float cvx = w.cursor_vel.x, cvy = w.cursor_vel.y;
-  if (std::sqrt(cvx * cvx + cvy * cvy) < MIN_SPEED * s) return;
+  if (!cursor_sweeps(w)) return;
 
   const float dx = cur.x - prev.x, dy = cur.y - prev.y;
   const int n = std::clamp(to_int<int>(std::ceil(0.5f * std::sqrt(dx * dx + dy * dy))), 1, MAX_SUBSTEPS);

@@ -11,6 +11,9 @@ struct SweepSpill {
   float x = 0, y = 0, amount = 0, depth = 0.5f;
 };
 
+// The cursor's smoothed velocity is fast enough for its sweep to cut snow.
+bool cursor_sweeps(const World& world);
+
 // The sweep phase of the step: only without Shift, holding nothing, at 250 s px/s or faster.
 void sweep_piles(World& world);
 

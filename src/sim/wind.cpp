@@ -95,10 +95,12 @@ void update_gusts(World& world) {
   }
 }
 
+bool gust_lifts_snow(const World& world) { return std::fabs(world.gust) > BLOW_OFF_GUST * world.scale; }
+
 void blow_off_piles(World& world) {
   const float s = world.scale;
   const float gust = world.gust;
-  if (!(std::fabs(gust) > BLOW_OFF_GUST * s) || world.particles.size() >= BLOW_OFF_PARTICLE_LIMIT) return;
+  if (!gust_lifts_snow(world) || world.particles.size() >= BLOW_OFF_PARTICLE_LIMIT) return;
   const float k = 30 * (std::fabs(gust) - BLOW_OFF_GUST * s) / (100 * s);
   const float rho = world.corner_radius;
 

@@ -55,6 +55,9 @@ void set_blizzard(World& world, bool blizzard);
 // The gust state machine: starts a gust when one is due and sets `gust` from the current one.
 void update_gusts(World& world);
 
+// The current gust is strong enough to lift snow off the piles.
+bool gust_lifts_snow(const World& world);
+
 // Strong gusts lift snow off the pile runs as spray.
 void blow_off_piles(World& world);
 

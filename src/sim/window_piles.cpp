@@ -52,6 +52,10 @@ void update_surfaces(World& world, const FrameInput& input) {
   world.windows.clear();
   for (const DesktopWindow& w : windows) world.windows.push_back({w.hwnd, w.frame});
 
+  // The same windows over the same screen give the same surfaces: the overlapping pairs are met
+  // again only after the scan changed the windows.
+  WindowIndex& ix = world.window_index;
+  if (ix.surfaces_from == windows && ix.surfaces_screen == world.screen && ix.surfaces_made == world.surfaces) return;
   world.surfaces.clear();
   for (std::size_t k = 0; k < windows.size(); ++k) {
     const DesktopWindow& w = windows[k];
@@ -67,6 +71,9 @@ void update_surfaces(World& world, const FrameInput& input) {
     }
     if (!hidden) world.surfaces.push_back({w.frame, w.hwnd, surface_depth_for(n)});
   }
+  ix.surfaces_from = windows;
+  ix.surfaces_screen = world.screen;
+  ix.surfaces_made = world.surfaces;
 }
 
 void update_window_piles(World& world, const FrameInput& input) {

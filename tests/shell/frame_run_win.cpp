@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -200,6 +205,41 @@ TEST_F(FrameRun, SnowSettlesOnTheTopEdgesOfWindows) {
   PostMessageW(test::process_window(GetProcessId(p.get()), L"KorvelTray", L"Korvel"), WM_CLOSE, 0, 0);
   EXPECT_EQ(wait_exit(p, 20000), std::optional<DWORD>(0));
   EXPECT_EQ(count_starting(log(), "pause: "), 0u);
+}
+
+// A number after `key` in a log line ("fps=" gives 10.1), none when the key is missing.
+std::optional<double> number_after(const std::string& line, std::string_view key) {
+  const auto at = line.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtod(line.c_str() + at + key.size(), nullptr);
+}
+
+// With the snow off and nothing moving the frames rest: no scan, no step, nothing drawn, ten
+// frames a second instead of thirty. A window shown meanwhile still reaches the World, since
+// its showing brings running frames back: the statistics count its pile.
+TEST_F(FrameRun, WithTheSnowOffTheFramesRestYetAWindowShownMeanwhileGetsItsPile) {
+  std::filesystem::create_directories(dir_.base() / "Korvel");
+  { std::ofstream(dir_.base() / "Korvel" / "settings.txt") << "snowing=0\n"; }
+  const UniqueHandle p = start_korvel(L"--cpu --exit-after 70");
+  ASSERT_TRUE(p);
+  const DWORD pid = GetProcessId(p.get());
+  ASSERT_TRUE(test::wait_for("Korvel's tray window", [&] {
+    return test::process_window(pid, L"KorvelTray", L"Korvel") != nullptr;
+  }, 40s));
+  // Shown well inside the first statistics window, which ends 60 s after start-up.
+  std::this_thread::sleep_for(15s);
+  TestWindows windows({{300, 400, 900, 800}});
+  EXPECT_EQ(wait_exit(p, 120000), std::optional<DWORD>(0));
+  const std::vector<std::string> lines = log();
+  const auto stats = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("stats: "); });
+  ASSERT_NE(stats, lines.end());
+  std::cout << *stats << "\n";
+  // Resting frames come at most ten a second, running ones thirty: a few running frames around
+  // the changes leave the rate near ten, however busy the machine is.
+  const std::optional<double> fps = number_after(*stats, " fps=");
+  ASSERT_TRUE(fps);
+  EXPECT_LT(*fps, 15.0) << *stats;
+  EXPECT_GE(number_after(*stats, " windows=").value_or(0), 1.0) << *stats;
 }
 
 }  // namespace
