@@ -416,6 +416,7 @@ struct StepTimes {
   bool drag_active = false;
   float rate = 0;    // the step's snowfall rate
   RestMarks marks;   // what the step read that no window event reports
+  std::vector<DesktopWindow> windows;  // the scan the step had
 };
 
 RestMarks rest_marks(const Overlay& o, const UiFlags& flags, std::optional<WeatherSnow> ws, std::uint32_t last_input,
@@ -483,6 +484,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   FrameInput input;
   input.windows = scan_desktop(o);
   times.scan = Clock::now() - scan_start;
+  times.windows = input.windows;
   times.drag_active = detect_drag(o.drag, input.windows, key_down(VK_LBUTTON), o.scale, now);
 
   const std::optional<POINT> cursor = cursor_position();
@@ -628,6 +630,17 @@ void keep_stats(Overlay& o, const StepTimes& s, const DrawTimes& d, Clock::time_
   }
 }
 
+// Where the system does not report other processes' window events (Wine does not), a resting
+// frame looks at the desktop itself once a second: the scan alone, compared with the one the
+// last running frame had.
+constexpr auto REST_SCAN_EVERY = 1s;
+
+bool desktop_as_it_was(Overlay& o, Clock::time_point now) {
+  if (now - o.rest_scanned_at < REST_SCAN_EVERY) return true;
+  o.rest_scanned_at = now;
+  return scan_desktop(o) == o.rest_windows;
+}
+
 // A frame at rest: what a paused frame does, the overlays left as they are. It counts in the
 // statistics as a frame that sent nothing.
 bool resting_frame(Overlay& o, FrameMode mode, Clock::time_point start) {
@@ -702,7 +715,8 @@ bool frame(Overlay& o, FrameMode mode) {
   watch_desktop(o);
   if (!o.overlay_hidden && o.desktop_watched &&
       rest_frame_due(o.rest, rest_marks(o, flags, weather_snapshot(*o.weather), last_input_tick(), cursor_position()),
-                     DESKTOP_CHANGED.load(), requests_waiting(flags))) {
+                     DESKTOP_CHANGED.load(), requests_waiting(flags)) &&
+      desktop_as_it_was(o, start)) {
     return resting_frame(o, mode, start);
   }
   show_overlays_again(o);
@@ -716,6 +730,8 @@ bool frame(Overlay& o, FrameMode mode) {
   rest.drag_active = step_times.drag_active;
   rest.overlays_current = overlays_current(o);
   note_running_frame(o.rest, rest, std::move(step_times.marks));
+  o.rest_windows = std::move(step_times.windows);
+  o.rest_scanned_at = start;
 
   // The deadline counts from the frame start, so a slow frame is followed at once by the next.
   o.deadline = start + frame_period(o.renderer.is_gpu(), step_times.drag_active, o.idle_seconds);

@@ -56,6 +56,8 @@ struct Overlay {
   RestWatch rest;                         // whether frames may rest, and while what holds
   std::vector<HWINEVENTHOOK> desktop_hooks;  // the window events that end a rest; empty until the first frame
   bool desktop_watched = false;           // every one of them was set: without them frames never rest
+  std::vector<DesktopWindow> rest_windows;  // the last running frame's scan, which a resting frame's scan must match
+  Clock::time_point rest_scanned_at;      // that scan, or a resting frame's since
   std::optional<WinUpdateState> update_state;  // the update step's timing, from the first Loop frame
   std::string shy_reason = "sharing screen";  // what the last sharing pause was logged with
   FrameStats stats_window;                // the current 60 s

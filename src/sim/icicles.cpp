@@ -118,6 +118,13 @@ bool can_grow_icicle(const World& world, const Pile& pile, float width) {
          width > NARROWEST_ICICLE_WINDOW * world.scale;
 }
 
+// Below a margin under the laden depth everywhere, the mean is too: the sum need not be taken.
+bool could_be_laden(const Pile& pile, float s) {
+  float highest = 0;
+  for (const float h : pile.heights) highest = std::max(highest, h);
+  return !(highest < 0.99f * LADEN_DEPTH * s);
+}
+
 double mean_height(const Pile& pile) {
   double sum = 0;
   for (const float h : pile.heights) sum += h;
@@ -133,7 +140,10 @@ bool icicles_at_rest(const World& world) {
       if (ice.length < ice.full_length) return false;
     }
     const float width = static_cast<float>(pile.rect.r - pile.rect.l);
-    if (mean_height(pile) > LADEN_DEPTH * world.scale && can_grow_icicle(world, pile, width)) return false;
+    if (could_be_laden(pile, world.scale) && mean_height(pile) > LADEN_DEPTH * world.scale &&
+        can_grow_icicle(world, pile, width)) {
+      return false;
+    }
   }
   return true;
 }
@@ -148,7 +158,7 @@ void update_icicles(World& world) {
     const float wf = static_cast<float>(w);
     if (top_centre_in_any(world.paused, r)) continue;
 
-    if (mean_height(pile) > LADEN_DEPTH * s) {
+    if (could_be_laden(pile, s) && mean_height(pile) > LADEN_DEPTH * s) {
       pile.laden_time += dt;
     } else {
       pile.laden_time = std::max(pile.laden_time - 0.5f * dt, 0.0f);

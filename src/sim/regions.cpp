@@ -84,6 +84,10 @@ void add_snow_regions(const World& w, const PileRun& run, RegionScratch& scratch
   if (b <= a) return;
   const std::int64_t n = static_cast<std::int64_t>(h.size());
   const std::int64_t lo = std::max<std::int64_t>(a, 0), hi = std::min(b, n);  // the columns read
+  // No column above the least top a region needs: nothing to find (a bare run, most of them).
+  float highest = 0;
+  for (std::int64_t j = lo; j < hi; ++j) highest = std::max(highest, h[static_cast<std::size_t>(j)]);
+  if (!(highest > MIN_SNOW_TOP * s)) return;
   const std::size_t cols = static_cast<std::size_t>(b - a);
 
   // padded[i] is column a - span + i, zero where it is not read.

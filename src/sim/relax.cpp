@@ -45,6 +45,15 @@ void mark_cover(const World& world, const GroundPile& g, std::vector<std::uint8_
   }
 }
 
+// No neighbour pair of h[0..n) steeper than the limit: a pass would move nothing, nor would
+// any pass after it.
+bool steps_within(const float* h, std::size_t n, const ReposeSteps& steps) {
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::fabs(h[i - 1] - h[i]) > steps.limit) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ReposeSteps repose_steps(float repose_angle, float slide_angle) {
@@ -82,24 +91,13 @@ void relax_ground_piles(World& world) {
     while (a < cover.size()) {
       std::size_t b = a;
       while (b < cover.size() && cover[b] == cover[a]) ++b;
-      if (cover[a] == 0 && b - a >= 2) {
+      if (cover[a] == 0 && b - a >= 2 && passes > 0 && !steps_within(g.heights.data() + a, b - a, steps)) {
         for (int p = 0; p < passes; ++p) relax_pass(g.heights.data() + a, b - a, steps, world.relax_clock.left_to_right);
       }
       a = b;
     }
   }
 }
-
-namespace {
-
-bool steps_within(const float* h, std::size_t n, const ReposeSteps& steps) {
-  for (std::size_t i = 1; i < n; ++i) {
-    if (std::fabs(h[i - 1] - h[i]) > steps.limit) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool piles_settled(const World& world) {
   const ReposeSteps steps = repose_steps(world.physics.repose_angle, world.physics.slide_angle);
@@ -167,7 +165,10 @@ void relax_window_piles(World& world) {
     std::vector<float>& h = pile.heights;
     const std::size_t n = h.size();
     if (n < 2) continue;
-    for (int p = 0; p < clock.passes; ++p) relax_pass(h.data(), n, steps, clock.left_to_right);
+    // A settled pile (most, and every bare one) is left as the passes would leave it.
+    if (clock.passes > 0 && !steps_within(h.data(), n, steps)) {
+      for (int p = 0; p < clock.passes; ++p) relax_pass(h.data(), n, steps, clock.left_to_right);
+    }
     for (const bool at_left : {true, false}) {
       const std::size_t end_column = at_left ? 0 : n - 1;
       if (!(h[end_column] > SPILL_ABOVE * s)) continue;

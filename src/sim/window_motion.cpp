@@ -65,10 +65,16 @@ void track_window_motion(World& world, std::uint64_t window, Pile& pile, double 
   // How deep the snow lies where there is some, in metres.
   int count = 0;
   double sum = 0;
-  for (const float h : pile.heights) {
-    if (h > 0.5f) {
-      ++count;
-      sum += h;
+  // A bare pile (every one under other windows) has none to count: its highest column says so
+  // in a loop without branches.
+  float highest = 0;
+  for (const float h : pile.heights) highest = std::max(highest, h);
+  if (highest > 0.5f) {
+    for (const float h : pile.heights) {
+      if (h > 0.5f) {
+        ++count;
+        sum += h;
+      }
     }
   }
   const float depth = count > 0 ? static_cast<float>(sum / count) / (METRE * s) : 0;
