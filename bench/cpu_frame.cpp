@@ -312,10 +312,12 @@ void BM_FrameSnowOff(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameSnowOff)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
+// The check a running frame makes of a World at rest (the longest: every pile is read).
 void BM_RestCheck(benchmark::State& state) {
   FrameInput in = desktop_input(0);
   in.windows = desktop_windows(20);
-  const World w = settled_world(in);
+  World w = settled_world(in);
+  for (int i = 0; i < 600 * 60 && !world_at_rest(w); ++i) step(w, in);
   bool rest = false;
   measure(state, [&] {
     rest = world_at_rest(w);

@@ -5,6 +5,7 @@
 
 #include "sim/point_in.h"
 #include "sim/rng.h"
+#include "sim/column_max.h"
 #include "sim/sim.h"
 
 namespace korvel {
@@ -120,9 +121,7 @@ bool can_grow_icicle(const World& world, const Pile& pile, float width) {
 
 // Below a margin under the laden depth everywhere, the mean is too: the sum need not be taken.
 bool could_be_laden(const Pile& pile, float s) {
-  float highest = 0;
-  for (const float h : pile.heights) highest = std::max(highest, h);
-  return !(highest < 0.99f * LADEN_DEPTH * s);
+  return !(highest_column(pile.heights) < 0.99f * LADEN_DEPTH * s);
 }
 
 double mean_height(const Pile& pile) {

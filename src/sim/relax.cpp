@@ -48,7 +48,15 @@ void mark_cover(const World& world, const GroundPile& g, std::vector<std::uint8_
 // No neighbour pair of h[0..n) steeper than the limit: a pass would move nothing, nor would
 // any pass after it.
 bool steps_within(const float* h, std::size_t n, const ReposeSteps& steps) {
-  for (std::size_t i = 1; i < n; ++i) {
+  // Blocks of pairs without a branch inside, so that the comparisons run side by side.
+  constexpr std::size_t BLOCK = 16;
+  std::size_t i = 1;
+  for (; i + BLOCK <= n; i += BLOCK) {
+    bool steep = false;
+    for (std::size_t k = 0; k < BLOCK; ++k) steep |= std::fabs(h[i + k - 1] - h[i + k]) > steps.limit;
+    if (steep) return false;
+  }
+  for (; i < n; ++i) {
     if (std::fabs(h[i - 1] - h[i]) > steps.limit) return false;
   }
   return true;

@@ -11,8 +11,8 @@ namespace korvel {
 namespace {
 
 // Aim at no more than this many cells along the longer side, and no cell smaller than this.
-constexpr double CELLS_ALONG = 48;
-constexpr double SMALLEST_CELL = 64;
+constexpr double CELLS_ALONG = 96;
+constexpr double SMALLEST_CELL = 24;
 
 std::int64_t cell_of(double v, double origin, double cell, std::int64_t count) {
   const double c = std::floor((v - origin) / cell);

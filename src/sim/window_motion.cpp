@@ -6,6 +6,7 @@
 #include "sim/figures.h"
 #include "sim/icicles.h"
 #include "sim/shedding.h"
+#include "sim/column_max.h"
 #include "sim/sim.h"
 
 namespace korvel {
@@ -67,9 +68,7 @@ void track_window_motion(World& world, std::uint64_t window, Pile& pile, double 
   double sum = 0;
   // A bare pile (every one under other windows) has none to count: its highest column says so
   // in a loop without branches.
-  float highest = 0;
-  for (const float h : pile.heights) highest = std::max(highest, h);
-  if (highest > 0.5f) {
+  if (highest_column(pile.heights) > 0.5f) {
     for (const float h : pile.heights) {
       if (h > 0.5f) {
         ++count;
