@@ -6,6 +6,7 @@
 
 #include "core/hash.h"
 #include "core/pi.h"
+#include "sim/column_max.h"
 #include "sim/sim.h"
 
 namespace korvel {
@@ -304,6 +305,9 @@ void draw_piles(const World& world, DrawList& list, std::vector<float>& scratch)
     const PileRun& run = *it;
     const std::optional<RunPile> pile = find_pile(world, run);
     if (!pile) continue;
+    // A pile without a column above 0 shows nothing anywhere: its windows in front need not be
+    // looked for (most runs of a crowded desktop).
+    if (highest_column(*pile->heights) <= 0) continue;
     const bool ground = run.kind == RunKind::Ground;
     const std::size_t rank = ground ? 0 : window_rank(world, run.key).value_or(0);
     const float margin = (ground ? 26 : 16) * world.scale;

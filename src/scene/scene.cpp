@@ -39,10 +39,11 @@ bool behind_a_window(const World& world, const Particle& p) {
   bool in = false;
   // While the scene is built the index is current: only the surfaces near the flake are met.
   if (world.window_index.current) {
+    // On a crowded desktop a point lies in many of them, and the first says enough.
     for (const std::uint32_t i : grid_items_at(world.window_index.surface_grid, p.x, p.y)) {
-      in = in | point_in_rect_flat(world.surfaces[i].rect, p.x, p.y);
+      if (point_in_rect_flat(world.surfaces[i].rect, p.x, p.y)) return true;
     }
-    return in;
+    return false;
   }
   for (const Surface& sf : world.surfaces) in = in | point_in_rect_flat(sf.rect, p.x, p.y);
   return in;

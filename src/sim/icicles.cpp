@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sim/point_in.h"
 #include "sim/rng.h"
@@ -151,13 +152,20 @@ void update_icicles(World& world) {
   const float s = world.scale, dt = world.dt;
   std::vector<Drip>& drips = world.pile_scratch.drips;
   drips.clear();
+  // The relaxation of this frame read every pile's highest column: a pile thinner than the
+  // margin everywhere need not be read again.
+  std::vector<float>& crests = world.pile_scratch.crests;
+  const bool known = crests.size() == world.piles.size();
+  std::size_t at = 0;
   for (auto& [hwnd, pile] : world.piles) {
+    const float crest = known ? crests[at++] : std::numeric_limits<float>::infinity();
     const Rect& r = pile.rect;
     const std::int32_t w = r.r - r.l;
     const float wf = static_cast<float>(w);
     if (top_centre_in_any(world.paused, r)) continue;
 
-    if (could_be_laden(pile, s) && mean_height(pile) > LADEN_DEPTH * s) {
+    const bool thin = crest < 0.99f * LADEN_DEPTH * s;
+    if (!thin && could_be_laden(pile, s) && mean_height(pile) > LADEN_DEPTH * s) {
       pile.laden_time += dt;
     } else {
       pile.laden_time = std::max(pile.laden_time - 0.5f * dt, 0.0f);
@@ -203,6 +211,7 @@ void update_icicles(World& world) {
     world.particles.push_back(p);
   }
   drips.clear();
+  crests.clear();
 }
 
 }  // namespace korvel

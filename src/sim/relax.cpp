@@ -4,8 +4,10 @@
 #include <array>
 #include <span>
 #include <cmath>
+#include <limits>
 
 #include "core/pi.h"
+#include "sim/column_max.h"
 #include "sim/corner.h"
 #include "sim/landing.h"
 #include "sim/point_in.h"
@@ -62,6 +64,36 @@ bool steps_within(const float* h, std::size_t n, const ReposeSteps& steps) {
   return true;
 }
 
+// steps_within for a whole pile, read once: also gives its highest column (as highest_column
+// does) for the later phases of the frame. The steepest step and the highest column are kept
+// in eight independent lanes that pass over a NaN, so the loop vectorises; a step is too steep
+// exactly when the steepest one is.
+bool steps_within_and_highest(const float* h, std::size_t n, const ReposeSteps& steps, float& highest) {
+  constexpr float NONE = -std::numeric_limits<float>::infinity();
+  float steep[8] = {NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
+  float top[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::size_t i = 1;
+  for (; i + 8 <= n; i += 8) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      const float d = std::fabs(h[i + k - 1] - h[i + k]);
+      steep[k] = d > steep[k] ? d : steep[k];
+      top[k] = h[i + k] > top[k] ? h[i + k] : top[k];
+    }
+  }
+  for (; i < n; ++i) {
+    const float d = std::fabs(h[i - 1] - h[i]);
+    steep[0] = d > steep[0] ? d : steep[0];
+    top[0] = h[i] > top[0] ? h[i] : top[0];
+  }
+  if (n > 0) top[0] = h[0] > top[0] ? h[0] : top[0];
+  float s = NONE, m = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    s = steep[k] > s ? steep[k] : s;
+    m = top[k] > m ? top[k] : m;
+  }
+  highest = m;
+  return !(s > steps.limit);
+}
 }  // namespace
 
 ReposeSteps repose_steps(float repose_angle, float slide_angle) {
@@ -134,6 +166,7 @@ bool piles_settled(const World& world) {
 
 void melt_piles(World& world) {
   if (!world.melt) return;
+  world.pile_scratch.crests.clear();  // a thaw's frames take the icicles' sums
   const float q = MELT_PER_SECOND * world.scale * world.dt;
   const auto melt = [q](std::vector<float>& heights) {
     for (float& h : heights) h = std::max(h - q, 0.0f);
@@ -167,15 +200,22 @@ void relax_window_piles(World& world) {
   const float s = world.scale, r = world.corner_radius;
   std::vector<EndSpill>& spills = world.pile_scratch.end_spills;
   spills.clear();
+  // Each pile's highest column as the passes leave it, for the icicles (unknown: infinity). The
+  // spills and the melt between only lower the snow.
+  std::vector<float>& crests = world.pile_scratch.crests;
+  crests.assign(world.piles.size(), std::numeric_limits<float>::infinity());
+  std::size_t at = 0;
   for (auto& [hwnd, pile] : world.piles) {
+    float& crest = crests[at++];
     const Rect& rect = pile.rect;
     if (top_centre_in_any(world.paused, rect)) continue;
     std::vector<float>& h = pile.heights;
     const std::size_t n = h.size();
     if (n < 2) continue;
     // A settled pile (most, and every bare one) is left as the passes would leave it.
-    if (clock.passes > 0 && !steps_within(h.data(), n, steps)) {
+    if (!steps_within_and_highest(h.data(), n, steps, crest) && clock.passes > 0) {
       for (int p = 0; p < clock.passes; ++p) relax_pass(h.data(), n, steps, clock.left_to_right);
+      crest = highest_column(h);
     }
     for (const bool at_left : {true, false}) {
       const std::size_t end_column = at_left ? 0 : n - 1;

@@ -37,6 +37,8 @@ struct PileScratch {
   std::vector<Drip> drips;            // the frame's drops, until every pile was seen
   std::vector<float> old_heights;     // a resized pile's heights before the resize
   std::vector<Icicle> cut_icicles;    // icicles no longer under a narrowed window
+  std::vector<float> crests;          // per pile in handle order: its highest column at most, from
+                                      // the relaxation to the icicles of one frame (none: unknown)
 };
 
 // The depth of a window surface with n overlapping windows in front of it: 0.801 for the
