@@ -132,13 +132,18 @@ void gather_occluders(const World& world, const PileRun& run, std::size_t rank, 
   out.clear();
   const bool ground = run.kind == RunKind::Ground;
   const float s = world.scale;
-  for (const Surface& sf : world.surfaces) {
+  const WindowIndex& ix = world.window_index;
+  const bool ranked = ix.current && ix.surface_rank.size() == world.surfaces.size();
+  for (std::size_t i = 0; i < world.surfaces.size(); ++i) {
+    const Surface& sf = world.surfaces[i];
     const Rect& rc = sf.rect;
     if (!(rc.l < run.x1 && rc.r > run.x0 && rc.t < run.base &&
           static_cast<float>(rc.b) > static_cast<float>(run.base) - (2 * margin + 8 * s))) {
       continue;
     }
-    const std::optional<std::size_t> r = window_rank(world, sf.window);
+    const std::optional<std::size_t> r =
+        ranked ? (ix.surface_rank[i] == WindowIndex::NO_RANK ? std::nullopt : std::optional<std::size_t>(ix.surface_rank[i]))
+               : window_rank(world, sf.window);
     if (!r || (!ground && *r >= rank)) continue;
     out.push_back({rc.l, rc.r, static_cast<float>(run.base - rc.b - 1),
                    std::min(world.corner_radius, static_cast<float>(rc.r - rc.l) / 2)});
@@ -301,15 +306,20 @@ void draw_sparkles(const World& world, DrawList& list, const PileRun& run, std::
 
 void draw_piles(const World& world, DrawList& list, std::vector<float>& scratch) {
   Occluders occluders;
-  for (auto it = world.pile_runs.rbegin(); it != world.pile_runs.rend(); ++it) {
-    const PileRun& run = *it;
+  // While the scene is built the index holds each run's and each surface's window rank.
+  const WindowIndex& ix = world.window_index;
+  const bool ranked = ix.current && ix.run_rank.size() == world.pile_runs.size();
+  for (std::size_t at = world.pile_runs.size(); at-- > 0;) {
+    const PileRun& run = world.pile_runs[at];
     const std::optional<RunPile> pile = find_pile(world, run);
     if (!pile) continue;
     // A pile without a column above 0 shows nothing anywhere: its windows in front need not be
     // looked for (most runs of a crowded desktop).
     if (highest_column(*pile->heights) <= 0) continue;
     const bool ground = run.kind == RunKind::Ground;
-    const std::size_t rank = ground ? 0 : window_rank(world, run.key).value_or(0);
+    const std::size_t rank = ground ? 0
+                             : ranked ? (ix.run_rank[at] == WindowIndex::NO_RANK ? 0 : ix.run_rank[at])
+                                      : window_rank(world, run.key).value_or(0);
     const float margin = (ground ? 26 : 16) * world.scale;
     gather_occluders(world, run, rank, margin, occluders);
     if (visible_heights(world, run, *pile, occluders, scratch) < MIN_PILE_HEIGHT) continue;

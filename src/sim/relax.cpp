@@ -64,36 +64,12 @@ bool steps_within(const float* h, std::size_t n, const ReposeSteps& steps) {
   return true;
 }
 
-// steps_within for a whole pile, read once: also gives its highest column (as highest_column
-// does) for the later phases of the frame. The steepest step and the highest column are kept
-// in eight independent lanes that pass over a NaN, so the loop vectorises; a step is too steep
-// exactly when the steepest one is.
+// steps_within for a whole pile, read once: also gives its highest column for the later
+// phases of the frame. A step is too steep exactly when the steepest one is.
 bool steps_within_and_highest(const float* h, std::size_t n, const ReposeSteps& steps, float& highest) {
-  constexpr float NONE = -std::numeric_limits<float>::infinity();
-  float steep[8] = {NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
-  float top[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::size_t i = 1;
-  for (; i + 8 <= n; i += 8) {
-    for (std::size_t k = 0; k < 8; ++k) {
-      const float d = std::fabs(h[i + k - 1] - h[i + k]);
-      steep[k] = d > steep[k] ? d : steep[k];
-      top[k] = h[i + k] > top[k] ? h[i + k] : top[k];
-    }
-  }
-  for (; i < n; ++i) {
-    const float d = std::fabs(h[i - 1] - h[i]);
-    steep[0] = d > steep[0] ? d : steep[0];
-    top[0] = h[i] > top[0] ? h[i] : top[0];
-  }
-  if (n > 0) top[0] = h[0] > top[0] ? h[0] : top[0];
-  float s = NONE, m = 0;
-  for (std::size_t k = 0; k < 8; ++k) {
-    s = steep[k] > s ? steep[k] : s;
-    m = top[k] > m ? top[k] : m;
-  }
-  highest = m;
-  return !(s > steps.limit);
+  return !(steepest_step(h, n, highest) > steps.limit);
 }
+
 }  // namespace
 
 ReposeSteps repose_steps(float repose_angle, float slide_angle) {

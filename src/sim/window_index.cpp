@@ -123,6 +123,20 @@ void refresh_window_index(World& world) {
     }
     build_grid(ix.run_grid, rects, true);
   }
+  if (surfaces_changed || ix.runs_ranked != ix.runs || ix.ranked_windows != world.windows) {
+    ix.ranked_windows = world.windows;
+    ix.runs_ranked = ix.runs;
+    const auto rank_of = [&](std::uint64_t hwnd) {
+      for (std::size_t i = 0; i < world.windows.size(); ++i)
+        if (world.windows[i].hwnd == hwnd) return i;
+      return WindowIndex::NO_RANK;
+    };
+    ix.surface_rank.clear();
+    for (const Surface& s : world.surfaces) ix.surface_rank.push_back(rank_of(s.window));
+    ix.run_rank.clear();
+    for (const PileRun& run : world.pile_runs)
+      ix.run_rank.push_back(run.kind == RunKind::Window ? rank_of(run.key) : WindowIndex::NO_RANK);
+  }
   ix.current = true;
 }
 

@@ -7,6 +7,7 @@
 // to those, so every answer is the one a walk over the whole list gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -55,6 +56,13 @@ struct WindowIndex {
   std::vector<PileRun> runs;          // the pile runs the run grid was made of
   RectGrid run_grid;                  // runs by their stretch, each in the one row of its base line
   std::vector<float> run_depth;       // per run: its window's surface depth, 1 without one (ground: 1)
+  // Each surface's and each run's window by its place in the World's window list (front first;
+  // NO_RANK: not there), for the scene's tests of which windows lie in front of a run.
+  static constexpr std::size_t NO_RANK = static_cast<std::size_t>(-1);
+  std::vector<WindowRect> ranked_windows;  // the window list the ranks were taken from
+  std::vector<std::size_t> surface_rank;   // per surface
+  std::vector<std::size_t> run_rank;       // per run: its window's place (ground: NO_RANK)
+  std::vector<PileRun> runs_ranked;        // the runs the run ranks were taken of
   bool current = false;               // made of the World's present lists, until the phase that made sure ends
   // What the window phase last made of which windows, so that the pairs of overlapping windows
   // are met again only when the scan changed the windows.
