@@ -107,19 +107,33 @@ TEST(DrawPiles, RoundedCornersLowerAndThinTheSnow) {
   EXPECT_FLOAT_EQ(middle.top, 300 - d.scratch[20]);
 }
 
-TEST(DrawPiles, WindowsInFrontCutTheSnowDown) {
-  World w = window_world(30);
-  // A window in front whose bottom edge lies 10 px above the pile's base.
-  const Rect front{120, 200, 200, 290};
-  w.windows.insert(w.windows.begin(), WindowRect{9, front});
-  w.surfaces.push_back(Surface{front, 9, 0.801f});
+// Drawn as the scene draws them, with the window index current (and its window ranks).
+Drawn draw_indexed(World& w) {
+  refresh_window_index(w);
   Drawn d = draw(w);
-  for (int x = 100; x < 120; ++x) EXPECT_GT(d.scratch[static_cast<std::size_t>(x - 100)], 9) << x;
-  for (int x = 120; x < 140; ++x) EXPECT_LE(d.scratch[static_cast<std::size_t>(x - 100)], 9) << x;
-  // The run of a window missing from the list has no occluders.
-  w.windows.erase(w.windows.begin() + 1);
-  Drawn e = draw(w);
-  EXPECT_GT(e.scratch[30], 9);
+  end_window_index(w);
+  return d;
+}
+
+TEST(DrawPiles, WindowsInFrontCutTheSnowDown) {
+  for (const bool indexed : {false, true}) {
+    World w = window_world(30);
+    // A window in front whose bottom edge lies 10 px above the pile's base.
+    const Rect front{120, 200, 200, 290};
+    w.windows.insert(w.windows.begin(), WindowRect{9, front});
+    w.surfaces.push_back(Surface{front, 9, 0.801f});
+    Drawn d = indexed ? draw_indexed(w) : draw(w);
+    for (int x = 100; x < 120; ++x) EXPECT_GT(d.scratch[static_cast<std::size_t>(x - 100)], 9) << x << indexed;
+    for (int x = 120; x < 140; ++x) EXPECT_LE(d.scratch[static_cast<std::size_t>(x - 100)], 9) << x << indexed;
+    // The run of a window missing from the list has no occluders.
+    w.windows.erase(w.windows.begin() + 1);
+    Drawn e = indexed ? draw_indexed(w) : draw(w);
+    EXPECT_GT(e.scratch[30], 9) << indexed;
+    // Behind the window it was in front of, it is cut down again.
+    w.windows.push_back(WindowRect{HWND, WIN});
+    Drawn f = indexed ? draw_indexed(w) : draw(w);
+    EXPECT_LE(f.scratch[30], 9) << indexed;
+  }
 }
 
 TEST(DrawPiles, GroundRunsAreHiddenByEveryWindowOverThem) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/icicles.h"
+#include "sim/relax.h"
 #include "sim/sim.h"
 #include "support/sim_frames.h"
 
@@ -43,6 +44,30 @@ TEST(Icicles, HowManyAWindowCarries) {
   World fresh = laden(400);
   fresh.piles.at(3).laden_time = 0;
   EXPECT_EQ(grown_after(fresh, 30), 0u);  // 30 s of thick snow is not yet enough
+}
+
+// In a frame the relaxation reads the piles just before the icicles: a pile counts its laden
+// time the same whether or not it ran first, thin or thick, just under or over the laden depth,
+// settled or with a heap the passes even out.
+TEST(Icicles, LadenTimeIsTheSameAfterTheRelaxation) {
+  for (const auto& [depth, heap] : std::vector<std::pair<float, float>>{
+           {0.0f, 0.01f}, {2.4f, 0.01f}, {2.48f, 0.01f}, {2.6f, 0.01f}, {8.0f, 0.01f}, {2.6f, 20.0f}}) {
+    World alone = laden(400), relaxed = laden(400);
+    for (World* w : {&alone, &relaxed}) {
+      Pile& p = w->piles.at(3);
+      p.heights.assign(p.heights.size(), depth);
+      p.heights[p.heights.size() / 2] = depth + heap;  // a highest column inside
+      p.laden_time = 1;
+    }
+    for (int i = 0; i < 60; ++i) {
+      update_icicles(alone);
+      relax_window_piles(relaxed);
+      update_icicles(relaxed);
+    }
+    const float t = alone.piles.at(3).laden_time;
+    EXPECT_EQ(relaxed.piles.at(3).laden_time, t) << depth;
+    EXPECT_NEAR(t, depth > 2.5f ? 2.0f : 0.5f, 0.01f) << depth;
+  }
 }
 
 TEST(Icicles, FormAboutOnceInFourteenSeconds) {
