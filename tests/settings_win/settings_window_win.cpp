@@ -94,6 +94,18 @@ class SettingsWindowTest : public ::testing::Test {
     test::pump_settings_messages();
     return *w;
   }
+  // The window on the Snow page with Auto on for a city, the city box shown and focused.
+  HWND open_on_city_row() {
+    const HWND w = open("lang=en\nauto=1\nplace=city\n");
+    if (w == nullptr) return nullptr;
+    ui_.weather.choice.auto_on = true;
+    ui_.weather.choice.place_is_city = true;
+    settings_refresh();
+    test::pump_settings_messages();
+    SetFocus(ctl(w, C::City));
+    test::pump_settings_messages();
+    return w;
+  }
   std::uint32_t page() const { return settings_window() ? settings_window()->session.page : ~0u; }
   test::ScopedDataDir dir_;
   test::SettingsTestServices ui_;
@@ -252,13 +264,8 @@ TEST_F(SettingsWindowTest, ARefreshThatChangesNothingSendsNothing) {
 }
 
 TEST_F(SettingsWindowTest, TheCityRowAndItsSearch) {
-  const HWND w = open("lang=en\nauto=1\nplace=city\n");
+  const HWND w = open_on_city_row();
   ASSERT_NE(w, nullptr);
-  ui_.weather.choice.auto_on = true;
-  ui_.weather.choice.place_is_city = true;
-  settings_refresh();
-  test::pump_settings_messages();
-  SetFocus(ctl(w, C::City));
   SetWindowTextW(ctl(w, C::City), L"Lviv");
   test::pump_settings_messages();
   EXPECT_EQ(window_text(ctl(w, C::CityStatus)), "Type a city and press Find.");
@@ -583,14 +590,8 @@ TEST_F(SettingsKeyboardTest, TheLanguageListCountsWhenLeftOrEntered) {
 // A city typed into the box is looked up when the focus leaves the box or the window closes,
 // as Find does: it is never thrown away.
 TEST_F(SettingsKeyboardTest, ATypedCityIsKeptWhenTheBoxIsLeftOrTheWindowCloses) {
-  const HWND w = open("lang=en\nauto=1\nplace=city\n");
+  const HWND w = open_on_city_row();
   ASSERT_NE(w, nullptr);
-  ui_.weather.choice.auto_on = true;
-  ui_.weather.choice.place_is_city = true;
-  settings_refresh();
-  test::pump_settings_messages();
-  SetFocus(ctl(w, C::City));
-  test::pump_settings_messages();
   type_text(u"Lviv");
   EXPECT_EQ(ui_.weather.choice.city, "");
   EXPECT_EQ(window_text(ctl(w, C::CityStatus)), "Type a city and press Find.");
