@@ -484,7 +484,6 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   FrameInput input;
   input.windows = scan_desktop(o);
   times.scan = Clock::now() - scan_start;
-  times.windows = input.windows;
   times.drag_active = detect_drag(o.drag, input.windows, key_down(VK_LBUTTON), o.scale, now);
 
   const std::optional<POINT> cursor = cursor_position();
@@ -518,6 +517,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   input.shell = std::move(shell);
   const bool edit_mode_before = w.tree_edit_mode;
   step(w, input);
+  times.windows = std::move(input.windows);  // the step is done with them
   settle_tree_edit(w, edit_mode_before, o.monitors.empty() ? std::nullopt : std::optional<Rect>(o.monitors.front().work),
                    tree_edit);
   publish_hook_regions(w.grab_regions, w.tree_edit_mode ? tree_grab_rects(w) : std::vector<Rect>{});
@@ -713,7 +713,8 @@ bool frame(Overlay& o, FrameMode mode) {
   if (decision.line) log_line(*decision.line);
   if (decision.paused) return paused_frame(o, mode);
   watch_desktop(o);
-  if (!o.overlay_hidden && o.desktop_watched &&
+  // The marks are read only while the last running frame left the frames free to rest.
+  if (o.rest.ready && !o.overlay_hidden && o.desktop_watched &&
       rest_frame_due(o.rest, rest_marks(o, flags, weather_snapshot(*o.weather), last_input_tick(), cursor_position()),
                      DESKTOP_CHANGED.load(), requests_waiting(flags)) &&
       desktop_as_it_was(o, start)) {
