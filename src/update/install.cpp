@@ -109,7 +109,12 @@ std::optional<InstallPlan> plan_install(const std::filesystem::path& program, st
   const std::filesystem::path dir = updates_dir();
   const os::FileRead stored = os::read_file(dir / "feed.json");
   if (stored.status != os::ReadStatus::Ok) return std::nullopt;
-  const auto feed = verify_feed(stored.bytes, stored_trust_anchors());
+  const std::optional<TrustAnchors> anchors = stored_trust_anchors();
+  if (!anchors) {
+    log_line("update: settings.txt cannot be read, not installing");
+    return std::nullopt;
+  }
+  const auto feed = verify_feed(stored.bytes, *anchors);
   if (!feed) {
     log_line("update: cached feed no longer verifies, not installing");
     return std::nullopt;

@@ -11,6 +11,10 @@ TrustAnchors trust_anchors(std::string_view revoked_keys) {
   return TrustAnchors{{roots[0], roots[1]}, {roots[1]}, split_comma_list(revoked_keys)};
 }
 
-TrustAnchors stored_trust_anchors() { return trust_anchors(settings_get("revoked_keys").value_or("")); }
+std::optional<TrustAnchors> stored_trust_anchors() {
+  const SettingsText settings = settings_load();
+  if (settings.unread("revoked_keys")) return std::nullopt;
+  return trust_anchors(settings_text_get(settings.text, "revoked_keys").value_or(""));
+}
 
 }  // namespace korvel

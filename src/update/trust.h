@@ -2,6 +2,7 @@
 // installer and the start-up handling.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "update/feed.h"
@@ -11,7 +12,8 @@ namespace korvel {
 // Both built-in root keys sign; the second alone endorses; the stored revocations as given.
 TrustAnchors trust_anchors(std::string_view revoked_keys);
 
-// trust_anchors of the revoked_keys setting (absent is empty).
-TrustAnchors stored_trust_anchors();
+// trust_anchors of the revoked_keys setting (absent is empty); nothing while settings.txt, or
+// its revoked_keys line, cannot be read: a revoked key must not count as trusted meanwhile.
+std::optional<TrustAnchors> stored_trust_anchors();
 
 }  // namespace korvel

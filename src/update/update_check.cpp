@@ -75,9 +75,15 @@ std::string join(const std::vector<std::string>& ids) {
 }
 
 void store_revocations(const std::vector<std::string>& fresh) {
-  const std::string merged = merge_revoked_ids(settings_get("revoked_keys").value_or(""), fresh);
-  settings_set("revoked_keys", merged);
+  // Read and written under the writer's lock: a revocation stored before is never dropped, also
+  // when another program held the file a moment earlier.
+  std::string merged;
+  const bool saved = settings_edit([&](const std::string& text) {
+    merged = merge_revoked_ids(settings_text_get(text, "revoked_keys").value_or(""), fresh);
+    return settings_text_set(text, "revoked_keys", merged);
+  });
   log_line(fmt::format("update: key revoked ({})", join(fresh)));
+  if (!saved) return;
   const std::vector<std::string> stored = split_comma_list(merged);
   std::vector<std::string> left_out;
   for (const auto& id : fresh) {
@@ -94,12 +100,19 @@ void publish(const ReleaseSummary& summary, UpdateState state) {
   });
 }
 
+// Automatic updates are off, or may be: while another program holds settings.txt (or the
+// updates line is not UTF-8 text) a "0" in it cannot be seen, and the user's no must still hold.
+bool automatic_updates_withheld() {
+  const SettingsText settings = settings_load();
+  return settings.unread("updates") || settings_text_get(settings.text, "updates") == "0";
+}
+
 // The announce-only rule: the release may not be downloaded and installed here.
 bool announce_only(UpdateEnv& env, const Release& release) {
   if (!updates_from(release, PROGRAM_VERSION)) return true;
   const auto exe = env.own_exe();
   if (!exe || !write_test(*exe)) return true;
-  if (settings_get("updates") == "0") return true;
+  if (automatic_updates_withheld()) return true;
   return INSTALL_FAILED.load();
 }
 
@@ -175,7 +188,13 @@ bool run_update_check(UpdateEnv& env, bool manual) {
     return false;
   }
   const std::string& body = answer.out;
-  auto feed = verify_feed(body, stored_trust_anchors());
+  const std::optional<TrustAnchors> anchors = stored_trust_anchors();
+  if (!anchors) {
+    log_line("update: settings.txt cannot be read, feed not checked");
+    show_failed(manual);
+    return false;
+  }
+  auto feed = verify_feed(body, *anchors);
   if (!feed) {
     const std::string line = fmt::format("update: feed refused ({})", feed_error_text(feed.error()));
     log_line(line);
@@ -238,8 +257,9 @@ bool run_update_check(UpdateEnv& env, bool manual) {
 void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual) {
   if (!manual) {
     if (!check_due(schedule, env.wall_now())) return;
-    // Automatic checks are off: the check stays due, and the setting is read again next pass.
-    if (settings_get("updates") == "0") return;
+    // Automatic checks are off (or the setting cannot be read now): the check stays due, and
+    // the setting is read again next pass.
+    if (automatic_updates_withheld()) return;
   }
   const bool verified = run_update_check(env, manual);
   if (env.stopping()) return;

@@ -41,7 +41,9 @@ std::optional<std::string> arg_value(std::span<const std::string> args, std::str
 std::string release_notes(const std::filesystem::path& updates_folder) {
   const os::FileRead stored = os::read_file(updates_folder / "feed.json");
   if (stored.status != os::ReadStatus::Ok) return {};
-  const auto feed = verify_feed(stored.bytes, stored_trust_anchors());
+  const std::optional<TrustAnchors> anchors = stored_trust_anchors();
+  if (!anchors) return {};
+  const auto feed = verify_feed(stored.bytes, *anchors);
   if (!feed || !feed->release || feed->release->version != PROGRAM_VERSION) return {};
   return notes_for(feed->release->notes, lang_code(ui_language())).value_or(std::string());
 }

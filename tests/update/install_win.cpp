@@ -282,6 +282,13 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
   store_feed("");
 
+  // While settings.txt cannot be read its revocations are unknown: nothing is installed.
+  std::filesystem::create_directories(settings_path() / "inside");
+  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_THAT(test::log_texts(), Contains("update: settings.txt cannot be read, not installing"));
+  std::filesystem::remove_all(settings_path());
+  EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+
   // The staged file changed after staging: no install, no log line.
   const auto lines = test::log_texts().size();
   test::write_all(w.staged, w.fresh + "x");

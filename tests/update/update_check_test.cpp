@@ -225,6 +225,8 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
       {"in temp", [&] { env.exe = dir.base() / "korvel.exe"; }},
       {"cut path", [&] { env.exe.reset(); }},
       {"updates 0", [&] { settings_set("updates", "0"); }},
+      // Its line is not UTF-8 text: it may say 0.
+      {"updates unread", [&] { test::write_all(settings_path(), "updates=0\xff\n"); }},
       {"install failed", [&] { INSTALL_FAILED = true; }},
   };
   for (const Case& c : cases) {
@@ -288,7 +290,7 @@ TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
 // staged version may be offered for a restart only while the feed last stored offers it.
 // What the installer would find to install, as it looks for it.
 std::optional<std::string> installable_by_stored_feed(const std::filesystem::path& update_dir) {
-  const auto feed = verify_feed(test::read_all(update_dir / "feed.json"), stored_trust_anchors());
+  const auto feed = verify_feed(test::read_all(update_dir / "feed.json"), stored_trust_anchors().value());
   if (!feed || !offered_entry(feed->release, update_context("2024-01-19"))) return std::nullopt;
   return feed->release->version;
 }
@@ -389,6 +391,29 @@ TEST_F(UpdateCheck, StoresNewRevocationsSorted) {
   EXPECT_TRUE(run_update_check(env, false));
   EXPECT_EQ(settings_get("revoked_keys"), "00000000000000aa,00000000000000bb,00000000000000cc");
   EXPECT_THAT(test::log_texts(), Contains("update: key revoked (00000000000000aa,00000000000000bb)"));
+}
+
+// While another program holds settings.txt its "updates = 0" and its revocations are unknown:
+// an automatic check waits for the file, and a check asked for trusts no feed meanwhile.
+TEST_F(UpdateCheck, WhileSettingsTxtCannotBeReadNoFeedIsTrusted) {
+  // A folder in place of the file: it exists, but cannot be read as a file.
+  std::filesystem::create_directories(settings_path() / "inside");
+  UpdateSchedule schedule{T0, 0};
+  update_worker_pass(schedule, env, false);
+  EXPECT_THAT(env.calls, IsEmpty());
+  EXPECT_EQ(schedule.next_check, T0);  // still due
+
+  update_worker_pass(schedule, env, true);
+  EXPECT_FALSE(env.downloaded());
+  EXPECT_EQ(status().state, UpdateState::Failed);
+  EXPECT_THAT(test::log_texts(), Contains("update: settings.txt cannot be read, feed not checked"));
+  EXPECT_FALSE(std::filesystem::exists(update_dir / "feed.json"));
+
+  // Readable again, the next automatic check runs.
+  std::filesystem::remove_all(settings_path());
+  env.now = schedule.next_check;
+  update_worker_pass(schedule, env, false);
+  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
 }
 
 TEST_F(UpdateCheck, ScheduleBacksOffAndSkipsAutomaticChecksWhileUpdatesAreOff) {
