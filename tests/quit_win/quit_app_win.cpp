@@ -61,26 +61,28 @@ std::optional<long long> shutdown_ms() {
   return std::nullopt;
 }
 
-// The shutdown's bound: one 2 s wait for a window manager, and the shutdown's own work, which
-// takes under 100 ms here and a few hundred on a slow machine busy on every core. Two waits
-// in a row take 4 s.
-constexpr long long ONE_WAIT_MS = 3000;
+// Wine's wait for a window manager, 2 s on any machine. The shutdown takes one, and its own
+// work: under 100 ms here, 400 on a machine busy on every core. Two waits in a row (the fault)
+// take 4 s before any work, so the bound is less than that, whatever the machine's speed.
+constexpr long long WM_WAIT_MS = 2000;
 
-// The lower half of the screen, away from the Wine tray's own window at the top: where a
-// blizzard's flakes fall and the ground's snow lies.
-std::uint64_t lower_half_hash() {
-  const test::Screenshot s = test::take_screenshot();
+// The lowest quarter of the screen, away from the Wine tray's own window at the top: where a
+// blizzard's flakes fall and the ground's snow lies. Only those rows are read, so that looks
+// come many times a second also from an X server that a busy machine serves slowly.
+std::uint64_t lower_quarter_hash() {
+  const std::int32_t height = GetSystemMetrics(SM_CYSCREEN);
+  const test::Screenshot s = test::take_screenshot_rows(height - height / 4, height);
   std::uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = s.px.size() / 2; i < s.px.size(); ++i) h = (h ^ (s.px[i] & 0xFFFFFFu)) * 1099511628211ull;
+  for (const std::uint32_t p : s.px) h = (h ^ (p & 0xFFFFFFu)) * 1099511628211ull;
   return h;
 }
 
-// Waits until the screen's lower half changes between two looks: snow is falling there.
+// Waits until the screen's lowest quarter changes between two looks: snow is falling there.
 ::testing::AssertionResult snow_falls() {
   return test::wait_for("falling snow on the screen", [] {
-    const std::uint64_t before = lower_half_hash();
+    const std::uint64_t before = lower_quarter_hash();
     Sleep(300);
-    return lower_half_hash() != before;
+    return lower_quarter_hash() != before;
   }, BOUND);
 }
 
@@ -119,27 +121,32 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
   std::vector<std::pair<Clock::time_point, std::uint64_t>> looks;
   std::optional<Clock::time_point> quit;
   while (WaitForSingleObject(app.process.get(), 0) == WAIT_TIMEOUT && Clock::now() - chosen < BOUND) {
-    looks.emplace_back(Clock::now(), lower_half_hash());
+    // Stamped before the screen is read: a look that shows snow proves it was there at its stamp.
+    const Clock::time_point at = Clock::now();
+    looks.emplace_back(at, lower_quarter_hash());
     if (!quit && test::has_log_line("quit")) quit = Clock::now();
   }
   ASSERT_EQ(test::wait_exit(app.process, 1000), std::optional<DWORD>(0));
   if (!quit && test::has_log_line("quit")) quit = Clock::now();
-  // The screen without Korvel, and the first look from which on it stayed so.
-  const std::uint64_t bare = lower_half_hash();
+  // The screen without Korvel, and the last look that still showed snow.
+  const std::uint64_t bare = lower_quarter_hash();
   const auto last_snow = std::find_if(looks.rbegin(), looks.rend(), [&](const auto& l) { return l.second != bare; });
-  const Clock::time_point gone = last_snow == looks.rbegin() ? Clock::now()
-                                 : last_snow == looks.rend() ? chosen
-                                                             : std::prev(last_snow)->first;
+  const Clock::time_point snow_seen = last_snow == looks.rend() ? chosen : last_snow->first;
   ASSERT_TRUE(quit.has_value()) << log_dump();
   // The snow goes at the start of the last frame, before the overlay's teardown and its 2 s
-  // wait: at least a second before "quit" on any machine (a look at the screen takes tens of
-  // milliseconds). Left on the overlay, it went with the window, a moment before "quit".
-  EXPECT_GE(ms_between(gone, *quit), 1000)
-      << "the snow went " << ms_between(chosen, gone) << " ms after the choice and " << ms_between(gone, *quit)
-      << " ms before \"quit\" (" << looks.size() << " looks at the screen)";
+  // wait, so the last look that saw it was more than 2 s before "quit" on any machine: a busy
+  // one only looks less often. Left on the overlay, the snow went with the window, a moment
+  // before "quit", where a look still saw it (looks come tens of milliseconds apart here, some
+  // hundreds on a busy machine).
+  long long widest = 0;
+  for (std::size_t i = 1; i < looks.size(); ++i) widest = std::max(widest, ms_between(looks[i - 1].first, looks[i].first));
+  EXPECT_GE(ms_between(snow_seen, *quit), 1000)
+      << "the snow was last seen " << ms_between(chosen, snow_seen) << " ms after the choice and "
+      << ms_between(snow_seen, *quit) << " ms before \"quit\" (" << looks.size()
+      << " looks at the screen, at most " << widest << " ms apart)";
   const std::optional<long long> shutdown = shutdown_ms();
   ASSERT_TRUE(shutdown.has_value()) << log_dump();
-  EXPECT_LE(*shutdown, ONE_WAIT_MS) << log_dump();
+  EXPECT_LT(*shutdown, 2 * WM_WAIT_MS) << log_dump();
   // The log says where the time went, and every thread ended within the bound.
   const std::vector<std::string> lines = test::log_texts();
   ASSERT_GE(lines.size(), 2u);
@@ -199,7 +206,7 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   // slow busy machine (looking at the log adds a few tens), a hidden window's wait 2 s.
   const std::optional<long long> shutdown = shutdown_ms();
   ASSERT_TRUE(shutdown.has_value()) << log_dump();
-  EXPECT_LE(*shutdown, ONE_WAIT_MS) << log_dump();
+  EXPECT_LT(*shutdown, 2 * WM_WAIT_MS) << log_dump();
   EXPECT_LE(ms_between(asked, quit) - *shutdown, 1000)
       << ms_between(asked, quit) << " ms from the answer to \"quit\", of which the shutdown took " << *shutdown << " ms\n"
       << log_dump();

@@ -2,18 +2,24 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace korvel::test {
 
-Screenshot take_screenshot() {
+Screenshot take_screenshot() { return take_screenshot_rows(0, GetSystemMetrics(SM_CYSCREEN)); }
+
+Screenshot take_screenshot_rows(std::int32_t top, std::int32_t bottom) {
   Screenshot s;
+  top = std::clamp<std::int32_t>(top, 0, GetSystemMetrics(SM_CYSCREEN));
   s.width = GetSystemMetrics(SM_CXSCREEN);
-  s.height = GetSystemMetrics(SM_CYSCREEN);
+  s.height = std::clamp<std::int32_t>(bottom, top, GetSystemMetrics(SM_CYSCREEN)) - top;
   s.px.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
+  if (s.px.empty()) return s;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, s.width, s.height);
   HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, 0, SRCCOPY);
+  BitBlt(mem, 0, 0, s.width, s.height, screen, 0, top, SRCCOPY);
   SelectObject(mem, old);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);

@@ -15,4 +15,8 @@ struct Screenshot {
 
 Screenshot take_screenshot();
 
+// Rows top to bottom (exclusive) of the primary screen only: a test that looks many times a
+// second reads a part of the screen, which a busy X server hands over much sooner.
+Screenshot take_screenshot_rows(std::int32_t top, std::int32_t bottom);
+
 }  // namespace korvel::test
