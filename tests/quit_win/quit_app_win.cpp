@@ -26,6 +26,7 @@
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
+#include "support/picture_dir.h"
 #include "support/scoped_data_dir.h"
 #include "support/screenshot_win.h"
 #include "ui/settings_controls.h"
@@ -71,10 +72,9 @@ constexpr long long WM_WAIT_MS = 2000;
 // come many times a second also from an X server that a busy machine serves slowly.
 std::uint64_t lower_quarter_hash() {
   const std::int32_t height = GetSystemMetrics(SM_CYSCREEN);
-  const test::Screenshot s = test::take_screenshot_rows(height - height / 4, height);
-  std::uint64_t h = 14695981039346656037ull;
-  for (const std::uint32_t p : s.px) h = (h ^ (p & 0xFFFFFFu)) * 1099511628211ull;
-  return h;
+  test::Screenshot s = test::take_screenshot_rows(height - height / 4, height);
+  for (std::uint32_t& p : s.px) p &= 0xFFFFFFu;  // the colour only
+  return test::fnv1a(s.px);
 }
 
 // Waits until the screen's lowest quarter changes between two looks: snow is falling there.

@@ -10,9 +10,10 @@ Screenshot take_screenshot() { return take_screenshot_rows(0, GetSystemMetrics(S
 
 Screenshot take_screenshot_rows(std::int32_t top, std::int32_t bottom) {
   Screenshot s;
-  top = std::clamp<std::int32_t>(top, 0, GetSystemMetrics(SM_CYSCREEN));
+  const std::int32_t screen_height = GetSystemMetrics(SM_CYSCREEN);
+  top = std::clamp<std::int32_t>(top, 0, screen_height);
   s.width = GetSystemMetrics(SM_CXSCREEN);
-  s.height = std::clamp<std::int32_t>(bottom, top, GetSystemMetrics(SM_CYSCREEN)) - top;
+  s.height = std::clamp<std::int32_t>(bottom, top, screen_height) - top;
   s.px.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
   if (s.px.empty()) return s;
   HDC screen = GetDC(nullptr);
