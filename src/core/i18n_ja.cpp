@@ -171,7 +171,7 @@ constexpr SideRow ROWS[] = {
     {"win.wiz.weather.location_off",
      "デスクトップ アプリの位置情報がオフになっています。下のボタンを押すと Windows の設定も開くので、「デスクトップ アプリが位置情報にアクセスできるようにする」をオンにできます。"},
     {"win.wiz.welcome.body", "デスクトップにはもう雪が降っています。このあと簡単な設定がいくつかありますが、どれも省略できます。"},
-    {"wiz.balls.title", "雪玉を投げよう"},
+    {"wiz.balls.title", "雪玉を投げましょう"},
     {"wiz.continue", "次へ"},
     {"wiz.done.button", "雪を降らせる"},
     {"wiz.done.title", "準備が整いました"},

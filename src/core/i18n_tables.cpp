@@ -232,7 +232,7 @@ constexpr TextRow MAIN_ROWS[] = {
     {"tree.small", "Small", "Малий"},
     {"tree.medium", "Medium", "Середній"},
     {"tree.large", "Large", "Великий"},
-    {"tree.custom", "Custom", "Довільно"},
+    {"tree.custom", "Custom", "Довільний"},
     {"tree.place", "Place", "Місце"},
     {"tree.place_note",
      "Or drag the tree along the ground.",

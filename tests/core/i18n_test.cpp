@@ -255,9 +255,11 @@ TEST(BuiltinTable, UkrainianForEveryKey) {
   }
 }
 
-// Side-table texts that may equal the English one: names and symbols only, each reviewed.
-// Empty today; an entry is a language and a key.
-const std::set<std::pair<Lang, std::string_view>> SAME_AS_ENGLISH_OK = {};
+// Side-table texts that may equal the English one: words the language spells as English
+// does, each reviewed; an entry is a language and a key.
+const std::set<std::pair<Lang, std::string_view>> SAME_AS_ENGLISH_OK = {
+    {Lang::Es, "set.general"},  // the tab name Windows itself uses in Spanish
+};
 
 constexpr Lang SIDE_LANGS[] = {Lang::Ja, Lang::Pl, Lang::Es, Lang::Fr};
 
