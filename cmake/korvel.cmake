@@ -1,9 +1,45 @@
 # Helpers of the top-level build: source collection by platform, header-only dependencies,
 # GoogleTest, one test exe per subsystem folder, and the benchmarks.
 
-# The Windows system libraries korvel.exe and its tests link.
-set(KORVEL_WIN_LIBS user32 gdi32 shell32 ole32 oleaut32 uuid comctl32 comdlg32 dwmapi d3d11 dxgi d2d1
-    dcomp winmm version advapi32 wtsapi32 powrprof shlwapi winhttp bcrypt ws2_32)
+# The Windows system libraries korvel.exe and its tests link. Those among the system's known
+# libraries (KnownDLLs, which the loader takes from System32 whatever lies beside the program)
+# are imported as usual; every other one is delay-loaded: looked up at its first call, once the
+# program has limited library searches to System32, so that no file of its name in the
+# program's folder (a Downloads folder) is loaded in its place.
+set(KORVEL_WIN_LIBS user32 gdi32 shell32 ole32 oleaut32 uuid comdlg32 advapi32 shlwapi ws2_32)
+set(KORVEL_WIN_DELAYED_LIBS comctl32 dwmapi d3d11 dxgi d2d1 dcomp winmm version wtsapi32 powrprof winhttp bcrypt)
+
+# The delay-import library of each system library named: its functions, read from the
+# toolchain's import library into a .def file, which dlltool turns into a library that loads
+# the DLL at the first call (through mingw-w64's __delayLoadHelper2). A variable cannot be
+# delay-loaded, so a program that imports one from these fails to link. `out` gets the
+# libraries, the target `target` makes them.
+function(korvel_delay_import_libs out target)
+  set(dir ${CMAKE_BINARY_DIR}/delay-imports)
+  set(libs)
+  foreach(name ${ARGN})
+    find_library(KORVEL_IMPORT_LIB_${name} NAMES ${name} REQUIRED NO_CACHE)
+    set(lib ${dir}/lib${name}_delayed.a)
+    add_custom_command(OUTPUT ${lib}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=${KORVEL_IMPORT_LIB_${name}}
+              -DOUT=${lib} -P ${CMAKE_SOURCE_DIR}/cmake/delay_import_lib.cmake
+      DEPENDS ${KORVEL_IMPORT_LIB_${name}} ${CMAKE_SOURCE_DIR}/cmake/delay_import_lib.cmake
+      VERBATIM)
+    list(APPEND libs ${lib})
+  endforeach()
+  add_custom_target(${target} DEPENDS ${libs})
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# Fails the build of the program `target` when its file imports statically a library that is
+# not among the system's known ones (cmake/static_imports_check.cmake), and so would be loaded
+# from the program's folder first.
+function(korvel_check_static_imports target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:${target}>
+            -P ${CMAKE_SOURCE_DIR}/cmake/static_imports_check.cmake
+    VERBATIM)
+endfunction()
 
 # Files ending _win.cpp are Windows-only, files ending _posix.cpp are for the native build.
 function(korvel_filter_platform var)
