@@ -94,7 +94,9 @@ class ProcessCancel {
 
 // Runs the command, reads both outputs to their end and waits for it, all within the limit.
 // Nothing is written to its standard input (it reads an empty input). Only the three standard
-// handles are passed to the child. A cancel ends the run early (Cancelled).
+// handles are passed to the child. A cancel ends the run early (Cancelled). On Windows the
+// child runs in a job that ends it with the run, and with this process however that ends, so
+// no child outlives the program; one that cannot be put in the job is ended unstarted.
 ProcessResult run_and_capture(const ProcessCommand& command, std::chrono::milliseconds limit,
                               const ProcessCancel* cancel = nullptr);
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/os.h"
@@ -173,6 +176,20 @@ bool cancel_read(OutputPipe& p) {
   return true;
 }
 
+// A job that its child cannot outlive: when its last handle closes (at the end of the run, or
+// when this process ends in any way, a crash included) every process in it is ended.
+// What failed, when the job could not be made.
+std::optional<std::string> make_kill_on_close_job(Handle& job) {
+  job.assign(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return call_failed("CreateJobObject", GetLastError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+    return call_failed("SetInformationJobObject", GetLastError());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ProcessCancel::ProcessCancel() {
@@ -208,6 +225,11 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
       return result;
     }
   }
+  Handle job;
+  if (auto e = make_kill_on_close_job(job)) {
+    result.error = std::move(*e);
+    return result;
+  }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
   if (!input) {
@@ -240,7 +262,8 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
 
   const std::wstring app = to_wide(command.program);
   std::wstring line = to_wide(windows_command_line(command));
-  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | (command.no_window ? CREATE_NO_WINDOW : 0);
+  // Started suspended, so that it runs no instruction before it is in the job.
+  const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | (command.no_window ? CREATE_NO_WINDOW : 0);
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                                       &si.StartupInfo, &pi);
@@ -251,7 +274,21 @@ ProcessResult process_detail::run_checked(const ProcessCommand& command, std::ch
     return result;
   }
   Handle process(pi.hProcess);
-  CloseHandle(pi.hThread);
+  Handle thread(pi.hThread);
+  const char* failed_call = nullptr;
+  if (!AssignProcessToJobObject(job.h, process.h)) {
+    failed_call = "AssignProcessToJobObject";
+  } else if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
+    failed_call = "ResumeThread";
+  }
+  if (failed_call != nullptr) {
+    // It never ran: ended here, it counts as not started.
+    result.error = call_failed(failed_call, GetLastError());
+    TerminateProcess(process.h, 1);
+    WaitForSingleObject(process.h, END_WAIT_MS);
+    return result;
+  }
+  thread.reset();
   // The pipes end when the child's copies of the write ends close, so ours go now.
   out->write.reset();
   err->write.reset();

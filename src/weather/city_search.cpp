@@ -177,13 +177,14 @@ CitySearchResult read_city_answer(std::string_view out_bytes, std::string_view e
   return city_found(std::move(clean), *lat, *lon);
 }
 
-CitySearchResult city_search(const WeatherService& service, std::string_view city, std::string_view lang) {
+CitySearchResult city_search(const WeatherService& service, std::string_view city, std::string_view lang,
+                             const ProcessCancel* cancel) {
   if (service.geocode_host.empty()) return city_failed("no geocoding host in this build");
   ProcessCommand command = weather_curl(service);
   // curl turns the backslash-n into a line break itself, so no control character is passed.
   command.args.insert(command.args.end(), {"-w", "\\n%{http_code}", city_address(service, city, lang)});
   command.out_limit += 4;  // the line break and the three digits of the status after the answer
-  const ProcessResult run = run_and_capture(command, CURL_RUN_LIMIT);
+  const ProcessResult run = run_and_capture(command, CURL_RUN_LIMIT, cancel);
   if (!run.exited()) return city_failed(run.error);
   return read_city_answer(run.out, run.err);
 }

@@ -53,7 +53,8 @@ std::optional<std::string> read_name_string(std::string_view body);
 // outcome. Never starts anything.
 CitySearchResult read_city_answer(std::string_view out, std::string_view err);
 
-// Asks the endpoint and reads its answer; blocks until curl has ended.
-CitySearchResult city_search(const WeatherService& service, std::string_view city, std::string_view lang);
+// Asks the endpoint and reads its answer; blocks until curl has ended, or a cancel ended it.
+CitySearchResult city_search(const WeatherService& service, std::string_view city, std::string_view lang,
+                             const ProcessCancel* cancel = nullptr);
 
 }  // namespace korvel

@@ -53,11 +53,11 @@ std::string output_text(std::string_view bytes) {
   return std::string(trim_ws(narrow(units)));
 }
 
-ForecastResult fetch_forecast(const WeatherService& service, double lat, double lon) {
+ForecastResult fetch_forecast(const WeatherService& service, double lat, double lon, const ProcessCancel* cancel) {
   ProcessCommand command = weather_curl(service);
   command.args.push_back("-f");
   command.args.push_back(forecast_address(service, lat, lon));
-  const ProcessResult run = run_and_capture(command, CURL_RUN_LIMIT);
+  const ProcessResult run = run_and_capture(command, CURL_RUN_LIMIT, cancel);
   if (!run.exited()) return run.error;
   if (run.exit_code != 0) return output_text(run.err);
   if (!utf8_valid(run.out)) return std::string("the answer is not UTF-8");

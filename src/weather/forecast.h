@@ -49,7 +49,9 @@ std::string forecast_address(const WeatherService& service, double lat, double l
 
 // Asks the service for the place (already rounded to 0.1°) and reads the answer. The failure
 // text is the system's error, curl's error output, or a word on an answer that is not UTF-8.
-ForecastResult fetch_forecast(const WeatherService& service, double lat, double lon);
+// A cancel ends the request at once (the weather thread's stop).
+ForecastResult fetch_forecast(const WeatherService& service, double lat, double lon,
+                              const ProcessCancel* cancel = nullptr);
 
 // The first time step of an answer, or "unreadable answer".
 ForecastResult parse_forecast(std::string_view answer);

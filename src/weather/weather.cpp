@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <memory>
 
 #include "core/geometry.h"
 #include "core/i18n.h"
@@ -173,10 +174,10 @@ WeatherStatus status_without_weather(const WeatherChoice& choice, const WeatherR
 PositionResult ServiceWeatherSources::locate() { return locate_computer(); }
 
 CitySearchResult ServiceWeatherSources::search(const std::string& city, const std::string& lang) {
-  return city_search(service_, city, lang);
+  return city_search(service_, city, lang, cancel_);
 }
 
-ForecastResult ServiceWeatherSources::fetch(double lat, double lon) { return fetch_forecast(service_, lat, lon); }
+ForecastResult ServiceWeatherSources::fetch(double lat, double lon) { return fetch_forecast(service_, lat, lon, cancel_); }
 
 PositionResult geolocation_error(std::uint32_t hresult) {
   PositionResult r;
@@ -250,10 +251,18 @@ void weather_cycle(WeatherCycleState& st, WeatherHub& hub, WeatherSources& sourc
 void weather_worker(const StopToken& stop, WeatherHub& hub) {
   const WeatherService service = built_in_weather_service();
   if (service.contact.empty()) log_line("weather: this build names no contact address for the forecast service");
-  ServiceWeatherSources sources(service);
+  // Shared with the stop's wake, which the stopping thread may still be running when this body,
+  // seeing the stop, has returned.
+  const auto cancel = std::make_shared<ProcessCancel>();
+  ServiceWeatherSources sources(service, cancel.get());
   WeatherCycleState state;
   const std::string lang(lang_code(ui_language()));
-  if (!stop.on_stop([&hub] { wake_weather(hub); })) return;
+  if (!stop.on_stop([&hub, cancel] {
+        cancel->cancel();
+        wake_weather(hub);
+      })) {
+    return;
+  }
   while (true) {
     wait_weather_wake(hub, CYCLE_WAIT);
     if (stop.stop_requested()) return;

@@ -58,16 +58,18 @@ class WeatherSources {
 };
 
 // The real requests: this computer's position from Windows, the city search and the forecast
-// at the hosts of `service`.
+// at the hosts of `service`; `cancel` (when given) ends a request under way at once.
 class ServiceWeatherSources final : public WeatherSources {
  public:
-  explicit ServiceWeatherSources(WeatherService service) : service_(std::move(service)) {}
+  explicit ServiceWeatherSources(WeatherService service, const ProcessCancel* cancel = nullptr)
+      : service_(std::move(service)), cancel_(cancel) {}
   PositionResult locate() override;
   CitySearchResult search(const std::string& city, const std::string& lang) override;
   ForecastResult fetch(double lat, double lon) override;
 
  private:
   WeatherService service_;
+  const ProcessCancel* cancel_;
 };
 
 // The thread's own memory across cycles; never shared, never stored.
@@ -103,7 +105,8 @@ void weather_cycle(WeatherCycleState& state, WeatherHub& hub, WeatherSources& so
 std::string weather_amount_line(const WeatherSnow& snow);
 
 // The thread's body on the run's hub, started by load_weather_settings; it runs until the stop
-// is requested (the stop also wakes it through wake_weather) and returns before the next cycle.
+// is requested (the stop also wakes it through wake_weather and ends a request under way) and
+// returns before the next cycle.
 void weather_worker(const StopToken& stop, WeatherHub& hub);
 
 }  // namespace korvel

@@ -35,6 +35,11 @@ void FakeCurl::answer_endless(std::string_view name, const std::string& body, st
   write_all(dir_ / (std::string(name) + ".endless"), std::to_string(bytes));
 }
 
+void FakeCurl::hang(std::string_view name) {
+  answer(name, "{}");
+  write_all(dir_ / (std::string(name) + ".hang"), "");
+}
+
 std::vector<std::vector<std::string>> FakeCurl::calls() const {
   std::vector<std::vector<std::string>> calls;
   std::istringstream in(read_all(dir_ / "calls.txt"));

@@ -25,6 +25,10 @@ class FakeCurl {
   // as an older curl does whatever --max-filesize says, until it is ended.
   void answer_endless(std::string_view name, const std::string& body, std::uint64_t bytes);
 
+  // No answer ever comes to an address whose last path part is `name`, and curl never gives up:
+  // it runs until it is ended.
+  void hang(std::string_view name);
+
   // The arguments of each run so far, in order.
   std::vector<std::vector<std::string>> calls() const;
 

@@ -11,6 +11,8 @@
 //                       holds: as an older curl does then, --max-filesize is not looked at, and
 //                       the body is written again and again (to the standard output or the -o
 //                       file) until that many bytes went out or curl is ended
+//   <name>.hang         no answer ever comes and curl never gives up, whatever "-m" says (a
+//                       curl that hangs): it runs until it is ended
 //
 // and acts as curl does with the options the program passes: "-f" fails on a status of 400 or
 // more (exit 22), "--max-filesize" refuses a larger answer (exit 63), "-m" ends a slower
@@ -126,6 +128,10 @@ int main() {
   const std::string w = option(args, "-w");
   if (address.empty() || name.empty() || !exists(base + ".body")) return fail(6, "Could not resolve host: " + host, w, 0);
 
+  if (exists(base + ".hang")) {
+    Sleep(INFINITE);
+    return 0;
+  }
   const int status = static_cast<int>(number(file(base + ".status"), 200));
   const long delay = number(file(base + ".delay_ms"), 0);
   const long limit_ms = number(option(args, "-m"), 0) * 1000;

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/os.h"
+#include "core/process.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "support/log_lines.h"
@@ -109,6 +113,34 @@ TEST_F(ForecastOverHttps, ASlowAnswerEndsAfterFifteenSeconds) {
   EXPECT_GE(took, 14s);
   EXPECT_LT(took, 25s) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                        << " ms: curl's limit is 15 s, the runner's 30 s";
+}
+
+// The weather thread's stop ends a request under way at once: the server takes its request and
+// never answers, and the cancel comes once it holds it.
+TEST_F(ForecastOverHttps, ACancelEndsARequestThatIsNeverAnswered) {
+  server_handler_ = [](const test::RecordedRequest&) {
+    test::HttpsAnswer never{200, test::forecast_sample()};
+    never.delay = std::chrono::hours(1);
+    return never;
+  };
+  const auto cancelled_once_asked = [&](auto request) {
+    ProcessCancel cancel;
+    const std::size_t before = server_.requests().size();
+    std::thread canceller([&] {
+      for (int i = 0; i < 6000 && server_.requests().size() == before; ++i) std::this_thread::sleep_for(10ms);
+      cancel.cancel();
+    });
+    auto result = request(&cancel);
+    canceller.join();
+    return result;
+  };
+  const ForecastResult forecast = cancelled_once_asked([&](const ProcessCancel* c) { return fetch_forecast(service(), 50.5, -3.0, c); });
+  ASSERT_TRUE(std::holds_alternative<std::string>(forecast));
+  EXPECT_EQ(std::get<std::string>(forecast), "cancelled, so it was ended");
+  const CitySearchResult city = cancelled_once_asked([&](const ProcessCancel* c) { return city_search(service(), "Lviv", "en", c); });
+  EXPECT_EQ(city.outcome, CityOutcome::Failed);
+  EXPECT_EQ(city.failure, "cancelled, so it was ended");
+  EXPECT_EQ(server_.requests().size(), 2u);
 }
 
 TEST_F(ForecastOverHttps, CitySearchReadsTheStatusThatCurlAppends) {

@@ -1,6 +1,7 @@
 // korvel.exe with Auto on and a typed city, the stand-in curl answering: the city is found,
 // the forecast asked for and its snow applied, and the found city saved.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "support/desktop_win.h"
 #include "support/fake_curl_win.h"
 #include "support/korvel_app_win.h"
+#include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "support/weather_samples.h"
 
@@ -19,8 +21,11 @@ namespace korvel {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 // The messages of the log, without their time stamps.
 std::vector<std::string> log_messages(const std::filesystem::path& path) {
@@ -81,6 +86,52 @@ TEST(WeatherApp, AutoFollowsTheForecastOfATypedCity) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_THAT(calls[0].back(), HasSubstr("/geocode?q=Lviv&lang="));
   EXPECT_THAT(calls[1].back(), HasSubstr("/weatherapi/locationforecast/2.0/complete?lat=49.8&lon=24.0"));
+}
+
+// The stand-in curl processes running in the test's prefix (a wineserver of its own: none of
+// another test exe's).
+std::size_t running_curls() {
+  std::size_t n = 0;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return n;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"curl.exe") == 0) ++n;
+  }
+  CloseHandle(snapshot);
+  return n;
+}
+
+// A city search whose curl never answers, ended by a quit from the tray or by the program's
+// death: only the program's own end of the request stops that curl.
+TEST(WeatherApp, NoCurlOutlivesAProgramThatQuitsOrDiesDuringARequest) {
+  enum class End { Quit, Killed };
+  for (const End end : {End::Quit, End::Killed}) {
+    SCOPED_TRACE(end == End::Quit ? "quit" : "killed");
+    test::ScopedDataDir dir;
+    test::FakeCurl curl;
+    curl.hang("geocode");
+    test::write_all(dir.base() / "Korvel" / "settings.txt", "auto=1\nplace=city\ncity=Lviv\nintro=1\nwelcomed=1\n");
+    test::TrayApp app;
+    ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 240"));
+    // The first cycle runs 5 s after start and begins with the search.
+    ASSERT_TRUE(test::wait_for("the city search under way", [&] { return curl.calls().size() == 1 && running_curls() == 1; }));
+    if (end == End::Quit) {
+      PostMessageW(app.tray, WM_CLOSE, 0, 0);
+      EXPECT_EQ(test::wait_exit(app.process, 60000), std::optional<DWORD>(0));
+      // The stop ended the request at once: the weather thread was joined within the shutdown's
+      // bound, which a thread waiting on that curl never is.
+      const std::vector<std::string> log = test::log_texts();
+      EXPECT_TRUE(has_line(log, "weather: city lookup failed (cancelled, so it was ended)"));
+      EXPECT_THAT(log, Not(Contains(HasSubstr("the weather thread did not stop"))));
+      EXPECT_THAT(log, Contains(AllOf(StartsWith("shut down in "), Not(HasSubstr("still running")))));
+    } else {
+      TerminateProcess(app.process.get(), 1);
+      EXPECT_EQ(test::wait_exit(app.process, 60000), std::optional<DWORD>(1));
+    }
+    EXPECT_TRUE(test::wait_for("the end of the program's curl", [] { return running_curls() == 0; }));
+  }
 }
 
 }  // namespace
