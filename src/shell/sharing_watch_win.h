@@ -10,7 +10,7 @@
 namespace korvel {
 
 // The EnumWindows callback; `found` is a bool*. Sets it and stops at the first visible window
-// whose title shows a sign.
+// of another program whose title shows a sign.
 BOOL CALLBACK sharing_enum_proc(HWND window, LPARAM found);
 
 // The body of the thread "sharing", until the stop is requested. With checks_off (a run with
