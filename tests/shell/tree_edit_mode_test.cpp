@@ -1,5 +1,6 @@
-// The tree edit mode around its menu: the presses, Esc and a picked tree in the frame, and the
-// menu's run from WM_APP+2, with fakes for the key, EndMenu, the Win32 menu and the tray.
+// The tree edit mode around its menu: the presses, Esc and a picked tree in the frame, the
+// menu's run from WM_APP+2, and what the hook, the settings window and the frame do to the mode
+// when they meet, with fakes for the key, EndMenu, the Win32 menu and the tray.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,10 +14,13 @@
 #include "core/i18n.h"
 #include "core/settings.h"
 #include "sim/press.h"
+#include "sim/regions.h"
 #include "sim/sim.h"
 #include "support/log_lines.h"
 #include "support/menu_items.h"
 #include "support/scoped_data_dir.h"
+#include "support/sim_frames.h"
+#include "support/tree_fixture.h"
 #include "tree/tree_config.h"
 #include "ui/shell_state.h"
 #include "ui/tree_edit.h"
@@ -347,6 +351,258 @@ TEST_F(TreeEditMode, AChoiceIsCarriedOutSavedAndRefreshed) {
   EXPECT_EQ(menu.refreshes, 1);
   EXPECT_TRUE(TREE_EDIT_MODE);
   EXPECT_TRUE(take_pending_trees());
+}
+
+// ---- Interleavings: the hook, the settings window, Esc, the presses and the trees meeting ----
+
+// What happens before a frame (or, for the hook, while it runs), in its order.
+enum class Act : std::uint8_t {
+  HookBeside,    // the hook sees a left press on the desktop beside the trees
+  SettingsEdit,  // the settings window's Edit tree button asks for the menu
+  TreesOff,      // the settings window switches the trees off
+  Esc,           // Esc is down while the frame reads it
+  Pick,          // a captured Shift-press on the tree that is not being edited
+  Miss,          // a captured press on the empty desktop, which takes nothing
+};
+
+// Where a row starts and what it brings, in the order of a frame.
+struct Given {
+  bool mode;                // the mode is on before, in the shell and in the World
+  bool menu_open;           // the frames run on the timer of the open tree edit menu
+  std::vector<Act> before;  // before the frame, in this order
+  bool hook_mid;            // the hook sees a press beside the trees after the frame read the mode
+};
+
+// What the row left: the World's mode after its frame, and after one more frame with nothing in
+// it and the tray window's WM_APP+2 carried out, the rest.
+struct Left {
+  bool world_first;    // the World's mode after the row's frame
+  bool world;          // the World's mode
+  bool mode;           // TREE_EDIT_MODE
+  int on_lines;        // "tree: edit mode on" logged
+  int off_lines;       // "tree: edit mode off" logged
+  int end_menus;       // EndMenu calls of the frames
+  int posts;           // WM_APP+2 posted to the tray window
+  int menus;           // menus those showed
+  std::size_t edited;  // the edited tree
+  bool hook_takes;     // the hook then swallows a left press on the edited tree
+};
+
+struct Interleaving {
+  const char* what;
+  Given given;
+  Left left;
+};
+
+struct NoShift final : HookSystem {
+  bool shift_held() override { return false; }
+  bool own_window_at(std::int32_t, std::int32_t) override { return false; }
+  void post_tree_menu() override { post_tree_menu_request(); }
+};
+
+class TreeEditInterleavings : public TreeEditMode {
+ protected:
+  // Two shown trees at the corners of one monitor, the right one edited, in a fresh World; the
+  // mode on or off in the shell and the World alike, no menu, nothing posted or counted yet.
+  void start(bool mode) {
+    TREE_EDIT_MODE = false;
+    TREE_MENU_OPEN = false;
+    TREE_MENU_REOPEN = false;
+    take_hook_clicks();
+    take_hook_grabs();
+    LEFT_CAPTURED = false;
+    publish_hook_regions({}, {});
+    TreeConfig c;
+    c.trees.assign(2, test::bare_tree());
+    c.trees[0].place = {TreePlaceKind::Left, 0};
+    c.trees[1].place = {TreePlaceKind::Right, 0};
+    c.order = {0, 1};
+    {
+      TreesGuard g;
+      g.config() = c;
+      g.store(std::nullopt);
+    }
+    world_ = test::test_world();
+    frame({});
+    for (const Tree& t : world_.trees) {
+      ASSERT_TRUE(t.placement);
+      const Rect& trunk = t.placement->trunk;
+      trunks_[t.config_index] = {(trunk.l + trunk.r) / 2, (trunk.t + trunk.b) / 2};
+    }
+    if (mode) {
+      TREE_EDIT_MODE = true;
+      frame({});
+    }
+    frame_ = {};
+    POSTS = 0;
+    dispatched_ = 0;
+    on_before_ = count_logged("tree: edit mode on");
+    off_before_ = count_logged("tree: edit mode off");
+  }
+
+  // One running frame's tree edit work in the frame's order: the configuration it takes (the
+  // trees switched off end the mode there, before it is read, as the frame's take_tree_config
+  // does), the mode read with Esc, the step over the captured presses, then `mid` on the hook's
+  // side, what the step left, and the regions published for the hook.
+  void frame(std::vector<PointerEvent> presses, const std::function<void()>& mid = {}) {
+    ShellFrame shell;
+    shell.trees = take_pending_trees();
+    if (shell.trees && !shell.trees->config.trees.front().on) end_tree_edit_mode();
+    take_hook_clicks();
+    shell.pointer = std::move(presses);
+    shell.tree_edit = tree_edit_input(frame_);
+    FrameInput in = frames_;
+    in.shell = std::move(shell);
+    const bool before = world_.tree_edit_mode;
+    step(world_, in);
+    if (mid) mid();
+    settle_tree_edit(world_, before, std::nullopt, frame_);
+    publish_hook_regions(world_.grab_regions, world_.tree_edit_mode ? tree_grab_rects(world_) : std::vector<Rect>{});
+  }
+
+  void hook_beside() {
+    EXPECT_FALSE(mouse_hook_event({HookButton::LeftDown, 5, 5}, hook_));
+    EXPECT_FALSE(mouse_hook_event({HookButton::LeftUp, 5, 5}, hook_));
+  }
+
+  void act(Act a, std::vector<PointerEvent>& presses) {
+    switch (a) {
+      case Act::HookBeside: hook_beside(); break;
+      case Act::SettingsEdit: request_tree_menu(); break;
+      case Act::TreesOff: {
+        TreesGuard g;
+        for (TreeSpec& t : g.config().trees) t.on = false;
+        g.store(std::nullopt);
+        break;
+      }
+      case Act::Esc: frame_.escape = true; break;
+      case Act::Pick: {
+        const auto [x, y] = trunks_[0];
+        presses.insert(presses.end(), {{x, y, true}, {x, y, false}});
+        break;
+      }
+      case Act::Miss: presses.insert(presses.end(), {{960, 100, true}, {960, 100, false}}); break;
+    }
+  }
+
+  // The tray window carries out every WM_APP+2 posted so far; each menu shown is dismissed.
+  void dispatch_posts() {
+    FakeMenu menu;
+    while (dispatched_ < POSTS) {
+      ++dispatched_;
+      run_tree_menu(menu);
+    }
+  }
+
+  // A left press on the trunk of the edited tree, as the hook answers it.
+  bool hook_takes_edited_tree() {
+    const auto [x, y] = trunks_[config().order.back()];
+    const bool taken = mouse_hook_event({HookButton::LeftDown, x, y}, hook_);
+    mouse_hook_event({HookButton::LeftUp, x, y}, hook_);
+    take_hook_grabs();
+    take_hook_clicks();
+    return taken;
+  }
+
+  test::Frames frames_ = test::Frames().rate(0).shift(true);
+  NoShift hook_;
+  std::pair<std::int32_t, std::int32_t> trunks_[2];
+  int dispatched_ = 0;
+  int on_before_ = 0;
+  int off_before_ = 0;
+};
+
+TEST_F(TreeEditInterleavings, WhatMeetsInOneFrameOrBetweenTwo) {
+  using enum Act;
+  // given: mode, menu open, before the frame, the hook mid-frame
+  // left: World after the frame; World, mode, on and off lines, EndMenus, posts, menus, edited
+  // tree, the hook takes a press on it
+  const Interleaving cases[] = {
+      // The World keeps the mode for the rest of the frame; the next one takes the end.
+      {"the hook ends the mode mid-frame",  //
+       {true, false, {}, true},
+       {true, false, false, 0, 1, 0, 0, 0, 1, false}},
+      {"the hook ends the mode mid-frame, the menu open",  //
+       {true, true, {}, true},
+       {true, false, false, 0, 1, 1, 0, 0, 1, false}},
+      // The press that took nothing ends the mode the request started: the menu it asked for
+      // finds the mode off and does not show.
+      {"a settings request in the same frame as a press that took nothing",
+       {false, false, {SettingsEdit, Miss}, false},
+       {false, false, false, 0, 0, 0, 1, 0, 1, false}},
+      {"a settings request with the mode on, a press that took nothing",
+       {true, false, {SettingsEdit, Miss}, false},
+       {false, false, false, 0, 1, 0, 0, 0, 1, false}},
+      {"a press that took nothing while the hook ends the mode mid-frame",
+       {true, false, {Miss}, true},
+       {false, false, false, 0, 1, 0, 0, 0, 1, false}},
+      // The pick is kept, Esc ends the mode; an open menu closes and finds the mode off when it
+      // would open again.
+      {"Esc together with a pick",  //
+       {true, false, {Esc, Pick}, false},
+       {false, false, false, 0, 1, 0, 0, 0, 0, false}},
+      {"Esc together with a pick, the menu open",  //
+       {true, true, {Esc, Pick}, false},
+       {false, false, false, 0, 1, 2, 1, 0, 0, false}},
+      // Esc is read only while the mode is on: the pick starts it.
+      {"Esc together with a pick, the mode off",  //
+       {false, false, {Esc, Pick}, false},
+       {true, true, true, 1, 0, 0, 1, 1, 0, true}},
+      // A pick asks for the mode after the hook ended it: the mode goes on and the menu opens.
+      {"a pick while the hook ends the mode mid-frame",  //
+       {true, false, {Pick}, true},
+       {true, true, true, 0, 0, 0, 1, 1, 0, true}},
+      {"the trees switched off while the menu is open",  //
+       {true, true, {TreesOff}, false},
+       {false, false, false, 0, 1, 1, 0, 0, 1, false}},
+      // Between frames the later of a request and the hook's end holds.
+      {"a settings request, then the hook ends the mode",  //
+       {false, false, {SettingsEdit, HookBeside}, false},
+       {false, false, false, 0, 0, 0, 1, 0, 1, false}},
+      {"the hook ends the mode, then a settings request",  //
+       {true, false, {HookBeside, SettingsEdit}, false},
+       {true, true, true, 0, 0, 0, 1, 1, 1, true}},
+  };
+  for (const Interleaving& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Given& g = c.given;
+    start(g.mode);
+    bool world_first = false;
+    const auto frames = [&] {
+      std::vector<PointerEvent> presses;
+      for (const Act a : g.before) act(a, presses);
+      frame(std::move(presses), g.hook_mid ? std::function<void()>([this] { hook_beside(); }) : nullptr);
+      world_first = world_.tree_edit_mode;
+      frame_.escape = false;
+      frame({});
+    };
+    if (g.menu_open) {
+      FakeMenu menu;
+      menu.choose = [&] {
+        frames();
+        return std::uint16_t{0};
+      };
+      run_tree_menu(menu);
+      ASSERT_EQ(menu.made.size(), 1u);
+    } else {
+      frames();
+    }
+    const int menus_before = count_logged("tree: edit menu");
+    dispatch_posts();
+    const Left& want = c.left;
+    EXPECT_EQ(world_first, want.world_first);
+    EXPECT_EQ(world_.tree_edit_mode, want.world);
+    EXPECT_EQ(TREE_EDIT_MODE.load(), want.mode);
+    EXPECT_EQ(count_logged("tree: edit mode on") - on_before_, want.on_lines);
+    EXPECT_EQ(count_logged("tree: edit mode off") - off_before_, want.off_lines);
+    EXPECT_EQ(frame_.end_menus, want.end_menus);
+    EXPECT_EQ(POSTS, want.posts);
+    EXPECT_EQ(count_logged("tree: edit menu") - menus_before, want.menus);
+    EXPECT_FALSE(TREE_MENU_OPEN);
+    EXPECT_FALSE(TREE_MENU_REOPEN);
+    EXPECT_EQ(config().order.back(), want.edited);
+    EXPECT_EQ(hook_takes_edited_tree(), want.hook_takes);
+  }
 }
 
 }  // namespace
