@@ -44,9 +44,9 @@ void settle_tree_edit(World& world, bool mode_before, std::optional<Rect> primar
                       TreeEditSystem& system) {
   for (const PressOutcome& p : world.presses) log_line(press_line(p.x, p.y, p.took));
   take_picked_tree(world, system);
-  // Only this thread starts the mode, so a mode the World left that is still on was ended by
-  // the step; one the hook ended meanwhile reaches the World in the next frame.
-  if (!world.tree_edit_mode && TREE_EDIT_MODE.load()) end_tree_edit_mode();
+  // The step ended the mode: asked like every end. One asked since the frame read the mode holds
+  // already, and the World takes it with the next frame's reading.
+  if (!world.tree_edit_mode && TREE_EDIT_MODE) end_tree_edit_mode();
   if (world.tree_edit_mode != mode_before) {
     log_line(fmt::format("tree: edit mode {}", world.tree_edit_mode ? "on" : "off"));
     if (!world.tree_edit_mode && TREE_MENU_OPEN.load()) system.end_menu();

@@ -1,8 +1,9 @@
-// The frame step's part of the decorated trees that belongs to the shell: the tree edit mode
-// (ui/tree_edit.h) that the step takes before its presses, and what the step leaves in the World
-// after them, carried out once the step is done: the presses' lines, a picked tree made the
-// edited one, the mode's changes, a dropped tree stored, the work area for the tree edit menu.
-// The held tree itself follows the cursor in the simulation (sim/tree_hold.h).
+// The frame step's part of the decorated trees that belongs to the shell: the tree edit mode as
+// its owner holds it (ui/tree_edit.h), handed to the step, which decides what the frame's
+// presses, its picked tree and Esc make of it; and what the step leaves in the World, carried
+// out once it is done: the presses' lines, a picked tree made the edited one, the mode's end,
+// its changes logged, a dropped tree stored, the work area for the tree edit menu. The held tree
+// itself follows the cursor in the simulation (sim/tree_hold.h).
 #pragma once
 
 #include <cstddef>
@@ -26,15 +27,16 @@ class TreeEditSystem {
   ~TreeEditSystem() = default;
 };
 
-// Before the step: TREE_EDIT_MODE, and Esc while the mode is on.
+// Before the step: TREE_EDIT_MODE as it stands, with every end asked so far, and Esc while the
+// mode is on.
 TreeEditInput tree_edit_input(TreeEditSystem& system);
 
 // After the step, in this order: each press is logged (press_line); a picked tree becomes the
 // edited one (saved, the menu asked for, and an open menu closed with TREE_MENU_REOPEN set so
-// that it opens again for the picked tree); a mode the step ended ends TREE_EDIT_MODE; a change
-// of the World's mode from `mode_before` is logged ("tree: edit mode on/off"), and its end
-// closes an open menu; a dropped tree is stored and logged; the work area of the first monitor
-// is published for the menu's Add tree.
+// that it opens again for the picked tree); an end the step decided is asked of
+// TREE_EDIT_MODE; a change of the World's mode from `mode_before` is logged ("tree: edit mode
+// on/off"), and its end closes an open menu; a dropped tree is stored and logged; the work area
+// of the first monitor is published for the menu's Add tree.
 void settle_tree_edit(World& world, bool mode_before, std::optional<Rect> primary_work_area,
                       TreeEditSystem& system);
 

@@ -32,7 +32,7 @@ bool left_down(const HookEvent& e, HookSystem& system) {
     case LeftPress::Pass:
       return false;
     case LeftPress::EndEditModeAndPass:
-      end_tree_edit_mode();
+      end_tree_edit_mode();  // asked: from now on the mode and its regions read as off
       return false;
     case LeftPress::Swallow:
       break;

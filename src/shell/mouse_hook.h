@@ -8,8 +8,8 @@
 // window below when the hook does not answer within its time-out, and may remove a hook that
 // keeps missing it. The queues are rings the hook fills and the frame empties, the regions are
 // copies the frame publishes and the hook reads (core/ring_queue.h, core/published.h). The tree
-// edit mode's values that the hook reads (TREE_EDIT_MODE, TREE_MENU_OPEN, SCENE_REGIONS) are the
-// mode's own, in ui/tree_edit.h.
+// edit mode, its menu and its regions the hook reads as their owner publishes them, and it asks
+// that owner for the mode's end (ui/tree_edit.h); it writes none of them.
 #pragma once
 
 #include <atomic>

@@ -60,10 +60,10 @@ struct WeatherPush {
   friend bool operator==(const WeatherPush&, const WeatherPush&) = default;
 };
 
-// The tree edit mode as the shell read it before the step. The step takes the mode from it and
-// from what the presses did (a press that took nothing ends it, a picked tree starts it, Esc
-// ends it), so that the mode of the rest of the frame, its grab regions' among it, is the one
-// the shell then carries out.
+// The tree edit mode as its owner held it when the shell read it for the frame. The step alone
+// decides the frame's mode from it and from what the presses did (a press that took nothing ends
+// it, a picked tree starts it, Esc ends it), so that the mode of the rest of the frame, its grab
+// regions' among it, is the one the shell then carries out.
 struct TreeEditInput {
   bool mode = false;    // the shell's TREE_EDIT_MODE
   bool escape = false;  // Esc is down
@@ -116,7 +116,7 @@ struct World {
   std::optional<std::uint64_t> picked_tree;   // this frame's tree brought to the front by pick_tree, for the shell
   std::optional<HeldFigure> held;             // the figure the cursor carries
   HeldTree held_tree;                         // a tree being dragged or resized
-  bool tree_edit_mode = false;                // tree edit mode is on
+  bool tree_edit_mode = false;                // tree edit mode is on: this frame's, as the step decided it
   std::optional<Rect> foreground;             // the foreground window's frame, when in the input
   float weather_drift = 0;                    // steady wind from the weather
   float gustiness = 0;                        // extra turbulence from the weather
