@@ -1,9 +1,11 @@
 // settings.txt as another program, a broken disk or a hostile user leaves it: any bytes read as
 // text of whole UTF-8 lines, and a key set in them reads back as set, keeps every other line
 // and leaves each line of the file as it stood or gone with its key.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!korvel::utf8_valid(read.text)) std::abort();
   if (!read.text.empty() && read.text.back() != '\n') std::abort();
   if (read.text.find('\r') != std::string::npos) std::abort();
+  // NUL bytes, as a power cut leaves them, are never text to keep.
+  if (read.text.find('\0') != std::string::npos) std::abort();
+  const auto& bad = read.bad_line_keys;
+  if (std::adjacent_find(bad.begin(), bad.end(), std::greater_equal<>()) != bad.end()) std::abort();
   for (const std::string& key : read.unread_keys) {
     if (korvel::settings_text_get(read.text, key)) std::abort();  // a key with a readable line is read
+    if (!std::binary_search(bad.begin(), bad.end(), key)) std::abort();
   }
   // A writer's edit of the same text, as settings_read_for_write hands it on.
   const std::string set = korvel::settings_text_set(read.text, "snow", "icy");

@@ -45,17 +45,36 @@ FileRead read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes the bytes; false when any step failed.
 bool write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// How create_file_flushed ended.
+enum class CreateStatus : std::uint8_t {
+  Written,     // the file is new, holds the bytes and they are on the disk
+  NameTaken,   // something already has the name (a file, a folder, a link, a dangling one too)
+  NotCreated,  // the file could not be made for another reason
+  Failed,      // it was made, but a write or the flush failed: it may hold part of the bytes
+};
+
+struct CreateResult {
+  CreateStatus status = CreateStatus::Written;
+  std::uint32_t error = 0;  // the system's error code when it did not end Written
+};
+
 // Creates the file new (CREATE_NEW; O_EXCL with O_NOFOLLOW) and writes the bytes, which are on
 // the disk before it returns (FlushFileBuffers, fsync), so a rename after it never leaves an
 // empty file behind a power cut. Fails when anything already has the name, a link included, so
-// the bytes never go through a link someone else put there. False when any step failed; a file
-// it created may then hold part of the bytes.
-bool create_file_flushed(const std::filesystem::path& path, std::string_view bytes);
+// the bytes never go through a link someone else put there.
+CreateResult create_file_flushed(const std::filesystem::path& path, std::string_view bytes);
 
-// Deletes a file, or a link itself rather than what it points to; false when it is still
-// there. A file that is already gone counts as deleted, also when its folder is gone (or is a
-// file), on both systems.
-bool remove_file(const std::filesystem::path& path);
+enum class RemoveStatus : std::uint8_t {
+  Removed,  // the name is gone: it was deleted, or there was nothing by that name
+  Link,     // a link that this system deletes only through to what it names: left in place
+  Failed,   // it is still there (a folder, a file held open without delete sharing, ...)
+};
+
+// Deletes a file, or a link itself, never what a link names: on Windows the name is opened
+// without following a link, and a file that the system reached through one anyway (Wine shows
+// a Unix link as the file it names, and deletes that) is left. A file that is already gone
+// counts as deleted, also when its folder is gone (or is a file), on both systems.
+RemoveStatus remove_file(const std::filesystem::path& path);
 
 // Appends the bytes with one write in append mode, creating the file when missing, so lines
 // from several threads never interleave.

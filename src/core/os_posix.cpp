@@ -75,10 +75,10 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-bool write_with_flags(const std::filesystem::path& path, std::string_view bytes, int flags, bool flush = false) {
+bool write_with_flags(const std::filesystem::path& path, std::string_view bytes, int flags) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
   if (fd < 0) return false;
-  const bool ok = write_all(fd, bytes) && (!flush || ::fsync(fd) == 0);
+  const bool ok = write_all(fd, bytes);
   return ::close(fd) == 0 && ok;
 }
 
@@ -88,12 +88,22 @@ bool write_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_TRUNC);
 }
 
-bool create_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-  return write_with_flags(path, bytes, O_EXCL | O_NOFOLLOW, true);
+CreateResult create_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_EXCL | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    const auto e = static_cast<std::uint32_t>(errno);
+    return {e == EEXIST ? CreateStatus::NameTaken : CreateStatus::NotCreated, e};
+  }
+  std::uint32_t error = 0;
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0) error = static_cast<std::uint32_t>(errno);
+  if (::close(fd) != 0 && error == 0) error = static_cast<std::uint32_t>(errno);
+  return {error == 0 ? CreateStatus::Written : CreateStatus::Failed, error};
 }
 
-bool remove_file(const std::filesystem::path& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
+RemoveStatus remove_file(const std::filesystem::path& path) {
+  // unlink never follows a link: it deletes the link.
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return RemoveStatus::Removed;
+  return RemoveStatus::Failed;
 }
 
 bool append_file(const std::filesystem::path& path, std::string_view bytes) {

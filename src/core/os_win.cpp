@@ -48,6 +48,37 @@ bool write_handle(HANDLE h, std::string_view bytes) {
   return true;
 }
 
+// The full path the system gives an open handle, links on the way resolved, without its "\\?\" prefix.
+std::optional<std::wstring> final_path(HANDLE h) {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(n + 1);
+  }
+  if (buf.starts_with(L"\\\\?\\")) buf.erase(0, 4);
+  return buf;
+}
+
+// Whether the open file is the one by that name in that folder, and not one a link there led to.
+bool handle_has_name(HANDLE file, const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+  FileHandle dir(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!dir.ok()) return false;
+  const std::optional<std::wstring> in = final_path(dir.h);
+  const std::optional<std::wstring> got = final_path(file);
+  if (!in || !got) return false;
+  std::wstring expected = *in;
+  if (!expected.ends_with(L'\\')) expected += L'\\';
+  expected += path.filename().wstring();
+  return CompareStringOrdinal(expected.c_str(), -1, got->c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::optional<std::string> env_var(const char* name) {
@@ -108,18 +139,38 @@ bool write_file(const std::filesystem::path& path, std::string_view bytes) {
   return f.ok() && write_handle(f.h, bytes);
 }
 
-bool create_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+CreateResult create_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
   // CREATE_NEW never opens what is there; the reparse-point flag keeps even a dangling link
   // from being followed to a file of its choosing.
   FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  return f.ok() && write_handle(f.h, bytes) && FlushFileBuffers(f.h);
+  if (!f.ok()) {
+    const DWORD e = GetLastError();
+    const bool taken = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+    return {taken ? CreateStatus::NameTaken : CreateStatus::NotCreated, e};
+  }
+  if (!write_handle(f.h, bytes) || !FlushFileBuffers(f.h)) return {CreateStatus::Failed, GetLastError()};
+  return {};
 }
 
-bool remove_file(const std::filesystem::path& path) {
-  if (DeleteFileW(path.c_str())) return true;
-  const DWORD e = GetLastError();
-  return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+RemoveStatus remove_file(const std::filesystem::path& path) {
+  // Opened without following a link and deleted through this handle, so the name that was
+  // checked is the one that goes.
+  FileHandle f(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!f.ok()) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? RemoveStatus::Removed : RemoveStatus::Failed;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(f.h, FileAttributeTagInfo, &tag, sizeof tag)) return RemoveStatus::Failed;
+  if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveStatus::Failed;
+  // Windows opened a link itself (a reparse point). Wine shows a Unix link as the file it names
+  // and deletes that one: the handle's own path then differs from the name asked for.
+  if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !handle_has_name(f.h, path)) return RemoveStatus::Link;
+  FILE_DISPOSITION_INFO gone{TRUE};
+  return SetFileInformationByHandle(f.h, FileDispositionInfo, &gone, sizeof gone) ? RemoveStatus::Removed
+                                                                                   : RemoveStatus::Failed;
 }
 
 bool append_file(const std::filesystem::path& path, std::string_view bytes) {

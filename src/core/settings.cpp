@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <unordered_set>
 
@@ -117,12 +118,21 @@ constexpr std::string_view UTF16_BE_MARK = "\xFE\xFF";
 struct Decoded {
   std::string text;  // UTF-8, except lines that were not UTF-8 to begin with
   bool utf16 = false;
+  std::size_t nul_bytes = 0;  // dropped from the text
 };
 
-// The file's bytes as UTF-8 text without a mark. UTF-16 is converted (an unpaired surrogate
-// or a lone last byte becomes U+FFFD); UTF-8 stays byte for byte, lines that are not UTF-8
-// included, so a writer can keep them as they stand.
+// NUL bytes are no text, and no writer puts one there: a power cut can leave a file of nothing
+// else on NTFS, which kept would be written back in front of every later save.
+std::size_t drop_nul_bytes(std::string& text) {
+  if (std::memchr(text.data(), '\0', text.size()) == nullptr) return 0;
+  return static_cast<std::size_t>(std::erase(text, '\0'));
+}
+
+// The file's bytes as UTF-8 text without a mark and without NUL bytes. UTF-16 is converted (an
+// unpaired surrogate or a lone last byte becomes U+FFFD); UTF-8 stays byte for byte, lines that
+// are not UTF-8 included, so a writer can keep them as they stand.
 Decoded decode_settings(std::string bytes) {
+  Decoded d;
   const bool le = bytes.starts_with(UTF16_LE_MARK);
   if (le || bytes.starts_with(UTF16_BE_MARK)) {
     std::u16string units;
@@ -133,16 +143,41 @@ Decoded decode_settings(std::string bytes) {
       units.push_back(static_cast<char16_t>(le ? a | (b << 8) : (a << 8) | b));
     }
     if (bytes.size() % 2 != 0) units.push_back(u'\uFFFD');
-    return {narrow(units), true};
+    d.text = narrow(units);
+    d.utf16 = true;
+  } else {
+    if (bytes.starts_with(UTF8_MARK)) bytes.erase(0, UTF8_MARK.size());
+    d.text = std::move(bytes);
   }
-  if (bytes.starts_with(UTF8_MARK)) bytes.erase(0, UTF8_MARK.size());
-  return {std::move(bytes), false};
+  d.nul_bytes = drop_nul_bytes(d.text);
+  return d;
 }
 
-std::filesystem::path temp_settings_path() {
-  std::filesystem::path p = settings_path();
-  p.replace_extension("txt.tmp");
-  return p;
+// Temporary files: "settings.txt." and 16 lower-case hexadecimal digits, then ".tmp".
+constexpr std::string_view TEMP_PREFIX = "settings.txt.";
+constexpr std::string_view TEMP_SUFFIX = ".tmp";
+constexpr std::size_t TEMP_DIGITS = 16;
+// The one name of earlier versions.
+constexpr std::string_view OLD_TEMP_NAME = "settings.txt.tmp";
+// Fresh names tried before a write gives up: only a name someone made on purpose is taken.
+constexpr int TEMP_NAME_TRIES = 8;
+
+std::filesystem::path fresh_temp_path() {
+  std::random_device random;
+  const std::uint64_t v = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+  return data_dir() / fmt::format("{}{:016x}{}", TEMP_PREFIX, v, TEMP_SUFFIX);
+}
+
+std::string error_words(std::uint32_t error) { return fmt::format("{} {}", error, os::error_text(error)); }
+
+// Removes a temporary file of this store; nothing when it is gone, else the log line's end.
+std::optional<std::string> remove_temp(const SettingsFiles& files, const std::filesystem::path& path) {
+  switch (files.remove_file(path)) {
+    case os::RemoveStatus::Removed: return std::nullopt;
+    case os::RemoveStatus::Link: return std::string("is a link, left in place");
+    case os::RemoveStatus::Failed: break;
+  }
+  return std::string("cannot be removed");
 }
 
 }  // namespace
@@ -211,6 +246,7 @@ SettingsText settings_text_of(std::string bytes) {
   out.state = SettingsState::Read;
   out.utf16 = decoded.utf16;
   out.text.reserve(text.size());
+  out.nul_bytes = decoded.nul_bytes;
   std::unordered_set<std::string_view> bad_keys;
   std::size_t number = 0;
   const auto skip_line_end = [&text](std::size_t at) {
@@ -237,6 +273,8 @@ SettingsText settings_text_of(std::string bytes) {
     if (const auto key = line_key(line)) bad_keys.insert(*key);
   }
   if (!bad_keys.empty()) {
+    out.bad_line_keys.assign(bad_keys.begin(), bad_keys.end());
+    std::sort(out.bad_line_keys.begin(), out.bad_line_keys.end());
     // A key that also has a readable line is read from that one.
     LineSplit lines{out.text};
     while (auto line = lines.next()) {
@@ -271,6 +309,7 @@ constexpr std::size_t BAD_LINES_NAMED = 5;
 
 void log_what_was_not_used(const SettingsText& s) {
   if (s.utf16) log_line("settings: settings.txt is utf-16 text, read as such and saved as utf-8 from now on");
+  if (s.nul_bytes > 0) log_line(fmt::format("settings: settings.txt holds {} NUL bytes, not used and not saved", s.nul_bytes));
   for (std::size_t i = 0; i < s.bad_lines.size() && i < BAD_LINES_NAMED; ++i) {
     log_line(fmt::format("settings: line {} of settings.txt is not utf-8 text, not used", s.bad_lines[i]));
   }
@@ -351,19 +390,30 @@ std::optional<std::string> settings_read_for_write(const SettingsFiles& files) {
 }
 
 bool settings_write_locked(const std::string& text, const SettingsFiles& files) {
-  const std::filesystem::path tmp = temp_settings_path();
-  // One left by a failed rename, or a link someone put there: it goes, and the file is made
-  // new, so the bytes never land where the name pointed.
-  if (!files.remove_file(tmp)) {
-    log_line("settings: settings.txt.tmp is in the way and cannot be removed, change not saved");
-    return false;
+  // A name of its own each time, made new: a name someone else took, by a file or a link put
+  // there, is passed over and never written or deleted through.
+  std::filesystem::path tmp;
+  os::CreateResult made{os::CreateStatus::NameTaken};
+  for (int i = 0; i < TEMP_NAME_TRIES && made.status == os::CreateStatus::NameTaken; ++i) {
+    tmp = fresh_temp_path();
+    made = files.create_flushed(tmp, text);
   }
-  if (!files.create_flushed(tmp, text)) {
-    // What did reach the file is no settings file: nothing may ever rename it into place.
-    const bool removed = files.remove_file(tmp);
-    log_line(removed ? "settings: writing settings.txt.tmp failed"
-                     : "settings: writing settings.txt.tmp failed, and it could not be removed");
-    return false;
+  switch (made.status) {
+    case os::CreateStatus::Written:
+      break;
+    case os::CreateStatus::NameTaken:
+      log_line("settings: no free name for settings.txt.tmp, change not saved");
+      return false;
+    case os::CreateStatus::NotCreated:
+      log_line(fmt::format("settings: writing settings.txt.tmp failed: {}", error_words(made.error)));
+      return false;
+    case os::CreateStatus::Failed: {
+      // What did reach the file is no settings file: nothing may ever rename it into place.
+      const auto left = remove_temp(files, tmp);
+      log_line(fmt::format("settings: writing settings.txt.tmp failed{}: {}", left ? ", and it could not be removed" : "",
+                           error_words(made.error)));
+      return false;
+    }
   }
   std::uint32_t err = 0;
   const auto give_up = std::chrono::steady_clock::now() + RENAME_PATIENCE;
@@ -373,23 +423,53 @@ bool settings_write_locked(const std::string& text, const SettingsFiles& files) 
     if (std::chrono::steady_clock::now() >= give_up) break;
     std::this_thread::sleep_for(RENAME_PAUSE);
   }
-  log_line(fmt::format("settings: replacing settings.txt failed: {} {}", err, os::error_text(err)));
+  log_line(fmt::format("settings: replacing settings.txt failed: {}", error_words(err)));
+  // Its name is fresh: the next write would never take this one up.
+  if (const auto left = remove_temp(files, tmp)) {
+    log_line(fmt::format("settings: {} {}", path_text(tmp.filename()), *left));
+  }
   return false;
 }
 
-bool settings_edit(const std::function<std::string(const std::string&)>& edit) {
+bool settings_temp_name(std::string_view name) {
+  if (name == OLD_TEMP_NAME) return true;
+  if (name.size() != TEMP_PREFIX.size() + TEMP_DIGITS + TEMP_SUFFIX.size()) return false;
+  if (!name.starts_with(TEMP_PREFIX) || !name.ends_with(TEMP_SUFFIX)) return false;
+  const std::string_view digits = name.substr(TEMP_PREFIX.size(), TEMP_DIGITS);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void settings_remove_leftovers(const SettingsFiles& files) {
+  std::lock_guard lock(SETTINGS_LOCK);
+  const os::ProcessLock across(SETTINGS_PROCESS_LOCK, PROCESS_LOCK_BOUND);
+  if (!across.held()) {
+    log_line("settings: another process holds settings.txt, temporary files left by earlier runs stay");
+    return;
+  }
+  std::vector<std::filesystem::path> left;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(data_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = path_text(it->path().filename());
+    if (settings_temp_name(name)) left.push_back(it->path());
+  }
+  for (const std::filesystem::path& p : left) {
+    if (const auto why = remove_temp(files, p)) log_line(fmt::format("settings: {} {}", path_text(p.filename()), *why));
+  }
+}
+
+bool settings_edit(const std::function<std::string(const std::string&)>& edit, const SettingsFiles& files) {
   std::lock_guard lock(SETTINGS_LOCK);
   const os::ProcessLock across(SETTINGS_PROCESS_LOCK, PROCESS_LOCK_BOUND);
   if (!across.held()) {
     log_line("settings: another process holds settings.txt, change not saved");
     return false;
   }
-  const auto text = settings_read_for_write();
+  const auto text = settings_read_for_write(files);
   if (!text) return false;
-  return settings_write_locked(edit(*text));
+  return settings_write_locked(edit(*text), files);
 }
 
-bool settings_apply(std::span<const SettingsChange> changes) {
+bool settings_apply(std::span<const SettingsChange> changes, const SettingsFiles& files) {
   for (const SettingsChange& c : changes) {
     if (c.value && !settings_value_ok(c.key, *c.value)) return false;
   }
@@ -416,7 +496,7 @@ bool settings_apply(std::span<const SettingsChange> changes) {
       }
     }
     return out;
-  });
+  }, files);
 }
 
 void settings_set(std::string_view key, std::string_view value) {

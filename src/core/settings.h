@@ -61,6 +61,8 @@ struct SettingsText {
   bool utf16 = false;                    // the file was UTF-16 text
   std::vector<std::size_t> bad_lines;    // numbers (from 1) of the lines that are not UTF-8 text
   std::vector<std::string> unread_keys;  // keys whose only lines were among those
+  std::vector<std::string> bad_line_keys;  // the keys of all those lines, sorted, each once
+  std::size_t nul_bytes = 0;               // NUL bytes dropped (a power cut can leave a file of them)
   // The file's value of the key is unknown: it could not be read, or its line was not UTF-8.
   bool unread(std::string_view key) const;
 };
@@ -73,11 +75,12 @@ SettingsText settings_text_of(std::string bytes);
 struct SettingsFiles {
   os::FileRead (*read)(const std::filesystem::path& path) = os::read_file;
   // Creates the file new, fails when the name is taken, and has the bytes on the disk when it
-  // returns; false when any step failed, and a file it made may then hold part of the bytes.
-  bool (*create_flushed)(const std::filesystem::path& path, std::string_view bytes) = os::create_file_flushed;
+  // returns; a file it made and could not fill may hold part of the bytes.
+  os::CreateResult (*create_flushed)(const std::filesystem::path& path, std::string_view bytes) = os::create_file_flushed;
   std::uint32_t (*rename_replace)(const std::filesystem::path& from, const std::filesystem::path& to) =
       os::rename_replace;
-  bool (*remove_file)(const std::filesystem::path& path) = os::remove_file;
+  // Deletes a file or a link itself, never what a link names.
+  os::RemoveStatus (*remove_file)(const std::filesystem::path& path) = os::remove_file;
 };
 
 // Reads settings.txt once. No lock, no log line.
@@ -93,8 +96,8 @@ struct SettingsPatience {
 };
 
 // Start-up's one read: a file that cannot be read is tried again until the bound, and what
-// was not used of it is logged (the wait and its outcome, UTF-16 text, every line that is not
-// UTF-8 text).
+// was not used of it is logged (the wait and its outcome, UTF-16 text, NUL bytes, every line
+// that is not UTF-8 text).
 SettingsText settings_load_at_start(const SettingsFiles& files = {}, const SettingsPatience& patience = {});
 
 // The readers' text of settings_load: empty when the file is missing or cannot be read. No lock.
@@ -125,25 +128,36 @@ SettingsChange kept_setting(std::string_view key);
 // keys of its own.
 bool settings_value_ok(std::string_view key, std::string_view value);
 
-// Writes the text to a new settings.txt.tmp (one left behind, or a link put there, is removed
-// first, never written through), flushed to the disk, and renames it over settings.txt, so that
-// a power cut leaves the old file or the new one, never an empty one; the rename is retried
-// for a short while when a reader holds the file open. A failed write removes the part it left.
-// Call with SETTINGS_LOCK held. False (logged) when the file was not replaced.
+// Writes the text to a temporary file of a fresh name beside settings.txt, created new (a name
+// that is taken, by a file or a link, is passed over for another), flushed to the disk, and
+// renames it over settings.txt, so that a power cut leaves the old file or the new one, never an
+// empty one; the rename is retried for a short while when a reader holds the file open. A failed
+// write or rename removes the temporary file it made. Call with SETTINGS_LOCK held. False
+// (logged) when the file was not replaced.
 bool settings_write_locked(const std::string& text, const SettingsFiles& files = {});
+
+// Whether a file name in the data folder is one of a temporary file of the settings writes:
+// settings.txt.tmp, which earlier versions wrote, or the fresh names of this one.
+bool settings_temp_name(std::string_view name);
+
+// Removes the temporary files that writes of an earlier run left behind (a crash or a power cut
+// between the write and the rename), under both writer locks so that no write in progress loses
+// its own. A link among them is removed itself, never what it names, or left where the system
+// cannot (each such one is logged).
+void settings_remove_leftovers(const SettingsFiles& files = {});
 
 // The writer's read, under SETTINGS_LOCK: nothing (logged) when settings.txt exists but cannot
 // be read, so that no writer replaces it by a file of its own keys only. UTF-16 text is turned
-// into UTF-8; lines that are not UTF-8 text are kept as they stand.
+// into UTF-8; lines that are not UTF-8 text are kept as they stand, NUL bytes are dropped.
 std::optional<std::string> settings_read_for_write(const SettingsFiles& files = {});
 
 // One locked read-modify-write: reads the file, applies the edit, writes and renames once.
 // False when nothing was written (unreadable file, failed write or rename; each logged).
-bool settings_edit(const std::function<std::string(const std::string&)>& edit);
+bool settings_edit(const std::function<std::string(const std::string&)>& edit, const SettingsFiles& files = {});
 
 // Applies several set, remove and keep changes in one locked read-modify-write; refuses the
 // whole change when a value holds a line break.
-bool settings_apply(std::span<const SettingsChange> changes);
+bool settings_apply(std::span<const SettingsChange> changes, const SettingsFiles& files = {});
 
 // Replaces one key under SETTINGS_LOCK; failures are logged, not returned.
 void settings_set(std::string_view key, std::string_view value);

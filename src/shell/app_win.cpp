@@ -396,6 +396,7 @@ int run_app(const CommandLine& line) {
   read_settings(app);
   start_crash_reports(app);
   if (!take_single_instance(app)) return EXIT_ANOTHER_INSTANCE;
+  settings_remove_leftovers();
   if (finish_update_at_start(app)) return 0;
   // Before any window: a user who had the earlier version start with Windows keeps that.
   carry_over_autostart();

@@ -4,15 +4,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
 #include "core/os.h"
+#include "support/file_links.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 
@@ -178,6 +182,9 @@ TEST_F(SettingsFile, FilesAsWindowsToolsSaveThemAreRead) {
       {"snow=icy\n\xFF\xFE\nno key \x80 here\n\n\xC0=1\rlang=pl", "snow", "icy", {2, 3, 5}, {"\xC0"},
        "snow=icy\n\xFF\xFE\nno key \x80 here\n\xC0=1\nlang=pl\nx=1\n"},
       {"snow=icy\rlang=uk\r", "lang", "uk", {}, {}, "snow=icy\nlang=uk\nx=1\n"},
+      // As Notepad saves: each line end is one, so the lines keep their numbers.
+      {"snow=icy\r\ncity=K\xF6ln\r\nlang=pl\r\n\xC0=1\r\n\r\nauto=1\r\n\xFF\r\n", "auto", "1", {2, 4, 7},
+       {"city", "\xC0"}, "snow=icy\ncity=K\xF6ln\nlang=pl\n\xC0=1\nauto=1\n\xFF\nx=1\n"},
   };
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.written);
@@ -215,6 +222,31 @@ TEST_F(SettingsFile, AnUnreadableLineIsNamedOnceAtStart) {
   test::write_all(file(), utf16(u"snow=icy\n", true));
   (void)settings_load_at_start();
   EXPECT_TRUE(test::has_log_line("settings: settings.txt is utf-16 text, read as such and saved as utf-8 from now on"));
+}
+
+TEST_F(SettingsFile, NulBytesAreNamedOnceAndNeverWrittenBack) {
+  // A power cut can leave settings.txt as NUL bytes on NTFS, or a written part followed by them.
+  const struct {
+    std::string bytes;
+    std::size_t nuls;
+    const char* written;  // after settings_set("x", "1")
+  } cases[] = {
+      {std::string(4096, '\0'), 4096, "x=1\n"},
+      {"snow=icy\n" + std::string(512, '\0'), 512, "snow=icy\nx=1\n"},
+      {std::string(3, '\0') + "snow=icy\r\nlang=" + '\0' + "uk\n", 4, "snow=icy\nlang=uk\nx=1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::filesystem::remove(dir_.base() / "Korvel" / "korvel.log");
+    test::write_all(file(), c.bytes);
+    const SettingsText read = settings_load_at_start();
+    EXPECT_EQ(read.nul_bytes, c.nuls);
+    EXPECT_EQ(read.text.find('\0'), std::string::npos);
+    EXPECT_EQ(test::log_texts(), std::vector<std::string>{fmt::format(
+                                     "settings: settings.txt holds {} NUL bytes, not used and not saved", c.nuls)});
+    settings_set("x", "1");
+    EXPECT_EQ(test::read_all(file()), c.written);
+  }
 }
 
 TEST_F(SettingsFile, KeptKeysMoveWithTheirLinesAsTheyStand) {
@@ -278,22 +310,51 @@ TEST_F(SettingsFile, ApplyActsAsEachChangeInTurn) {
   }
 }
 
-// The store's file calls as a test sees them, for the fake that stands in for the system's.
+// The store's file calls as a test sees them, for the fake that stands in for the system's. A
+// fresh temporary name shows as "<fresh1>", "<fresh2>", ... in the order the names came.
 struct FileCalls {
   std::vector<std::string> calls;  // "create_flushed <name>", "rename <name> <name>", "remove <name>"
-  bool fail_write = false;         // the write leaves part of the bytes and fails
+  std::vector<std::string> fresh;  // the fresh names, in order
+  bool fail_read = false;          // settings.txt is there but cannot be read
+  bool fail_write = false;         // the write leaves part of the bytes and fails as a full disk does
   bool fail_create = false;        // the file cannot even be made
+  bool plant_file = false;         // someone makes a file by the next fresh name just before the store
+  std::optional<std::filesystem::path> plant_link;  // ... or a link by it to this file
 };
 FileCalls g_file_calls;
 
-std::string name_of(const std::filesystem::path& p) { return p.filename().string(); }
+#ifdef _WIN32
+constexpr std::uint32_t DISK_FULL = 112;     // ERROR_DISK_FULL
+constexpr std::uint32_t ACCESS_DENIED = 5;   // ERROR_ACCESS_DENIED
+#else
+constexpr std::uint32_t DISK_FULL = ENOSPC;
+constexpr std::uint32_t ACCESS_DENIED = EACCES;
+#endif
 
-bool fake_create_flushed(const std::filesystem::path& path, std::string_view bytes) {
+std::string name_of(const std::filesystem::path& p) {
+  const std::string name = p.filename().string();
+  if (name == "settings.txt.tmp" || !settings_temp_name(name)) return name;
+  auto& fresh = g_file_calls.fresh;
+  auto it = std::find(fresh.begin(), fresh.end(), name);
+  if (it == fresh.end()) it = fresh.insert(fresh.end(), name);
+  return fmt::format("<fresh{}>", it - fresh.begin() + 1);
+}
+
+os::FileRead fake_read(const std::filesystem::path& path) {
+  if (g_file_calls.fail_read) return {os::ReadStatus::Failed, {}};
+  return os::read_file(path);
+}
+
+os::CreateResult fake_create_flushed(const std::filesystem::path& path, std::string_view bytes) {
   g_file_calls.calls.push_back("create_flushed " + name_of(path));
-  if (g_file_calls.fail_create) return false;
+  if (std::exchange(g_file_calls.plant_file, false)) test::write_all(path, "someone else's\n");
+  if (const auto victim = std::exchange(g_file_calls.plant_link, std::nullopt)) {
+    EXPECT_TRUE(test::make_link(path, *victim));
+  }
+  if (g_file_calls.fail_create) return {os::CreateStatus::NotCreated, ACCESS_DENIED};
   if (g_file_calls.fail_write) {
-    test::write_all(path, std::string(bytes.substr(0, bytes.size() / 2)));  // as a full disk leaves it
-    return false;
+    test::write_all(path, std::string(bytes.substr(0, bytes.size() / 2)));
+    return {os::CreateStatus::Failed, DISK_FULL};
   }
   return os::create_file_flushed(path, bytes);
 }
@@ -303,95 +364,180 @@ std::uint32_t fake_rename(const std::filesystem::path& from, const std::filesyst
   return os::rename_replace(from, to);
 }
 
-bool fake_remove(const std::filesystem::path& path) {
+os::RemoveStatus fake_remove(const std::filesystem::path& path) {
   g_file_calls.calls.push_back("remove " + name_of(path));
   return os::remove_file(path);
 }
 
+const SettingsFiles FAKE_FILES{fake_read, fake_create_flushed, fake_rename, fake_remove};
+
+bool write_locked(const std::string& text) {
+  std::lock_guard lock(SETTINGS_LOCK);
+  return settings_write_locked(text, FAKE_FILES);
+}
+
+// The names of the data folder's temporary settings files.
+std::vector<std::string> temp_files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (settings_temp_name(e.path().filename().string())) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(SettingsFile, WriteFlushesBeforeTheRenameAndAFailedWriteLeavesNoPart) {
-  const SettingsFiles fake{os::read_file, fake_create_flushed, fake_rename, fake_remove};
   test::write_all(file(), "snow=icy\n");
-  const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
-
   g_file_calls = {};
-  {
-    std::lock_guard lock(SETTINGS_LOCK);
-    EXPECT_TRUE(settings_write_locked("snow=wet_sticky\n", fake));
-  }
-  // The only write makes the file new and flushes it, and the rename comes after it returned.
-  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"remove settings.txt.tmp", "create_flushed settings.txt.tmp",
-                                                           "rename settings.txt.tmp settings.txt"}));
+  EXPECT_TRUE(write_locked("snow=wet_sticky\n"));
+  // The only write makes a file of a fresh name and flushes it, and the rename comes after it
+  // returned.
+  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"create_flushed <fresh1>", "rename <fresh1> settings.txt"}));
   EXPECT_EQ(test::read_all(file()), "snow=wet_sticky\n");
 
-  g_file_calls = {};
+  g_file_calls.calls.clear();
   g_file_calls.fail_write = true;
-  {
-    std::lock_guard lock(SETTINGS_LOCK);
-    EXPECT_FALSE(settings_write_locked("snow=dry_powder\nlang=pl\n", fake));
-  }
-  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"remove settings.txt.tmp", "create_flushed settings.txt.tmp",
-                                                           "remove settings.txt.tmp"}));
-  EXPECT_FALSE(std::filesystem::exists(tmp));
+  EXPECT_FALSE(write_locked("snow=dry_powder\nlang=pl\n"));
+  // Each write has a name of its own, and a failed one takes its part away again.
+  EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"create_flushed <fresh2>", "remove <fresh2>"}));
+  EXPECT_EQ(temp_files_in(dir_.base() / "Korvel"), std::vector<std::string>{});
   EXPECT_EQ(test::read_all(file()), "snow=wet_sticky\n");
-  EXPECT_NE(test::read_all(dir_.base() / "Korvel" / "korvel.log").find("settings: writing settings.txt.tmp failed"),
-            std::string::npos);
+  // The line says why, as the system puts it.
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{fmt::format("settings: writing settings.txt.tmp failed: {} {}",
+                                                                    DISK_FULL, os::error_text(DISK_FULL))});
 }
 
 TEST_F(SettingsFile, AFileThatIsAlreadyGoneCountsAsRemoved) {
   // Both systems: a missing file, one in a missing folder, and one below a file.
   test::write_all(dir_.base() / "a file", "x");
-  EXPECT_TRUE(os::remove_file(dir_.base() / "never there"));
-  EXPECT_TRUE(os::remove_file(dir_.base() / "no folder" / "never there"));
-  EXPECT_TRUE(os::remove_file(dir_.base() / "a file" / "never there"));
-  EXPECT_TRUE(os::remove_file(dir_.base() / "a file"));
+  EXPECT_EQ(os::remove_file(dir_.base() / "never there"), os::RemoveStatus::Removed);
+  EXPECT_EQ(os::remove_file(dir_.base() / "no folder" / "never there"), os::RemoveStatus::Removed);
+  EXPECT_EQ(os::remove_file(dir_.base() / "a file" / "never there"), os::RemoveStatus::Removed);
+  EXPECT_EQ(os::remove_file(dir_.base() / "a file"), os::RemoveStatus::Removed);
   EXPECT_FALSE(std::filesystem::exists(dir_.base() / "a file"));
+  std::filesystem::create_directories(dir_.base() / "a folder");
+  EXPECT_EQ(os::remove_file(dir_.base() / "a folder"), os::RemoveStatus::Failed);
 
-  // So a write that failed before its temporary file existed says only that.
-  const SettingsFiles fake{os::read_file, fake_create_flushed, fake_rename, fake_remove};
+  // So a write that failed before its temporary file existed removes nothing and says only why.
   g_file_calls = {};
   g_file_calls.fail_create = true;
-  {
-    std::lock_guard lock(SETTINGS_LOCK);
-    EXPECT_FALSE(settings_write_locked("snow=icy\n", fake));
-  }
-  EXPECT_EQ(test::log_texts(), std::vector<std::string>{"settings: writing settings.txt.tmp failed"});
+  EXPECT_FALSE(write_locked("snow=icy\n"));
+  EXPECT_EQ(g_file_calls.calls, std::vector<std::string>{"create_flushed <fresh1>"});
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{fmt::format("settings: writing settings.txt.tmp failed: {} {}",
+                                                                    ACCESS_DENIED, os::error_text(ACCESS_DENIED))});
 }
 
-TEST_F(SettingsFile, ATemporaryFileInTheWayIsReplacedNotWrittenThrough) {
-  const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
+TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplacedWhereTheReplaceWouldWork) {
+  // Only the read fails here: read as empty text, any change would write a file of the changed
+  // keys alone over the user's.
+  test::write_all(file(), "snow=icy\nlang=uk\n");
+  const SettingsChange change{"intensity", "3"};
+  g_file_calls = {};
+  g_file_calls.fail_read = true;
+  EXPECT_FALSE(settings_apply({&change, 1}, FAKE_FILES));
+  EXPECT_EQ(test::read_all(file()), "snow=icy\nlang=uk\n");
+  EXPECT_EQ(g_file_calls.calls, std::vector<std::string>{});
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{"settings: settings.txt cannot be read, change not saved"});
+  // The same calls with the read back replace it.
+  g_file_calls.fail_read = false;
+  EXPECT_TRUE(settings_apply({&change, 1}, FAKE_FILES));
+  EXPECT_EQ(test::read_all(file()), "snow=icy\nlang=uk\nintensity=3\n");
+}
+
+TEST_F(SettingsFile, ANameSomeoneElseTookIsPassedOverNeitherWrittenNorDeleted) {
   test::write_all(file(), "snow=icy\n");
-  // One left by a rename that failed, longer than the new text.
-  test::write_all(tmp, std::string(4096, '#'));
-  settings_set("lang", "pl");
-  EXPECT_EQ(test::read_all(file()), "snow=icy\nlang=pl\n");
-  EXPECT_FALSE(std::filesystem::exists(tmp));
-#ifndef _WIN32
-  // A link to a file of someone else's: it is removed, the file it names stays as it was.
   const std::filesystem::path victim = dir_.base() / "victim.txt";
   test::write_all(victim, "mine\n");
-  std::filesystem::create_symlink(victim, tmp);
-  settings_set("snow", "fresh");
-  EXPECT_EQ(test::read_all(victim), "mine\n");
-  EXPECT_EQ(test::read_all(file()), "lang=pl\nsnow=fresh\n");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
-  // A dangling one is no way in either.
-  std::filesystem::create_symlink(dir_.base() / "made through the link", tmp);
-  settings_set("snow", "icy");
-  EXPECT_FALSE(std::filesystem::exists(dir_.base() / "made through the link"));
-  EXPECT_EQ(settings_get("snow"), "icy");
-  // One put there between the removal and the write: the write fails rather than follow it.
-  const SettingsFiles racing{os::read_file, os::create_file_flushed, os::rename_replace, [](const std::filesystem::path& p) {
-                               const bool removed = os::remove_file(p);
-                               std::filesystem::create_symlink(p.parent_path().parent_path() / "victim.txt", p);
-                               return removed;
-                             }};
-  {
-    std::lock_guard lock(SETTINGS_LOCK);
-    EXPECT_FALSE(settings_write_locked("snow=dry_powder\n", racing));
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link to another file" : "a file");
+    g_file_calls = {};
+    g_file_calls.plant_file = !link;
+    if (link) g_file_calls.plant_link = victim;
+    const std::string text = link ? "snow=fresh\n" : "snow=settled\n";
+    EXPECT_TRUE(write_locked(text));
+    EXPECT_EQ(g_file_calls.calls, (std::vector<std::string>{"create_flushed <fresh1>", "create_flushed <fresh2>",
+                                                             "rename <fresh2> settings.txt"}));
+    EXPECT_EQ(test::read_all(file()), text);
+    EXPECT_EQ(test::read_all(victim), "mine\n");
+    ASSERT_EQ(g_file_calls.fresh.size(), 2u);
+    const std::filesystem::path taken = dir_.base() / "Korvel" / g_file_calls.fresh[0];
+    if (link) {
+      EXPECT_TRUE(test::is_link(taken));
+    } else {
+      EXPECT_EQ(test::read_all(taken), "someone else's\n");
+    }
   }
-  EXPECT_EQ(test::read_all(victim), "mine\n");
-  EXPECT_EQ(settings_get("snow"), "icy");
+}
+
+TEST_F(SettingsFile, TemporaryFilesOfEarlierRunsGoWithoutALinkBeingFollowed) {
+  const std::filesystem::path folder = dir_.base() / "Korvel";
+  const std::filesystem::path victim = dir_.base() / "victim.txt";
+  const std::filesystem::path through = dir_.base() / "made through the link";
+  test::write_all(victim, "mine\n");
+  test::write_all(file(), "snow=icy\n");
+  // The one name earlier versions wrote: a link to another file there, or one that names
+  // nothing yet, is the way in that the fixed name gave.
+  enum class Kind { File, Link, Dangling };
+  struct Leftover {
+    std::string name;
+    Kind kind;
+  };
+  const Leftover cases[] = {
+      {"settings.txt.tmp", Kind::File},
+      {"settings.txt.tmp", Kind::Link},
+      {"settings.txt.tmp", Kind::Dangling},
+      {"settings.txt.0123456789abcdef.tmp", Kind::File},
+      {"settings.txt.0123456789abcdef.tmp", Kind::Link},
+  };
+  for (const Leftover& c : cases) {
+    SCOPED_TRACE(c.name + (c.kind == Kind::File ? " file" : c.kind == Kind::Link ? " link" : " dangling link"));
+    std::filesystem::remove(folder / "korvel.log");
+    const std::filesystem::path left = folder / c.name;
+    switch (c.kind) {
+      case Kind::File: test::write_all(left, "snow=half a write\n"); break;
+      case Kind::Link: ASSERT_TRUE(test::make_link(left, victim)); break;
+      case Kind::Dangling: ASSERT_TRUE(test::make_link(left, through)); break;
+    }
+    // Files that only look alike are someone else's.
+    test::write_all(folder / "settings.txt.backup.tmp", "kept\n");
+    g_file_calls = {};
+    settings_remove_leftovers(FAKE_FILES);
+#ifdef _WIN32
+    // Wine shows a Unix link as the file it names, and every delete there deletes that file: the
+    // link stays, and says so. One that names nothing it does not show at all.
+    const bool seen = c.kind != Kind::Dangling;
+#else
+    const bool seen = true;
 #endif
+    EXPECT_EQ(g_file_calls.calls, seen ? std::vector<std::string>{"remove " + name_of(left)} : std::vector<std::string>{});
+#ifdef _WIN32
+    if (c.kind == Kind::File) {
+      EXPECT_FALSE(std::filesystem::exists(left));
+      EXPECT_EQ(test::log_texts(), std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(test::is_link(left));
+      if (c.kind == Kind::Link) {
+        EXPECT_EQ(test::log_texts(), std::vector<std::string>{"settings: " + c.name + " is a link, left in place"});
+      }
+    }
+#else
+    EXPECT_FALSE(test::is_link(left));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_EQ(test::log_texts(), std::vector<std::string>{});
+#endif
+    EXPECT_EQ(test::read_all(victim), "mine\n");
+    EXPECT_EQ(test::read_all(folder / "settings.txt.backup.tmp"), "kept\n");
+    // Writes go by fresh names whatever stays.
+    settings_set("snow", "fresh");
+    EXPECT_EQ(test::read_all(file()), "snow=fresh\n");
+    settings_set("snow", "icy");
+    EXPECT_EQ(test::read_all(victim), "mine\n");
+    EXPECT_FALSE(std::filesystem::exists(through));
+    // A link that stays goes by the system's own hand: through Wine it would take the victim along.
+    if (test::is_link(left)) {
+      ASSERT_TRUE(test::remove_link(left));
+    }
+  }
 }
 
 #ifndef _WIN32
@@ -399,7 +545,7 @@ TEST_F(SettingsFile, AFullDiskLeavesTheFileAndNoTemporaryOne) {
   // The system's own calls, with the files this process may write held to a few bytes, as a
   // full disk holds them: the temporary file's write fails part-way.
   test::write_all(file(), "snow=icy\n");
-  const std::filesystem::path tmp = dir_.base() / "Korvel" / "settings.txt.tmp";
+  const std::filesystem::path folder = dir_.base() / "Korvel";
   const auto write_on_a_full_disk = [&] {
     signal(SIGXFSZ, SIG_IGN);
     rlimit small{};
@@ -407,8 +553,11 @@ TEST_F(SettingsFile, AFullDiskLeavesTheFileAndNoTemporaryOne) {
     setrlimit(RLIMIT_FSIZE, &small);
     settings_set("snow", "a value that is longer than sixteen bytes");
     const bool kept = test::read_all(file()) == "snow=icy\n";
-    const bool no_tmp = !std::filesystem::exists(std::filesystem::symlink_status(tmp));
-    std::_Exit(kept && no_tmp ? 0 : 1);
+    const bool no_tmp = temp_files_in(folder).empty();
+    // The reason the store logs (the log cannot be written here either) is the failed write's.
+    const os::CreateResult r = os::create_file_flushed(folder / "part", "more than sixteen bytes of text");
+    const bool told = r.status == os::CreateStatus::Failed && r.error == EFBIG;
+    std::_Exit(kept && no_tmp && told ? 0 : 1);
   };
   EXPECT_EXIT(write_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
   settings_set("snow", "fresh");

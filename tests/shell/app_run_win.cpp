@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "support/desktop_win.h"
+#include "support/file_links.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
@@ -72,6 +73,26 @@ TEST_F(KorvelRun, ExitAfterLogsTheStartLineThenElapsedThenQuit) {
   const long long waited = log[log.size() - 3].time - start->time;
   EXPECT_GE(waited, 2);
   EXPECT_LE(waited, 12);
+}
+
+TEST_F(KorvelRun, TemporarySettingsFilesOfAnEarlierRunGoAtTheStartWithoutALinkBeingFollowed) {
+  const std::filesystem::path folder = dir_.base() / "Korvel";
+  const std::filesystem::path victim = dir_.base() / "victim.txt";
+  const std::filesystem::path half = folder / "settings.txt.0123456789abcdef.tmp";
+  test::write_all(victim, "mine\n");
+  test::write_all(folder / "settings.txt", "snow=icy\n");
+  test::write_all(half, "snow=wet\n");  // a crash between a write and its rename
+  ASSERT_TRUE(test::make_link(folder / "settings.txt.tmp", victim));
+  const UniqueHandle p = start_korvel(L"--cpu --exit-after 1");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(wait_exit(p, 60000), std::optional<DWORD>(0));
+  EXPECT_FALSE(std::filesystem::exists(half));
+  EXPECT_EQ(test::read_all(victim), "mine\n");
+  EXPECT_EQ(test::read_all(folder / "settings.txt"), "snow=icy\n");
+  // Wine shows the link as the file it names and would delete that: it stays, and says so.
+  EXPECT_TRUE(test::is_link(folder / "settings.txt.tmp"));
+  EXPECT_TRUE(test::has_log_line("settings: settings.txt.tmp is a link, left in place"));
+  ASSERT_TRUE(test::remove_link(folder / "settings.txt.tmp"));
 }
 
 // The prefix says Windows 10, as the program's users mostly have it: square window corners. A

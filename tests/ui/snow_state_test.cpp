@@ -69,7 +69,10 @@ TEST(SnowState, ASaveKeepsWhatTheProgramNeverRead) {
     const test::ScopedDataDir dir;
     test::write_all(settings_path(), c.at_start);
     SettingsText start = settings_load();
-    if (c.state == SettingsState::Unreadable) start = SettingsText{SettingsState::Unreadable, {}, false, {}, {}};
+    if (c.state == SettingsState::Unreadable) {
+      start = {};
+      start.state = SettingsState::Unreadable;
+    }
     const SavedRead read = read_saved_state(start);
     UiFlags flags;
     restore_snow_flags(read.saved, flags);
