@@ -53,15 +53,21 @@ void log_dropped(CaptureResult result) {
 
 bool reports_enabled_in(std::string_view settings_text) {
   const std::vector<std::string> values = settings_text_get_all(settings_text, "reports");
-  return std::find(values.begin(), values.end(), "0") == values.end();
+  return std::all_of(values.begin(), values.end(), [](const std::string& v) { return v == "1"; });
 }
 
 bool reports_enabled(const SettingsText& settings) {
   if (settings.state == SettingsState::Unreadable) return false;
-  for (const std::string& v : settings_text_get_all(settings.text, "reports")) {
-    if (v != "0" && v != "1") log_bad_setting("settings", "reports", v, "1");
-  }
+  const auto& bad = settings.bad_line_keys;
+  if (std::binary_search(bad.begin(), bad.end(), "reports")) return false;
   return reports_enabled_in(settings.text);
+}
+
+bool reports_enabled_at_start(const SettingsText& settings) {
+  for (const std::string& v : settings_text_get_all(settings.text, "reports")) {
+    if (v != "0" && v != "1") log_bad_setting("settings", "reports", v, "0");
+  }
+  return reports_enabled(settings);
 }
 
 ReportsGuard::ReportsGuard(std::shared_ptr<ReportClient> client) : client_(std::move(client)) {}

@@ -15,17 +15,23 @@
 
 namespace korvel {
 
-// Off exactly when some line of the settings text has the key reports and the value 0, each
-// trimmed as every key is (so "reports = 0" counts too).
+// On only while every line of the key reports holds the value 1, trimmed as every key is, or no
+// line has the key: any other value (0, "no", "off", a typing slip) is a choice not understood,
+// and counts as the no it may be. A later line of 1 does not undo an earlier 0: the user who
+// added a 0 meant it.
 bool reports_enabled_in(std::string_view settings_text);
 
 struct SettingsText;
 
-// reports_enabled_in of settings.txt as start-up read it, with one log line for a value other
-// than 0 and 1. A missing file means on; one that is there but cannot be read means off, since
-// the user's choice is unknown and a report says what went wrong on the user's computer. The
-// choice is made once per start.
+// The crash-reports choice of settings.txt as read: reports_enabled_in of its text, and off while
+// the file cannot be read or a reports line is not UTF-8 text, since the user's choice is then
+// unknown and a report says what went wrong on the user's computer. A missing file means on.
+// The crash-report start and the settings window both go by it.
 bool reports_enabled(const SettingsText& settings);
+
+// reports_enabled, with one log line for each reports value other than 0 and 1: start-up's call,
+// made once per run.
+bool reports_enabled_at_start(const SettingsText& settings);
 
 // The handle of the running client. Dropping it flushes what is queued (at most the shutdown
 // time-out) and stops the sender.

@@ -173,7 +173,7 @@ void hand_over_shell_services(AppStart& app) {
 
 void read_settings(AppStart& app) { app.settings = settings_load_at_start(); }
 
-void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled(app.settings)); }
+void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled_at_start(app.settings)); }
 
 // False when another instance holds the mutex.
 bool take_single_instance(AppStart& app) {

@@ -15,7 +15,7 @@ Locked<std::optional<bool>> REPORTS_AT_OPEN;
 
 std::atomic<bool> HIGH_CONTRAST{false};
 
-SettingsChoices load_settings_choices() { return settings_choices_from(settings_read(), autostart_enabled()); }
+SettingsChoices load_settings_choices() { return settings_choices_from(settings_load(), autostart_enabled()); }
 
 std::optional<bool> reports_at_open() { return REPORTS_AT_OPEN.copy(); }
 

@@ -11,6 +11,7 @@
 #include "render/renderer_origin.h"
 #include "reports/reports.h"
 #include "ui/settings_controls.h"
+#include "update/update_check.h"
 
 namespace korvel {
 namespace {
@@ -115,14 +116,15 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-SettingsChoices settings_choices_from(std::string_view text, bool autostart) {
+SettingsChoices settings_choices_from(const SettingsText& settings, bool autostart) {
+  const std::string_view text = settings.text;
   SettingsChoices c;
   const std::optional<std::string> wallpaper = settings_text_get(text, "wallpaper");
   c.wallpaper = wallpaper_item(wallpaper ? std::optional<std::string_view>(*wallpaper) : std::nullopt);
   if (const std::optional<std::string> lang = settings_text_get(text, "lang")) c.lang = lang_from_code(*lang);
-  c.reports = reports_enabled_in(text);
+  c.reports = reports_enabled(settings);
   c.autostart = autostart;
-  c.updates = settings_text_get(text, "updates") != "0";
+  c.updates = automatic_updates_on(settings);
   return c;
 }
 

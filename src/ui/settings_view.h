@@ -31,8 +31,11 @@ struct SettingsChoices {
   friend bool operator==(const SettingsChoices&, const SettingsChoices&) = default;
 };
 
-// The choices a settings text holds; autostart comes from where it is stored.
-SettingsChoices settings_choices_from(std::string_view settings_text, bool autostart);
+struct SettingsText;
+
+// The choices settings.txt as read holds, crash reports and automatic updates as the program
+// treats them (off where the choice cannot be told); autostart comes from where it is stored.
+SettingsChoices settings_choices_from(const SettingsText& settings, bool autostart);
 
 struct UpdateLine {
   UpdateState state = UpdateState::Idle;

@@ -100,12 +100,8 @@ void publish(const ReleaseSummary& summary, UpdateState state) {
   });
 }
 
-// Automatic updates are off, or may be: while another program holds settings.txt (or the
-// updates line is not UTF-8 text) a "0" in it cannot be seen, and the user's no must still hold.
-bool automatic_updates_withheld() {
-  const SettingsText settings = settings_load();
-  return settings.unread("updates") || settings_text_get(settings.text, "updates") == "0";
-}
+// Read again at each use: the settings window changes the choice during the run.
+bool automatic_updates_withheld() { return !automatic_updates_on(settings_load()); }
 
 // The announce-only rule: the release may not be downloaded and installed here.
 bool announce_only(UpdateEnv& env, const Release& release) {
@@ -122,6 +118,14 @@ void remove_quietly(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool automatic_updates_on(const SettingsText& settings) {
+  // While another program holds settings.txt (or the updates line is not UTF-8 text) a "0" in it
+  // cannot be seen.
+  if (settings.unread("updates")) return false;
+  const std::optional<std::string> value = settings_text_get(settings.text, "updates");
+  return !value || *value == "1";
+}
 
 UpdateEnv& system_update_env() {
   static SystemUpdateEnv env;

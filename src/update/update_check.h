@@ -26,6 +26,15 @@ constexpr std::uint32_t DOWNLOAD_TIME_LIMIT_S = 600;
 // that hangs anyway.
 constexpr std::chrono::seconds CURL_OVERRUN{30};
 
+struct SettingsText;
+
+// Whether the updates choice of settings.txt as read lets the program check and download by
+// itself: "1" or no line. "0", a value not understood, an updates line that is not UTF-8 text
+// and a file that cannot be read all withhold it (checks only when asked, a release announced
+// but never downloaded or installed): the user's no must hold where it cannot be told apart.
+// The worker, the start-up install and the settings window all go by it.
+bool automatic_updates_on(const SettingsText& settings);
+
 class UpdateEnv {
  public:
   // The system time, in hundred nanoseconds since 1601.

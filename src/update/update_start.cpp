@@ -16,6 +16,7 @@
 #include "update/feed_contents.h"
 #include "update/install.h"
 #include "update/trust.h"
+#include "update/update_check.h"
 #include "update/update_notices.h"
 #include "update/update_paths.h"
 
@@ -178,9 +179,10 @@ bool update_at_start(const StartEnv& env) {
 
   sweep_updates_folder(env);
 
-  const std::optional<std::string> updates = settings_get("updates");
-  if (updates && *updates != "0" && *updates != "1") log_bad_setting("settings", "updates", *updates, "1");
-  if (updates != "0" && !env.args.updated_from) {
+  const SettingsText settings = settings_load();
+  const std::optional<std::string> updates = settings_text_get(settings.text, "updates");
+  if (updates && *updates != "0" && *updates != "1") log_bad_setting("settings", "updates", *updates, "0");
+  if (automatic_updates_on(settings) && !env.args.updated_from) {
     if (env.install_at_launch && env.install_at_launch()) return true;
   }
   return false;

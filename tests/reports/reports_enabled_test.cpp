@@ -9,7 +9,7 @@
 namespace korvel {
 namespace {
 
-TEST(ReportsEnabled, OffOnlyForTheValueZero) {
+TEST(ReportsEnabled, OnOnlyForTheValueOneOrNoLine) {
   const struct {
     const char* text;
     bool on;
@@ -22,9 +22,18 @@ TEST(ReportsEnabled, OffOnlyForTheValueZero) {
       {"reports = 0\n", false},
       {"\treports\t=\t0\r", false},
       {"reports=1\nreports=0\n", false},
-      {"reports=00\n", true},
-      {"reports=off\n", true},
+      // A 0 anywhere holds: a later line of 1 does not undo it.
+      {"reports=0\nreports=1\n", false},
+      {"reports=0\nsnow=icy\nreports = 1\nreports=1\n", false},
+      // A no the program does not understand is a no.
+      {"reports=00\n", false},
+      {"reports=off\n", false},
+      {"reports=no\n", false},
+      {"reports=false\n", false},
+      {"reports=\n", false},
+      {"reports=1\nreports=off\n", false},
       {"reports=1\n", true},
+      {" reports = 1 \nreports=1\n", true},
       {"xreports=0\n", true},
   };
   for (const auto& c : cases) EXPECT_EQ(reports_enabled_in(c.text), c.on) << c.text;
@@ -40,9 +49,19 @@ TEST(ReportsEnabled, ReadsSettingsTxtAndMeansOnWithoutIt) {
   EXPECT_FALSE(reports_enabled(settings_load()));
   test::write_all(settings_path(), "city=K\xf6ln\nreports=0\n");
   EXPECT_FALSE(reports_enabled(settings_load()));
-  test::write_all(settings_path(), "reports=off\n");
+  // A reports line that is not UTF-8 text may hold the no: off, also beside a readable 1.
+  for (const char* text : {"reports=0\xa0\n", "reports=1\nreports=\xff\n", "reports\xff=1\nreports=1\n"}) {
+    test::write_all(settings_path(), text);
+    EXPECT_EQ(reports_enabled(settings_load()), std::string_view(text).starts_with("reports\xff")) << text;
+  }
+  test::write_all(settings_path(), "reports=1\n");
   EXPECT_TRUE(reports_enabled(settings_load()));
-  EXPECT_TRUE(test::has_log_line("settings: bad value \"off\" for reports, using 1"));
+  // Only start-up names a value it does not understand, in the words used for every key.
+  test::write_all(settings_path(), "reports=off\n");
+  EXPECT_FALSE(reports_enabled(settings_load()));
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{});
+  EXPECT_FALSE(reports_enabled_at_start(settings_load()));
+  EXPECT_EQ(test::log_texts(), std::vector<std::string>{"settings: bad value \"off\" for reports, using 0"});
 }
 
 TEST(ReportsEnabled, OffWhileSettingsTxtCannotBeRead) {

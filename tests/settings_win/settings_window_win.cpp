@@ -166,15 +166,18 @@ TEST_F(SettingsWindowTest, ClicksAreSavedByteForByte) {
 }
 
 TEST_F(SettingsWindowTest, DamagedSettingsOpenWithTheDefaultsAndLoseNoKey) {
-  const std::string damaged = "lang=en\n=broken\nwallpaper=mars\nupdates=maybe\nsnow=slush\nintensity=99\nnoequals\n";
+  const std::string damaged =
+      "lang=en\n=broken\nwallpaper=mars\nupdates=maybe\nreports=off\nsnow=slush\nintensity=99\nnoequals\n";
   const HWND w = open(damaged);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(SendMessageW(ctl(w, C::Wallpaper), CB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(SendMessageW(ctl(w, C::Updates), BM_GETCHECK, 0, 0), BST_CHECKED);
+  // An updates or reports value it does not understand may be a no: the program downloads
+  // nothing and sends no report then, and the boxes say so.
+  EXPECT_EQ(SendMessageW(ctl(w, C::Updates), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(ctl(w, C::Reports), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   click(w, C::Maximized);
   const std::string after = test::read_all(settings_path());
-  EXPECT_EQ(after, "lang=en\n=broken\nwallpaper=mars\nupdates=maybe\nsnow=slush\nintensity=99\nnoequals\n"
-                   "maximized=snow\n");
+  EXPECT_EQ(after, damaged + "maximized=snow\n");
 }
 
 TEST_F(SettingsWindowTest, CtrlTabWalksThePagesAndEscCloses) {

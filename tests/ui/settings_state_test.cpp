@@ -2,8 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
+#include "support/scoped_data_dir.h"
+
 namespace korvel {
 namespace {
+
+// The window opens on settings.txt as the program reads it: a "no" it does not understand is
+// shown as the no the program takes it for.
+TEST(SettingsChoicesAtOpening, ShowWhatTheProgramDoes) {
+  const test::ScopedDataDir dir;
+  EXPECT_TRUE(load_settings_choices().reports);
+  EXPECT_TRUE(load_settings_choices().updates);
+  test::write_all(settings_path(), "reports=no\nupdates=off\n");
+  EXPECT_FALSE(load_settings_choices().reports);
+  EXPECT_FALSE(load_settings_choices().updates);
+}
 
 // A refresh shows the city search as under way from the find until the weather thread's
 // answer, and takes the choices from the window's session and everything else from its inputs.

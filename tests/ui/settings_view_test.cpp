@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "core/i18n.h"
+#include "core/settings.h"
 #include "core/version.h"
+#include "reports/reports.h"
 #include "ui/settings_controls.h"
 
 namespace korvel {
@@ -300,11 +302,43 @@ TEST(SettingsView, PlaceholdersAreFilledInOnePass) {
 }
 
 TEST(SettingsView, ChoicesFromTheSettingsText) {
-  const SettingsChoices c = settings_choices_from("wallpaper=old-town\nlang=ja\nreports=0\nupdates=1\n", true);
+  const SettingsChoices c = settings_choices_from(settings_text_of("wallpaper=old-town\nlang=ja\nreports=0\nupdates=1\n"), true);
   EXPECT_EQ(c, (SettingsChoices{3, Lang::Ja, false, true, true}));
   // Unknown or damaged values give the defaults and nothing else changes.
-  const SettingsChoices d = settings_choices_from("wallpaper=mars\nlang=system\nreports=no\nupdates=0\n=x\n", false);
+  const SettingsChoices d = settings_choices_from(settings_text_of("wallpaper=mars\nlang=system\nupdates=0\n=x\n"), false);
   EXPECT_EQ(d, (SettingsChoices{0, std::nullopt, true, false, false}));
+}
+
+TEST(SettingsView, ReportsAndUpdatesShowOffWhereverTheProgramTreatsThemAsOff) {
+  // The window showed a "no" it did not understand, or a file it could not read, as on while the
+  // program sent no reports and downloaded nothing.
+  const struct {
+    SettingsText settings;
+    bool reports;
+    bool updates;
+  } cases[] = {
+      {settings_text_of(""), true, true},
+      {settings_text_of("reports=1\nupdates=1\n"), true, true},
+      {settings_text_of("reports=no\nupdates=off\n"), false, false},
+      {settings_text_of("reports=false\nupdates=2\n"), false, false},
+      {settings_text_of("reports=0\nreports=1\n"), false, true},
+      {settings_text_of("reports=\xFF\nupdates=\xFF\n"), false, false},
+      {settings_text_of("reports=1\nreports=\xFF\n"), false, true},
+      {[] {
+         SettingsText held;
+         held.state = SettingsState::Unreadable;
+         return held;
+       }(),
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.text);
+    const SettingsChoices choices = settings_choices_from(c.settings, false);
+    EXPECT_EQ(choices.reports, c.reports);
+    EXPECT_EQ(choices.updates, c.updates);
+    // The window and the crash-report start go by one answer.
+    EXPECT_EQ(choices.reports, reports_enabled(c.settings));
+  }
 }
 
 TEST(SettingsControls, LanguageAndWallpaperItems) {

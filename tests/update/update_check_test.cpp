@@ -225,6 +225,9 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
       {"in temp", [&] { env.exe = dir.base() / "korvel.exe"; }},
       {"cut path", [&] { env.exe.reset(); }},
       {"updates 0", [&] { settings_set("updates", "0"); }},
+      // A value the settings window never writes may mean no, as an unread one may.
+      {"updates off", [&] { settings_set("updates", "off"); }},
+      {"updates 2", [&] { settings_set("updates", "2"); }},
       // Its line is not UTF-8 text: it may say 0.
       {"updates unread", [&] { test::write_all(settings_path(), "updates=0\xff\n"); }},
       {"install failed", [&] { INSTALL_FAILED = true; }},

@@ -220,12 +220,16 @@ TEST_F(UpdateAtStart, SweepsTheUpdateFolderAndInstallsAtLaunch) {
   install_hands_over = true;
   EXPECT_TRUE(start());
   EXPECT_EQ(installs, 2);
-  // A value other than the two the settings window writes counts as on, and says so.
+  // A value other than the two the settings window writes may be a no: nothing installs by
+  // itself, and it says so; nor while the line is not UTF-8 text.
   install_hands_over = false;
   settings_set("updates", "off");
   EXPECT_FALSE(start());
-  EXPECT_EQ(installs, 3);
-  EXPECT_THAT(test::log_texts(), Contains("settings: bad value \"off\" for updates, using 1"));
+  EXPECT_EQ(installs, 2);
+  EXPECT_THAT(test::log_texts(), Contains("settings: bad value \"off\" for updates, using 0"));
+  test::write_all(settings_path(), "updates=\xff\n");
+  EXPECT_FALSE(start());
+  EXPECT_EQ(installs, 2);
 }
 
 TEST_F(UpdateAtStart, ARemovalThatFailsIsLoggedAndTheRestGoOn) {
