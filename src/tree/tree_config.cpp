@@ -103,7 +103,9 @@ float read_height(const ReadContext& ctx, const std::string& key) {
     log_bad_value(key, *value, tree_float_text(fallback));
     return fallback;
   }
-  return std::clamp(*v, 0.12f, 0.6f);
+  const float h = std::clamp(*v, 0.12f, 0.6f);
+  if (h != *v) log_bad_value(key, *value, tree_float_text(h));
+  return h;
 }
 
 TreePlace read_place(const ReadContext& ctx, const std::string& key) {
@@ -138,6 +140,7 @@ std::size_t read_count(const ReadContext& ctx) {
     log_bad_value("tree_count", *value, "1");
     return 1;
   }
+  if (*n > MAX_TREES) log_bad_value("tree_count", *value, fmt::format("{}", MAX_TREES));
   return static_cast<std::size_t>(std::min<std::uint64_t>(*n, MAX_TREES));
 }
 

@@ -143,7 +143,11 @@ WeatherSettings parse_weather_settings(std::string_view text) {
     s.place_is_city = *place == "city";
     if (!s.place_is_city && *place != "here") log_bad_setting("weather", "place", *place, "here");
   }
-  if (const auto& city = value(WeatherKey::City)) s.city = clean_text(*city, CITY_LIMIT);
+  if (const auto& city = value(WeatherKey::City)) {
+    s.city = clean_text(*city, CITY_LIMIT);
+    // Control characters dropped, or cut to its first 80 characters.
+    if (s.city != *city) log_bad_setting("weather", "city", *city, fmt::format("\"{}\"", s.city));
+  }
   // An empty value is how a save says that no city was found.
   if (const auto& found = value(WeatherKey::Found); found && !found->empty()) {
     s.found = parse_found_city(*found);

@@ -130,6 +130,22 @@ TEST(TreeConfigParse, BadValueLogsOneLineAndKeepsTheOthers) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
+TEST(TreeConfigParse, AClampedHeightOrCountSaysSo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tree_h=5\n", "tree: bad value \"5\" for tree_h, using 0.6"},
+      {"tree_h=0.01\n", "tree: bad value \"0.01\" for tree_h, using 0.12"},
+      {"tree_count=2\ntree2_h=-0.3\n", "tree: bad value \"-0.3\" for tree2_h, using 0.12"},
+      {"tree_count=7\n", "tree: bad value \"7\" for tree_count, using 4"},
+      {"tree_h=0.6\ntree_count=4\n", nullptr},
+      {"tree_h=0.12\n", nullptr},
+  };
+  for (const auto& [text, line] : cases) {
+    const test::ScopedDataDir dir;
+    (void)parsed(text);
+    EXPECT_EQ(test::log_texts(), line ? std::vector<std::string>{line} : std::vector<std::string>{}) << text;
+  }
+}
+
 TEST(TreeConfigText, FloatsAreShortestPlainDecimals) {
   EXPECT_EQ(tree_float_text(0.26f), "0.26");
   EXPECT_EQ(tree_float_text(0.12f), "0.12");

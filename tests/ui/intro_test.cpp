@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <iterator>
 
 #include "intro_sound.h"
 #include "core/settings.h"
+#include "support/log_lines.h"
+#include "support/scoped_data_dir.h"
 #include "ui/first_run.h"
 
 namespace korvel {
@@ -155,23 +159,33 @@ TEST(IntroWav, TheCommittedSoundIsWhatTheGeneratorWritesNow) {
 
 TEST(FirstRunPlan, IntroOnceThenTheWizardUntilClosed) {
   using S = std::optional<std::string>;
+  const std::string not_welcomed = "wizard: bad value \"{}\" for welcomed, using none (the wizard opens)";
+  const std::string no_intro_yet = "intro: bad value \"{}\" for intro, using none (the intro plays)";
   struct Case {
     S welcomed, intro;
     bool exit_after, no_intro;
     FirstRun plan;
+    std::vector<std::string> logged;  // a value other than the "1" start-up writes, where it counts
   } cases[] = {
-      {{}, {}, false, false, FirstRun::IntroAndWizard},
-      {{}, S("0"), false, false, FirstRun::IntroAndWizard},
-      {{}, S("1"), false, false, FirstRun::WizardOnly},
-      {{}, {}, false, true, FirstRun::WizardOnly},
-      {S("1"), {}, false, false, FirstRun::Nothing},
-      {S("1"), S("1"), false, true, FirstRun::Nothing},
-      {S(" 1"), S("1"), false, false, FirstRun::WizardOnly},
-      {{}, {}, true, false, FirstRun::Nothing},
+      {{}, {}, false, false, FirstRun::IntroAndWizard, {}},
+      {{}, S("0"), false, false, FirstRun::IntroAndWizard, {fmt::format(fmt::runtime(no_intro_yet), "0")}},
+      {{}, S("1"), false, false, FirstRun::WizardOnly, {}},
+      {{}, {}, false, true, FirstRun::WizardOnly, {}},
+      {S("1"), {}, false, false, FirstRun::Nothing, {}},
+      {S("1"), S("1"), false, true, FirstRun::Nothing, {}},
+      {S(" 1"), S("1"), false, false, FirstRun::WizardOnly, {fmt::format(fmt::runtime(not_welcomed), " 1")}},
+      {{}, {}, true, false, FirstRun::Nothing, {}},
+      {S("yes"), S("yes"), false, false, FirstRun::IntroAndWizard,
+       {fmt::format(fmt::runtime(not_welcomed), "yes"), fmt::format(fmt::runtime(no_intro_yet), "yes")}},
+      // The intro's value does not count with --no-intro, nor either with --exit-after.
+      {S("0"), S("yes"), false, true, FirstRun::WizardOnly, {fmt::format(fmt::runtime(not_welcomed), "0")}},
+      {S("0"), S("yes"), true, false, FirstRun::Nothing, {}},
   };
   for (const Case& c : cases) {
+    const test::ScopedDataDir dir;
     EXPECT_EQ(first_run_plan(c.welcomed, c.intro, c.exit_after, c.no_intro), c.plan)
         << c.welcomed.value_or("-") << " " << c.intro.value_or("-") << " " << c.exit_after << c.no_intro;
+    EXPECT_EQ(test::log_texts(), c.logged) << c.welcomed.value_or("-") << " " << c.intro.value_or("-");
   }
 }
 

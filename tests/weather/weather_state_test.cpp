@@ -26,6 +26,8 @@ struct SettingsCase {
 TEST(WeatherSettings, KeysAreReadStrictly) {
   const std::string long_city(100, 'x');
   const std::string long_line = "city=" + long_city + "\n";
+  const std::string long_logged =
+      "weather: bad value \"" + long_city + "\" for city, using \"" + std::string(80, 'x') + "\"";
   const SettingsCase cases[] = {
       {"", false, false, ""},
       {"auto=true\n", false, false, "", "weather: bad value \"true\" for auto, using 0"},
@@ -34,9 +36,12 @@ TEST(WeatherSettings, KeysAreReadStrictly) {
       {"auto=01\n", false, false, "", "weather: bad value \"01\" for auto, using 0"},
       {"place=City\n", false, false, "", "weather: bad value \"City\" for place, using here"},
       {"place=city\n", false, true, ""},
-      {"city=  L\tv\x7fiv  \n", false, false, "Lviv"},
-      {"city=a\xc2\x85" "b\n", false, false, "ab"},  // U+0085 is a control character
-      {long_line.c_str(), false, false, nullptr},
+      // A city cleaned of control characters or cut to 80 characters says so.
+      {"city=  L\tv\x7fiv  \n", false, false, "Lviv", "weather: bad value \"L\tv\x7fiv\" for city, using \"Lviv\""},
+      {"city=a\xc2\x85" "b\n", false, false, "ab",  // U+0085 is a control character
+       "weather: bad value \"a\xc2\x85" "b\" for city, using \"ab\""},
+      {long_line.c_str(), false, false, nullptr, long_logged.c_str()},
+      {"city=Lviv\n", false, false, "Lviv"},
       // A found city that cannot be read was dropped without a word.
       {"city.found=91\t30\ten\tLviv\tLviv, UA\n", false, false, "",
        "weather: bad value \"91\t30\ten\tLviv\tLviv, UA\" for city.found, using none (the city is searched again)"},
