@@ -144,9 +144,6 @@ struct AppStart {
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports;
   RunOptions options;  // the command line of a normal run
-  // settings.txt as start-up read it, once, waiting a moment for a file another program holds;
-  // every start-up reader takes its keys from it, and it is let go before the frame loop.
-  SettingsText settings;
   UniqueHandle instance_mutex;  // the single-instance mutex; let go before a restart
   HINSTANCE instance = nullptr;
   std::vector<Monitor> monitors;  // moved into the frame once it is built
@@ -171,9 +168,15 @@ void hand_over_shell_services(AppStart& app) {
   ui.start_wallpaper = &start_wallpaper;
 }
 
-void read_settings(AppStart& app) { app.settings = settings_load_at_start(); }
+// settings.txt as start-up reads it, once, waiting a moment for a file another program holds.
+// Every start-up step that goes by a setting takes it from this read as its argument, so none
+// can run before it.
+SettingsText read_settings() { return settings_load_at_start(); }
 
-void start_crash_reports(AppStart& app) { app.reports = init_reports(reports_enabled_at_start(app.settings)); }
+// The reports' sender, unless settings.txt as read says no.
+std::optional<ReportsGuard> start_crash_reports(const SettingsText& settings) {
+  return init_reports(reports_enabled_at_start(settings));
+}
 
 // False when another instance holds the mutex.
 bool take_single_instance(AppStart& app) {
@@ -228,8 +231,8 @@ bool add_tray(AppStart& app) {
   return true;
 }
 
-void restore_saved_state(const AppStart& app) {
-  const SavedRead read = read_saved_state(app.settings);
+void restore_saved_state(const SettingsText& settings) {
+  const SavedRead read = read_saved_state(settings);
   const Saved& saved = read.saved;
   UiFlags& flags = ui_flags();
   restore_snow_flags(saved, flags);
@@ -241,9 +244,9 @@ void restore_saved_state(const AppStart& app) {
 
 // The weather, the update check, the sharing watch and the wallpaper choices; the mouse hook
 // starts later, once the overlays exist.
-void start_workers(AppStart& app) {
+void start_workers(AppStart& app, const SettingsText& settings) {
   Workers& workers = app.workers;
-  if (const auto error = load_weather_settings(app.weather, workers, app.settings)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
+  if (const auto error = load_weather_settings(app.weather, workers, settings)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
   start_update_worker(workers);
   // A run that ends by itself never looks for sharing, so its log stays the same on any desktop.
   const bool sharing_checks_off = app.options.exit_after.has_value();
@@ -258,9 +261,9 @@ void start_workers(AppStart& app) {
 
 // The scale, the renderer choice and the snow over full-screen and maximised windows, and the
 // start line that says them.
-void take_display_choices(AppStart& app) {
+void take_display_choices(AppStart& app, const SettingsText& settings) {
   app.scale = system_scale();
-  const DisplayChoices display = read_display_choices(app.settings.text);
+  const DisplayChoices display = read_display_choices(settings.text);
   app.prefer_gpu = !display.cpu_renderer && !app.options.cpu;
   SNOW_OVER_FULLSCREEN = display.fullscreen_snow;
   SNOW_OVER_MAXIMIZED = display.maximized_snow;
@@ -290,9 +293,9 @@ void start_mouse_hook(AppStart& app) {
 }
 
 // The intro and the wizard of a first run, above the overlays.
-void start_first_run_ui(AppStart& app) {
+void start_first_run_ui(AppStart& app, const SettingsText& settings) {
   const std::vector<HWND> overlay_windows = renderer_windows(app.renderer);
-  start_first_run(app.ui_services, app.settings, app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
+  start_first_run(app.ui_services, settings, app.options.exit_after.has_value(), app.options.no_intro, overlay_windows);
 }
 
 void measure_window_corners(AppStart& app) {
@@ -393,8 +396,8 @@ int run_app(const CommandLine& line) {
   if (options == nullptr) return run_one_shot_mode(line, app.weather);
   app.options = *options;
   hand_over_shell_services(app);
-  read_settings(app);
-  start_crash_reports(app);
+  SettingsText settings = read_settings();
+  app.reports = start_crash_reports(settings);
   if (!take_single_instance(app)) return EXIT_ANOTHER_INSTANCE;
   settings_remove_leftovers();
   if (finish_update_at_start(app)) return 0;
@@ -404,13 +407,13 @@ int run_app(const CommandLine& line) {
   register_windows(app);
   find_monitors(app);
   if (!add_tray(app)) return EXIT_START_FAILED;
-  restore_saved_state(app);
-  start_workers(app);
-  take_display_choices(app);
+  restore_saved_state(settings);
+  start_workers(app, settings);
+  take_display_choices(app, settings);
   create_overlays(app);
   start_mouse_hook(app);
-  start_first_run_ui(app);
-  app.settings = {};  // every start-up reader has had its keys; a large file is not kept for the run
+  start_first_run_ui(app, settings);
+  settings = {};  // every start-up reader has had its keys; a large file is not kept for the run
   measure_window_corners(app);
   build_frame(app);
   run_frame_loop(app);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/settings.h"
 #include "support/desktop_win.h"
 #include "support/input_win.h"
@@ -58,6 +60,23 @@ TEST(TrayMenuApp, ChoicesFromTheMenuSurviveARestart) {
   EXPECT_EQ(test::wait_exit(again, BOUND_MS), std::optional<DWORD>(0));
   EXPECT_EQ(last_settings_line(),
             "settings: Saved { snowing: false, intensity: 3, snow: 1, shy: WhileSharing, shy_snow: true }");
+}
+
+TEST(TrayMenuApp, TheSavedShyChoiceHoldsThroughAnUnrelatedChoice) {
+  // Without it applied at the start, the first tray choice that saves wrote "share" over it.
+  ASSERT_TRUE(std::filesystem::exists(test::korvel_exe())) << test::korvel_exe();
+  for (const std::string shy : {"off", "hide"}) {
+    SCOPED_TRACE(shy);
+    test::ScopedDataDir dir;
+    test::write_all(settings_path(), fmt::format("lang=en\nshy={}\n", shy));
+    test::TrayApp app;
+    ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 60", BOUND));
+    ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_DOWN, VK_RETURN}, BOUND));  // Snowing: off
+    ASSERT_TRUE(test::wait_for("snowing=0 in settings.txt", [] { return settings_get("snowing") == "0"; }, BOUND));
+    EXPECT_EQ(settings_get("shy"), shy);
+    ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_UP, VK_RETURN}, BOUND));  // Quit Korvel
+    EXPECT_EQ(test::wait_exit(app.process, BOUND_MS), std::optional<DWORD>(0));
+  }
 }
 
 }  // namespace
