@@ -232,6 +232,46 @@ TEST_F(WeatherCity, AnAnswerForAnOlderTextIsDropped) {
   EXPECT_FALSE(searching());
 }
 
+TEST_F(WeatherCity, ACityFoundByARunThatCouldNotReadTheFoundLineIsSaved) {
+  // Its value was unknown at start, so saves kept the line as the file had it: the found city was
+  // never stored, and every later start searched again with no weather until it answered.
+  const std::string found = "49.8397\t24.0297\tuk\tLviv\tLviv, Ukraine";
+  const struct {
+    const char* what;
+    std::string at_start;  // settings.txt as start-up read it (empty: held by another program)
+    std::string later;     // settings.txt before the search answers
+  } cases[] = {
+      {"its line not UTF-8", "auto=1\nplace=city\ncity=Lviv\ncity.found=1\t2\tuk\tLviv\tK\xF6ln\n", ""},
+      {"the file held", "", "auto=1\nplace=city\ncity=Lviv\ncity.found=1\t2\tuk\tLviv\tOld\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ScopedDataDir dir;
+    WeatherHub hub;
+    if (c.at_start.empty()) {
+      SettingsText held;
+      held.state = SettingsState::Unreadable;
+      read_weather_settings(hub, held);
+      // The user then chooses the city and Auto, which makes those keys known.
+      test::write_all(settings_path(), c.later);
+      set_weather_auto(hub, true);
+      ask_for_city(hub, "Lviv");
+    } else {
+      test::write_all(settings_path(), c.at_start);
+      read_weather_settings(hub, settings_load());
+    }
+    EXPECT_FALSE(hub.known.test(static_cast<std::size_t>(WeatherKey::Found)));
+    WeatherCycleState state;
+    weather_cycle(state, hub, sources_, T0, "uk");
+    EXPECT_EQ(hub.report.found, (FoundCity{"Lviv", "uk", "Lviv, Ukraine", 49.8397, 24.0297}));
+    EXPECT_EQ(settings_get("city.found"), found);
+    // The next start has it.
+    WeatherHub next;
+    read_weather_settings(next, settings_load());
+    EXPECT_EQ(next.report.found, hub.report.found);
+  }
+}
+
 TEST_F(WeatherCity, NotFoundIsSearchedAgainAfterAnHourWhileItSnows) {
   sources_.city = city_not_found();
   cycle(T0);
