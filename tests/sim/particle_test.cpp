@@ -190,6 +190,21 @@ TEST(Particles, MiddleFlakePassesInFrontOfAWindowBehindIt) {
   EXPECT_FALSE(s.survives(flake(150, 650, 0.6f)));
 }
 
+// A window moved in front over window 1's lower part leaves its top line as it was, so the pile
+// runs do not change: only the surfaces do, and window 1 now lies a layer further back (0.551).
+// A middle flake over its line no longer lands on it, as before the move it did.
+TEST(Particles, AWindowMovedInFrontTakesTheOneBehindOutOfReach) {
+  Scene s({{{1, {100, 500, 900, 900}, 1}, 0.801f}});
+  EXPECT_FALSE(s.survives(flake(300, 498, 0.6f)));
+  const float landed = pile_snow(s.w, 1);
+  EXPECT_GT(landed, 0);
+  const std::vector<PileRun> runs = s.w.pile_runs;
+  s.w.surfaces = {{{200, 700, 800, 1000}, 2, 0.801f}, {{100, 500, 900, 900}, 1, 0.551f}};
+  EXPECT_FALSE(s.survives(flake(300, 498, 0.6f)));  // in front of window 1, with no line of its own below
+  EXPECT_EQ(pile_snow(s.w, 1), landed);
+  EXPECT_EQ(s.w.pile_runs, runs);
+}
+
 TEST(Particles, BackFlakesVanishOnlyInTheForegroundWindow) {
   Scene s({{{1, {100, 500, 900, 900}, 1}, 0.801f}, {{2, {1000, 200, 1800, 900}, 1}, 0.801f}});
   EXPECT_TRUE(s.survives(flake(1200, 600, 0.2f, 20)));  // behind a window: passes

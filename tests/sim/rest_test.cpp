@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "sim/sim.h"
 #include "sim/window_index.h"
 #include "support/sim_frames.h"
+#include "support/tree_fixture.h"
 
 namespace korvel {
 namespace {
@@ -76,6 +78,33 @@ TEST(WorldAtRest, WhatDoesNotMoveByItselfKeepsTheRest) {
     change(w);
     EXPECT_TRUE(world_at_rest(w)) << what;
   }
+}
+
+// Trees switched off shrink out where they stood (0.7 s): every frame until the last is gone
+// draws it smaller, so none of them may rest.
+TEST(WorldAtRest, TreesShrinkingOutKeepItMovingUntilTheyAreGone) {
+  World w = settled();
+  FrameInput in = Frames().rate(0).add_window(3, {300, 400, 900, 800});
+  in.shell = ShellFrame{};
+  in.shell->trees = PendingTrees{TreeConfig{{test::shown_tree()}, {0}}, std::nullopt};
+  step(w, in);
+  EXPECT_FALSE(world_at_rest(w));  // a tree stands
+  TreeSpec off = test::shown_tree();
+  off.on = false;
+  in.shell->trees = PendingTrees{TreeConfig{{off}, {0}}, std::nullopt};
+  step(w, in);
+  in.shell->trees.reset();
+  const auto shrinking = [&] {
+    return std::any_of(w.trees.begin(), w.trees.end(), [](const Tree& t) { return t.removed; });
+  };
+  ASSERT_TRUE(shrinking());
+  int frames = 0;
+  for (; shrinking() && frames < 10 * 60; ++frames) {
+    EXPECT_FALSE(world_at_rest(w)) << "frame " << frames << ", progress " << w.trees.back().progress;
+    step(w, in);
+  }
+  EXPECT_FALSE(shrinking());
+  EXPECT_TRUE(world_at_rest(w));
 }
 
 TEST(WorldAtRest, SnowThatStoppedFallingSettlesIntoRest) {
