@@ -3,8 +3,12 @@
 // where it ends a path component nor any user folder segment ("Users", "home", "Documents and
 // Settings" between separators, in any letter case), so no user name that follows one can be
 // left; nor the account name as a whole name, nor a Windows path that still names a folder.
+// And the account name, when a Windows folder may be called so, planted as a folder into the
+// paths that reports carry (a download's part file, a folder that cannot be made, a file
+// address, a relative path), leaves no letter of its own behind by the rules for paths alone.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -93,6 +97,80 @@ bool has_drive_folder(std::string_view s) {
   return false;
 }
 
+// A name Windows lets a folder have: none of the characters no name may hold, and no blank or
+// dot at its end (the system drops those).
+bool folder_name(std::string_view s) {
+  if (s.empty() || s.back() == ' ' || s.back() == '.') return false;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
+  }
+  return true;
+}
+
+// Every byte but letters, digits and "-._~" as %XX, as a file address writes a path.
+std::string percent_encoded(std::string_view s) {
+  constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (name_byte(c) && u < 0x80) {
+      out.push_back(c);
+    } else if (c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(HEX[u >> 4]);
+      out.push_back(HEX[u & 15]);
+    }
+  }
+  return out;
+}
+
+// The paths a name reached reports in, around the planted name.
+struct PlantedForm {
+  std::string_view before, after;
+  bool encoded;  // a file address: the name percent-encoded
+  bool last;     // the name is the path's last part
+};
+constexpr PlantedForm FORMS[] = {
+    {R"(curl: (23) Failure writing output to D:\people\)", R"(\AppData\Local\Korvel\update\1.3.0.part)", false, false},
+    {R"(cannot create D:\people\)", "", false, true},
+    {"open file:///D:/people/", "/AppData/Local/Korvel/korvel.log failed", true, false},
+    {R"(cannot read people\)", R"(\AppData\Local\Korvel\settings.txt: denied)", false, false},
+    {R"(C:\Users\)", R"(\AppData\x)", false, false},
+};
+
+// The letters, digits and bytes beyond ASCII of the name that the form's own text lacks:
+// should one of them come out, part of the name did.
+std::string own_letters(std::string_view name, const PlantedForm& form) {
+  std::string letters;
+  for (const char c : name) {
+    if (name_byte(c) && form.before.find(c) == std::string_view::npos && form.after.find(c) == std::string_view::npos) {
+      letters.push_back(c);
+    }
+  }
+  return letters;
+}
+
+// A last part that is the program's own file, before the punctuation of a sentence, is kept.
+bool kept_as_own(std::string_view name) {
+  while (!name.empty() && std::strchr(" .,;)'", name.back()) != nullptr) name.remove_suffix(1);
+  return korvel::own_file_name(name);
+}
+
+void check_planted(std::string_view name) {
+  if (!folder_name(name)) return;
+  for (const PlantedForm& form : FORMS) {
+    if (form.last && kept_as_own(name)) continue;
+    const std::string letters = own_letters(name, form);
+    if (letters.empty()) continue;
+    const std::string text =
+        std::string(form.before) + (form.encoded ? percent_encoded(name) : std::string(name)) + std::string(form.after);
+    if (korvel::scrub_text(text, korvel::ScrubNames{}).find_first_of(letters) != std::string::npos) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,5 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       out.size() > text.size()) {
     std::abort();
   }
+  check_planted(account);
   return 0;
 }

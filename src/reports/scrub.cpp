@@ -1,5 +1,6 @@
 #include "reports/scrub.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/os.h"
@@ -11,11 +12,15 @@ using nlohmann::json;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// Characters that cannot continue a path component of a user name (a blank can).
+// Characters that cannot continue a path component of a user name (a blank or an apostrophe
+// can: Sean O'Brien).
 bool ends_name(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return is_separator(c) || c == '"' || c == '\'' || c == ':' || u < 0x20 || u == 0x7f;
+  return is_separator(c) || c == '"' || c == ':' || u < 0x20 || u == 0x7f;
 }
+
+// Where the home folder's own text may end: as a name, or before a closing quote.
+bool ends_home(char c) { return ends_name(c) || c == '\''; }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -61,7 +66,7 @@ std::string replace_home(std::string_view text, std::string_view home) {
     const std::size_t at = text.find(home, from);
     if (at == std::string_view::npos) break;
     const std::size_t after = at + home.size();
-    if (after == text.size() || ends_name(text[after])) {
+    if (after == text.size() || ends_home(text[after])) {
       out.append(text.substr(copied, at - copied));
       out.push_back('~');
       copied = after;
@@ -89,6 +94,8 @@ std::string replace_user_folders(std::string_view text) {
     if (start >= copied + 2 && text[start - 1] == ':' && ascii_letter(text[start - 2])) start -= 2;
     std::size_t end = *name;
     while (end < text.size() && !ends_name(text[end])) ++end;
+    // A quote closing the path stays: no name is left in it.
+    while (end > *name && text[end - 1] == '\'') --end;
     out.append(text.substr(copied, start - copied));
     out.push_back('~');
     copied = end;
@@ -128,12 +135,49 @@ std::string replace_account(std::string_view text, std::string_view account) {
   return out;
 }
 
-// Characters that end a Windows path in a text: those no file name may hold.
+// Characters that end a Windows path in a text: those no file name may hold. An apostrophe
+// does not: Windows names may hold one.
 bool ends_path(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return c == '"' || c == '\'' || c == ':' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' || u < 0x20 ||
-         u == 0x7f;
+  return c == '"' || c == ':' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' || u < 0x20 || u == 0x7f;
 }
+
+bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (ascii_lower(a[k]) != ascii_lower(b[k])) return false;
+  }
+  return true;
+}
+
+bool ends_with_folded(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && equal_folded(text.substr(text.size() - end.size()), end);
+}
+
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A version as the update names its files: three decimal numbers, then optionally "-" and a
+// pre-release of letters, digits and dots (1.3.0, 1.3.0-rc.1).
+bool version_text(std::string_view v) {
+  for (int part = 0; part < 3; ++part) {
+    std::size_t digits = 0;
+    while (digits < v.size() && ascii_digit(v[digits])) ++digits;
+    if (digits == 0) return false;
+    v.remove_prefix(digits);
+    if (part < 2) {
+      if (!v.starts_with('.')) return false;
+      v.remove_prefix(1);
+    }
+  }
+  if (v.empty()) return true;
+  if (v.size() < 2 || v[0] != '-') return false;
+  return std::all_of(v.begin() + 1, v.end(), [](char c) { return ascii_letter(c) || ascii_digit(c) || c == '.'; });
+}
+
+// The program's own files, which a path may keep as its last part: they name no one.
+constexpr std::string_view OWN_FILES[] = {"korvel.exe",     "korvel.exe.new",   "korvel.exe.old",
+                                          "korvel.exe.bad", "korvel.log",       "korvel.log.old",
+                                          "settings.txt",   "settings.txt.tmp", "feed.json"};
 
 // Where the root of a Windows path that starts at i ends (past "X:" and its separators, or
 // past the two separators of a network path); nothing when none starts there.
@@ -151,34 +195,140 @@ std::optional<std::size_t> path_root_end(std::string_view text, std::size_t i) {
   return at;
 }
 
-// Every Windows path (X:\... or \\server\...) that still names folders keeps only its last
-// part: its folders become "~" (D:\people\anna\Desktop\korvel.exe is ~\korvel.exe), since any of
-// them may be named after the user. A path the rules above began with "~" is not one of them.
+// Punctuation that may open a path in a sentence: it stays with the words.
+bool opens_path(char c) { return c == '\'' || c == '(' || c == '['; }
+
+bool word_start(std::string_view text, std::size_t i) {
+  return (i == 0 || text[i - 1] == ' ' || ends_path(text[i - 1]) || opens_path(text[i - 1])) && !opens_path(text[i]);
+}
+
+// The punctuation that a path's end gives back to the words around it (no name ends with a
+// blank or a dot; the others may end one, but alone they name no one).
+bool closes_sentence(char c) { return c == ' ' || c == '.' || c == ',' || c == ';' || c == ')' || c == '\''; }
+
+// Where a Windows path whose first part begins at `body` ends: before the first character no
+// file name holds, before a drive letter whose colon ended it (C:\a D:\b), and before the
+// punctuation of the sentence around it. A path that ends at a blank cannot be told from the
+// words after it, so those go with it.
+std::size_t path_end(std::string_view text, std::size_t body) {
+  std::size_t end = body;
+  while (end < text.size() && !ends_path(text[end])) ++end;
+  if (end < text.size() && text[end] == ':' && end > body && path_root_end(text, end - 1)) --end;
+  while (end > body && closes_sentence(text[end - 1])) --end;
+  return end;
+}
+
+// Every Windows path, from a drive (D:\a\b\x.log), a network share (\\server\share\x.log) or
+// relative (people\anna\x.log, \people\anna\x.log), keeps only its last part, and that only when
+// it is a file of the program's own: its folders and any other last part become "~"
+// (D:\people\anna\Desktop\korvel.exe is ~\korvel.exe, D:\people\Anna Maria is ~), since any of
+// them may be named after the user. A path that the rules above began with "~" lies below the
+// home folder and stays.
 std::string strip_path_folders(std::string_view text) {
   std::string out;
   std::size_t copied = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    std::size_t body = i;
     const std::optional<std::size_t> root = path_root_end(text, i);
-    if (!root) {
+    if (root) {
+      body = *root;
+    } else if (word_start(text, i)) {
+      // A relative path: a word without blanks up to a separator, and a backslash within.
+      std::size_t word = i;
+      while (word < text.size() && text[word] != ' ' && !is_separator(text[word]) && !ends_path(text[word])) ++word;
+      if (word == text.size() || !is_separator(text[word])) {
+        ++i;  // a drive may begin after a quote or a bracket
+        continue;
+      }
+      const std::size_t end = path_end(text, i);
+      // A path without a backslash (an address, and/or) holds none further on either.
+      if (text.substr(i, end - i).find('\\') == std::string_view::npos) {
+        i = end;
+        continue;
+      }
+      if (text.substr(i, word - i) == "~") {
+        for (i = word; i < text.size() && is_separator(text[i]);) ++i;
+        continue;
+      }
+    } else {
       ++i;
       continue;
     }
-    std::size_t end = *root;
-    while (end < text.size() && !ends_path(text[end])) ++end;
-    // The last run of separators before the end, which is kept with the name after it.
-    std::size_t last = end;
-    while (last > *root && !is_separator(text[last - 1])) --last;
-    while (last > *root && is_separator(text[last - 1])) --last;
-    // What follows is looked at again: another path may begin inside the name ("C:\x C:\y\z").
-    if (last <= *root) {  // a root and a name: no folder
-      i = *root;
+    const std::size_t end = path_end(text, body);
+    std::size_t last = end;  // the last part
+    while (last > body && !is_separator(text[last - 1])) --last;
+    std::size_t folders_end = last;  // and the separators before it
+    while (folders_end > body && is_separator(text[folders_end - 1])) --folders_end;
+    const std::string_view name = text.substr(last, end - last);
+    const bool keep_name = name.empty() || own_file_name(name);
+    if (folders_end > body || !keep_name) {
+      out.append(text.substr(copied, i - copied));
+      out.push_back('~');
+      copied = keep_name ? folders_end : end;
+    }
+    i = end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+int hex_digit(char c) {
+  if (ascii_digit(c)) return c - '0';
+  const char l = ascii_lower(c);
+  return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+// The text with its percent escapes decoded, except those of characters no file name holds,
+// which would otherwise end the path early.
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
+      const char c = hi >= 0 && lo >= 0 ? static_cast<char>(hi * 16 + lo) : '\0';
+      if (c != '\0' && (!ends_path(c) || c == ':')) {
+        out.push_back(c);
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// Every file address (file:///D:/a%20b/x.log, file://server/share/x.log, in any letter case) as
+// the path it names, decoded (D:/a b/x.log, \\server/share/x.log), so that the rules for paths
+// meet its folders.
+std::string decode_file_addresses(std::string_view text) {
+  constexpr std::string_view SCHEME = "file:";
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i + SCHEME.size() < text.size();) {
+    const std::size_t from = i + SCHEME.size();
+    const bool address = (i == 0 || !name_byte(text[i - 1])) && equal_folded(text.substr(i, SCHEME.size()), SCHEME) &&
+                         (is_separator(text[from]) || ascii_letter(text[from]));
+    if (!address) {
+      ++i;
       continue;
     }
+    // An address holds no blank, but a path written into one may.
+    std::size_t end = from;
+    while (end < text.size() && (!ends_path(text[end]) || text[end] == ':')) ++end;
+    std::string path = percent_decoded(text.substr(from, end - from));
+    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+      // file://host/...: the local host is no host; any other is a share's server.
+      const std::size_t slash = std::min(path.find_first_of("/\\", 2), path.size());
+      const std::string_view host = std::string_view(path).substr(2, slash - 2);
+      path = host.empty() || equal_folded(host, "localhost") ? path.substr(slash) : "\\\\" + path.substr(2);
+    }
+    // The drive comes after the path's first slash: /D:/x.
+    if (path.size() >= 3 && is_separator(path[0]) && ascii_letter(path[1]) && path[2] == ':') path.erase(0, 1);
     out.append(text.substr(copied, i - copied));
-    out.push_back('~');
-    copied = last;
-    i = last;
+    out.append(path);
+    copied = end;
+    i = end;
   }
   out.append(text.substr(copied));
   return out;
@@ -240,6 +390,18 @@ std::string home_folder() {
   return {};
 }
 
+bool own_file_name(std::string_view name) {
+  if (std::any_of(std::begin(OWN_FILES), std::end(OWN_FILES),
+                  [&](std::string_view own) { return equal_folded(name, own); })) {
+    return true;
+  }
+  // A staged update and its download.
+  for (const std::string_view ext : {".exe", ".part"}) {
+    if (ends_with_folded(name, ext) && version_text(name.substr(0, name.size() - ext.size()))) return true;
+  }
+  return false;
+}
+
 std::string account_name() {
   for (const char* name : {"USERNAME", "USER", "LOGNAME"}) {
     if (std::optional<std::string> account = os::env_var(name)) return *account;
@@ -254,8 +416,8 @@ std::string scrub_text(std::string_view text, const ScrubNames& names) {
   constexpr int MAX_PASSES = 16;
   std::string current(text);
   for (int pass = 0; pass < MAX_PASSES; ++pass) {
-    std::string next =
-        strip_path_folders(replace_account(replace_user_folders(replace_home(current, names.home)), names.account));
+    std::string next = strip_path_folders(
+        replace_account(replace_user_folders(replace_home(decode_file_addresses(current), names.home)), names.account));
     if (next == current) return current;
     current = std::move(next);
   }

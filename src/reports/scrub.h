@@ -22,23 +22,32 @@ struct ScrubNames {
 };
 
 // The text with the home folder and every user folder name replaced by "~":
+// - every file address (file:///D:/a%20b/x.log) first as the path it names, decoded, so that
+//   the rules below meet it as a path;
 // - the home folder (when it has at least two bytes) wherever a separator, a quote, a colon, a
 //   line break or the end follows it, so that a longer name that merely begins with it
 //   ("anna" in "annabel") is never cut in half;
 // - a path segment "Users", "home" or "Documents and Settings" between separators, in any
 //   letter case, with either slash and runs of them (as JSON and C strings double the
-//   backslashes), together with the user name after it (up to the next separator, quote, colon
-//   or control character: a name with a blank stays whole) and a drive letter with its colon
-//   before it: C:\Users\anna, /home/anna, Z:\home\anna, C:\Documents and Settings\anna.
+//   backslashes), together with the user name after it (up to the next separator, double
+//   quote, colon or control character: a name with a blank or an apostrophe stays whole) and a
+//   drive letter with its colon before it: C:\Users\anna, /home/anna, Z:\home\anna,
+//   C:\Documents and Settings\anna.
 // - the account name (when it has at least two bytes) wherever it stands as a whole name, not
 //   inside a longer one ("anna" in "D:\people\anna.k\", not in "annabel"), in any letter case;
-// - the folders of every Windows path that still names any, drive (D:\a\b\x.log) or network
-//   (\\server\share\x.log): they become "~", so only the last part stays (~\x.log), since any
-//   folder may be named after the user. A path that ends at a blank cannot be told from the
-//   words after it, so those words may go with it.
+// - every other Windows path, from a drive (D:\a\b\x.log), a network share (\\server\share\x)
+//   or relative (people\anna\x.log): it becomes "~", since any folder and any last part may be
+//   named after the user, and keeps only a last part that is a file of the program's own
+//   (~\korvel.exe, ~\1.3.0.part). A path that ends at a blank cannot be told from the words
+//   after it, so those words may go with it; one that begins with "~" lies below the home
+//   folder and stays.
 // The rules are applied until the text no longer changes, so no replacement can leave a new
 // occurrence behind (a text that would take more than a few passes becomes "~").
 std::string scrub_text(std::string_view text, const ScrubNames& names);
+
+// A name the program gives its own files, in any letter case: its exe (with .new, .old, .bad),
+// its log, settings and feed, and a staged update ({version}.exe, {version}.part).
+bool own_file_name(std::string_view name);
 
 // scrub_text with the home folder alone.
 std::string scrub_text(std::string_view text, std::string_view home);

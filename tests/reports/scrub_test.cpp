@@ -76,20 +76,46 @@ TEST(ScrubText, NoFolderOrAccountNameLeaves) {
   // name where no rule of paths looks.
   const NamesCase cases[] = {
       {"anna", R"(D:\people\anna\Desktop\korvel.exe)", R"(~\korvel.exe)"},
-      {"anna", R"(\\srv\Profiles\anna\Desktop\x.txt)", R"(~\x.txt)"},
+      {"anna", R"(\\srv\Profiles\anna\Desktop\x.txt)", "~"},
       {"", R"(D:\people\Anna Maria\Desktop\korvel.exe)", R"(~\korvel.exe)"},
       {"", R"(at D:\people\bob\korvel.exe: boom)", R"(at ~\korvel.exe: boom)"},
-      {"", R"(open "E:\a\b\c.log" and 'F:\d\e.txt')", R"(open "~\c.log" and '~\e.txt')"},
-      {"", R"({"path":"D:\\people\\anna\\x.log"})", R"({"path":"~\\x.log"})"},
-      {"", R"(C:\homework\x /Documents and Settingsx/y)", "~/y"},  // a path cannot be told from what follows a blank
-      // A root and a name alone name no folder; addresses and relative paths are no paths here.
-      {"", R"(C:\x.log)", R"(C:\x.log)"},
-      // A path after one without a folder is found; the first then runs on to the next separator.
-      {"", R"(Z:\tmp and C:\a\b\x)", R"(~\x)"},
-      {"", R"(D:\a\b c:\x\y)", R"(~\b ~\y)"},
-      {"", R"(\\srv\share)", R"(~\share)"},  // the server's name may be the user's computer's
+      {"", R"(open "E:\a\b\c.log" and 'F:\d\e.txt')", R"(open "~" and '~')"},
+      {"", R"({"path":"D:\\people\\anna\\x.log"})", R"({"path":"~"})"},
+      {"", R"(C:\homework\x /Documents and Settingsx/y)", "~"},  // a path cannot be told from what follows a blank
+      // A last part that is not a file of the program's own may be a folder named after the
+      // user: it goes too, also right below the root.
+      {"", R"(cannot create D:\people\Jadwiga Nowak)", "cannot create ~"},
+      {"", R"(cannot create D:\people\Jadwiga Nowak.)", "cannot create ~."},
+      {"", R"(C:\x.log)", "~"},
+      {"", R"(C:\korvel.exe)", R"(C:\korvel.exe)"},
+      {"", R"(E:\a\KORVEL.EXE, E:\a\settings.txt; E:\a\korvel.log.old)",
+       R"(~\KORVEL.EXE, ~\settings.txt; ~\korvel.log.old)"},
+      {"", R"(E:\a\1.3.0-rc.1.exe E:\a\1.3.exe)", R"(~\1.3.0-rc.1.exe ~)"},
+      {"", R"((at D:\people\Jadwiga Nowak))", "(at ~)"},
+      // Windows names may hold apostrophes.
+      {"", R"(D:\people\Sean O'Brien\AppData\Local\Korvel\update\1.3.0.part)", R"(~\1.3.0.part)"},
+      {"", R"(C:\Users\Sean O'Brien\AppData)", R"(~\AppData)"},
+      {"", R"('C:\Users\dave')", R"('~')"},
+      {"", R"(in 'D:\a\korvel.log')", R"(in '~\korvel.log')"},
+      // A path after one without a folder is found: a drive's colon ends the one before.
+      {"", R"(Z:\tmp and C:\a\b\x)", "~ ~"},
+      {"", R"(D:\a\b c:\x\y)", "~ ~"},
+      {"", R"(\\srv\share)", "~"},  // the server's name may be the user's computer's
+      // Relative paths, and those from the root of the drive.
+      {"", R"(people\Jadwiga Nowak\AppData\Local\Korvel\settings.txt)", R"(~\settings.txt)"},
+      {"", R"(cannot read \people\Jadwiga Nowak\x.txt: gone)", "cannot read ~: gone"},
+      {"", R"(src\app.cpp:10: boom)", "~:10: boom"},
+      {"", R"(xD:\people\anna\y)", "xD:~"},
+      {"", R"((people\Jadwiga)\x)", "(~"},
+      {"", R"(['~\AppData\x.txt'])", R"(['~\AppData\x.txt'])"},  // below the home folder
+      // File addresses are paths, their escapes decoded; those of characters no name holds stay.
+      {"", "file:///D:/people/Jadwiga%20Nowak/AppData/Local/Korvel/korvel.log", "~/korvel.log"},
+      {"", "open FILE:///C:/Users/Jadwiga%20Nowak/Desktop", "open ~/Desktop"},
+      {"", R"("file://localhost/D:/a/korvel.exe" "file:///home/anna/x")", R"("~/korvel.exe" "~/x")"},
+      {"", "file://srv/Profiles/Jadwiga%20Nowak/x.txt", "~"},
+      {"", "file:///D:/a%0Ab/Jadwiga/x", "~"},
+      {"", "profile:x and file: x", "profile:x and file: x"},
       {"", "https://example.org/a/b", "https://example.org/a/b"},
-      {"", R"(src\app.cpp:10: boom)", R"(src\app.cpp:10: boom)"},
       // The account name as a whole name, in any letter case; not inside a longer one.
       {"anna", "signed in as ANNA, anna.k and anna_x", "signed in as ~, ~.k and ~_x"},
       {"anna", "annabel and joanna", "annabel and joanna"},
@@ -191,7 +217,7 @@ TEST(ScrubEvent, ModulesAwayFromTheUsersFolderKeepOnlyTheirNames) {
                                                        {"stacktrace", {{"frames", frames}}}}})}}}};
   scrub_event(event, ScrubNames{"", "anna"});
   const json& e = event["exception"]["values"][0];
-  EXPECT_EQ(e["value"], R"(x.cpp:3: cannot read ~\x)");
+  EXPECT_EQ(e["value"], R"(x.cpp:3: cannot read ~)");
   const json& f = e["stacktrace"]["frames"];
   EXPECT_EQ(f[0]["package"], "korvel.exe");
   EXPECT_EQ(f[1]["package"], "hook.dll");
