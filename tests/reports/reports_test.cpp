@@ -7,6 +7,7 @@
 #include "core/os.h"
 #include "core/settings.h"
 #include "reports/event.h"
+#include "reports/scrub.h"
 #include "support/log_lines.h"
 #include "support/loopback_http.h"
 #include "support/scoped_data_dir.h"
@@ -70,6 +71,34 @@ TEST(Reports, AMessageReachesTheServiceScrubbed) {
   // Closed: the process has no client, so a later message goes nowhere.
   capture_report_message("after close", ReportLevel::Warning);
   EXPECT_FALSE(server.wait_for_requests(2, NOTHING_ARRIVES));
+}
+
+// Windows names the account in USERNAME alone; USER and LOGNAME, where a POSIX shell or a
+// build tool left them, may name someone else.
+TEST(Reports, TheAccountNameIsTheOneWindowsSets) {
+  struct Case {
+    const char* username;
+    const char* user;
+    const char* logname;
+    const char* account;
+  };
+  const Case cases[] = {
+      {"Jadwiga Nowak", "", "", "Jadwiga Nowak"},
+      {"Jadwiga Nowak", "builder", "", "Jadwiga Nowak"},
+      {"Jadwiga Nowak", "builder", "ci", "Jadwiga Nowak"},
+      {"", "anna", "ci", "anna"},
+      {"", "", "ci", "ci"},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnv username("USERNAME", c.username), user("USER", c.user), logname("LOGNAME", c.logname);
+    EXPECT_EQ(account_name(), c.account) << c.username << "|" << c.user << "|" << c.logname;
+  }
+  // Every report is scrubbed of it, where no rule of paths looks too.
+  const ScopedEnv username("USERNAME", "Jadwiga Nowak"), user("USER", "builder"), home("HOME", "/home/builder");
+  json event = {{"message", {{"formatted", "settings: signed in as Jadwiga Nowak"}}}};
+  scrub_event_hook(event);
+  EXPECT_EQ(event["message"]["formatted"], "settings: signed in as ~");
 }
 
 TEST(Reports, AGuardGivenANewClientClosesItsOldOne) {
