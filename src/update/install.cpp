@@ -29,6 +29,26 @@ std::optional<std::string> restore_program(FsOps& fs, const std::filesystem::pat
   return fmt::format("{}; {}", *moved, *copied);
 }
 
+// The first check the staged file fails now: a download check's name, or "version".
+std::optional<std::string_view> staged_check(const std::filesystem::path& staged, const Asset& entry,
+                                             std::string_view version) {
+  if (const auto failed = check_download(staged, entry.size, entry.sha256)) return failed;
+  if (!check_exe_version(staged, version)) return "version";
+  return std::nullopt;
+}
+
+// A staged file that changed since it was checked can never be installed: it goes, and the next
+// check downloads the release again.
+void drop_staged(const std::filesystem::path& staged, std::string_view version, std::string_view failed) {
+  if (os::remove_file(staged) != os::RemoveStatus::Removed) {
+    log_line(fmt::format("update: the staged {} fails its check ({}) and could not be removed", version, failed));
+    return;
+  }
+  log_line(fmt::format("update: the staged {} fails its check ({}), removed; it is downloaded again at the next check",
+                       version, failed));
+  unstage_update();
+}
+
 }  // namespace
 
 std::optional<CopyInError> copy_in(FsOps& fs, const std::filesystem::path& program, const std::filesystem::path& staged,
@@ -127,8 +147,11 @@ std::optional<InstallPlan> plan_install(const std::filesystem::path& program, st
     return std::nullopt;
   }
   const std::filesystem::path staged = dir / text_path(release.version + ".exe");
-  if (check_download(staged, entry->size, entry->sha256)) return std::nullopt;
-  if (!check_exe_version(staged, release.version)) return std::nullopt;
+  if (!os::exists(staged)) return std::nullopt;  // not downloaded yet
+  if (const auto failed = staged_check(staged, *entry, release.version)) {
+    drop_staged(staged, release.version, *failed);
+    return std::nullopt;
+  }
   if (!updates_from(release, context.version)) return std::nullopt;
   if (!write_test(program)) return std::nullopt;
   return InstallPlan{release.version, entry->sha256, program, staged, context.version, std::string(reason), HANDOVER_WAIT};

@@ -83,9 +83,9 @@ struct InstallPlan {
 // Steps 1 to 4 of an install, which trust nothing decided earlier: the stored feed verifies
 // again, offers a release, and its staged file passes every test again. refused_versions are
 // versions that failed in this run's chain of starts (named by --update-failed=), never
-// installed again even when recording the failure in the settings did not work. Nothing,
-// without a log line except for a stored feed that no longer verifies, when there is nothing
-// to install.
+// installed again even when recording the failure in the settings did not work. Nothing when
+// there is nothing to install: a stored feed that no longer verifies and a staged file that
+// fails its checks (which is removed, to be downloaded again) are logged, the rest is not.
 std::optional<InstallPlan> plan_install(const std::filesystem::path& program, std::string_view reason,
                                         const std::vector<std::string>& refused_versions);
 

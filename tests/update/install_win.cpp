@@ -289,9 +289,24 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   std::filesystem::remove_all(settings_path());
   EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
 
-  // The staged file changed after staging: no install, no log line.
-  const auto lines = test::log_texts().size();
+  // The staged file changed after staging, or names another version: no install, one line, and
+  // the file goes, to be downloaded again at the next check. A missing one says nothing.
+  const auto expect_dropped = [&](const std::string& check) {
+    EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value()) << check;
+    EXPECT_EQ(test::log_texts().back(), "update: the staged 1.3.0 fails its check (" + check +
+                                            "), removed; it is downloaded again at the next check");
+    EXPECT_FALSE(std::filesystem::exists(w.staged)) << check;
+  };
+  std::string flipped = w.fresh;
+  flipped[flipped.size() / 2] ^= 1;
+  test::write_all(w.staged, flipped);
+  expect_dropped("sha256");
   test::write_all(w.staged, w.fresh + "x");
+  expect_dropped("size");
+  std::filesystem::copy_file(test::update_fixture("v131"), w.staged);
+  store_feed("");
+  expect_dropped("version");
+  const auto lines = test::log_texts().size();
   EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
   EXPECT_EQ(test::log_texts().size(), lines);
 

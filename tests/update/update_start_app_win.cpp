@@ -37,6 +37,14 @@ std::size_t count_of(const std::vector<std::string>& lines, std::string_view tex
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), text));
 }
 
+// The stored feed, offering the staged file as 1.3.0 with its size and hash as they are now.
+void store_feed_offering(const std::filesystem::path& staged) {
+  const std::string payload =
+      R"({"schema":1,"release":{"version":"1.3.0","platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
+      *sha256_file_hex(staged) + R"(","size":)" + std::to_string(std::filesystem::file_size(staged)) + "}}}}";
+  test::write_all(updates_dir() / "feed.json", test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+}
+
 TEST(UpdateStartUnderWine, AnUpdatedStartReportsItselfAndSignalsTheInstaller) {
   Installed k;
   // What the installer leaves: the record with the count 0 and the event it waits for.
@@ -89,9 +97,7 @@ TEST(UpdateStartUnderWine, AStagedUpdateIsInstalledAtLaunch) {
   const std::filesystem::path staged = updates_dir() / "1.3.0.exe";
   std::filesystem::copy_file(test::update_fixture("signal"), staged);
   const std::string fresh = test::read_all(staged);
-  const std::string payload = R"({"schema":1,"release":{"version":"1.3.0","platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
-                              *sha256_file_hex(staged) + R"(","size":)" + std::to_string(fresh.size()) + "}}}}";
-  test::write_all(updates_dir() / "feed.json", test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+  store_feed_offering(staged);
   // Left by an earlier update: swept before the install.
   test::write_all(updates_dir() / (RUNNING + ".exe"), "MZ old");
   test::write_all(updates_dir() / "1.3.0.part", "MZ half");
@@ -111,6 +117,42 @@ TEST(UpdateStartUnderWine, AStagedUpdateIsInstalledAtLaunch) {
   EXPECT_THAT(k.runs(), HasSubstr("signal --updated-from=" + RUNNING + ":" + std::to_string(GetProcessId(p.get()))));
   EXPECT_FALSE(std::filesystem::exists(updates_dir() / (RUNNING + ".exe")));
   EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.3.0.part"));
+}
+
+// A staged file that no longer passes its checks when korvel.exe starts: one flipped byte, or
+// a file of another version with the hash the feed gives. It is not installed, says so and goes,
+// and the program starts as it is.
+TEST(UpdateStartUnderWine, AStagedUpdateThatFailsItsCheckAtLaunchIsRemoved) {
+  struct Case {
+    const char* fixture;
+    bool flip;          // one byte changed after the feed took the file's hash
+    const char* check;  // the check named in the line
+  };
+  for (const Case& c : {Case{"signal", true, "sha256"}, Case{"v131", false, "version"}}) {
+    SCOPED_TRACE(c.check);
+    Installed k;
+    const std::filesystem::path staged = updates_dir() / "1.3.0.exe";
+    std::filesystem::copy_file(test::update_fixture(c.fixture), staged);
+    std::string bytes = test::read_all(staged);
+    store_feed_offering(staged);
+    if (c.flip) {
+      bytes[bytes.size() / 2] ^= 1;
+      test::write_all(staged, bytes);
+    }
+    const std::string running = k.bytes();
+    const UniqueHandle p = k.start(L"--cpu --exit-after 3");
+    ASSERT_TRUE(p);
+    test::EndIfRunning end{p.get()};
+    EXPECT_EQ(test::wait_exit(p, 60000), 0u);
+    const auto log = k.log();
+    EXPECT_THAT(log, Contains("update: the staged 1.3.0 fails its check (" + std::string(c.check) +
+                              "), removed; it is downloaded again at the next check"));
+    EXPECT_THAT(log, Not(Contains(HasSubstr("update: installing"))));
+    EXPECT_EQ(count_of(log, "quit"), 1u);  // the program really started, and ended by itself
+    EXPECT_FALSE(std::filesystem::exists(staged));
+    EXPECT_EQ(k.bytes(), running);
+    EXPECT_TRUE(k.runs().empty());  // no version was started
+  }
 }
 
 }  // namespace
