@@ -58,7 +58,7 @@ std::optional<std::string_view> install_reason(bool away_long) {
 }  // namespace
 
 WinUpdateState new_update_state(UpdateClock::time_point now) {
-  return {now, now - std::chrono::seconds(5), std::nullopt};
+  return {now, now - std::chrono::seconds(5), std::nullopt, now};
 }
 
 bool update_step(WinUpdateState& state, const UpdateFrame& frame, const UpdateStepEnv& env) {
@@ -68,6 +68,9 @@ bool update_step(WinUpdateState& state, const UpdateFrame& frame, const UpdateSt
     state.away_since.reset();
   } else if (!state.away_since) {
     state.away_since = frame.now;
+  }
+  if (frame.now >= state.record_again_at && record_failed_update() == FailureRecord::NotWritten) {
+    state.record_again_at = frame.now + RECORD_AGAIN_AFTER;
   }
   const bool settled = frame.now - state.created >= SETTLED_AFTER;
   const bool away_long = state.away_since && frame.now - *state.away_since >= AWAY_INSTALL_AFTER;

@@ -12,6 +12,7 @@
 #include "update/file_checks.h"
 #include "update/trust.h"
 #include "update/update_paths.h"
+#include "update/update_start.h"
 #include "update/update_status.h"
 
 namespace korvel {
@@ -154,6 +155,11 @@ std::optional<InstallPlan> plan_install(const std::filesystem::path& program, st
   }
   if (!updates_from(release, context.version)) return std::nullopt;
   if (!write_test(program)) return std::nullopt;
+  if (record_failed_update() != FailureRecord::Recorded) {
+    log_line(fmt::format("update: not installing {} before settings.txt records that {} did not start", release.version,
+                         UNRECORDED_FAILURE.copy().value_or("")));
+    return std::nullopt;
+  }
   return InstallPlan{release.version, entry->sha256, program, staged, context.version, std::string(reason), HANDOVER_WAIT};
 }
 

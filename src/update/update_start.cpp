@@ -24,6 +24,7 @@ namespace korvel {
 
 Locked<std::optional<std::uint32_t>> UPDATED_FROM_PID;
 std::atomic<bool> ROLLBACK_GUARD{false};
+Locked<std::optional<std::string>> UNRECORDED_FAILURE;
 
 namespace {
 
@@ -70,6 +71,18 @@ void report_rolled_back(std::string_view version) {
   push_notice(fill_update_text(tr("upd.rolled_back"), version), {}, std::nullopt);
 }
 
+// The rollback that started this run recorded the failed version, unless settings.txt could not
+// take it then: until it holds it, this run records it.
+void keep_failed_version(std::string_view arg) {
+  const std::string_view version = trim_ws(arg);
+  if (!parse_version(version)) return;
+  UNRECORDED_FAILURE.replace(std::string(version));
+  if (record_failed_update() != FailureRecord::Recorded) {
+    log_line(fmt::format(
+        "update: settings.txt cannot record yet that {} did not start; nothing is installed until it can", version));
+  }
+}
+
 std::optional<PendingUpdate> stored_pending() {
   return parse_pending_update(settings_get("update_pending").value_or(std::string()));
 }
@@ -97,6 +110,21 @@ void sweep_updates_folder(const StartEnv& env) {
 }
 
 }  // namespace
+
+FailureRecord record_failed_update() {
+  const std::optional<std::string> version = UNRECORDED_FAILURE.copy();
+  if (!version) return FailureRecord::Recorded;
+  const SettingsText now = settings_load();
+  if (now.state == SettingsState::Unreadable) return FailureRecord::Unreadable;
+  if (settings_text_get(now.text, "update_failed") != *version) {
+    if (!settings_edit([&](const std::string& text) { return settings_text_set(text, "update_failed", *version); })) {
+      return FailureRecord::NotWritten;
+    }
+    log_line(fmt::format("update: recorded that {} did not start", *version));
+  }
+  UNRECORDED_FAILURE.replace(std::nullopt);
+  return FailureRecord::Recorded;
+}
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -154,7 +182,10 @@ UpdateArgs parse_update_args(std::span<const std::string> args) {
 
 bool update_at_start(const StartEnv& env) {
   if (const auto& from = env.args.updated_from) report_update_done(*from, env.updates_folder);
-  if (const auto& failed = env.args.update_failed) report_rolled_back(*failed);
+  if (const auto& failed = env.args.update_failed) {
+    report_rolled_back(*failed);
+    keep_failed_version(*failed);
+  }
 
   if (env.program) {
     const std::filesystem::path old = with_suffix(*env.program, ".old");

@@ -35,6 +35,21 @@ extern Locked<std::optional<std::uint32_t>> UPDATED_FROM_PID;
 // clears it together with update_pending.
 extern std::atomic<bool> ROLLBACK_GUARD;
 
+// The version a rollback named on this start's command line (--update-failed=) while
+// update_failed in settings.txt does not hold it yet: the rollback could not write the file.
+// Nothing is installed before it is recorded, so a broken release is never installed twice.
+extern Locked<std::optional<std::string>> UNRECORDED_FAILURE;
+
+enum class FailureRecord : std::uint8_t {
+  Recorded,    // settings.txt holds the failed version, or there is none to record
+  Unreadable,  // settings.txt cannot be read now (another program holds it)
+  NotWritten,  // writing it failed (logged)
+};
+
+// Writes UNRECORDED_FAILURE into settings.txt as update_failed when the file can be written;
+// quiet while it cannot be read. UI thread.
+FailureRecord record_failed_update();
+
 // A decimal unsigned 32-bit number with at most one leading "+"; nothing for anything else.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 

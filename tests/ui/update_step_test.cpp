@@ -74,6 +74,7 @@ class UpdateStep : public ::testing::Test {
     ROLLBACK_GUARD = false;
     NOTICES.replace({});
     INSTALL_REQUEST.replace(std::nullopt);
+    UNRECORDED_FAILURE.replace(std::nullopt);
   }
   void TearDown() override { SetUp(); }
 
@@ -260,6 +261,19 @@ TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
   EXPECT_FALSE(std::filesystem::exists(with_suffix(program, ".old")));
   const auto lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), fmt::format("update: {} ran fine", PROGRAM_VERSION)), 1);
+}
+
+// A rolled-back version that settings.txt could not take at start is written within a second
+// of the file being let go.
+TEST_F(UpdateStep, RecordsAFailedVersionOnceSettingsCanBeRead) {
+  UNRECORDED_FAILURE.replace("1.3.0");
+  std::filesystem::create_directories(settings_path() / "held");
+  run_until(seconds(5));
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), "1.3.0");
+  std::filesystem::remove_all(settings_path());
+  run_until(seconds(6), seconds(5) + milliseconds(250));
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_EQ(settings_get("update_failed"), "1.3.0");
 }
 
 TEST_F(UpdateStep, KeepsOldWhenTheProgramFileIsGone) {

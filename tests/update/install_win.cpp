@@ -22,6 +22,7 @@
 #include "update/update_feeds.h"
 #include "update/update_fixtures_win.h"
 #include "update/update_paths.h"
+#include "update/update_start.h"
 #include "update/update_status.h"
 
 namespace korvel {
@@ -288,6 +289,22 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   EXPECT_THAT(test::log_texts(), Contains("update: settings.txt cannot be read, not installing"));
   std::filesystem::remove_all(settings_path());
   EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+
+  // A version that a rollback could not record holds every install back until settings.txt
+  // takes it: here a reader holds the file open, so it can be read but not replaced.
+  UNRECORDED_FAILURE.replace("1.2.9");
+  test::write_all(settings_path(), "snow=icy\n");
+  const HANDLE reader = CreateFileW(settings_path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  CloseHandle(reader);
+  EXPECT_THAT(test::log_texts(),
+              Contains("update: not installing 1.3.0 before settings.txt records that 1.2.9 did not start"));
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), "1.2.9");
+  EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_EQ(settings_get("update_failed"), "1.2.9");
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
 
   // The staged file changed after staging, or names another version: no install, one line, and
   // the file goes, to be downloaded again at the next check. A missing one says nothing.

@@ -4,6 +4,7 @@
 // runs in its place. When the newer program fails to start, the install goes back to the
 // program that ran, byte for byte.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "core/settings.h"
 #include "feed_test_keys.h"
@@ -46,10 +48,9 @@ std::uint16_t u16_at(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-// The program with the first instructions at its entry point replaced by "mov eax, 3; ret": it
-// ends at once with exit code 3, before it could tell the installer it started, while its
+// The program with the first instructions at its entry point replaced by `code`, while its
 // version resource and everything else the checks read stay as built.
-std::string ending_at_its_entry(std::string exe) {
+std::string with_entry_code(std::string exe, std::string_view code) {
   const std::size_t pe = u32_at(exe, 0x3c);
   if (exe.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return {};
   const std::uint16_t sections = u16_at(exe, pe + 6);
@@ -57,12 +58,42 @@ std::string ending_at_its_entry(std::string exe) {
   const std::uint32_t entry = u32_at(exe, pe + 24 + 16);
   for (std::size_t i = 0, at = pe + 24 + optional_size; i < sections; ++i, at += 40) {
     const std::uint32_t rva = u32_at(exe, at + 12), raw_size = u32_at(exe, at + 16), raw = u32_at(exe, at + 20);
-    if (entry < rva || entry - rva + 6 > raw_size) continue;
-    const char code[] = {'\xb8', '\x03', '\x00', '\x00', '\x00', '\xc3'};
-    exe.replace(raw + (entry - rva), sizeof code, code, sizeof code);
+    if (entry < rva || entry - rva + code.size() > raw_size) continue;
+    exe.replace(raw + (entry - rva), code.size(), code);
     return exe;
   }
   return {};
+}
+
+// "mov eax, 3; ret": it ends at once with exit code 3, before it could tell the installer it
+// started.
+constexpr std::string_view END_AT_ENTRY{"\xb8\x03\x00\x00\x00\xc3", 6};
+// "pause; jmp back": it never starts and never ends.
+constexpr std::string_view HANG_AT_ENTRY{"\xf3\x90\xeb\xfc", 4};
+
+// settings.txt open for reading with no sharing at all, as a scanner or a sync tool may hold it:
+// no other program can read or replace it.
+UniqueHandle hold_settings() {
+  const HANDLE h =
+      CreateFileW(settings_path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+// The process that the given one started, once there is one.
+UniqueHandle child_of(DWORD parent) {
+  UniqueHandle found;
+  test::wait_for("the started version", [&] {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+      if (entry.th32ParentProcessID != parent) continue;
+      found.reset(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+      if (found) return true;
+    }
+    return false;
+  });
+  return found;
 }
 
 // Nothing of a download or a copy is left in the update folder or beside the program.
@@ -129,7 +160,7 @@ TEST_F(RealUpdate, RestartToUpdateInstallsTheNextVersionWhichRunsInItsPlace) {
 // The run is ended after staging, and the next start installs at launch; the newer program
 // ends at once, so the installer puts the program that ran back and starts it again.
 TEST_F(RealUpdate, ANextVersionThatFailsToStartIsRolledBackByteForByte) {
-  const std::string failing = ending_at_its_entry(next);
+  const std::string failing = with_entry_code(next, END_AT_ENTRY);
   ASSERT_FALSE(failing.empty());
   offer(failing);
   {
@@ -163,6 +194,56 @@ TEST_F(RealUpdate, ANextVersionThatFailsToStartIsRolledBackByteForByte) {
   const auto after = k.log();
   EXPECT_EQ(std::count(after.begin(), after.end(), "update: installing " + NEXT_VERSION + " (launch)"), 1);
   EXPECT_EQ(k.bytes(), running);
+}
+
+// The rollback of a version that hangs at its start comes while another program holds
+// settings.txt without sharing it, so it cannot record the failed version. The program it
+// starts again knows it from its command line and records it as soon as the file is let go,
+// and the next start does not install the broken version again.
+TEST_F(RealUpdate, AVersionRolledBackWhileSettingsAreHeldIsRecordedAndNotInstalledAgain) {
+  const std::string hanging = with_entry_code(next, HANG_AT_ENTRY);
+  ASSERT_FALSE(hanging.empty());
+  offer(hanging);
+  {
+    test::TrayApp app;
+    ASSERT_TRUE(test::start_and_stage(app, k, NEXT_VERSION));
+    PostMessageW(app.tray, WM_CLOSE, 0, 0);
+    EXPECT_EQ(test::wait_exit(app.process, 60000), std::optional<DWORD>(0));
+  }
+
+  const UniqueHandle launch = k.start(L"--cpu --exit-after 300");
+  ASSERT_TRUE(launch);
+  test::EndIfRunning end{launch.get()};
+  const std::string installing = "update: installing " + NEXT_VERSION + " (launch)";
+  ASSERT_TRUE(test::wait_for("the install at launch", [&] { return test::has_log_line(installing); }));
+  UniqueHandle held = hold_settings();
+  ASSERT_TRUE(held);
+  // The hand-over would end it after its 30 s; the test does not wait that long.
+  if (const UniqueHandle hung = child_of(GetProcessId(launch.get()))) TerminateProcess(hung.get(), 1);
+  EXPECT_EQ(test::wait_exit(launch, 120000), std::optional<DWORD>(0));
+  test::StartedRun again;
+  ASSERT_TRUE(test::find_started_run(again, GetProcessId(launch.get())));
+  ASSERT_TRUE(test::wait_for("the failed version to wait for settings.txt", [] {
+    return test::has_log_line("update: settings.txt cannot record yet that " + NEXT_VERSION +
+                              " did not start; nothing is installed until it can");
+  }));
+  EXPECT_EQ(k.bytes(), running);
+
+  held.reset();
+  EXPECT_TRUE(
+      test::wait_for("update_failed in settings.txt", [] { return settings_get("update_failed") == NEXT_VERSION; }));
+  EXPECT_TRUE(test::has_log_line("update: recorded that " + NEXT_VERSION + " did not start"));
+  EXPECT_EQ(again.close(), std::optional<DWORD>(0));
+
+  // The next start has the staged version and the feed that offers it, and leaves them.
+  const UniqueHandle next_start = k.start(L"--cpu --exit-after 3");
+  ASSERT_TRUE(next_start);
+  test::EndIfRunning end_next{next_start.get()};
+  EXPECT_EQ(test::wait_exit(next_start, 60000), std::optional<DWORD>(0));
+  const auto log = k.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), installing), 1);
+  EXPECT_EQ(k.bytes(), running);
+  EXPECT_TRUE(std::filesystem::exists(updates_dir() / (NEXT_VERSION + ".exe")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "feed_test_keys.h"
 #include "update/feed.h"
+#include "update/update_start.h"
 #include "update/update_status.h"
 
 namespace korvel::test {
@@ -43,6 +44,7 @@ inline void reset_update_state() {
   STAGED_UPDATE.replace(std::nullopt);
   INSTALL_FAILED = false;
   REFUSAL_REPORTED = false;
+  UNRECORDED_FAILURE.replace(std::nullopt);
 }
 
 }  // namespace korvel::test

@@ -106,8 +106,12 @@ class UpdateAtStart : public ::testing::Test {
     NOTICES.replace({});
     UPDATED_FROM_PID.replace(std::nullopt);
     ROLLBACK_GUARD = false;
+    UNRECORDED_FAILURE.replace(std::nullopt);
   }
-  void TearDown() override { ROLLBACK_GUARD = false; }
+  void TearDown() override {
+    ROLLBACK_GUARD = false;
+    UNRECORDED_FAILURE.replace(std::nullopt);
+  }
 
   bool start(std::vector<std::string> args = {}) {
     StartEnv env;
@@ -290,6 +294,33 @@ TEST_F(UpdateAtStart, ReportsARollBackOnlyForAVersion) {
   EXPECT_FALSE(start({"--update-failed=not a version"}));
   EXPECT_THAT(notices(), IsEmpty());
   EXPECT_THAT(test::log_texts(), Contains("update: --update-failed= names no version, no notice"));
+}
+
+// The rollback that started this run could not write settings.txt: the run records the failed
+// version from its argument as soon as the file can be written, and installs nothing before.
+TEST_F(UpdateAtStart, RecordsTheFailedVersionOnceSettingsCanTakeIt) {
+  const std::string cannot =
+      "update: settings.txt cannot record yet that 1.3.0 did not start; nothing is installed until it can";
+  std::filesystem::create_directories(settings_path() / "held");  // there, but it cannot be read
+  EXPECT_FALSE(start({"--update-failed=1.3.0"}));
+  EXPECT_THAT(test::log_texts(), Contains(cannot));
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), "1.3.0");
+  EXPECT_EQ(record_failed_update(), FailureRecord::Unreadable);
+
+  std::filesystem::remove_all(settings_path());
+  EXPECT_EQ(record_failed_update(), FailureRecord::Recorded);
+  EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_THAT(test::log_texts(), Contains("update: recorded that 1.3.0 did not start"));
+
+  // Recorded by the rollback, or no version named: nothing to record, nothing said.
+  EXPECT_FALSE(start({"--update-failed= 1.3.0"}));
+  EXPECT_FALSE(start({"--update-failed=not a version"}));
+  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_EQ(settings_get("update_failed"), "1.3.0");
+  const auto log = test::log_texts();
+  EXPECT_EQ(std::count(log.begin(), log.end(), cannot), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "update: recorded that 1.3.0 did not start"), 1);
 }
 
 TEST_F(UpdateAtStart, ACleanExitClearsTheGuardOnce) {
