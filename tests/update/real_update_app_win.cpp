@@ -121,6 +121,17 @@ struct RealUpdate : ::testing::Test {
                                                   {test_keys::TestKey::R1}));
     curl.answer("korvel-" + NEXT_VERSION + ".exe", exe);
   }
+  // Offers the program file, lets a run stage it and quits that run, which installs nothing.
+  ::testing::AssertionResult stage_and_quit(const std::string& exe) {
+    offer(exe);
+    test::TrayApp app;
+    if (auto staged = test::start_and_stage(app, k, NEXT_VERSION); !staged) return staged;
+    PostMessageW(app.tray, WM_CLOSE, 0, 0);
+    if (test::wait_exit(app.process, 60000) != std::optional<DWORD>(0)) {
+      return ::testing::AssertionFailure() << "the staging run did not end with 0";
+    }
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(RealUpdate, RestartToUpdateInstallsTheNextVersionWhichRunsInItsPlace) {
@@ -162,13 +173,7 @@ TEST_F(RealUpdate, RestartToUpdateInstallsTheNextVersionWhichRunsInItsPlace) {
 TEST_F(RealUpdate, ANextVersionThatFailsToStartIsRolledBackByteForByte) {
   const std::string failing = with_entry_code(next, END_AT_ENTRY);
   ASSERT_FALSE(failing.empty());
-  offer(failing);
-  {
-    test::TrayApp app;
-    ASSERT_TRUE(test::start_and_stage(app, k, NEXT_VERSION));
-    PostMessageW(app.tray, WM_CLOSE, 0, 0);
-    EXPECT_EQ(test::wait_exit(app.process, 60000), std::optional<DWORD>(0));
-  }
+  ASSERT_TRUE(stage_and_quit(failing));
   EXPECT_EQ(k.bytes(), running);  // nothing is installed at a plain exit
 
   const UniqueHandle launch = k.start(L"--cpu --exit-after 300");
@@ -203,13 +208,7 @@ TEST_F(RealUpdate, ANextVersionThatFailsToStartIsRolledBackByteForByte) {
 TEST_F(RealUpdate, AVersionRolledBackWhileSettingsAreHeldIsRecordedAndNotInstalledAgain) {
   const std::string hanging = with_entry_code(next, HANG_AT_ENTRY);
   ASSERT_FALSE(hanging.empty());
-  offer(hanging);
-  {
-    test::TrayApp app;
-    ASSERT_TRUE(test::start_and_stage(app, k, NEXT_VERSION));
-    PostMessageW(app.tray, WM_CLOSE, 0, 0);
-    EXPECT_EQ(test::wait_exit(app.process, 60000), std::optional<DWORD>(0));
-  }
+  ASSERT_TRUE(stage_and_quit(hanging));
 
   const UniqueHandle launch = k.start(L"--cpu --exit-after 300");
   ASSERT_TRUE(launch);
