@@ -27,6 +27,7 @@
 #include "ui/ui_flags.h"
 #include "ui/ui_services.h"
 #include "update/update_check.h"
+#include "update/update_hub.h"
 #include "update/update_paths.h"
 #include "update/update_start.h"
 #include "ui/settings_commands.h"
@@ -135,12 +136,14 @@ namespace {
 
 // What start-up hands from one step to the next, on to the frame loop and to the shutdown.
 // It lives on run_app's stack and never moves: the frame, the tray and the settings window keep
-// pointers to its weather, the frame to its workers.
+// pointers to its weather and update, the frame to its workers.
 struct AppStart {
-  // The weather of this run, handed to everything that shows or follows it; it outlives the
-  // workers, which are joined before run_app returns.
+  // The weather and the self-update of this run, handed to everything that shows or follows
+  // them; they outlive the workers, which are joined before run_app returns, and the update
+  // outlives the shutdown's install.
   WeatherHub weather;
-  UiServices ui_services{weather};
+  UpdateHub update;
+  UiServices ui_services{weather, update};
   // Held until the end; dropping it flushes and stops the reports' sender.
   std::optional<ReportsGuard> reports;
   RunOptions options;  // the command line of a normal run
@@ -190,12 +193,12 @@ bool take_single_instance(AppStart& app) {
 // An earlier update's outcome, its rollback or a staged install come before anything else;
 // true when that ended this run.
 bool finish_update_at_start(AppStart& app) {
-  if (update_at_start_win(app.instance_mutex, app.options.update)) {
+  if (update_at_start_win(app.update, app.instance_mutex, app.options.update)) {
     restore_program_at_exit();
     close_reports(std::move(app.reports));
     return true;
   }
-  signal_updated_instance();
+  signal_updated_instance(app.update);
   return false;
 }
 
@@ -247,7 +250,7 @@ void restore_saved_state(const SettingsText& settings) {
 void start_workers(AppStart& app, const SettingsText& settings) {
   Workers& workers = app.workers;
   if (const auto error = load_weather_settings(app.weather, workers, settings)) fatal_error(fmt::format("failed to spawn thread: {}", *error));
-  start_update_worker(workers);
+  start_update_worker(app.update, workers);
   // A run that ends by itself never looks for sharing, so its log stays the same on any desktop.
   const bool sharing_checks_off = app.options.exit_after.has_value();
   if (workers.start("sharing", [sharing_checks_off](const StopToken& stop) { sharing_watch(stop, sharing_checks_off); })) {
@@ -328,6 +331,7 @@ void build_frame(AppStart& app) {
   overlay->tray_window = app.tray;
   overlay->workers = &app.workers;
   overlay->weather = &app.weather;
+  overlay->update = &app.update;
   overlay->virtual_rect = app.virtual_rect;
   overlay->monitors = std::move(app.monitors);
   overlay->renderer = std::move(app.renderer);
@@ -360,7 +364,7 @@ int shut_down(AppStart& app) {
   const bool all_stopped = all_ended(ends);
   log_line(shutdown_line(quitting, frame_done, ends, Clock::now()));
   log_line("quit");
-  clear_rollback_guard_at_exit();
+  clear_rollback_guard_at_exit(app.update);
   // A launch install that could put neither file back left this run going from .old.
   restore_program_at_exit();
   if (LANGUAGE_RESTART.load()) {
@@ -372,7 +376,7 @@ int shut_down(AppStart& app) {
       log_line("settings: restarted for the language");
     }
   }
-  const bool restart = install_at_shutdown(app.instance_mutex, app.options.update);
+  const bool restart = install_at_shutdown(app.update, app.instance_mutex, app.options.update);
   // Again before the restart, which needs the program file that this install may have left out.
   restore_program_at_exit();
   if (restart) {
@@ -393,7 +397,7 @@ int run_app(const CommandLine& line) {
   AppStart app;
   // Before crash reporting and the single-instance check: the modes run beside an instance.
   const RunOptions* options = std::get_if<RunOptions>(&line);
-  if (options == nullptr) return run_one_shot_mode(line, app.weather);
+  if (options == nullptr) return run_one_shot_mode(line, app.weather, app.update);
   app.options = *options;
   hand_over_shell_services(app);
   SettingsText settings = read_settings();

@@ -320,7 +320,7 @@ void run_update_step(Overlay& o, UiFlags& flags, Clock::time_point now) {
   facts.away = o.pause_reason.has_value();
   facts.full_screen = !o.screen_pauses.empty();
   static const UpdateStepEnv env{show_notice_balloon, own_exe_path};
-  if (update_step(*o.update_state, facts, env)) flags.quit = true;
+  if (update_step(*o.update, *o.update_state, facts, env)) flags.quit = true;
 }
 
 // The shell may take its time over the removal (Wine's tray waits up to 2 s for its own window
@@ -666,7 +666,7 @@ bool frame(Overlay& o, FrameMode mode) {
 
   UiFlags& flags = ui_flags();
   // A new update status shows in an open settings window within one frame.
-  if (UPDATE_STATUS.take_refresh()) settings_refresh();
+  if (o.update->update_status.take_refresh()) settings_refresh();
   if (flags.taskbar_recreated) {
     flags.taskbar_recreated = false;
     Shell_NotifyIconW(NIM_ADD, &o.tray_icon);

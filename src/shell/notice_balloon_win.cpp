@@ -25,16 +25,16 @@ NOTIFYICONDATAW notice_balloon_data(HWND tray, const Notice& notice) {
   return nid;
 }
 
-void show_notice_balloon(const Notice& notice) {
+void show_notice_balloon(UpdateHub& hub, const Notice& notice) {
   const auto tray = reinterpret_cast<HWND>(NOTICE_WINDOW.load());
   if (tray == nullptr) return;
   NOTIFYICONDATAW nid = notice_balloon_data(tray, notice);
   Shell_NotifyIconW(NIM_MODIFY, &nid);
-  NOTICE_LINK.replace(notice.link);
+  hub.notice_link.replace(notice.link);
 }
 
-void open_notice_link() {
-  if (const auto link = NOTICE_LINK.take()) open_url(*link);
+void open_notice_link(UpdateHub& hub) {
+  if (const auto link = hub.notice_link.take()) open_url(*link);
 }
 
 }  // namespace korvel

@@ -19,11 +19,11 @@ extern std::atomic<std::uintptr_t> NOTICE_WINDOW;
 // the cut title and body, the information icon without sound.
 NOTIFYICONDATAW notice_balloon_data(HWND tray, const Notice& notice);
 
-// Shows the notice through the tray window in NOTICE_WINDOW and keeps its link for a click;
-// without a tray window the notice is dropped.
-void show_notice_balloon(const Notice& notice);
+// Shows the notice through the tray window in NOTICE_WINDOW and keeps its link in the hub for
+// a click; without a tray window the notice is dropped.
+void show_notice_balloon(UpdateHub& hub, const Notice& notice);
 
 // A click on the balloon: opens the link of the notice shown last, once.
-void open_notice_link();
+void open_notice_link(UpdateHub& hub);
 
 }  // namespace korvel

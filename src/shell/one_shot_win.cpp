@@ -77,12 +77,12 @@ void hold_window(std::chrono::milliseconds hold, bool dialog_keys) {
   }
 }
 
-bool settings_shot(const SettingsShotMode& mode, WeatherHub& weather) {
+bool settings_shot(const SettingsShotMode& mode, WeatherHub& weather, UpdateHub& update) {
   // Read without starting the weather thread: a running instance may be writing settings.txt,
   // and a second writer in another process could drop its keys.
   const SettingsText settings = settings_load();
   read_weather_settings(weather, settings);
-  UiServices services{weather};
+  UiServices services{weather, update};
   services.shot = ShotSamples{mode.all_rows, mode.city};
   if (const auto& word = mode.tab) {
     if (const auto page = page_of_word(*word)) {
@@ -114,19 +114,19 @@ bool settings_shot(const SettingsShotMode& mode, WeatherHub& weather) {
   return written;
 }
 
-int run_one_shot_mode(const CommandLine& line, WeatherHub& weather) {
+int run_one_shot_mode(const CommandLine& line, WeatherHub& weather, UpdateHub& update) {
   // Those that open a window switch to per-monitor DPI first; the wallpaper mode opens none.
   if (const auto* shot = std::get_if<SettingsShotMode>(&line)) {
     per_monitor_aware();
-    return settings_shot(*shot, weather) ? 0 : EXIT_SHOT_FAILED;
+    return settings_shot(*shot, weather, update) ? 0 : EXIT_SHOT_FAILED;
   }
   if (const auto* shot = std::get_if<WizardShotMode>(&line)) {
     per_monitor_aware();
-    return wizard_shot(*shot, weather) ? 0 : EXIT_SHOT_FAILED;
+    return wizard_shot(*shot, weather, update) ? 0 : EXIT_SHOT_FAILED;
   }
   if (const auto* show = std::get_if<ShowMode>(&line)) {
     per_monitor_aware();
-    show_preview(*show, weather);
+    show_preview(*show, weather, update);
     return 0;
   }
   if (const auto* wallpaper = std::get_if<WallpaperMode>(&line)) wallpaper_mode(wallpaper->name);

@@ -17,6 +17,7 @@
 #include "render/tile_pool.h"
 #include "sim/sim.h"
 #include "ui/update_step.h"
+#include "update/update_hub.h"
 #include "weather/weather_state.h"
 #include "shell/frame_driver.h"
 #include "shell/frame_stats.h"
@@ -41,6 +42,7 @@ struct Overlay {
   HWND tray_window = nullptr;             // the hidden tray window
   Workers* workers = nullptr;             // run_app's: the shutdown removes the tray icon on one of them
   WeatherHub* weather = nullptr;          // run_app's: the snow Auto follows, and where snowing is told
+  UpdateHub* update = nullptr;            // run_app's: the update step's notices and install request
   Rect virtual_rect;                      // bounding box of all monitor rectangles
   std::vector<Monitor> monitors;          // primary first, then by left, then by top edge
   Renderer renderer;                      // the GPU renderer or the CPU overlays

@@ -11,14 +11,14 @@
 
 namespace korvel {
 
-void show_preview(const ShowMode& mode, WeatherHub& weather) {
+void show_preview(const ShowMode& mode, WeatherHub& weather, UpdateHub& update) {
   const std::optional<ShowRequest>& request = mode.request;
   if (!request) {
     log_line(fmt::format("show: unknown {}", mode.value));
     return;
   }
   // Closing the wizard ends the intro too, as on a first run.
-  UiServices services{weather};
+  UiServices services{weather, update};
   services.end_intro = &end_intro;
 
   bool fade = false;

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "shell/command_line.h"
+#include "update/update_hub.h"
 #include "weather/weather_state.h"
 
 namespace korvel {
 
 // An unknown value is logged and shows nothing.
-void show_preview(const ShowMode& mode, WeatherHub& weather);
+void show_preview(const ShowMode& mode, WeatherHub& weather, UpdateHub& update);
 
 }  // namespace korvel

@@ -74,12 +74,10 @@ LRESULT CALLBACK wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_TRAY_ICON:
       // Version-0 icon behaviour: the low word is the mouse message. The menu opens on the
       // release, not the press.
-      if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) {
-        if (auto* services = reinterpret_cast<UiServices*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-          tray_menu(window, *services);
-        }
+      if (auto* services = reinterpret_cast<UiServices*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+        if (LOWORD(lparam) == WM_LBUTTONUP || LOWORD(lparam) == WM_RBUTTONUP) tray_menu(window, *services);
+        if (LOWORD(lparam) == NIN_BALLOONUSERCLICK) open_notice_link(services->update);
       }
-      if (LOWORD(lparam) == NIN_BALLOONUSERCLICK) open_notice_link();
       return 0;
     case WM_OPEN_TREE_MENU:
       tree_menu(window);

@@ -2,7 +2,6 @@
 
 #include "core/text.h"
 #include "update/install_win.h"
-#include "update/update_notices.h"
 #include "update/update_paths.h"
 #include "update/update_start.h"
 
@@ -20,7 +19,7 @@ bool with_raw_mutex(UniqueHandle& mutex, F&& f) {
 
 }  // namespace
 
-bool update_at_start_win(UniqueHandle& mutex, const UpdateArgs& args) {
+bool update_at_start_win(UpdateHub& hub, UniqueHandle& mutex, const UpdateArgs& args) {
   return with_raw_mutex(mutex, [&](HANDLE& raw) {
     StartEnv env;
     env.args = args;
@@ -33,13 +32,13 @@ bool update_at_start_win(UniqueHandle& mutex, const UpdateArgs& args) {
       handover.release_mutex();
       rollback(system_fs(), handover, program, pending.new_version, pending.old_version, false);
     };
-    env.install_at_launch = [&] { return install_update(raw, "launch", args.failed_versions); };
-    return update_at_start(env);
+    env.install_at_launch = [&] { return install_update(hub, raw, "launch", args.failed_versions); };
+    return update_at_start(hub, env);
   });
 }
 
-void signal_updated_instance() {
-  const std::optional<std::uint32_t> pid = UPDATED_FROM_PID.take();
+void signal_updated_instance(UpdateHub& hub) {
+  const std::optional<std::uint32_t> pid = hub.updated_from_pid.take();
   if (!pid) return;
   const std::u16string name = wide(updated_event_name(*pid));
   const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, reinterpret_cast<const wchar_t*>(name.c_str()));
@@ -48,10 +47,10 @@ void signal_updated_instance() {
   CloseHandle(event);
 }
 
-bool install_at_shutdown(UniqueHandle& mutex, const UpdateArgs& args) {
-  const std::optional<std::string> reason = INSTALL_REQUEST.take();
+bool install_at_shutdown(UpdateHub& hub, UniqueHandle& mutex, const UpdateArgs& args) {
+  const std::optional<std::string> reason = hub.install_request.take();
   if (!reason) return false;
-  return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(raw, *reason, args.failed_versions); });
+  return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(hub, raw, *reason, args.failed_versions); });
 }
 
 void restore_program_at_exit() {

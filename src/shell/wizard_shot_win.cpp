@@ -26,10 +26,10 @@ constexpr auto SHOT_HOLD = std::chrono::milliseconds(800);
 
 }  // namespace
 
-bool wizard_shot(const WizardShotMode& mode, WeatherHub& weather) {
+bool wizard_shot(const WizardShotMode& mode, WeatherHub& weather, UpdateHub& update) {
   const std::uint32_t step = mode.step;
   const std::string& path = mode.path;
-  UiServices services{weather};
+  UiServices services{weather, update};
   services.screenshot = true;
   const WizardOpen opened = open_wizard(services, step, true, false);
   if (!opened.created) {

@@ -46,8 +46,8 @@ int ask(HWND tray, const std::string& title, const std::string& body, bool with_
 
 }  // namespace
 
-void show_news_dialog(HWND tray) {
-  const UpdateShared status = update_status_snapshot();
+void show_news_dialog(HWND tray, UpdateHub& update) {
+  const UpdateShared status = update_status_snapshot(update);
   if (!status.news) return;
   const NewsItem& item = *status.news;
   const auto [title, body] = news_text_for(item, lang_code(ui_language()));
@@ -58,7 +58,7 @@ void show_news_dialog(HWND tray) {
   if (pressed == NEWS_OPEN_BUTTON && item.link) open_url(*item.link);
   // Seen whatever the answer: it was shown.
   mark_news_seen(item.id);
-  forget_news(item.id);
+  forget_news(update, item.id);
   log_line(fmt::format("news: seen {}", item.id));
 }
 

@@ -6,13 +6,15 @@
 
 namespace korvel {
 
+struct UpdateHub;
+
 // The tray window's timer that runs frames while the dialog is open.
 constexpr UINT_PTR NEWS_TIMER = 21;
 constexpr UINT NEWS_TIMER_MS = 10;
 constexpr int NEWS_OPEN_BUTTON = 2001;
 constexpr int NEWS_CLOSE_BUTTON = 2002;
 
-// Shows the news item of the update status owned by the tray window; nothing without one.
-void show_news_dialog(HWND tray);
+// Shows the news item of the run's update status, owned by the tray window; nothing without one.
+void show_news_dialog(HWND tray, UpdateHub& update);
 
 }  // namespace korvel

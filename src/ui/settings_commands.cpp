@@ -15,11 +15,11 @@
 #include "weather/weather_state.h"
 #include "ui/shell_state.h"
 #include "ui/ui_flags.h"
+#include "update/update_hub.h"
 
 namespace korvel {
 
 std::atomic<bool> LANGUAGE_RESTART{false};
-std::atomic<bool> RESTART_TO_UPDATE{false};
 
 namespace {
 
@@ -231,7 +231,7 @@ void start_snowing_for_amount(UiFlags& flags) {
 }
 
 bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags, WeatherHub& weather,
-                                SettingsChoices& choices, const SettingsEffects& fx) {
+                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& fx) {
   switch (p.action) {
     case A::Ignored:
       return false;
@@ -303,12 +303,12 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       (p.action == A::Reports ? choices.reports : choices.updates) = p.value != 0;
       break;
     case A::UpdateButton: {
-      const UpdateLine status = fx.update_status ? fx.update_status() : UpdateLine{};
+      const UpdateLine status = fx.update_status ? fx.update_status(update) : UpdateLine{};
       if (status.state == UpdateState::Ready) {
-        RESTART_TO_UPDATE = true;
+        update.restart_to_update = true;
         log_line("settings: restart to update");
       } else {
-        if (fx.request_update_check) fx.request_update_check();
+        if (fx.request_update_check) fx.request_update_check(update);
         log_line("settings: check for updates now");
       }
       return true;

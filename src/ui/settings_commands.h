@@ -1,7 +1,7 @@
 // The commands of the settings window's Snow and General pages. plan_settings_command is the
 // pure part: from the control's id, notification and state it gives the action, the settings
 // lines to write and the line to log. carry_out_settings_command does it on the flags, the
-// weather hub, the shared state and settings.txt, with the system's part (the language question, the
+// weather and update hubs, the shared state and settings.txt, with the system's part (the language question, the
 // wallpaper thread, start with Windows, focus and closing) behind SettingsEffects, which the
 // window fills and the tests fake.
 #pragma once
@@ -21,11 +21,10 @@
 namespace korvel {
 
 struct UiFlags;
+struct UpdateHub;
 
 // The user agreed to restart for a new language; the shutdown starts the program again.
 extern std::atomic<bool> LANGUAGE_RESTART;
-// The user chose "Restart to update".
-extern std::atomic<bool> RESTART_TO_UPDATE;
 
 // Notification codes a command acts on.
 constexpr std::uint16_t NOTIFY_BN_CLICKED = 0;
@@ -102,9 +101,9 @@ struct SettingsEffects {
   void (*close_window)(void* window) = nullptr;
   // The Windows UI language as a language identifier (the choice "system" maps it).
   std::uint16_t (*system_langid)() = nullptr;
-  // The update status, and asking the update worker for a check now.
-  UpdateLine (*update_status)() = nullptr;
-  void (*request_update_check)() = nullptr;
+  // The run's update status, and asking its update worker for a check now.
+  UpdateLine (*update_status)(const UpdateHub& hub) = nullptr;
+  void (*request_update_check)(UpdateHub& hub) = nullptr;
 };
 
 // ---- The Tree page: it edits the tree being edited, the last of the order list ----
@@ -125,7 +124,7 @@ bool carry_out_tree_command(const CommandRead& read);
 
 // Carries the plan out; true when the window should be refreshed afterwards.
 bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags, WeatherHub& weather,
-                                SettingsChoices& choices, const SettingsEffects& effects);
+                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& effects);
 
 // Takes the city box's text as the city and starts its search when it is not resolved.
 void find_city(WeatherHub& weather, std::string_view box_text);

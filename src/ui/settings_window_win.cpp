@@ -335,8 +335,8 @@ void sync_place_items(HWND window, std::uint32_t wanted) {
   }
 }
 
-UpdateLine update_line() {
-  const UpdateShared s = update_status_snapshot();
+UpdateLine update_line(const UpdateHub& update) {
+  const UpdateShared s = update_status_snapshot(update);
   return {s.state, s.version};
 }
 
@@ -350,7 +350,7 @@ RefreshState refresh_state(const SettingsWindow& w) {
   reads.edit_focused = edit != nullptr && GetFocus() == edit;
   reads.over_fullscreen = SNOW_OVER_FULLSCREEN.load();
   reads.over_maximized = SNOW_OVER_MAXIMIZED.load();
-  reads.update = update_line();
+  reads.update = update_line(w.services->update);
   reads.trees = load_trees();
   return gather_state(w.session, weather_view(w.services->weather), ui_flags(), reads);
 }
@@ -419,8 +419,8 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
   }
   const CommandPlan plan = plan_settings_command(r);
   // Esc destroys the window and its record with it: the choices are not touched after that.
-  if (carry_out_settings_command(plan, r, ui_flags(), WINDOW->services->weather, WINDOW->session.choices,
-                                 window_effects(window))) {
+  if (carry_out_settings_command(plan, r, ui_flags(), WINDOW->services->weather, WINDOW->services->update,
+                                 WINDOW->session.choices, window_effects(window))) {
     settings_refresh();
   }
 }

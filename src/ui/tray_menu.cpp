@@ -4,7 +4,6 @@
 
 #include "core/i18n.h"
 #include "core/log.h"
-#include "ui/settings_commands.h"
 #include "ui/shell_state.h"
 #include "ui/snow_state.h"
 #include "update/update_notices.h"
@@ -27,14 +26,14 @@ constexpr std::string_view AMOUNT_KEYS[] = {"menu.light", "menu.medium", "menu.h
 
 }  // namespace
 
-TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather) {
+TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather, const UpdateHub& update_hub) {
   TrayMenuState s;
   s.snowing = flags.snowing;
   s.intensity = flags.intensity;
   s.auto_on = weather_view(weather).choice.auto_on;
   s.shy_mode = SHY_MODE.load();
   s.shy_hide_snow = SHY_HIDE_SNOW.load();
-  const UpdateShared update = update_status_snapshot();
+  const UpdateShared update = update_status_snapshot(update_hub);
   s.update_state = update.state;
   if (update.state == UpdateState::Ready) s.update_text = fill_update_text(tr("upd.menu_restart"), update.version);
   if (update.state == UpdateState::Available) s.update_text = fill_update_text(tr("upd.available"), update.version);
@@ -42,13 +41,13 @@ TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather) {
   return s;
 }
 
-std::optional<std::string> carry_out_update_entry(UpdateState seen) {
+std::optional<std::string> carry_out_update_entry(UpdateHub& update, UpdateState seen) {
   if (seen == UpdateState::Ready) {
-    RESTART_TO_UPDATE = true;
+    update.restart_to_update = true;
     return std::nullopt;
   }
   if (seen != UpdateState::Available) return std::nullopt;
-  const UpdateShared now = update_status_snapshot();
+  const UpdateShared now = update_status_snapshot(update);
   if (!now.release) return std::nullopt;
   return !now.release->page.empty() ? now.release->page : now.release->url;
 }

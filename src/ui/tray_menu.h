@@ -15,6 +15,8 @@
 
 namespace korvel {
 
+struct UpdateHub;
+
 // The item ids of the tray menu.
 enum class TrayCommand : std::uint16_t {
   Snowing = 1,
@@ -61,7 +63,7 @@ struct MenuItem {
 // The state of this thread's UiFlags, the weather's Auto, the process-wide switches and the
 // update status: the update entry for a Ready or Available version, the news entry for a news
 // item.
-TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather);
+TrayMenuState tray_menu_state(const UiFlags& flags, WeatherHub& weather, const UpdateHub& update);
 
 // The menu's items in their order; no item is ever greyed.
 std::vector<MenuItem> tray_menu_items(const TrayMenuState& state);
@@ -73,9 +75,9 @@ enum class TrayFollowUp : std::uint8_t { None, OpenSettings, UpdateEntry, NewsDi
 // each command asks; 0 (dismissed) and unknown ids do nothing.
 TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub& weather);
 
-// The update entry, by the state seen when the menu was built: Ready asks for the restart to
-// update; Available gives the release's page (or its download) to open.
-std::optional<std::string> carry_out_update_entry(UpdateState seen);
+// The update entry, by the state seen when the menu was built: Ready asks the run's update for
+// the restart to update; Available gives the release's page (or its download) to open.
+std::optional<std::string> carry_out_update_entry(UpdateHub& update, UpdateState seen);
 
 // True for the links the program hands to the shell: https:// only, so a link from a feed or
 // a notice can never start a local program or another scheme's handler.

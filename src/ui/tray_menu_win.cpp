@@ -30,17 +30,17 @@ std::uint16_t track_tray_menu(HWND tray, const std::vector<MenuItem>& items) {
 
 void tray_menu(HWND tray, UiServices& services) {
   UiFlags& flags = ui_flags();
-  const TrayMenuState state = tray_menu_state(flags, services.weather);
+  const TrayMenuState state = tray_menu_state(flags, services.weather, services.update);
   const std::uint16_t id = track_tray_menu(tray, tray_menu_items(state));
   switch (carry_out_tray_command(id, flags, services.weather)) {
     case TrayFollowUp::OpenSettings:
       show_settings_window(services);
       break;
     case TrayFollowUp::UpdateEntry:
-      if (const auto link = carry_out_update_entry(state.update_state)) open_url(*link);
+      if (const auto link = carry_out_update_entry(services.update, state.update_state)) open_url(*link);
       break;
     case TrayFollowUp::NewsDialog:
-      show_news_dialog(tray);
+      show_news_dialog(tray, services.update);
       break;
     case TrayFollowUp::None:
       break;

@@ -1,7 +1,8 @@
 // UiServices: what run_app hands the user-interface windows. The tray menu, the settings window
-// and the wizard show and change the run's weather through it, reach the shell's functions
-// through it (so that ui includes nothing of the shell), and the settings page that outlives one
-// settings window lives in it. Owned by run_app (or by a one-shot mode); the tray window reaches
+// and the wizard show and change the run's weather through it, the tray menu, its balloons and
+// the settings window the run's update, they reach the shell's functions through it (so that ui
+// includes nothing of the shell), and the settings page that outlives one settings window lives
+// in it. Owned by run_app (or by a one-shot mode); the tray window reaches
 // it through its GWLP_USERDATA, a settings window and the wizard through their own records.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "update/update_hub.h"
 #include "weather/weather_state.h"
 
 namespace korvel {
@@ -22,6 +24,7 @@ struct ShotSamples {
 
 struct UiServices {
   WeatherHub& weather;               // the weather of the run
+  UpdateHub& update;                 // the self-update of the run
   std::uint32_t settings_page = 0;   // the page the next settings window opens on: the last one's
   ShotSamples shot{};                // set by the settings screenshot only
   bool screenshot = false;           // a screenshot mode: its windows leave the foreground alone

@@ -41,13 +41,15 @@ struct UpdateFrame {
   bool full_screen = false;  // a monitor is paused for a full-screen or maximised window
 };
 
-// Where the step shows a notice and finds the program file; the shell gives the tray balloon.
+// Where the step shows a notice (keeping its link in the hub for a click) and finds the program
+// file; the shell gives the tray balloon.
 struct UpdateStepEnv {
-  std::function<void(const Notice&)> show_balloon;
+  std::function<void(UpdateHub&, const Notice&)> show_balloon;
   std::function<std::optional<std::filesystem::path>()> program;
 };
 
-// True when an install was requested and the main loop is to end.
-bool update_step(WinUpdateState& state, const UpdateFrame& frame, const UpdateStepEnv& env);
+// The step on the run's update state. True when an install was requested and the main loop is
+// to end.
+bool update_step(UpdateHub& hub, WinUpdateState& state, const UpdateFrame& frame, const UpdateStepEnv& env);
 
 }  // namespace korvel

@@ -11,6 +11,7 @@
 #include "update/feed.h"
 #include "update/file_checks.h"
 #include "update/trust.h"
+#include "update/update_hub.h"
 #include "update/update_paths.h"
 #include "update/update_start.h"
 #include "update/update_status.h"
@@ -40,14 +41,14 @@ std::optional<std::string_view> staged_check(const std::filesystem::path& staged
 
 // A staged file that changed since it was checked can never be installed: it goes, and the next
 // check downloads the release again.
-void drop_staged(const std::filesystem::path& staged, std::string_view version, std::string_view failed) {
+void drop_staged(UpdateHub& hub, const std::filesystem::path& staged, std::string_view version, std::string_view failed) {
   if (os::remove_file(staged) != os::RemoveStatus::Removed) {
     log_line(fmt::format("update: the staged {} fails its check ({}) and could not be removed", version, failed));
     return;
   }
   log_line(fmt::format("update: the staged {} fails its check ({}), removed; it is downloaded again at the next check",
                        version, failed));
-  unstage_update();
+  unstage_update(hub);
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void rollback(FsOps& fs, Handover& handover, const std::filesystem::path& progra
   }
 }
 
-std::optional<InstallPlan> plan_install(const std::filesystem::path& program, std::string_view reason,
+std::optional<InstallPlan> plan_install(UpdateHub& hub, const std::filesystem::path& program, std::string_view reason,
                                         const std::vector<std::string>& refused_versions) {
   const std::filesystem::path dir = updates_dir();
   const os::FileRead stored = os::read_file(dir / "feed.json");
@@ -150,25 +151,25 @@ std::optional<InstallPlan> plan_install(const std::filesystem::path& program, st
   const std::filesystem::path staged = dir / text_path(release.version + ".exe");
   if (!os::exists(staged)) return std::nullopt;  // not downloaded yet
   if (const auto failed = staged_check(staged, *entry, release.version)) {
-    drop_staged(staged, release.version, *failed);
+    drop_staged(hub, staged, release.version, *failed);
     return std::nullopt;
   }
   if (!updates_from(release, context.version)) return std::nullopt;
   if (!write_test(program)) return std::nullopt;
-  if (record_failed_update() != FailureRecord::Recorded) {
+  if (record_failed_update(hub) != FailureRecord::Recorded) {
     log_line(fmt::format("update: not installing {} before settings.txt records that {} did not start", release.version,
-                         UNRECORDED_FAILURE.copy().value_or("")));
+                         hub.unrecorded_failure.copy().value_or("")));
     return std::nullopt;
   }
   return InstallPlan{release.version, entry->sha256, program, staged, context.version, std::string(reason), HANDOVER_WAIT};
 }
 
-bool install_planned(const InstallPlan& plan, FsOps& fs, Handover& handover) {
+bool install_planned(UpdateHub& hub, const InstallPlan& plan, FsOps& fs, Handover& handover) {
   log_line(fmt::format("update: installing {} ({})", plan.version, plan.reason));
   const auto give_up = [&](const std::string& line) {
     log_line(line);
-    INSTALL_FAILED.store(true);
-    unstage_update();
+    hub.install_failed.store(true);
+    unstage_update(hub);
     return false;
   };
   // The event exists before anything changes: without it a good new version could not be

@@ -15,6 +15,8 @@
 
 namespace korvel {
 
+struct UpdateHub;
+
 // How long the new version has to show a sign of life.
 constexpr std::chrono::milliseconds HANDOVER_WAIT{30000};
 // How long a terminated new version may take to end before the rollback goes on without it.
@@ -85,13 +87,15 @@ struct InstallPlan {
 // versions that failed in this run's chain of starts (named by --update-failed=), never
 // installed again even when recording the failure in the settings did not work. Nothing when
 // there is nothing to install: a stored feed that no longer verifies and a staged file that
-// fails its checks (which is removed, to be downloaded again) are logged, the rest is not.
-std::optional<InstallPlan> plan_install(const std::filesystem::path& program, std::string_view reason,
+// fails its checks (which is removed, to be downloaded again, and no longer shown as Ready in
+// the hub) are logged, the rest is not.
+std::optional<InstallPlan> plan_install(UpdateHub& hub, const std::filesystem::path& program, std::string_view reason,
                                         const std::vector<std::string>& refused_versions);
 
 // Steps 5 on of an install: copy in, mark, hand over, wait, and roll back on failure. True when
-// another process took over (the mutex was released); false when nothing changed.
-bool install_planned(const InstallPlan& plan, FsOps& fs, Handover& handover);
+// another process took over (the mutex was released); false when nothing changed, which the hub
+// keeps as a failed install.
+bool install_planned(UpdateHub& hub, const InstallPlan& plan, FsOps& fs, Handover& handover);
 
 // After a failed start of the new version (given with_process when it still runs): puts the
 // previous file back, records the failed version, forgets the pending record, reports once

@@ -103,14 +103,15 @@ void WinHandover::close_process() {
   process_ = {};
 }
 
-bool install_update(HANDLE& mutex, std::string_view reason, const std::vector<std::string>& failed_versions) {
+bool install_update(UpdateHub& hub, HANDLE& mutex, std::string_view reason,
+                    const std::vector<std::string>& failed_versions) {
   // A cut or unknown path would make the installer move the wrong files.
   const auto program = own_exe_path();
   if (!program) return false;
-  const auto plan = plan_install(*program, reason, failed_versions);
+  const auto plan = plan_install(hub, *program, reason, failed_versions);
   if (!plan) return false;
   WinHandover handover(mutex);
-  return install_planned(*plan, system_fs(), handover);
+  return install_planned(hub, *plan, system_fs(), handover);
 }
 
 }  // namespace korvel

@@ -45,6 +45,7 @@ class WinHandover final : public Handover {
 // over to it. True when this process must end at once (the mutex handle is then closed and
 // null); false when nothing was installed (the handle is untouched). failed_versions: those
 // this start was told did not start (UpdateArgs), which are not installed again.
-bool install_update(HANDLE& mutex, std::string_view reason, const std::vector<std::string>& failed_versions);
+bool install_update(UpdateHub& hub, HANDLE& mutex, std::string_view reason,
+                    const std::vector<std::string>& failed_versions);
 
 }  // namespace korvel

@@ -16,6 +16,7 @@
 #include "update/feed_build.h"
 #include "update/file_checks.h"
 #include "update/trust.h"
+#include "update/update_hub.h"
 #include "update/update_paths.h"
 #include "update/update_status.h"
 
@@ -48,8 +49,8 @@ std::chrono::milliseconds curl_bound(std::uint32_t time_limit_s) {
 }
 
 // A check without a usable answer: an automatic one keeps an offer the user can still act on.
-void show_failed(bool manual) {
-  UPDATE_STATUS.change([&](UpdateShared& s) {
+void show_failed(UpdateHub& hub, bool manual) {
+  hub.update_status.change([&](UpdateShared& s) {
     if (!manual && (s.state == UpdateState::Ready || s.state == UpdateState::Available)) return;
     s.state = UpdateState::Failed;
     s.version.clear();
@@ -57,8 +58,8 @@ void show_failed(bool manual) {
 }
 
 // Reports the first refusal of a run; later ones are only logged.
-void report_first_refusal(const std::string& line) {
-  if (!REFUSAL_REPORTED.exchange(true)) report_once(line);
+void report_first_refusal(UpdateHub& hub, const std::string& line) {
+  if (!hub.refusal_reported.exchange(true)) report_once(line);
 }
 
 bool reported_feed_error(FeedError e) {
@@ -92,8 +93,8 @@ void store_revocations(const std::vector<std::string>& fresh) {
   if (!left_out.empty()) log_line(fmt::format("update: revoked list is full, not stored ({})", join(left_out)));
 }
 
-void publish(const ReleaseSummary& summary, UpdateState state) {
-  UPDATE_STATUS.change([&](UpdateShared& s) {
+void publish(UpdateHub& hub, const ReleaseSummary& summary, UpdateState state) {
+  hub.update_status.change([&](UpdateShared& s) {
     s.release = summary;
     s.state = state;
     s.version = summary.version;
@@ -104,12 +105,12 @@ void publish(const ReleaseSummary& summary, UpdateState state) {
 bool automatic_updates_withheld() { return !automatic_updates_on(settings_load()); }
 
 // The announce-only rule: the release may not be downloaded and installed here.
-bool announce_only(UpdateEnv& env, const Release& release) {
+bool announce_only(const UpdateHub& hub, UpdateEnv& env, const Release& release) {
   if (!updates_from(release, PROGRAM_VERSION)) return true;
   const auto exe = env.own_exe();
   if (!exe || !write_test(*exe)) return true;
   if (automatic_updates_withheld()) return true;
-  return INSTALL_FAILED.load();
+  return hub.install_failed.load();
 }
 
 void remove_quietly(const std::filesystem::path& path) {
@@ -168,10 +169,10 @@ std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, st
   return std::nullopt;
 }
 
-bool run_update_check(UpdateEnv& env, bool manual) {
+bool run_update_check(UpdateHub& hub, UpdateEnv& env, bool manual) {
   log_line(fmt::format("update: check ({}, {})", PROGRAM_VERSION, kFeedPlatform));
   if (manual) {
-    UPDATE_STATUS.change([](UpdateShared& s) {
+    hub.update_status.change([](UpdateShared& s) {
       s.state = UpdateState::Checking;
       s.version.clear();
     });
@@ -188,22 +189,22 @@ bool run_update_check(UpdateEnv& env, bool manual) {
     const bool too_large = answer.status == ProcessStatus::OutputTooLong || answer.out.size() > FEED_SIZE_LIMIT ||
                            (answer.exited() && answer.exit_code == CURL_FILE_TOO_LARGE);
     if (too_large) log_line(fmt::format("update: feed larger than {} bytes, not read", FEED_SIZE_LIMIT));
-    show_failed(manual);
+    show_failed(hub, manual);
     return false;
   }
   const std::string& body = answer.out;
   const std::optional<TrustAnchors> anchors = stored_trust_anchors();
   if (!anchors) {
     log_line("update: settings.txt cannot be read, feed not checked");
-    show_failed(manual);
+    show_failed(hub, manual);
     return false;
   }
   auto feed = verify_feed(body, *anchors);
   if (!feed) {
     const std::string line = fmt::format("update: feed refused ({})", feed_error_text(feed.error()));
     log_line(line);
-    if (reported_feed_error(feed.error())) report_first_refusal(line);
-    show_failed(manual);
+    if (reported_feed_error(feed.error())) report_first_refusal(hub, line);
+    show_failed(hub, manual);
     return false;
   }
   if (!feed->new_revoked_ids.empty()) store_revocations(feed->new_revoked_ids);
@@ -213,7 +214,7 @@ bool run_update_check(UpdateEnv& env, bool manual) {
 
   const UpdateContext context = update_context(iso_date_from_filetime(env.wall_now()));
   std::optional<NewsItem> news = choose_news(feed->news, context);
-  UPDATE_STATUS.change([&](UpdateShared& s) { s.news = std::move(news); });
+  hub.update_status.change([&](UpdateShared& s) { s.news = std::move(news); });
 
   const std::optional<Release>& release = feed->release;
   const std::optional<Asset> entry = offered_entry(release, context);
@@ -229,7 +230,7 @@ bool run_update_check(UpdateEnv& env, bool manual) {
     }
     // Also a staged version is no longer Ready: the installer goes by the feed just stored,
     // which offers nothing, so a restart to update would install nothing.
-    UPDATE_STATUS.change([](UpdateShared& s) {
+    hub.update_status.change([](UpdateShared& s) {
       s.state = UpdateState::UpToDate;
       s.version.clear();
     });
@@ -237,58 +238,58 @@ bool run_update_check(UpdateEnv& env, bool manual) {
   }
   log_line(fmt::format("update: {} available", release->version));
   const ReleaseSummary summary{release->version, entry->url, release->page.value_or(entry->url), release->notes};
-  if (announce_only(env, *release)) {
-    publish(summary, UpdateState::Available);
+  if (announce_only(hub, env, *release)) {
+    publish(hub, summary, UpdateState::Available);
     return true;
   }
   if (const auto reason = stage_download(env, *entry, release->version)) {
     if (env.stopping()) return true;
     const std::string line = fmt::format("update: download refused ({})", *reason);
     log_line(line);
-    report_first_refusal(line);
-    UPDATE_STATUS.change([](UpdateShared& s) {
+    report_first_refusal(hub, line);
+    hub.update_status.change([](UpdateShared& s) {
       s.state = UpdateState::Failed;
       s.version.clear();
     });
     return true;
   }
   log_line(fmt::format("update: {} downloaded, staged", release->version));
-  STAGED_UPDATE.replace(release->version);
-  publish(summary, UpdateState::Ready);
+  hub.staged_update.replace(release->version);
+  publish(hub, summary, UpdateState::Ready);
   return true;
 }
 
-void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual) {
+void update_worker_pass(UpdateHub& hub, UpdateSchedule& schedule, UpdateEnv& env, bool manual) {
   if (!manual) {
     if (!check_due(schedule, env.wall_now())) return;
     // Automatic checks are off (or the setting cannot be read now): the check stays due, and
     // the setting is read again next pass.
     if (automatic_updates_withheld()) return;
   }
-  const bool verified = run_update_check(env, manual);
+  const bool verified = run_update_check(hub, env, manual);
   if (env.stopping()) return;
   if (const auto hours = schedule_after_check(schedule, verified, env.wall_now())) {
     log_line(fmt::format("update: no answer, next in {} h", *hours));
   }
 }
 
-void run_update_worker(UpdateEnv& env, const StopToken& stop) {
-  if (!stop.on_stop([&env] {
+void run_update_worker(UpdateHub& hub, UpdateEnv& env, const StopToken& stop) {
+  if (!stop.on_stop([&hub, &env] {
         env.stop_runs();
-        CHECK_REQUEST.wake();
+        hub.check_request.wake();
       })) {
     return;
   }
   UpdateSchedule schedule = first_schedule(env.wall_now());
   bool manual = false;
   while (!stop.stop_requested()) {
-    update_worker_pass(schedule, env, manual);
-    manual = CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + WORKER_WAIT, [&] { return stop.stop_requested(); });
+    update_worker_pass(hub, schedule, env, manual);
+    manual = hub.check_request.wait_until(std::chrono::steady_clock::now() + WORKER_WAIT, [&] { return stop.stop_requested(); });
   }
 }
 
-void start_update_worker(Workers& workers) {
-  workers.start("update", [](const StopToken& stop) { run_update_worker(system_update_env(), stop); });
+void start_update_worker(UpdateHub& hub, Workers& workers) {
+  workers.start("update", [&hub](const StopToken& stop) { run_update_worker(hub, system_update_env(), stop); });
 }
 
 }  // namespace korvel

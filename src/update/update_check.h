@@ -27,6 +27,7 @@ constexpr std::uint32_t DOWNLOAD_TIME_LIMIT_S = 600;
 constexpr std::chrono::seconds CURL_OVERRUN{30};
 
 struct SettingsText;
+struct UpdateHub;
 
 // Whether the updates choice of settings.txt as read lets the program check and download by
 // itself: "1" or no line. "0", a value not understood, an updates line that is not UTF-8 text
@@ -63,9 +64,9 @@ UpdateEnv& system_update_env();
 // without arguments yet, started without a window.
 ProcessCommand curl_command();
 
-// One check; true when the feed verified (the schedule counts that as a success, whatever
-// the rest of the check did).
-bool run_update_check(UpdateEnv& env, bool manual);
+// One check, published in the hub; true when the feed verified (the schedule counts that as a
+// success, whatever the rest of the check did).
+bool run_update_check(UpdateHub& hub, UpdateEnv& env, bool manual);
 
 // Staging of an offered entry: reuses a staged file that still passes the checks, else
 // downloads it to {version}.part, checks it and renames it to {version}.exe. Nothing when the
@@ -74,15 +75,15 @@ std::optional<std::string> stage_download(UpdateEnv& env, const Asset& entry, st
 
 // One pass of the worker's loop: runs the check when it is asked for or due, then sets the
 // schedule from its outcome.
-void update_worker_pass(UpdateSchedule& schedule, UpdateEnv& env, bool manual);
+void update_worker_pass(UpdateHub& hub, UpdateSchedule& schedule, UpdateEnv& env, bool manual);
 
-// The worker's loop until it is told to stop: a pass, then a wait of WORKER_WAIT from which a
-// check request or the stop wakes it at once.
-void run_update_worker(UpdateEnv& env, const StopToken& stop);
+// The worker's loop until it is told to stop: a pass, then a wait of WORKER_WAIT from which the
+// hub's check request or the stop wakes it at once.
+void run_update_worker(UpdateHub& hub, UpdateEnv& env, const StopToken& stop);
 
-// Starts the worker on the system's world as the thread "update"; the shutdown stops and joins
-// it with the other workers. A worker that cannot be started is left out: the program runs on
-// without updates.
-void start_update_worker(Workers& workers);
+// Starts the worker on the system's world as the thread "update", publishing in the hub, which
+// must outlive the workers; the shutdown stops and joins it with the other workers. A worker
+// that cannot be started is left out: the program runs on without updates.
+void start_update_worker(UpdateHub& hub, Workers& workers);
 
 }  // namespace korvel

@@ -5,10 +5,6 @@
 
 namespace korvel {
 
-Locked<std::deque<Notice>> NOTICES;
-Locked<std::optional<std::string>> NOTICE_LINK;
-Locked<std::optional<std::string>> INSTALL_REQUEST;
-
 namespace {
 
 bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -35,16 +31,16 @@ UpdateShared shown_status(UpdateShared status, const std::optional<std::string>&
   return status;
 }
 
-UpdateShared update_status_snapshot() {
-  return shown_status(UPDATE_STATUS.copy(), STAGED_UPDATE.copy(), INSTALL_FAILED.load());
+UpdateShared update_status_snapshot(const UpdateHub& hub) {
+  return shown_status(hub.update_status.copy(), hub.staged_update.copy(), hub.install_failed.load());
 }
 
-void push_notice(std::string text, std::string details, std::optional<std::string> link) {
-  NOTICES.with([&](std::deque<Notice>& q) { q.push_back({std::move(text), std::move(details), std::move(link)}); });
+void push_notice(UpdateHub& hub, std::string text, std::string details, std::optional<std::string> link) {
+  hub.notices.with([&](std::deque<Notice>& q) { q.push_back({std::move(text), std::move(details), std::move(link)}); });
 }
 
-std::optional<Notice> take_notice() {
-  return NOTICES.with([](std::deque<Notice>& q) -> std::optional<Notice> {
+std::optional<Notice> take_notice(UpdateHub& hub) {
+  return hub.notices.with([](std::deque<Notice>& q) -> std::optional<Notice> {
     if (q.empty()) return std::nullopt;
     Notice n = std::move(q.front());
     q.pop_front();
@@ -63,18 +59,18 @@ std::pair<std::string, std::string> news_text_for(const NewsItem& item, std::str
   return {found->second.title, found->second.body};
 }
 
-void forget_news(std::string_view id) {
-  UPDATE_STATUS.change([&](UpdateShared& s) {
+void forget_news(UpdateHub& hub, std::string_view id) {
+  hub.update_status.change([&](UpdateShared& s) {
     if (s.news && s.news->id == id) s.news.reset();
   });
 }
 
-void start_update_check() {
-  UPDATE_STATUS.change([](UpdateShared& s) {
+void start_update_check(UpdateHub& hub) {
+  hub.update_status.change([](UpdateShared& s) {
     s.state = UpdateState::Checking;
     s.version.clear();
   });
-  CHECK_REQUEST.post();
+  hub.check_request.post();
 }
 
 BalloonText balloon_text(const Notice& notice) {

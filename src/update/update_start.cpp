@@ -16,15 +16,12 @@
 #include "update/feed_contents.h"
 #include "update/install.h"
 #include "update/trust.h"
+#include "update/update_hub.h"
 #include "update/update_check.h"
 #include "update/update_notices.h"
 #include "update/update_paths.h"
 
 namespace korvel {
-
-Locked<std::optional<std::uint32_t>> UPDATED_FROM_PID;
-std::atomic<bool> ROLLBACK_GUARD{false};
-Locked<std::optional<std::string>> UNRECORDED_FAILURE;
 
 namespace {
 
@@ -50,34 +47,34 @@ std::string release_notes(const std::filesystem::path& updates_folder) {
   return notes_for(feed->release->notes, lang_code(ui_language())).value_or(std::string());
 }
 
-void report_update_done(std::string_view value, const std::filesystem::path& updates_folder) {
+void report_update_done(UpdateHub& hub, std::string_view value, const std::filesystem::path& updates_folder) {
   const std::size_t colon = value.find(':');
   const std::string_view previous = value.substr(0, colon);
-  UPDATED_FROM_PID.replace(colon == std::string_view::npos ? std::nullopt : parse_u32(value.substr(colon + 1)));
+  hub.updated_from_pid.replace(colon == std::string_view::npos ? std::nullopt : parse_u32(value.substr(colon + 1)));
   // The text comes from the command line: only a version reaches the log as it stands.
   if (parse_version(previous)) {
     log_line(fmt::format("update: running {}, updated from {}", PROGRAM_VERSION, previous));
   } else {
     log_line(fmt::format("update: running {}, updated from an unknown version", PROGRAM_VERSION));
   }
-  push_notice(fill_update_text(tr("upd.done"), PROGRAM_VERSION), release_notes(updates_folder), std::nullopt);
+  push_notice(hub, fill_update_text(tr("upd.done"), PROGRAM_VERSION), release_notes(updates_folder), std::nullopt);
 }
 
-void report_rolled_back(std::string_view version) {
+void report_rolled_back(UpdateHub& hub, std::string_view version) {
   if (!parse_version(version)) {
     log_line("update: --update-failed= names no version, no notice");
     return;
   }
-  push_notice(fill_update_text(tr("upd.rolled_back"), version), {}, std::nullopt);
+  push_notice(hub, fill_update_text(tr("upd.rolled_back"), version), {}, std::nullopt);
 }
 
 // The rollback that started this run recorded the failed version, unless settings.txt could not
 // take it then: until it holds it, this run records it.
-void keep_failed_version(std::string_view arg) {
+void keep_failed_version(UpdateHub& hub, std::string_view arg) {
   const std::string_view version = trim_ws(arg);
   if (!parse_version(version)) return;
-  UNRECORDED_FAILURE.replace(std::string(version));
-  if (record_failed_update() != FailureRecord::Recorded) {
+  hub.unrecorded_failure.replace(std::string(version));
+  if (record_failed_update(hub) != FailureRecord::Recorded) {
     log_line(fmt::format(
         "update: settings.txt cannot record yet that {} did not start; nothing is installed until it can", version));
   }
@@ -111,8 +108,8 @@ void sweep_updates_folder(const StartEnv& env) {
 
 }  // namespace
 
-FailureRecord record_failed_update() {
-  const std::optional<std::string> version = UNRECORDED_FAILURE.copy();
+FailureRecord record_failed_update(UpdateHub& hub) {
+  const std::optional<std::string> version = hub.unrecorded_failure.copy();
   if (!version) return FailureRecord::Recorded;
   const SettingsText now = settings_load();
   if (now.state == SettingsState::Unreadable) return FailureRecord::Unreadable;
@@ -122,7 +119,7 @@ FailureRecord record_failed_update() {
     }
     log_line(fmt::format("update: recorded that {} did not start", *version));
   }
-  UNRECORDED_FAILURE.replace(std::nullopt);
+  hub.unrecorded_failure.replace(std::nullopt);
   return FailureRecord::Recorded;
 }
 
@@ -180,11 +177,11 @@ UpdateArgs parse_update_args(std::span<const std::string> args) {
   return u;
 }
 
-bool update_at_start(const StartEnv& env) {
-  if (const auto& from = env.args.updated_from) report_update_done(*from, env.updates_folder);
+bool update_at_start(UpdateHub& hub, const StartEnv& env) {
+  if (const auto& from = env.args.updated_from) report_update_done(hub, *from, env.updates_folder);
   if (const auto& failed = env.args.update_failed) {
-    report_rolled_back(*failed);
-    keep_failed_version(*failed);
+    report_rolled_back(hub, *failed);
+    keep_failed_version(hub, *failed);
   }
 
   if (env.program) {
@@ -199,7 +196,7 @@ bool update_at_start(const StartEnv& env) {
       // Saturating: without .old the count only grows, and must stay readable.
       const std::uint32_t next = pending->count == std::numeric_limits<std::uint32_t>::max() ? pending->count : pending->count + 1;
       settings_set("update_pending", fmt::format("{}|{}|{}", pending->new_version, pending->old_version, next));
-      ROLLBACK_GUARD.store(true);
+      hub.rollback_guard.store(true);
     }
     // A folder left without its program file gets .old back before .old can be deleted, and
     // .old stays for as long as it is the only copy.
@@ -219,8 +216,8 @@ bool update_at_start(const StartEnv& env) {
   return false;
 }
 
-void clear_rollback_guard_at_exit() {
-  if (!ROLLBACK_GUARD.exchange(false)) return;
+void clear_rollback_guard_at_exit(UpdateHub& hub) {
+  if (!hub.rollback_guard.exchange(false)) return;
   clear_update_pending();
   log_line("update: clean exit, rollback guard cleared");
 }

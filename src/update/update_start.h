@@ -4,7 +4,6 @@
 // update before the program really starts.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/locked.h"
 #include "update/fs_ops.h"
 
 namespace korvel {
@@ -29,16 +27,7 @@ struct PendingUpdate {
   friend bool operator==(const PendingUpdate&, const PendingUpdate&) = default;
 };
 
-// The installer's process id from --updated-from=, taken by the start-up to set its event.
-extern Locked<std::optional<std::uint32_t>> UPDATED_FROM_PID;
-// This run is a freshly installed version on probation: a clean exit or 120 s of running
-// clears it together with update_pending.
-extern std::atomic<bool> ROLLBACK_GUARD;
-
-// The version a rollback named on this start's command line (--update-failed=) while
-// update_failed in settings.txt does not hold it yet: the rollback could not write the file.
-// Nothing is installed before it is recorded, so a broken release is never installed twice.
-extern Locked<std::optional<std::string>> UNRECORDED_FAILURE;
+struct UpdateHub;
 
 enum class FailureRecord : std::uint8_t {
   Recorded,    // settings.txt holds the failed version, or there is none to record
@@ -46,9 +35,9 @@ enum class FailureRecord : std::uint8_t {
   NotWritten,  // writing it failed (logged)
 };
 
-// Writes UNRECORDED_FAILURE into settings.txt as update_failed when the file can be written;
-// quiet while it cannot be read. UI thread.
-FailureRecord record_failed_update();
+// Writes the hub's unrecorded failure into settings.txt as update_failed when the file can be
+// written; quiet while it cannot be read. UI thread.
+FailureRecord record_failed_update(UpdateHub& hub);
 
 // A decimal unsigned 32-bit number with at most one leading "+"; nothing for anything else.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
@@ -89,9 +78,9 @@ struct StartEnv {
 };
 
 // True when this process must end now (a rollback or an install started another one).
-bool update_at_start(const StartEnv& env);
+bool update_at_start(UpdateHub& hub, const StartEnv& env);
 
 // At a clean exit: a run on probation ended well, so its pending record goes.
-void clear_rollback_guard_at_exit();
+void clear_rollback_guard_at_exit(UpdateHub& hub);
 
 }  // namespace korvel

@@ -4,14 +4,9 @@
 
 #include "core/log.h"
 #include "reports/reports.h"
+#include "update/update_hub.h"
 
 namespace korvel {
-
-UpdateStatusCell UPDATE_STATUS;
-CheckRequest CHECK_REQUEST;
-Locked<std::optional<std::string>> STAGED_UPDATE;
-std::atomic<bool> INSTALL_FAILED{false};
-std::atomic<bool> REFUSAL_REPORTED{false};
 
 namespace {
 
@@ -52,8 +47,8 @@ std::vector<std::string> reported_texts() {
   return REPORTED_TEXTS;
 }
 
-void unstage_update() {
-  UPDATE_STATUS.change([](UpdateShared& s) {
+void unstage_update(UpdateHub& hub) {
+  hub.update_status.change([](UpdateShared& s) {
     if (s.state == UpdateState::Ready) s.state = UpdateState::Available;
   });
 }

@@ -1,6 +1,6 @@
-// The process-wide state of the self-update that the worker, the installer and the user
-// interface share: the update status with its refresh flag, the check request, the staged
-// version, the failed-install and refusal flags, and the once-per-text warnings.
+// The update status with its refresh flag and the check request, as the self-update's worker,
+// installer and user interface share them (each run's own live in its UpdateHub, update_hub.h),
+// and the once-per-text warnings.
 #pragma once
 
 #include <atomic>
@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/locked.h"
 #include "update/feed_contents.h"
 
 namespace korvel {
@@ -43,12 +42,12 @@ struct UpdateShared {
   std::optional<NewsItem> news;  // the one news entry chosen for display
 };
 
-// UPDATE_STATUS with its lock. Every writer sets UPDATE_REFRESH before it lets the lock go,
-// so a reader that takes the flag and then a snapshot sees the change.
+// The update status with its lock and its refresh flag. Every writer sets the flag before it
+// lets the lock go, so a reader that takes the flag and then a snapshot sees the change.
 class UpdateStatusCell {
  public:
   UpdateShared copy() const;
-  // Runs f on the status under the lock and sets UPDATE_REFRESH after it.
+  // Runs f on the status under the lock and sets the refresh flag after it.
   template <class F>
   void change(F&& f) {
     std::lock_guard lock(mutex_);
@@ -63,8 +62,6 @@ class UpdateStatusCell {
   UpdateShared value_;
   std::atomic<bool> refresh_{false};
 };
-
-extern UpdateStatusCell UPDATE_STATUS;
 
 // The check-now request of the settings window: a flag behind its own lock with a condition
 // variable, set by the user interface and cleared only by the worker.
@@ -96,14 +93,7 @@ class CheckRequest {
   bool flag_ = false;
 };
 
-extern CheckRequest CHECK_REQUEST;
-
-// The version of the last program file the worker staged; never cleared during a run.
-extern Locked<std::optional<std::string>> STAGED_UPDATE;
-// An install failed in this run: the worker then only announces new versions.
-extern std::atomic<bool> INSTALL_FAILED;
-// A refusal of the feed or of a download was already reported in this run.
-extern std::atomic<bool> REFUSAL_REPORTED;
+struct UpdateHub;
 
 // Sends the text to the crash-report service as a warning, once per run and text. The texts
 // already sent stay recorded also while reports are off.
@@ -113,6 +103,6 @@ void report_once(std::string_view text);
 std::vector<std::string> reported_texts();
 
 // After a failed install: Ready(v) becomes Available(v); other states stay.
-void unstage_update();
+void unstage_update(UpdateHub& hub);
 
 }  // namespace korvel

@@ -14,11 +14,12 @@
 
 namespace korvel::test {
 
-// The weather and the services a test's settings windows work on, handed to open_settings as
-// run_app hands its own.
+// The weather, the update and the services a test's settings windows work on, handed to
+// open_settings as run_app hands its own.
 struct SettingsTestServices {
   WeatherHub weather;
-  UiServices services{weather};
+  UpdateHub update;
+  UiServices services{weather, update};
 };
 
 // Hands every waiting message to the window the way the main loop does.

@@ -54,7 +54,8 @@ void choose(HWND owner, UiServices& services, std::vector<WORD> keys) {
 TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
   test::ScopedDataDir dir;
   WeatherHub weather;
-  UiServices services{weather};
+  UpdateHub update;
+  UiServices services{weather, update};
   SHY_MODE = 0;
   SHY_HIDE_SNOW = true;
   const HWND owner = make_owner_window();
@@ -116,7 +117,8 @@ std::thread user_reads_news(DialogSeen& seen) {
 TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
   test::ScopedDataDir dir;
   WeatherHub weather;
-  UiServices services{weather};
+  UpdateHub update;
+  UiServices services{weather, update};
   const HWND owner = make_owner_window();
   ASSERT_NE(owner, nullptr);
   ui_flags() = UiFlags{};
@@ -131,11 +133,11 @@ TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
     item.id = c.id;
     item.text["en"] = {"Snow news", "Fresh snow on the way."};
     item.link = c.link;
-    UPDATE_STATUS.change([&](UpdateShared& s) {
+    update.update_status.change([&](UpdateShared& s) {
       s = {};
       s.news = item;
     });
-    UPDATE_STATUS.take_refresh();
+    update.update_status.take_refresh();
     DialogSeen seen;
     std::thread user = user_reads_news(seen);
     tray_menu(owner, services);
@@ -144,8 +146,8 @@ TEST(TrayMenuWin, TheNewsEntryOpensTheDialogAndMarksTheItemSeen) {
     if (seen.close) {
       EXPECT_EQ(seen.open, c.link.has_value());
     }
-    EXPECT_EQ(UPDATE_STATUS.copy().news, std::nullopt);  // no longer offered
-    EXPECT_TRUE(UPDATE_STATUS.take_refresh());
+    EXPECT_EQ(update.update_status.copy().news, std::nullopt);  // no longer offered
+    EXPECT_TRUE(update.update_status.take_refresh());
     EXPECT_THAT(test::log_texts(), ::testing::Contains(std::string("news: seen ") + c.id));
   }
   EXPECT_EQ(settings_get("news_seen"), "old,n1,n2");

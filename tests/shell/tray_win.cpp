@@ -57,7 +57,8 @@ class TrayWindow : public ::testing::Test {
   }
   HWND tray_ = nullptr;
   WeatherHub weather_;
-  UiServices ui_services_{weather_};
+  UpdateHub update_;
+  UiServices ui_services_{weather_, update_};
 };
 
 TEST_F(TrayWindow, IsHiddenAndOfItsClass) {

@@ -38,29 +38,29 @@ TEST(NoticeBalloon, CarriesTheFieldsTheShellReads) {
 TEST(NoticeBalloon, AClickOpensTheLinkOfTheLastShownNoticeOnce) {
   test::ScopedDataDir dir;
   WeatherHub weather;
-  UiServices ui_services{weather};
+  UpdateHub update;
+  UiServices ui_services{weather, update};
   register_window_classes(GetModuleHandleW(nullptr));
   const HWND tray = create_tray_window(GetModuleHandleW(nullptr), ui_services);
   ASSERT_NE(tray, nullptr);
   NOTICE_WINDOW = 0;
-  NOTICE_LINK.replace(std::nullopt);
-  show_notice_balloon({"dropped", "", "https://example.org/dropped"});
-  EXPECT_EQ(NOTICE_LINK.copy(), std::nullopt);  // no tray window yet: the notice is lost
+  show_notice_balloon(update, {"dropped", "", "https://example.org/dropped"});
+  EXPECT_EQ(update.notice_link.copy(), std::nullopt);  // no tray window yet: the notice is lost
 
   NOTICE_WINDOW = reinterpret_cast<std::uintptr_t>(tray);
-  show_notice_balloon({"first", "", "https://example.org/first"});
+  show_notice_balloon(update, {"first", "", "https://example.org/first"});
   // A link a balloon could never carry: it reaches the click, which refuses it, and nothing
   // is started.
-  show_notice_balloon({"second", "", "file:///C:/windows/system32/notepad.exe"});
-  EXPECT_EQ(NOTICE_LINK.copy(), "file:///C:/windows/system32/notepad.exe");
+  show_notice_balloon(update, {"second", "", "file:///C:/windows/system32/notepad.exe"});
+  EXPECT_EQ(update.notice_link.copy(), "file:///C:/windows/system32/notepad.exe");
   SendMessageW(tray, WM_TRAY_ICON, TRAY_ICON_ID, NIN_BALLOONUSERCLICK);
-  EXPECT_EQ(NOTICE_LINK.copy(), std::nullopt);
+  EXPECT_EQ(update.notice_link.copy(), std::nullopt);
   SendMessageW(tray, WM_TRAY_ICON, TRAY_ICON_ID, NIN_BALLOONUSERCLICK);
   const auto lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "refused to open a link that is not https://"), 1);
 
-  show_notice_balloon({"third", "", std::nullopt});
-  EXPECT_EQ(NOTICE_LINK.copy(), std::nullopt);
+  show_notice_balloon(update, {"third", "", std::nullopt});
+  EXPECT_EQ(update.notice_link.copy(), std::nullopt);
   NOTICE_WINDOW = 0;
   DestroyWindow(tray);
 }

@@ -18,6 +18,7 @@
 #include "ui/shell_state.h"
 #include "ui/tree_edit.h"
 #include "ui/ui_flags.h"
+#include "update/update_hub.h"
 
 namespace korvel {
 namespace {
@@ -54,8 +55,8 @@ SettingsEffects fake_effects(FakeWindow& w) {
   fx.focus_city = [](void*) { ++FAKE->focus_city; };
   fx.close_window = [](void*) { ++FAKE->closed; };
   fx.system_langid = [] { return FAKE->system_langid; };
-  fx.update_status = [] { return FAKE->update; };
-  fx.request_update_check = [] { ++FAKE->checks; };
+  fx.update_status = [](const UpdateHub&) { return FAKE->update; };
+  fx.request_update_check = [](UpdateHub&) { ++FAKE->checks; };
   return fx;
 }
 
@@ -74,19 +75,21 @@ class SettingsCommands : public ::testing::Test {
     SNOW_OVER_FULLSCREEN = false;
     SNOW_OVER_MAXIMIZED = false;
     LANGUAGE_RESTART = false;
-    RESTART_TO_UPDATE = false;
-    // Each case starts from the weather as a new run has it.
+    // Each case starts from the weather and the update as a new run has them.
     weather_ = std::make_unique<WeatherHub>();
+    update_ = std::make_unique<UpdateHub>();
     test::write_all(settings_path(), "lang=en\n");
   }
   bool run(const CommandRead& r) {
-    return carry_out_settings_command(plan_settings_command(r), r, flags_, *weather_, choices_, fake_effects(window_));
+    return carry_out_settings_command(plan_settings_command(r), r, flags_, *weather_, *update_, choices_,
+                                      fake_effects(window_));
   }
   std::string settings() const { return test::read_all(settings_path()); }
 
   test::ScopedDataDir dir_;
   UiFlags flags_;
   std::unique_ptr<WeatherHub> weather_;
+  std::unique_ptr<UpdateHub> update_;
   SettingsChoices choices_;
   FakeWindow window_;
 };
@@ -264,7 +267,7 @@ TEST_F(SettingsCommands, WallpaperAndUpdateButton) {
   // Restart to update never asks for a check.
   window_.update = {UpdateState::Ready, "1.3.0"};
   run(read(C::UpdateButton, CLICK));
-  EXPECT_TRUE(RESTART_TO_UPDATE);
+  EXPECT_TRUE(update_->restart_to_update);
   EXPECT_EQ(window_.checks, 0);
   EXPECT_EQ(test::log_texts().back(), "settings: restart to update");
   window_.update = {UpdateState::Available, "1.3.0"};

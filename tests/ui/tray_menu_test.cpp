@@ -101,6 +101,7 @@ class TrayCommands : public ::testing::Test {
   test::ScopedDataDir dir_;
   UiFlags flags_;
   WeatherHub weather_;
+  UpdateHub update_;
 };
 
 constexpr const char* WEATHER_KEYS_OFF = "auto=0\nplace=here\ncity=\ncity.found=\n";
@@ -162,7 +163,7 @@ TEST_F(TrayCommands, FlagsAndSwitches) {
   carry_out_tray_command(12, flags_, weather_);
   EXPECT_FALSE(weather_.choice.auto_on);
   EXPECT_EQ(flags_.intensity, AmountLevel::Heavy);
-  EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_, weather_))), (std::vector<int>{1, 12, 40, 43}));
+  EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_, weather_, update_))), (std::vector<int>{1, 12, 40, 43}));
 
   carry_out_tray_command(42, flags_, weather_);
   EXPECT_EQ(SHY_MODE, 2);
@@ -190,8 +191,9 @@ TEST_F(TrayCommands, AnUnreadableSettingsFileIsNotReplaced) {
 }
 
 TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {
-  const auto set = [](UpdateState state, const std::string& version, std::optional<std::string> page) {
-    UPDATE_STATUS.change([&](UpdateShared& s) {
+  UpdateHub update;
+  const auto set = [&update](UpdateState state, const std::string& version, std::optional<std::string> page) {
+    update.update_status.change([&](UpdateShared& s) {
       s = {};
       s.state = state;
       s.version = version;
@@ -201,34 +203,33 @@ TEST(TrayMenuUpdate, EntriesFollowTheUpdateStatus) {
   UiFlags flags;
   WeatherHub weather;
   set(UpdateState::Ready, "1.3.0", std::nullopt);
-  TrayMenuState s = tray_menu_state(flags, weather);
+  TrayMenuState s = tray_menu_state(flags, weather, update);
   EXPECT_EQ(s.update_text, "Restart to update to 1.3.0");
   EXPECT_EQ(s.news_title, std::nullopt);
-  EXPECT_EQ(carry_out_update_entry(s.update_state), std::nullopt);
-  EXPECT_TRUE(RESTART_TO_UPDATE.exchange(false));
+  EXPECT_EQ(carry_out_update_entry(update, s.update_state), std::nullopt);
+  EXPECT_TRUE(update.restart_to_update.exchange(false));
 
   set(UpdateState::Available, "1.3.0", "https://example.org/1.3.0");
   NewsItem item;
   item.id = "n1";
   item.text["en"] = {"Snow news", "Body"};
-  UPDATE_STATUS.change([&](UpdateShared& u) { u.news = item; });
-  s = tray_menu_state(flags, weather);
+  update.update_status.change([&](UpdateShared& u) { u.news = item; });
+  s = tray_menu_state(flags, weather, update);
   EXPECT_EQ(s.update_text, "Korvel 1.3.0 is available…");
   EXPECT_EQ(s.news_title, "Snow news");
-  EXPECT_EQ(carry_out_update_entry(s.update_state), "https://example.org/1.3.0");
-  EXPECT_FALSE(RESTART_TO_UPDATE.load());
+  EXPECT_EQ(carry_out_update_entry(update, s.update_state), "https://example.org/1.3.0");
+  EXPECT_FALSE(update.restart_to_update.load());
   set(UpdateState::Available, "1.3.0", "");
-  EXPECT_EQ(carry_out_update_entry(UpdateState::Available), "https://example.org/korvel.exe");
+  EXPECT_EQ(carry_out_update_entry(update, UpdateState::Available), "https://example.org/korvel.exe");
   set(UpdateState::Available, "1.3.0", std::nullopt);
-  EXPECT_EQ(carry_out_update_entry(UpdateState::Available), std::nullopt);
+  EXPECT_EQ(carry_out_update_entry(update, UpdateState::Available), std::nullopt);
 
   for (const UpdateState st : {UpdateState::Idle, UpdateState::Checking, UpdateState::UpToDate, UpdateState::Failed}) {
     set(st, "", std::nullopt);
-    EXPECT_EQ(tray_menu_state(flags, weather).update_text, std::nullopt);
-    EXPECT_EQ(carry_out_update_entry(st), std::nullopt);
+    EXPECT_EQ(tray_menu_state(flags, weather, update).update_text, std::nullopt);
+    EXPECT_EQ(carry_out_update_entry(update, st), std::nullopt);
   }
-  EXPECT_FALSE(RESTART_TO_UPDATE.load());
-  UPDATE_STATUS.change([](UpdateShared& u) { u = {}; });
+  EXPECT_FALSE(update.restart_to_update.load());
 }
 
 TEST(OpenUrl, OnlyHttpsLinks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -11,7 +12,6 @@
 #include "core/version.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "ui/settings_commands.h"
 #include "update/update_paths.h"
 #include "update/update_start.h"
 
@@ -36,16 +36,17 @@ NewsItem news(const std::string& id, std::optional<std::string> link = std::null
   return item;
 }
 
-void publish(UpdateState state, const std::string& version, std::optional<ReleaseSummary> r = std::nullopt) {
-  UPDATE_STATUS.change([&](UpdateShared& s) {
+void publish(UpdateHub& hub, UpdateState state, const std::string& version,
+             std::optional<ReleaseSummary> r = std::nullopt) {
+  hub.update_status.change([&](UpdateShared& s) {
     s.state = state;
     s.version = version;
     s.release = std::move(r);
   });
 }
 
-void publish_news(std::optional<NewsItem> item) {
-  UPDATE_STATUS.change([&](UpdateShared& s) { s.news = std::move(item); });
+void publish_news(UpdateHub& hub, std::optional<NewsItem> item) {
+  hub.update_status.change([&](UpdateShared& s) { s.news = std::move(item); });
 }
 
 // The update step on a fake clock, with the balloons it shows recorded.
@@ -58,7 +59,7 @@ class UpdateStep : public ::testing::Test {
   std::vector<Notice> shown;
   std::vector<UpdateClock::duration> shown_at;
   std::filesystem::path program = data.base() / "install" / "korvel.exe";
-  UpdateStepEnv env{[this](const Notice& n) {
+  UpdateStepEnv env{[this](UpdateHub&, const Notice& n) {
                       shown.push_back(n);
                       shown_at.push_back(now - t0);
                     },
@@ -66,22 +67,15 @@ class UpdateStep : public ::testing::Test {
   bool away = false;
   bool full_screen = false;
 
-  void SetUp() override {
-    UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
-    STAGED_UPDATE.replace(std::nullopt);
-    INSTALL_FAILED = false;
-    RESTART_TO_UPDATE = false;
-    ROLLBACK_GUARD = false;
-    NOTICES.replace({});
-    INSTALL_REQUEST.replace(std::nullopt);
-    UNRECORDED_FAILURE.replace(std::nullopt);
-  }
-  void TearDown() override { SetUp(); }
+  // The update state of a new run.
+  std::unique_ptr<UpdateHub> hub;
+
+  void SetUp() override { hub = std::make_unique<UpdateHub>(); }
 
   // One frame at the given time since the first main-loop frame; true when it ends the loop.
   bool frame_at(UpdateClock::duration since_start) {
     now = t0 + since_start;
-    return update_step(state, {now, away, full_screen}, env);
+    return update_step(*hub, state, {now, away, full_screen}, env);
   }
   // Frames every 250 ms up to the time; the time of the first that asked to quit.
   std::optional<UpdateClock::duration> run_until(UpdateClock::duration end, UpdateClock::duration from = {}) {
@@ -91,15 +85,15 @@ class UpdateStep : public ::testing::Test {
     return std::nullopt;
   }
   void stage(const std::string& version) {
-    STAGED_UPDATE.replace(version);
-    publish(UpdateState::Ready, version, release(version));
+    hub->staged_update.replace(version);
+    publish(*hub, UpdateState::Ready, version, release(version));
   }
 };
 
 TEST_F(UpdateStep, ShowsQueuedNoticesOneASecondInOrder) {
-  push_notice("first", "", std::nullopt);
-  push_notice("second", "body", "https://example.org/2");
-  push_notice("third", "", std::nullopt);
+  push_notice(*hub, "first", "", std::nullopt);
+  push_notice(*hub, "second", "body", "https://example.org/2");
+  push_notice(*hub, "third", "", std::nullopt);
   run_until(milliseconds(2750));
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].text, "first");
@@ -109,16 +103,16 @@ TEST_F(UpdateStep, ShowsQueuedNoticesOneASecondInOrder) {
 }
 
 TEST_F(UpdateStep, TellsAboutAVersionOnceAcrossItsStates) {
-  publish(UpdateState::Available, "1.3.0", release("1.3.0"));
+  publish(*hub, UpdateState::Available, "1.3.0", release("1.3.0"));
   run_until(seconds(3));
-  publish(UpdateState::Ready, "1.3.0", release("1.3.0"));
+  publish(*hub, UpdateState::Ready, "1.3.0", release("1.3.0"));
   run_until(seconds(6), seconds(4));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "Korvel 1.3.0 is available");
   EXPECT_EQ(shown[0].link, "https://example.org/1.3.0");
   EXPECT_EQ(settings_get("update_told"), "1.3.0");
 
-  publish(UpdateState::Ready, "1.3.1", release("1.3.1"));
+  publish(*hub, UpdateState::Ready, "1.3.1", release("1.3.1"));
   run_until(seconds(9), seconds(7));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text, "Korvel 1.3.1 is ready");
@@ -132,9 +126,9 @@ TEST_F(UpdateStep, TellsAboutAVersionOnceAcrossItsStates) {
 }
 
 TEST_F(UpdateStep, AnAvailableVersionLinksItsPageElseItsDownload) {
-  publish(UpdateState::Available, "1.3.0", release("1.3.0", ""));
+  publish(*hub, UpdateState::Available, "1.3.0", release("1.3.0", ""));
   frame_at(seconds(0));
-  publish(UpdateState::Available, "1.3.1");  // no release summary: no link
+  publish(*hub, UpdateState::Available, "1.3.1");  // no release summary: no link
   frame_at(seconds(1));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].link, "https://example.org/korvel.exe");
@@ -142,7 +136,7 @@ TEST_F(UpdateStep, AnAvailableVersionLinksItsPageElseItsDownload) {
 }
 
 TEST_F(UpdateStep, TellsAboutNewsAfterTwoMinutesOncePerId) {
-  publish_news(news("n1", "https://example.org/n1"));
+  publish_news(*hub, news("n1", "https://example.org/n1"));
   run_until(seconds(119) + milliseconds(750));
   EXPECT_THAT(shown, IsEmpty());
   EXPECT_EQ(settings_get("news_told"), std::nullopt);
@@ -154,15 +148,15 @@ TEST_F(UpdateStep, TellsAboutNewsAfterTwoMinutesOncePerId) {
   const auto lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "news: show n1"), 1);
 
-  publish_news(news("n2"));
+  publish_news(*hub, news("n2"));
   run_until(seconds(130), seconds(126));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text, "Snow news n2");
 }
 
 TEST_F(UpdateStep, HoldsNoticesWhileAwayOrFullScreenButStillRecordsThem) {
-  publish(UpdateState::Available, "1.3.0", release("1.3.0"));
-  push_notice("queued at start", "", std::nullopt);
+  publish(*hub, UpdateState::Available, "1.3.0", release("1.3.0"));
+  push_notice(*hub, "queued at start", "", std::nullopt);
   full_screen = true;
   run_until(seconds(5));
   away = true;
@@ -189,56 +183,56 @@ TEST_F(UpdateStep, InstallsAfterTenMinutesAway) {
   away = true;
   const auto relocked = locked_at + seconds(601);
   EXPECT_EQ(run_until(relocked + seconds(599), relocked), std::nullopt);
-  EXPECT_EQ(INSTALL_REQUEST.copy(), std::nullopt);
+  EXPECT_EQ(hub->install_request.copy(), std::nullopt);
   EXPECT_EQ(run_until(relocked + seconds(601), relocked + seconds(600)), relocked + seconds(600));
-  EXPECT_EQ(INSTALL_REQUEST.copy(), "away");
+  EXPECT_EQ(hub->install_request.copy(), "away");
 }
 
 TEST_F(UpdateStep, RestartToUpdateInstallsWithinASecondEvenWhileAway) {
   stage("1.3.0");
   away = true;
   frame_at(seconds(0));
-  RESTART_TO_UPDATE = true;
+  hub->restart_to_update = true;
   EXPECT_EQ(run_until(seconds(3), milliseconds(250)), seconds(1));
-  EXPECT_EQ(INSTALL_REQUEST.copy(), "menu");
-  EXPECT_FALSE(RESTART_TO_UPDATE.load());
+  EXPECT_EQ(hub->install_request.copy(), "menu");
+  EXPECT_FALSE(hub->restart_to_update.load());
 }
 
 TEST_F(UpdateStep, NoInstallWithoutAStagedUpdateOrAfterAFailedOne) {
   struct Case {
     const char* name;
-    void (*set)();
+    void (*set)(UpdateHub&);
   };
   const Case cases[] = {
-      {"available", [] { publish(UpdateState::Available, "1.3.0", release("1.3.0")); }},
+      {"available", [](UpdateHub& h) { publish(h, UpdateState::Available, "1.3.0", release("1.3.0")); }},
       {"install failed",
-       [] {
-         STAGED_UPDATE.replace("1.3.0");
-         publish(UpdateState::Ready, "1.3.0");
-         INSTALL_FAILED = true;
+       [](UpdateHub& h) {
+         h.staged_update.replace("1.3.0");
+         publish(h, UpdateState::Ready, "1.3.0");
+         h.install_failed = true;
        }},
   };
   for (const Case& c : cases) {
     SetUp();
     state = new_update_state(t0);
-    c.set();
-    RESTART_TO_UPDATE = true;
+    c.set(*hub);
+    hub->restart_to_update = true;
     away = true;
     EXPECT_EQ(run_until(seconds(700)), std::nullopt) << c.name;
-    EXPECT_EQ(INSTALL_REQUEST.copy(), std::nullopt) << c.name;
-    EXPECT_TRUE(RESTART_TO_UPDATE.load()) << c.name;
+    EXPECT_EQ(hub->install_request.copy(), std::nullopt) << c.name;
+    EXPECT_TRUE(hub->restart_to_update.load()) << c.name;
   }
 }
 
 TEST_F(UpdateStep, AManualCheckWithoutAnswerKeepsTheStagedUpdate) {
   stage("1.3.0");
   // What the worker leaves after a check the user asked for that got no answer.
-  publish(UpdateState::Failed, "");
-  EXPECT_EQ(update_status_snapshot().state, UpdateState::Ready);
-  EXPECT_EQ(update_status_snapshot().version, "1.3.0");
-  RESTART_TO_UPDATE = true;
+  publish(*hub, UpdateState::Failed, "");
+  EXPECT_EQ(update_status_snapshot(*hub).state, UpdateState::Ready);
+  EXPECT_EQ(update_status_snapshot(*hub).version, "1.3.0");
+  hub->restart_to_update = true;
   EXPECT_EQ(run_until(seconds(1)), seconds(0));
-  EXPECT_EQ(INSTALL_REQUEST.copy(), "menu");
+  EXPECT_EQ(hub->install_request.copy(), "menu");
 
   const UpdateShared failed{UpdateState::Failed, "", std::nullopt, std::nullopt};
   EXPECT_EQ(shown_status(failed, std::nullopt, false).state, UpdateState::Failed);
@@ -251,12 +245,12 @@ TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
   test::write_all(program, "MZ running");
   test::write_all(with_suffix(program, ".old"), "MZ previous");
   settings_set("update_pending", std::string(PROGRAM_VERSION) + "|1.2.3|1");
-  ROLLBACK_GUARD = true;
+  hub->rollback_guard = true;
   run_until(seconds(119) + milliseconds(750));
-  EXPECT_TRUE(ROLLBACK_GUARD.load());
+  EXPECT_TRUE(hub->rollback_guard.load());
   EXPECT_TRUE(std::filesystem::exists(with_suffix(program, ".old")));
   run_until(seconds(130), seconds(120));
-  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_FALSE(hub->rollback_guard.load());
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(with_suffix(program, ".old")));
   const auto lines = test::log_texts();
@@ -266,21 +260,21 @@ TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
 // A rolled-back version that settings.txt could not take at start is written within a second
 // of the file being let go.
 TEST_F(UpdateStep, RecordsAFailedVersionOnceSettingsCanBeRead) {
-  UNRECORDED_FAILURE.replace("1.3.0");
+  hub->unrecorded_failure.replace("1.3.0");
   std::filesystem::create_directories(settings_path() / "held");
   run_until(seconds(5));
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), "1.3.0");
+  EXPECT_EQ(hub->unrecorded_failure.copy(), "1.3.0");
   std::filesystem::remove_all(settings_path());
   run_until(seconds(6), seconds(5) + milliseconds(250));
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_EQ(hub->unrecorded_failure.copy(), std::nullopt);
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
 }
 
 TEST_F(UpdateStep, KeepsOldWhenTheProgramFileIsGone) {
   test::write_all(with_suffix(program, ".old"), "MZ previous");
-  ROLLBACK_GUARD = true;
+  hub->rollback_guard = true;
   run_until(seconds(121));
-  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_FALSE(hub->rollback_guard.load());
   EXPECT_TRUE(std::filesystem::exists(with_suffix(program, ".old")));
 }
 

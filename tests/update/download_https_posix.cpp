@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "core/os.h"
 #include "core/process.h"
@@ -14,6 +15,7 @@
 #include "update/curl.h"
 #include "update/update_check.h"
 #include "update/update_feeds.h"
+#include "update/update_hub.h"
 #include "update/update_paths.h"
 
 namespace korvel {
@@ -51,14 +53,11 @@ class DownloadOverHttps : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.ok()) << server_.failure();
     os::set_env_var("CURL_CA_BUNDLE", server_.certificates().ca_file);
-    test::reset_update_state();
+    hub_ = std::make_unique<UpdateHub>();
     env_.feed_address = url("/updates/v1.json");
     serve("/updates/v1.json", {200, test::feed_offering(NEW_EXE, url("/korvel-1.3.0.exe"))});
   }
-  void TearDown() override {
-    os::set_env_var("CURL_CA_BUNDLE", "");
-    test::reset_update_state();
-  }
+  void TearDown() override { os::set_env_var("CURL_CA_BUNDLE", ""); }
 
   std::string url(const std::string& path) const { return "https://" + server_.host() + path; }
   void serve(const std::string& path, HttpsAnswer answer) {
@@ -74,6 +73,7 @@ class DownloadOverHttps : public ::testing::Test {
   std::filesystem::path part() const { return updates_dir() / "1.3.0.part"; }
 
   test::ScopedDataDir dir_;
+  std::unique_ptr<UpdateHub> hub_;  // the update state of a new run; each case of a table starts one
   LoopbackEnv env_;
   std::mutex mutex_;
   std::map<std::string, HttpsAnswer> answers_;
@@ -86,7 +86,7 @@ class DownloadOverHttps : public ::testing::Test {
 
 TEST_F(DownloadOverHttps, StagesTheReleaseWithTheFixedArguments) {
   serve("/korvel-1.3.0.exe", {200, NEW_EXE, "application/octet-stream"});
-  EXPECT_TRUE(run_update_check(env_, false));
+  EXPECT_TRUE(run_update_check(*hub_, env_, false));
   ASSERT_EQ(env_.calls.size(), 2u);
   EXPECT_EQ(env_.calls[0].program, "/usr/bin/curl");
   EXPECT_EQ(env_.calls[0].args, curl_args(url("/updates/v1.json"), 65536, 15, std::nullopt));
@@ -99,8 +99,8 @@ TEST_F(DownloadOverHttps, StagesTheReleaseWithTheFixedArguments) {
   for (const auto& r : server_.requests()) EXPECT_EQ(r.header("User-Agent"), update_user_agent());
   EXPECT_EQ(test::read_all(staged()), NEW_EXE);
   EXPECT_FALSE(std::filesystem::exists(part()));
-  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
-  EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Ready);
+  EXPECT_EQ(hub_->staged_update.copy(), "1.3.0");
+  EXPECT_EQ(hub_->update_status.copy().state, UpdateState::Ready);
   EXPECT_THAT(test::log_texts(), ElementsAre(test::CHECK_LINE, "update: 1.3.0 available",
                                              "update: 1.3.0 downloaded, staged"));
 }
@@ -111,7 +111,7 @@ TEST_F(DownloadOverHttps, FollowsAnHttpsRedirect) {
   moved.location = url("/korvel-1.3.0.exe");
   serve("/latest.exe", moved);
   serve("/korvel-1.3.0.exe", {200, NEW_EXE, "application/octet-stream"});
-  EXPECT_TRUE(run_update_check(env_, false));
+  EXPECT_TRUE(run_update_check(*hub_, env_, false));
   EXPECT_THAT(paths(), ElementsAre("/updates/v1.json", "/latest.exe", "/korvel-1.3.0.exe"));
   EXPECT_EQ(test::read_all(staged()), NEW_EXE);
   EXPECT_EQ(test::log_texts().back(), "update: 1.3.0 downloaded, staged");
@@ -153,11 +153,11 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::reset_update_state();
+    hub_ = std::make_unique<UpdateHub>();
     serve("/korvel-1.3.0.exe", c.answer);
     env_.time_limit = c.time_limit;
     env_.calls.clear();
-    EXPECT_TRUE(run_update_check(env_, false));  // the feed verified
+    EXPECT_TRUE(run_update_check(*hub_, env_, false));  // the feed verified
     ASSERT_EQ(env_.calls.size(), 2u);
     EXPECT_EQ(env_.calls[1].args, curl_args(url("/korvel-1.3.0.exe"), NEW_EXE.size(), 600, part()));
     if (c.reason.empty()) {
@@ -169,8 +169,8 @@ TEST_F(DownloadOverHttps, RefusesWhatCurlOrTheChecksRefuse) {
     }
     EXPECT_FALSE(std::filesystem::exists(part()));
     EXPECT_FALSE(std::filesystem::exists(staged()));
-    EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Failed);
-    EXPECT_EQ(STAGED_UPDATE.copy(), std::nullopt);
+    EXPECT_EQ(hub_->update_status.copy().state, UpdateState::Failed);
+    EXPECT_EQ(hub_->staged_update.copy(), std::nullopt);
   }
 }
 
@@ -192,13 +192,13 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::reset_update_state();
+    hub_ = std::make_unique<UpdateHub>();
     os::set_env_var("CURL_CA_BUNDLE", c.trusted ? server_.certificates().ca_file : "");
     serve("/updates/v1.json", c.answer);
     env_.calls.clear();
     UpdateSchedule schedule{0, 0};
     const std::size_t lines = test::log_texts().size();
-    update_worker_pass(schedule, env_, true);
+    update_worker_pass(*hub_, schedule, env_, true);
     EXPECT_EQ(env_.calls.size(), 1u);
     const auto log = test::log_texts();
     const std::vector<std::string> got(log.begin() + static_cast<std::ptrdiff_t>(lines), log.end());
@@ -208,7 +208,7 @@ TEST_F(DownloadOverHttps, AFeedCurlCannotFetchWhollyIsNoAnswer) {
     } else {
       EXPECT_THAT(got, ElementsAre(test::CHECK_LINE, "update: no answer, next in 1 h"));
     }
-    EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Failed);
+    EXPECT_EQ(hub_->update_status.copy().state, UpdateState::Failed);
     EXPECT_FALSE(std::filesystem::exists(updates_dir() / "feed.json"));
   }
 }

@@ -11,6 +11,7 @@
 #include "update/update_feeds.h"
 #include "update/file_checks.h"
 #include "update/update_paths.h"
+#include "update/update_hub.h"
 #include "update/update_status.h"
 
 namespace korvel {
@@ -176,19 +177,16 @@ struct Install : ::testing::Test {
   FaultyFs fs;
   FakeHandover handover;
   std::string pid = std::to_string(current_process_id());
+  UpdateHub hub;
 
   void SetUp() override {
-    INSTALL_FAILED = false;
-    UPDATE_STATUS.change([](UpdateShared& s) { s = UpdateShared{};
+    hub.update_status.change([](UpdateShared& s) {
       s.state = UpdateState::Ready;
-      s.version = "1.3.0"; });
-  }
-  void TearDown() override {
-    INSTALL_FAILED = false;
-    UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
+      s.version = "1.3.0";
+    });
   }
   bool install() {
-    return install_planned({"1.3.0", f.sha, f.program, f.staged, RUNNING, "menu"}, fs, handover);
+    return install_planned(hub, {"1.3.0", f.sha, f.program, f.staged, RUNNING, "menu"}, fs, handover);
   }
 };
 
@@ -235,8 +233,8 @@ TEST_F(Install, NothingChangesWhenTheEventCannotBeMadeOrAlreadyExists) {
   EXPECT_THAT(handover.calls, ElementsAre("create_event"));
   EXPECT_EQ(f.bytes(), OLD_BYTES);
   EXPECT_FALSE(f.has(".old"));
-  EXPECT_TRUE(INSTALL_FAILED);
-  EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Available);
+  EXPECT_TRUE(hub.install_failed);
+  EXPECT_EQ(hub.update_status.copy().state, UpdateState::Available);
   EXPECT_THAT(test::log_texts(),
               ElementsAre("update: installing 1.3.0 (menu)",
                           "update: install failed, nothing changed (event: it already exists); not trying again until the next start"));
@@ -247,8 +245,8 @@ TEST_F(Install, AFailedCopyInChangesNothingAndIsNotTriedAgain) {
   EXPECT_FALSE(install());
   EXPECT_THAT(handover.calls, ElementsAre("create_event", "close_event"));
   EXPECT_EQ(f.bytes(), OLD_BYTES);
-  EXPECT_TRUE(INSTALL_FAILED);
-  const UpdateShared s = UPDATE_STATUS.copy();
+  EXPECT_TRUE(hub.install_failed);
+  const UpdateShared s = hub.update_status.copy();
   EXPECT_EQ(s.state, UpdateState::Available);
   EXPECT_EQ(s.version, "1.3.0");
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);

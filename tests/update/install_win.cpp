@@ -23,6 +23,7 @@
 #include "update/update_fixtures_win.h"
 #include "update/update_paths.h"
 #include "update/update_start.h"
+#include "update/update_hub.h"
 #include "update/update_status.h"
 
 namespace korvel {
@@ -52,6 +53,7 @@ struct WineInstall {
   std::string previous;  // the previous version's bytes
   std::string fresh;     // the staged version's bytes
   HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+  UpdateHub hub;  // the update state of the run that installs
 
   explicit WineInstall(const std::string& fixture) {
     std::filesystem::create_directories(folder);
@@ -118,10 +120,9 @@ std::chrono::milliseconds hang_wait(std::string_view fixture) {
   return fixture == "hang" ? std::chrono::milliseconds(3000) : HANDOVER_WAIT;
 }
 
-void reset_status() {
-  INSTALL_FAILED = false;
-  UPDATE_STATUS.change([](UpdateShared& s) {
-    s = UpdateShared{};
+// The status of a run that staged 1.3.0.
+void show_ready(UpdateHub& hub) {
+  hub.update_status.change([](UpdateShared& s) {
     s.state = UpdateState::Ready;
     s.version = "1.3.0";
   });
@@ -130,10 +131,10 @@ void reset_status() {
 TEST(InstallUnderWine, ANewVersionThatSetsTheEventTakesOver) {
   for (const char* fixture : {"signal", "exit77"}) {
     SCOPED_TRACE(fixture);
-    reset_status();
     WineInstall w(fixture);
+    show_ready(w.hub);
     WinHandover handover(w.mutex);
-    EXPECT_TRUE(install_planned(w.plan(), system_fs(), handover));
+    EXPECT_TRUE(install_planned(w.hub, w.plan(), system_fs(), handover));
     EXPECT_EQ(w.mutex, nullptr);  // handed over
     EXPECT_EQ(w.bytes(), w.fresh);
     EXPECT_EQ(w.bytes(".old"), w.previous);
@@ -178,11 +179,11 @@ class LateWait final : public Handover {
 // The new version set the event and ended with 0 before the wait began: both handles are
 // signalled, the process first, and the event decides. It is a start, not a rollback.
 TEST(InstallUnderWine, ANewVersionThatSignalledAndEndedBeforeTheWaitTakesOver) {
-  reset_status();
   WineInstall w("signal");
+  show_ready(w.hub);
   WinHandover handover(w.mutex);
   LateWait late(handover);
-  EXPECT_TRUE(install_planned(w.plan(), system_fs(), late));
+  EXPECT_TRUE(install_planned(w.hub, w.plan(), system_fs(), late));
   ASSERT_TRUE(late.ended_first);
   EXPECT_EQ(late.exit_code, 0u);
   EXPECT_EQ(w.bytes(), w.fresh);
@@ -196,12 +197,12 @@ TEST(InstallUnderWine, ANewVersionThatSignalledAndEndedBeforeTheWaitTakesOver) {
 TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
   for (const char* fixture : {"exit1", "hang", "never starts"}) {
     SCOPED_TRACE(fixture);
-    reset_status();
     const bool never = std::string_view(fixture) == "never starts";
     WineInstall w(never ? "signal" : fixture);
+    show_ready(w.hub);
     if (never) make_unstartable(w);
     WinHandover handover(w.mutex);
-    EXPECT_TRUE(install_planned(w.plan(hang_wait(fixture)), system_fs(), handover));
+    EXPECT_TRUE(install_planned(w.hub, w.plan(hang_wait(fixture)), system_fs(), handover));
     EXPECT_EQ(w.bytes(), w.previous);
     EXPECT_FALSE(w.has(".old"));
     EXPECT_FALSE(w.has(".bad"));
@@ -220,16 +221,16 @@ TEST(InstallUnderWine, ANewVersionThatFailsIsRolledBackToTheSameBytes) {
 }
 
 TEST(InstallUnderWine, AnEventThatAlreadyExistsChangesNothing) {
-  reset_status();
   WineInstall w("signal");
+  show_ready(w.hub);
   const std::u16string name = wide(updated_event_name(GetCurrentProcessId()));
   const HANDLE squatter = CreateEventW(nullptr, TRUE, TRUE, reinterpret_cast<const wchar_t*>(name.c_str()));
   WinHandover handover(w.mutex);
-  EXPECT_FALSE(install_planned(w.plan(), system_fs(), handover));
+  EXPECT_FALSE(install_planned(w.hub, w.plan(), system_fs(), handover));
   CloseHandle(squatter);
   EXPECT_NE(w.mutex, nullptr);
   EXPECT_EQ(w.bytes(), w.previous);
-  EXPECT_TRUE(INSTALL_FAILED);
+  EXPECT_TRUE(w.hub.install_failed);
 }
 
 TEST(InstallUnderWine, EveryInjectedFailureOfCopyInLeavesARunnableProgram) {
@@ -242,17 +243,17 @@ TEST(InstallUnderWine, EveryInjectedFailureOfCopyInLeavesARunnableProgram) {
   };
   for (const auto& faults : cases) {
     SCOPED_TRACE(*faults.begin());
-    reset_status();
     WineInstall w("signal");
+    show_ready(w.hub);
     test::FaultyFs fs;
     fs.faults = faults;
     WinHandover handover(w.mutex);
-    EXPECT_FALSE(install_planned(w.plan(), fs, handover));
+    EXPECT_FALSE(install_planned(w.hub, w.plan(), fs, handover));
     EXPECT_NE(w.mutex, nullptr);
     EXPECT_EQ(w.bytes(), w.previous);
     EXPECT_TRUE(w.runnable());
     EXPECT_THAT(test::log_texts(), Contains(HasSubstr("update: install failed, nothing changed (")));
-    EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Available);
+    EXPECT_EQ(w.hub.update_status.copy().state, UpdateState::Available);
   }
 }
 
@@ -268,48 +269,48 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
     test::write_all(feed, test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
   };
   store_feed("");
-  const auto plan = plan_install(w.program, "launch", {});
+  const auto plan = plan_install(w.hub, w.program, "launch", {});
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->version, "1.3.0");
   EXPECT_EQ(plan->staged, w.staged);
   // A version that failed earlier in this chain of starts is never installed again.
-  EXPECT_FALSE(plan_install(w.program, "launch", {"1.3.0"}).has_value());
+  EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {"1.3.0"}).has_value());
 
   // A release installs over the running version when it needs at most that version.
   const Version running = *parse_version(PROGRAM_VERSION);
   store_feed(std::string(PROGRAM_VERSION));
-  EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_TRUE(plan_install(w.hub, w.program, "launch", {}).has_value());
   store_feed(std::to_string(running.major) + "." + std::to_string(running.minor) + "." + std::to_string(running.patch + 1));
-  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {}).has_value());
   store_feed("");
 
   // While settings.txt cannot be read its revocations are unknown: nothing is installed.
   std::filesystem::create_directories(settings_path() / "inside");
-  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {}).has_value());
   EXPECT_THAT(test::log_texts(), Contains("update: settings.txt cannot be read, not installing"));
   std::filesystem::remove_all(settings_path());
-  EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_TRUE(plan_install(w.hub, w.program, "launch", {}).has_value());
 
   // A version that a rollback could not record holds every install back until settings.txt
   // takes it: here a reader holds the file open, so it can be read but not replaced.
-  UNRECORDED_FAILURE.replace("1.2.9");
+  w.hub.unrecorded_failure.replace("1.2.9");
   test::write_all(settings_path(), "snow=icy\n");
   const HANDLE reader = CreateFileW(settings_path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {}).has_value());
   CloseHandle(reader);
   EXPECT_THAT(test::log_texts(),
               Contains("update: not installing 1.3.0 before settings.txt records that 1.2.9 did not start"));
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), "1.2.9");
-  EXPECT_TRUE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_EQ(w.hub.unrecorded_failure.copy(), "1.2.9");
+  EXPECT_TRUE(plan_install(w.hub, w.program, "launch", {}).has_value());
   EXPECT_EQ(settings_get("update_failed"), "1.2.9");
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_EQ(w.hub.unrecorded_failure.copy(), std::nullopt);
 
   // The staged file changed after staging, or names another version: no install, one line, and
   // the file goes, to be downloaded again at the next check. A missing one says nothing.
   const auto expect_dropped = [&](const std::string& check) {
-    EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value()) << check;
+    EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {}).has_value()) << check;
     EXPECT_EQ(test::log_texts().back(), "update: the staged 1.3.0 fails its check (" + check +
                                             "), removed; it is downloaded again at the next check");
     EXPECT_FALSE(std::filesystem::exists(w.staged)) << check;
@@ -324,14 +325,14 @@ TEST(InstallUnderWine, TheStoredFeedAndTheStagedFileAreCheckedAgain) {
   store_feed("");
   expect_dropped("version");
   const auto lines = test::log_texts().size();
-  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {}).has_value());
   EXPECT_EQ(test::log_texts().size(), lines);
 
   // The feed changed on disk: refused with its line.
   std::string changed = test::read_all(feed);
   changed[changed.find("payload") + 12] ^= 1;
   test::write_all(feed, changed);
-  EXPECT_FALSE(plan_install(w.program, "launch", {}).has_value());
+  EXPECT_FALSE(plan_install(w.hub, w.program, "launch", {}).has_value());
   EXPECT_THAT(test::log_texts(), Contains("update: cached feed no longer verifies, not installing"));
 }
 
@@ -347,7 +348,6 @@ TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRo
   const std::string exe_url = "https://updates.korvel.invalid/releases/korvel-1.3.0.exe";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    test::reset_update_state();
     const bool never = std::string_view(c.fixture) == "never starts";
     WineInstall w(never ? "signal" : c.fixture);
     if (never) make_unstartable(w);
@@ -356,19 +356,19 @@ TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRo
     curl.answer("v1.json", test::feed_offering(w.fresh, exe_url));
     curl.answer("korvel-1.3.0.exe", w.fresh);
 
-    EXPECT_TRUE(run_update_check(system_update_env(), true));
+    EXPECT_TRUE(run_update_check(w.hub, system_update_env(), true));
     EXPECT_EQ(curl.calls(), (std::vector{curl_args(update_feed_url(), 65536, 15, std::nullopt),
                                          curl_args(exe_url, w.fresh.size(), 600, updates_dir() / "1.3.0.part")}));
     EXPECT_EQ(test::read_all(w.staged), w.fresh);
     EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.3.0.part"));
-    EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Ready);
-    EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+    EXPECT_EQ(w.hub.update_status.copy().state, UpdateState::Ready);
+    EXPECT_EQ(w.hub.staged_update.copy(), "1.3.0");
 
-    auto plan = plan_install(w.program, "menu", {});
+    auto plan = plan_install(w.hub, w.program, "menu", {});
     ASSERT_TRUE(plan.has_value());
     plan->handover_wait = hang_wait(c.fixture);
     WinHandover handover(w.mutex);
-    EXPECT_TRUE(install_planned(*plan, system_fs(), handover));
+    EXPECT_TRUE(install_planned(w.hub, *plan, system_fs(), handover));
     EXPECT_EQ(w.mutex, nullptr);
     const auto log = test::log_texts();
     EXPECT_THAT(log, IsSupersetOf(std::vector<std::string>{test::CHECK_LINE, "update: 1.3.0 available",
@@ -394,21 +394,19 @@ TEST(InstallUnderWine, AReleaseFromTheFeedIsDownloadedInstalledAndHandedOverOrRo
 // bound of the program's own, the part file grew for all of curl's 600 s (this answer ends after
 // 256 MB, so that a missing bound fails on the size check instead).
 TEST(InstallUnderWine, ADownloadWithoutEndIsEndedAtItsAnnouncedSize) {
-  test::reset_update_state();
   WineInstall w("signal");
   std::filesystem::remove(w.staged);
   const std::string exe_url = "https://updates.korvel.invalid/releases/korvel-1.3.0.exe";
   test::FakeCurl curl;
   curl.answer("v1.json", test::feed_offering(w.fresh, exe_url));
   curl.answer_endless("korvel-1.3.0.exe", w.fresh, 256 << 20);
-  EXPECT_TRUE(run_update_check(system_update_env(), true));
+  EXPECT_TRUE(run_update_check(w.hub, system_update_env(), true));
   EXPECT_EQ(test::log_texts().back(),
             "update: download refused (download: its output file grew past " + std::to_string(w.fresh.size()) +
                 " bytes, so it was ended)");
   EXPECT_FALSE(std::filesystem::exists(updates_dir() / "1.3.0.part"));
   EXPECT_FALSE(std::filesystem::exists(w.staged));
-  EXPECT_EQ(UPDATE_STATUS.copy().state, UpdateState::Failed);
-  test::reset_update_state();
+  EXPECT_EQ(w.hub.update_status.copy().state, UpdateState::Failed);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "update/trust.h"
 #include "update/update_paths.h"
 #include "update/update_feeds.h"
+#include "update/update_hub.h"
 #include "update/update_status.h"
 
 namespace korvel {
@@ -96,25 +98,26 @@ struct UpdateCheck : ::testing::Test {
   FakeEnv env;
   std::filesystem::path update_dir = dir.base() / "Korvel" / "update";
 
+  // The update state of a new run; each case of a table starts a new one.
+  std::unique_ptr<UpdateHub> hub;
+
   void SetUp() override {
-    reset();
+    hub = std::make_unique<UpdateHub>();
     env.feed_answer = [] { return answer(feed_offering()); };
     env.download_answer = [](const std::filesystem::path& out) { return writes(out, NEW_EXE); };
   }
-  void TearDown() override { reset(); }
-  static void reset() { test::reset_update_state(); }
-  static UpdateShared status() { return UPDATE_STATUS.copy(); }
+  UpdateShared status() const { return hub->update_status.copy(); }
 };
 
 TEST_F(UpdateCheck, StagesAnOfferedReleaseAndKeepsTheFeed) {
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   ASSERT_EQ(env.calls.size(), 2u);
   EXPECT_EQ(env.calls[0], curl_args("https://127.0.0.1/updates/v1.json", 65536, 15, std::nullopt));
   EXPECT_EQ(env.calls[1], curl_args("https://127.0.0.1/korvel-1.3.0.exe", NEW_EXE.size(), 600, updates_dir() / "1.3.0.part"));
   EXPECT_EQ(test::read_all(update_dir / "1.3.0.exe"), NEW_EXE);
   EXPECT_FALSE(std::filesystem::exists(update_dir / "1.3.0.part"));
   EXPECT_EQ(test::read_all(update_dir / "feed.json"), feed_offering());
-  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+  EXPECT_EQ(hub->staged_update.copy(), "1.3.0");
   const UpdateShared s = status();
   EXPECT_EQ(s.state, UpdateState::Ready);
   EXPECT_EQ(s.version, "1.3.0");
@@ -127,17 +130,17 @@ TEST_F(UpdateCheck, StagesAnOfferedReleaseAndKeepsTheFeed) {
 
 TEST_F(UpdateCheck, ReusesAStagedFileThatStillPasses) {
   test::write_all(update_dir / "1.3.0.exe", NEW_EXE);
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   EXPECT_FALSE(env.downloaded());
-  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+  EXPECT_EQ(hub->staged_update.copy(), "1.3.0");
   EXPECT_EQ(status().state, UpdateState::Ready);
   EXPECT_THAT(test::log_texts(), Contains("update: 1.3.0 downloaded, staged"));
 
   // Without an answer an automatic check keeps Ready; one the user asked for shows Failed.
   env.feed_answer = [] { return answer("", 6, "curl: (6) Could not resolve host"); };
-  EXPECT_FALSE(run_update_check(env, false));
+  EXPECT_FALSE(run_update_check(*hub, env, false));
   EXPECT_EQ(status().state, UpdateState::Ready);
-  EXPECT_FALSE(run_update_check(env, true));
+  EXPECT_FALSE(run_update_check(*hub, env, true));
   EXPECT_EQ(status().state, UpdateState::Failed);
 }
 
@@ -176,14 +179,14 @@ TEST_F(UpdateCheck, RefusedDownloadsLeaveNoPartFileAndAreReportedOnce) {
     env.download_answer = c.download;
     env.version_ok = c.version_ok;
     UpdateSchedule schedule{T0, 0};
-    update_worker_pass(schedule, env, false);
+    update_worker_pass(*hub, schedule, env, false);
     EXPECT_EQ(test::log_texts().back(), std::string("update: download refused (") + c.reason + ")");
     EXPECT_FALSE(std::filesystem::exists(update_dir / "1.3.0.part")) << c.reason;
     EXPECT_FALSE(std::filesystem::exists(update_dir / "1.3.0.exe")) << c.reason;
     EXPECT_EQ(status().state, UpdateState::Failed) << c.reason;
     EXPECT_EQ(schedule.next_check, T0 + 86400 * S) << c.reason;  // still a verified feed
   }
-  EXPECT_EQ(STAGED_UPDATE.copy(), std::nullopt);
+  EXPECT_EQ(hub->staged_update.copy(), std::nullopt);
   const auto reports = reported_texts();
   ASSERT_LE(reports.size(), reports_before + 1);
   if (reports.size() == reports_before + 1) {
@@ -195,18 +198,18 @@ TEST_F(UpdateCheck, AStagedFileThatCannotBeReplacedRefusesTheDownload) {
   // Something in the staged file's place that the download cannot be renamed over.
   std::filesystem::create_directories(update_dir / "1.3.0.exe" / "in the way");
   UpdateSchedule schedule{T0, 0};
-  update_worker_pass(schedule, env, false);
+  update_worker_pass(*hub, schedule, env, false);
   EXPECT_TRUE(env.downloaded());
   EXPECT_THAT(test::log_texts().back(), ::testing::StartsWith("update: download refused (rename: "));
   EXPECT_EQ(status().state, UpdateState::Failed);
-  EXPECT_EQ(STAGED_UPDATE.copy(), std::nullopt);
+  EXPECT_EQ(hub->staged_update.copy(), std::nullopt);
   EXPECT_EQ(schedule.next_check, T0 + 86400 * S);
 
   // Once the way is clear, the next check stages it.
   std::filesystem::remove_all(update_dir / "1.3.0.exe");
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   EXPECT_EQ(test::read_all(update_dir / "1.3.0.exe"), NEW_EXE);
-  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+  EXPECT_EQ(hub->staged_update.copy(), "1.3.0");
 }
 
 TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
@@ -230,7 +233,7 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
       {"updates 2", [&] { settings_set("updates", "2"); }},
       // Its line is not UTF-8 text: it may say 0.
       {"updates unread", [&] { test::write_all(settings_path(), "updates=0\xff\n"); }},
-      {"install failed", [&] { INSTALL_FAILED = true; }},
+      {"install failed", [&] { hub->install_failed = true; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +241,7 @@ TEST_F(UpdateCheck, AnnouncesOnlyWhereTheReleaseMayNotBeInstalled) {
     settings_set("updates", "1");
     c.arrange();
     env.calls.clear();
-    EXPECT_TRUE(run_update_check(env, true));
+    EXPECT_TRUE(run_update_check(*hub, env, true));
     EXPECT_FALSE(env.downloaded());
     EXPECT_EQ(status().state, UpdateState::Available);
     EXPECT_EQ(status().version, "1.3.0");
@@ -256,8 +259,8 @@ TEST_F(UpdateCheck, AReleaseNeedingAtMostTheRunningVersionIsStaged) {
                                                R"(","platforms":)" + windows_entry(NEW_EXE) + "}}",
                                            {TestKey::R1}));
     };
-    EXPECT_TRUE(run_update_check(env, false));
-    EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+    EXPECT_TRUE(run_update_check(*hub, env, false));
+    EXPECT_EQ(hub->staged_update.copy(), "1.3.0");
     EXPECT_EQ(status().state, UpdateState::Ready);
   }
 }
@@ -267,13 +270,13 @@ TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
     return answer(test_keys::signed_feed(release_payload("1.3.0", windows_entry(NEW_EXE, "linux-x64")),
                                          {TestKey::R1}));
   };
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   EXPECT_EQ(test::log_texts().back(), "update: up to date (" + RUNNING + ")");
   EXPECT_EQ(status().state, UpdateState::UpToDate);
 
   settings_set("update_failed", "1.3.0");
   env.feed_answer = [] { return answer(feed_offering()); };
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   EXPECT_EQ(test::log_texts().back(), "update: skipping 1.3.0 (it did not start here before)");
   EXPECT_FALSE(env.downloaded());
 
@@ -283,7 +286,7 @@ TEST_F(UpdateCheck, NothingToOfferIsUpToDateOrSkipped) {
     return answer(test_keys::signed_feed(release_payload("1.3.0", test::platform_entry(NEW_EXE, "http://127.0.0.1/k.exe")),
                                          {TestKey::R1}));
   };
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   EXPECT_EQ(test::log_texts().back(), "update: 1.3.0 refused (its download address is not https)");
   EXPECT_EQ(status().state, UpdateState::UpToDate);
   EXPECT_FALSE(env.downloaded());
@@ -329,31 +332,31 @@ TEST_F(UpdateCheck, AStagedVersionStaysReadyOnlyWhileTheStoredFeedStillOffersIt)
     SCOPED_TRACE(c.name);
     SetUp();
     std::filesystem::remove_all(update_dir);
-    ASSERT_TRUE(run_update_check(env, false));
+    ASSERT_TRUE(run_update_check(*hub, env, false));
     ASSERT_EQ(status().state, UpdateState::Ready);
     env.feed_answer = c.feed;
     env.download_answer = [&](const std::filesystem::path& out) { return writes(out, newer); };
-    run_update_check(env, c.manual);
+    run_update_check(*hub, env, c.manual);
     EXPECT_EQ(status().state, c.state);
-    EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");  // never cleared during the run
+    EXPECT_EQ(hub->staged_update.copy(), "1.3.0");  // never cleared during the run
     EXPECT_TRUE(std::filesystem::exists(update_dir / "1.3.0.exe"));
     // Ready exactly when the installer would put the staged version in place.
-    EXPECT_EQ(status().state == UpdateState::Ready, installable_by_stored_feed(update_dir) == STAGED_UPDATE.copy());
+    EXPECT_EQ(status().state == UpdateState::Ready, installable_by_stored_feed(update_dir) == hub->staged_update.copy());
   }
 }
 
 TEST_F(UpdateCheck, RefusedFeedsAreLoggedAndOnlyBadSignaturesReported) {
   const std::size_t before = reported_texts().size();
   env.feed_answer = [] { return answer("{not json"); };
-  EXPECT_FALSE(run_update_check(env, false));
+  EXPECT_FALSE(run_update_check(*hub, env, false));
   EXPECT_EQ(test::log_texts().back(), "update: feed refused (malformed)");
   EXPECT_EQ(reported_texts().size(), before);
-  EXPECT_FALSE(REFUSAL_REPORTED);
+  EXPECT_FALSE(hub->refusal_reported);
 
   env.feed_answer = [] { return answer(test_keys::signed_feed(release_payload("1.3.0", "{}"), {TestKey::F})); };
-  EXPECT_FALSE(run_update_check(env, true));
+  EXPECT_FALSE(run_update_check(*hub, env, true));
   EXPECT_EQ(test::log_texts().back(), "update: feed refused (signature)");
-  EXPECT_TRUE(REFUSAL_REPORTED);
+  EXPECT_TRUE(hub->refusal_reported);
   EXPECT_EQ(status().state, UpdateState::Failed);
   EXPECT_FALSE(std::filesystem::exists(update_dir / "feed.json"));
 }
@@ -372,7 +375,7 @@ TEST_F(UpdateCheck, AFeedLargerThanTheLimitIsNoAnswerAndSaysSo) {
     std::filesystem::remove(dir.base() / "Korvel" / "korvel.log");
     env.feed_answer = [&] { return a; };
     UpdateSchedule schedule{T0, 0};
-    update_worker_pass(schedule, env, false);
+    update_worker_pass(*hub, schedule, env, false);
     EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)",
                                                "update: feed larger than 65536 bytes, not read",
                                                "update: no answer, next in 1 h"));
@@ -381,7 +384,7 @@ TEST_F(UpdateCheck, AFeedLargerThanTheLimitIsNoAnswerAndSaysSo) {
   std::filesystem::remove(dir.base() / "Korvel" / "korvel.log");
   env.feed_answer = [] { return answer("", 6, "curl: (6) Could not resolve host"); };
   UpdateSchedule schedule{T0, 0};
-  update_worker_pass(schedule, env, false);
+  update_worker_pass(*hub, schedule, env, false);
   EXPECT_THAT(test::log_texts(), ElementsAre("update: check (" + RUNNING + ", windows-x64)", "update: no answer, next in 1 h"));
 }
 
@@ -391,7 +394,7 @@ TEST_F(UpdateCheck, StoresNewRevocationsSorted) {
   const std::string payload = R"({"schema":1,"revoked":{"ids":["00000000000000bb","00000000000000aa"],"by":")" + by + R"("}})";
   env.feed_answer = [&] { return answer(test_keys::signed_feed(payload, {TestKey::R1})); };
   settings_set("revoked_keys", "00000000000000cc");
-  EXPECT_TRUE(run_update_check(env, false));
+  EXPECT_TRUE(run_update_check(*hub, env, false));
   EXPECT_EQ(settings_get("revoked_keys"), "00000000000000aa,00000000000000bb,00000000000000cc");
   EXPECT_THAT(test::log_texts(), Contains("update: key revoked (00000000000000aa,00000000000000bb)"));
 }
@@ -402,11 +405,11 @@ TEST_F(UpdateCheck, WhileSettingsTxtCannotBeReadNoFeedIsTrusted) {
   // A folder in place of the file: it exists, but cannot be read as a file.
   std::filesystem::create_directories(settings_path() / "inside");
   UpdateSchedule schedule{T0, 0};
-  update_worker_pass(schedule, env, false);
+  update_worker_pass(*hub, schedule, env, false);
   EXPECT_THAT(env.calls, IsEmpty());
   EXPECT_EQ(schedule.next_check, T0);  // still due
 
-  update_worker_pass(schedule, env, true);
+  update_worker_pass(*hub, schedule, env, true);
   EXPECT_FALSE(env.downloaded());
   EXPECT_EQ(status().state, UpdateState::Failed);
   EXPECT_THAT(test::log_texts(), Contains("update: settings.txt cannot be read, feed not checked"));
@@ -415,18 +418,18 @@ TEST_F(UpdateCheck, WhileSettingsTxtCannotBeReadNoFeedIsTrusted) {
   // Readable again, the next automatic check runs.
   std::filesystem::remove_all(settings_path());
   env.now = schedule.next_check;
-  update_worker_pass(schedule, env, false);
-  EXPECT_EQ(STAGED_UPDATE.copy(), "1.3.0");
+  update_worker_pass(*hub, schedule, env, false);
+  EXPECT_EQ(hub->staged_update.copy(), "1.3.0");
 }
 
 TEST_F(UpdateCheck, ScheduleBacksOffAndSkipsAutomaticChecksWhileUpdatesAreOff) {
   env.feed_answer = [] { return answer("", 7, "curl: (7) Failed to connect"); };
   UpdateSchedule schedule = first_schedule(T0);
-  update_worker_pass(schedule, env, false);
+  update_worker_pass(*hub, schedule, env, false);
   EXPECT_TRUE(env.calls.empty());  // not before 30 s
   for (int i = 0; i < 6; ++i) {
     env.now = schedule.next_check;
-    update_worker_pass(schedule, env, false);
+    update_worker_pass(*hub, schedule, env, false);
   }
   std::vector<std::string> delays;
   for (const auto& line : test::log_texts()) {
@@ -439,10 +442,10 @@ TEST_F(UpdateCheck, ScheduleBacksOffAndSkipsAutomaticChecksWhileUpdatesAreOff) {
   settings_set("updates", "0");
   env.calls.clear();
   env.now = schedule.next_check + 3600 * S;
-  update_worker_pass(schedule, env, false);
+  update_worker_pass(*hub, schedule, env, false);
   EXPECT_THAT(env.calls, IsEmpty());
   env.feed_answer = [] { return answer(feed_offering()); };
-  update_worker_pass(schedule, env, true);  // asked for in the settings window: runs
+  update_worker_pass(*hub, schedule, env, true);  // asked for in the settings window: runs
   EXPECT_EQ(status().state, UpdateState::Available);
   EXPECT_FALSE(env.downloaded());
   EXPECT_EQ(schedule.failures, 0u);
@@ -478,7 +481,7 @@ TEST_F(UpdateCheck, TheWorkerActsWithinSecondsOnTheSettingAndTheClock) {
   FeedsAsked feeds(env);
   settings_set("updates", "0");
   Workers workers;
-  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(env, stop); }), std::nullopt);
+  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(*hub, env, stop); }), std::nullopt);
   // Its first check is set 30 s after the time it read first.
   while (env.clock_reads == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   env.now = T0 + 31 * S;  // the first check is due, but automatic checks are off
@@ -497,16 +500,17 @@ TEST_F(UpdateCheck, TheWorkerActsWithinSecondsOnTheSettingAndTheClock) {
 }
 
 TEST(CheckRequest, ARequestWakesTheWaitAtOnce) {
+  CheckRequest request;
   const auto start = std::chrono::steady_clock::now();
-  std::thread poster([] {
+  std::thread poster([&request] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    CHECK_REQUEST.post();
+    request.post();
   });
-  EXPECT_TRUE(CHECK_REQUEST.wait_until(start + std::chrono::seconds(30)));
+  EXPECT_TRUE(request.wait_until(start + std::chrono::seconds(30)));
   poster.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   // Taken: the next wait has nothing to take.
-  EXPECT_FALSE(CHECK_REQUEST.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
+  EXPECT_FALSE(request.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
 }
 
 // The worker on its own thread: idle until its first check is due in 30 s, a request starts a
@@ -515,9 +519,9 @@ TEST(CheckRequest, ARequestWakesTheWaitAtOnce) {
 TEST_F(UpdateCheck, TheWorkerWakesForARequestAndForTheStop) {
   FeedsAsked feeds(env);
   Workers workers;
-  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(env, stop); }), std::nullopt);
+  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(*hub, env, stop); }), std::nullopt);
   EXPECT_FALSE(feeds.reach(1, std::chrono::milliseconds(200)));
-  CHECK_REQUEST.post();
+  hub->check_request.post();
   EXPECT_TRUE(feeds.reach(1, std::chrono::seconds(20)));
   EXPECT_TRUE(workers.stop_and_join(std::chrono::seconds(20)));
   EXPECT_EQ(feeds.count, 1);
@@ -559,8 +563,8 @@ TEST_F(UpdateCheck, TheStopEndsARunningCurl) {
   } stoppable(env);
 
   Workers workers;
-  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(stoppable, stop); }), std::nullopt);
-  CHECK_REQUEST.post();
+  ASSERT_EQ(workers.start("update", [&](const StopToken& stop) { run_update_worker(*hub, stoppable, stop); }), std::nullopt);
+  hub->check_request.post();
   {
     std::unique_lock lock(stoppable.mutex);
     ASSERT_TRUE(stoppable.cv.wait_for(lock, std::chrono::seconds(20), [&] { return stoppable.running; }));

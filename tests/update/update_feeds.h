@@ -1,5 +1,4 @@
-// Signed feeds that offer one release, and the reset of the update's process-wide state, for
-// the tests of the update check.
+// Signed feeds that offer one release, for the tests of the update check.
 #pragma once
 
 #include <string>
@@ -9,8 +8,6 @@
 #include "core/version.h"
 #include "feed_test_keys.h"
 #include "update/feed.h"
-#include "update/update_start.h"
-#include "update/update_status.h"
 
 namespace korvel::test {
 
@@ -36,15 +33,6 @@ inline std::string platform_entry(const std::string& bytes, const std::string& u
 // A feed signed by the first root key that offers 1.3.0 with the bytes at the address.
 inline std::string feed_offering(const std::string& bytes, const std::string& url) {
   return test_keys::signed_feed(release_payload("1.3.0", platform_entry(bytes, url)), {test_keys::TestKey::R1});
-}
-
-// The state a run starts with.
-inline void reset_update_state() {
-  UPDATE_STATUS.change([](UpdateShared& s) { s = {}; });
-  STAGED_UPDATE.replace(std::nullopt);
-  INSTALL_FAILED = false;
-  REFUSAL_REPORTED = false;
-  UNRECORDED_FAILURE.replace(std::nullopt);
 }
 
 }  // namespace korvel::test

@@ -100,18 +100,9 @@ class UpdateAtStart : public ::testing::Test {
   int installs = 0;
   bool install_hands_over = false;
   FsOps* fs_ops = &system_fs();
+  UpdateHub hub;
 
-  void SetUp() override {
-    test::write_all(program, "MZ running");
-    NOTICES.replace({});
-    UPDATED_FROM_PID.replace(std::nullopt);
-    ROLLBACK_GUARD = false;
-    UNRECORDED_FAILURE.replace(std::nullopt);
-  }
-  void TearDown() override {
-    ROLLBACK_GUARD = false;
-    UNRECORDED_FAILURE.replace(std::nullopt);
-  }
+  void SetUp() override { test::write_all(program, "MZ running"); }
 
   bool start(std::vector<std::string> args = {}) {
     StartEnv env;
@@ -125,11 +116,11 @@ class UpdateAtStart : public ::testing::Test {
       ++installs;
       return install_hands_over;
     };
-    return update_at_start(env);
+    return update_at_start(hub, env);
   }
   bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
   std::vector<Notice> notices() const {
-    const std::deque<Notice> q = NOTICES.copy();
+    const std::deque<Notice> q = hub.notices.copy();
     return {q.begin(), q.end()};
   }
 };
@@ -138,17 +129,17 @@ TEST_F(UpdateAtStart, CountsTheStartsOfANewVersionAndRollsBackAtTheFourth) {
   test::write_all(with_suffix(program, ".old"), "MZ previous");
   settings_set("update_pending", RUNNING + "|1.2.3|0");
   for (int run = 1; run <= 3; ++run) {
-    ROLLBACK_GUARD = false;
+    hub.rollback_guard = false;
     EXPECT_FALSE(start());
     EXPECT_EQ(settings_get("update_pending"), RUNNING + fmt::format("|1.2.3|{}", run));
-    EXPECT_TRUE(ROLLBACK_GUARD.load());
+    EXPECT_TRUE(hub.rollback_guard.load());
   }
   EXPECT_THAT(rolled_back, IsEmpty());
   EXPECT_TRUE(has(".old"));
-  ROLLBACK_GUARD = false;
+  hub.rollback_guard = false;
   EXPECT_TRUE(start());
   EXPECT_THAT(rolled_back, ElementsAre(PendingUpdate{RUNNING, "1.2.3", 3}));
-  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_FALSE(hub.rollback_guard.load());
   EXPECT_THAT(test::log_texts(), Contains("update: " + RUNNING + " did not start, back to 1.2.3"));
 }
 
@@ -158,7 +149,7 @@ TEST_F(UpdateAtStart, LeavesOtherVersionsAndCleansUpBesideTheProgram) {
   settings_set("update_pending", "1.3.0|" + RUNNING + "|5");
   EXPECT_FALSE(start());
   EXPECT_EQ(settings_get("update_pending"), "1.3.0|" + RUNNING + "|5");
-  EXPECT_FALSE(ROLLBACK_GUARD.load());
+  EXPECT_FALSE(hub.rollback_guard.load());
   EXPECT_TRUE(has(".old"));
   EXPECT_FALSE(has(".bad"));
 
@@ -255,7 +246,7 @@ TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
                   test_keys::signed_feed(R"({"schema":1,"release":{"version":")" + RUNNING + R"(","notes":{"en":"Better snow"},"platforms":{}}})",
                                          {test_keys::TestKey::R1}));
   EXPECT_FALSE(start({"--updated-from=1.2.3:4242", "--updated-from=1.0.0:1"}));
-  EXPECT_EQ(UPDATED_FROM_PID.copy(), 4242u);
+  EXPECT_EQ(hub.updated_from_pid.copy(), 4242u);
   EXPECT_EQ(installs, 0);  // the new version never installs again at its first start
   EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to " + RUNNING + ".", "Better snow", std::nullopt}));
   EXPECT_THAT(test::log_texts(), Contains("update: running " + RUNNING + ", updated from 1.2.3"));
@@ -274,10 +265,10 @@ TEST_F(UpdateAtStart, ReportsTheOutcomeOfTheLastUpdate) {
   };
   std::filesystem::remove(updates_dir() / "feed.json");
   for (const Case& c : cases) {
-    NOTICES.replace({});
-    UPDATED_FROM_PID.replace(9);
+    hub.notices.replace({});
+    hub.updated_from_pid.replace(9);
     EXPECT_FALSE(start({c.arg}));
-    EXPECT_EQ(UPDATED_FROM_PID.copy(), c.pid) << c.arg;
+    EXPECT_EQ(hub.updated_from_pid.copy(), c.pid) << c.arg;
     EXPECT_EQ(test::log_texts().back(), c.line) << c.arg;
     EXPECT_THAT(notices(), ElementsAre(Notice{"Korvel was updated to " + RUNNING + ".", "", std::nullopt})) << c.arg;
   }
@@ -290,7 +281,7 @@ TEST_F(UpdateAtStart, ReportsARollBackOnlyForAVersion) {
   EXPECT_THAT(notices()[0].text, ::testing::HasSubstr("1.3.0"));
   EXPECT_EQ(notices()[0].details, "");
 
-  NOTICES.replace({});
+  hub.notices.replace({});
   EXPECT_FALSE(start({"--update-failed=not a version"}));
   EXPECT_THAT(notices(), IsEmpty());
   EXPECT_THAT(test::log_texts(), Contains("update: --update-failed= names no version, no notice"));
@@ -304,19 +295,19 @@ TEST_F(UpdateAtStart, RecordsTheFailedVersionOnceSettingsCanTakeIt) {
   std::filesystem::create_directories(settings_path() / "held");  // there, but it cannot be read
   EXPECT_FALSE(start({"--update-failed=1.3.0"}));
   EXPECT_THAT(test::log_texts(), Contains(cannot));
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), "1.3.0");
-  EXPECT_EQ(record_failed_update(), FailureRecord::Unreadable);
+  EXPECT_EQ(hub.unrecorded_failure.copy(), "1.3.0");
+  EXPECT_EQ(record_failed_update(hub), FailureRecord::Unreadable);
 
   std::filesystem::remove_all(settings_path());
-  EXPECT_EQ(record_failed_update(), FailureRecord::Recorded);
+  EXPECT_EQ(record_failed_update(hub), FailureRecord::Recorded);
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_EQ(hub.unrecorded_failure.copy(), std::nullopt);
   EXPECT_THAT(test::log_texts(), Contains("update: recorded that 1.3.0 did not start"));
 
   // Recorded by the rollback, or no version named: nothing to record, nothing said.
   EXPECT_FALSE(start({"--update-failed= 1.3.0"}));
   EXPECT_FALSE(start({"--update-failed=not a version"}));
-  EXPECT_EQ(UNRECORDED_FAILURE.copy(), std::nullopt);
+  EXPECT_EQ(hub.unrecorded_failure.copy(), std::nullopt);
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
   const auto log = test::log_texts();
   EXPECT_EQ(std::count(log.begin(), log.end(), cannot), 1);
@@ -325,9 +316,9 @@ TEST_F(UpdateAtStart, RecordsTheFailedVersionOnceSettingsCanTakeIt) {
 
 TEST_F(UpdateAtStart, ACleanExitClearsTheGuardOnce) {
   settings_set("update_pending", RUNNING + "|1.2.3|1");
-  ROLLBACK_GUARD = true;
-  clear_rollback_guard_at_exit();
-  clear_rollback_guard_at_exit();
+  hub.rollback_guard = true;
+  clear_rollback_guard_at_exit(hub);
+  clear_rollback_guard_at_exit(hub);
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
   const auto lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "update: clean exit, rollback guard cleared"), 1);

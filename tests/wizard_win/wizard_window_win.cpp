@@ -112,7 +112,8 @@ class WizardTest : public ::testing::Test {
   test::ScopedUserValue consent_{CONSENT_KEY, L"Value"};
   test::ScopedDataDir dir_;
   WeatherHub weather_;
-  UiServices services_{weather_};
+  UpdateHub update_;
+  UiServices services_{weather_, update_};
 };
 
 TEST_F(WizardTest, FirstRunWalksEveryStepAndSavesTheChoices) {
