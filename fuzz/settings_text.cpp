@@ -26,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (korvel::settings_text_get(read.text, key)) std::abort();  // a key with a readable line is read
     if (!std::binary_search(bad.begin(), bad.end(), key)) std::abort();
   }
+  // The readers' text holds whole lines only, so the store's line reader numbers them one by one.
+  std::size_t lines = 0;
+  korvel::SettingsLines reader(read.text);
+  while (const auto line = reader.next()) {
+    if (line->number != ++lines || line->blank() || !line->utf8()) std::abort();
+  }
   // A writer's edit of the same text, as settings_read_for_write hands it on.
   const std::string set = korvel::settings_text_set(read.text, "snow", "icy");
   if (korvel::settings_text_get(set, "snow") != "icy") std::abort();

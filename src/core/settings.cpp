@@ -19,16 +19,6 @@ std::mutex SETTINGS_LOCK;
 
 namespace {
 
-// The length of the line that starts at pos: up to the first line feed or carriage return.
-std::size_t line_length(std::string_view text, std::size_t pos) {
-  const char* begin = text.data() + pos;
-  const std::size_t rest = text.size() - pos;
-  const void* lf = std::memchr(begin, '\n', rest);
-  std::size_t len = lf == nullptr ? rest : static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-  if (const void* cr = std::memchr(begin, '\r', len)) len = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-  return len;
-}
-
 // A reader with settings.txt open makes the rename fail on Windows. Readers hold it only for a
 // moment, so the rename is tried again often (a long pause keeps missing the gaps between
 // busy readers) until a bound that a stuck reader cannot stretch.
@@ -41,52 +31,12 @@ constexpr auto RENAME_PAUSE = std::chrono::milliseconds(1);
 constexpr const wchar_t* SETTINGS_PROCESS_LOCK = L"Local\\Korvel.Settings";
 constexpr auto PROCESS_LOCK_BOUND = std::chrono::seconds(5);
 
-struct LineSplit {
-  std::string_view text;  // the whole text
-  std::size_t pos = 0;    // where the next line starts
-
-  // The next line without its line end, passing over empty lines, which every reader and
-  // writer skips (a file of nothing but line ends is read at the speed of a byte loop);
-  // nothing at the end of the text. A line feed, a carriage return or both end a line.
-  std::optional<std::string_view> next() {
-    while (pos < text.size() && (text[pos] == '\n' || text[pos] == '\r')) ++pos;
-    if (pos >= text.size()) return std::nullopt;
-    const std::size_t len = line_length(text, pos);
-    const std::string_view line = text.substr(pos, len);
-    pos += len;
-    return line;
-  }
-};
-
-// The trimmed key of a line, nothing for a line without "=".
-std::optional<std::string_view> line_key(std::string_view line) {
-  const std::string_view t = trim_ws(line);
-  const std::size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return std::nullopt;
-  return trim_ws(t.substr(0, eq));
-}
-
-// The kept lines of a text when keys are rewritten: not blank and of none of those keys.
-template <class Dropped>
-std::string kept_lines(std::string_view text, Dropped&& dropped) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  LineSplit lines{text};
-  while (auto line = lines.next()) {
-    if (trim_ws(*line).empty()) continue;
-    if (const auto k = line_key(*line); k && dropped(*k)) continue;
-    out.append(*line);
-    out += '\n';
-  }
-  return out;
-}
-
 // Appends every line of the key as it stands in the text, each with a line feed.
 void append_lines_of(std::string& out, std::string_view text, std::string_view key) {
-  LineSplit lines{text};
-  while (auto line = lines.next()) {
-    if (line_key(*line) != key) continue;
-    out.append(*line);
+  SettingsLines lines(text);
+  while (const auto line = lines.next()) {
+    if (line->key() != key) continue;
+    out.append(line->raw);
     out += '\n';
   }
 }
@@ -182,13 +132,23 @@ std::optional<std::string> remove_temp(const SettingsFiles& files, const std::fi
 
 }  // namespace
 
+std::optional<std::string_view> SettingsLine::key() const {
+  const std::size_t eq = trimmed.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return trim_ws(trimmed.substr(0, eq));
+}
+
+std::string_view SettingsLine::value() const {
+  const std::size_t eq = trimmed.find('=');
+  return eq == std::string_view::npos ? std::string_view() : trim_ws(trimmed.substr(eq + 1));
+}
+
+bool SettingsLine::utf8() const { return utf8_valid(raw); }
+
 std::optional<std::string> settings_text_get(std::string_view text, std::string_view key) {
-  LineSplit lines{text};
-  while (auto line = lines.next()) {
-    const std::string_view t = trim_ws(*line);
-    const std::size_t eq = t.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (trim_ws(t.substr(0, eq)) == key) return std::string(trim_ws(t.substr(eq + 1)));
+  SettingsLines lines(text);
+  while (const auto line = lines.next()) {
+    if (line->key() == key) return std::string(line->value());
   }
   return std::nullopt;
 }
@@ -198,16 +158,15 @@ std::vector<std::optional<std::string>> settings_text_get_each(std::string_view 
   std::vector<std::optional<std::string>> values(keys.size());
   const KeyTable table(keys);
   std::size_t missing = keys.size();
-  LineSplit lines{text};
+  SettingsLines lines(text);
   while (missing > 0) {
     const auto line = lines.next();
     if (!line) break;
-    const std::string_view t = trim_ws(*line);
-    const std::size_t eq = t.find('=');
-    if (eq == std::string_view::npos) continue;
-    for (const auto& [key, index] : table.find(trim_ws(t.substr(0, eq)))) {
+    const auto line_key = line->key();
+    if (!line_key) continue;
+    for (const auto& [key, index] : table.find(*line_key)) {
       if (values[index]) continue;  // the first line of a key counts
-      values[index] = std::string(trim_ws(t.substr(eq + 1)));
+      values[index] = std::string(line->value());
       --missing;
     }
   }
@@ -216,11 +175,11 @@ std::vector<std::optional<std::string>> settings_text_get_each(std::string_view 
 
 std::string settings_text_remove_each(std::string_view text, std::span<const std::string_view> keys) {
   const KeyTable table(keys);
-  return kept_lines(text, [&table](std::string_view k) { return !table.find(k).empty(); });
+  return settings_text_kept(text, [&table](std::string_view k) { return !table.find(k).empty(); });
 }
 
 std::string settings_text_set(std::string_view text, std::string_view key, std::string_view value) {
-  std::string out = kept_lines(text, [key](std::string_view k) { return k == key; });
+  std::string out = settings_text_kept(text, [key](std::string_view k) { return k == key; });
   out.append(key);
   out += '=';
   out.append(value);
@@ -229,7 +188,7 @@ std::string settings_text_set(std::string_view text, std::string_view key, std::
 }
 
 std::string settings_text_remove(std::string_view text, std::string_view key) {
-  return kept_lines(text, [key](std::string_view k) { return k == key; });
+  return settings_text_kept(text, [key](std::string_view k) { return k == key; });
 }
 
 std::filesystem::path settings_path() { return data_dir() / "settings.txt"; }
@@ -248,37 +207,24 @@ SettingsText settings_text_of(std::string bytes) {
   out.text.reserve(text.size());
   out.nul_bytes = decoded.nul_bytes;
   std::unordered_set<std::string_view> bad_keys;
-  std::size_t number = 0;
-  const auto skip_line_end = [&text](std::size_t at) {
-    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
-  };
-  for (std::size_t pos = 0; pos < text.size();) {
-    ++number;
-    // An empty line is its line end alone: passed at the speed of a byte loop.
-    if (text[pos] == '\n' || text[pos] == '\r') {
-      pos = skip_line_end(pos);
-      continue;
-    }
-    const std::size_t len = line_length(text, pos);
-    const std::string_view line = text.substr(pos, len);
-    pos += len;
-    if (pos < text.size()) pos = skip_line_end(pos);
-    if (utf8_valid(line)) {
-      if (trim_ws(line).empty()) continue;
-      out.text.append(line);
+  SettingsLines lines(text);
+  while (const auto line = lines.next()) {
+    if (line->utf8()) {
+      if (line->blank()) continue;
+      out.text.append(line->raw);
       out.text += '\n';
       continue;
     }
-    out.bad_lines.push_back(number);
-    if (const auto key = line_key(line)) bad_keys.insert(*key);
+    out.bad_lines.push_back(line->number);
+    if (const auto key = line->key()) bad_keys.insert(*key);
   }
   if (!bad_keys.empty()) {
     out.bad_line_keys.assign(bad_keys.begin(), bad_keys.end());
     std::sort(out.bad_line_keys.begin(), out.bad_line_keys.end());
     // A key that also has a readable line is read from that one.
-    LineSplit lines{out.text};
-    while (auto line = lines.next()) {
-      if (const auto key = line_key(*line)) bad_keys.erase(*key);
+    SettingsLines kept(out.text);
+    while (const auto line = kept.next()) {
+      if (const auto key = line->key()) bad_keys.erase(*key);
     }
     for (const std::string_view key : bad_keys) out.unread_keys.emplace_back(key);
     std::sort(out.unread_keys.begin(), out.unread_keys.end());
@@ -353,11 +299,9 @@ std::optional<std::string> settings_get(std::string_view key) { return settings_
 
 std::vector<std::string> settings_text_get_all(std::string_view text, std::string_view key) {
   std::vector<std::string> values;
-  LineSplit lines{text};
-  while (auto line = lines.next()) {
-    const std::string_view t = trim_ws(*line);
-    const std::size_t eq = t.find('=');
-    if (eq != std::string_view::npos && trim_ws(t.substr(0, eq)) == key) values.emplace_back(trim_ws(t.substr(eq + 1)));
+  SettingsLines lines(text);
+  while (const auto line = lines.next()) {
+    if (line->key() == key) values.emplace_back(line->value());
   }
   return values;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/os.h"
+#include "core/text.h"
 
 namespace korvel {
 
@@ -23,6 +25,97 @@ namespace korvel {
 // together with a lock across processes taken inside it.
 // Readers take no lock: the file is only ever replaced whole. Lock order: TREES before it.
 extern std::mutex SETTINGS_LOCK;
+
+// One line of a settings text as every reader and writer of the store takes it apart. The parts
+// are worked out where they are asked for: a reader of a large file asks most lines for their
+// key alone.
+struct SettingsLine {
+  std::size_t number = 0;    // counted from 1, empty lines included
+  std::string_view raw;      // as it stands, without its line end; never empty
+  std::string_view trimmed;  // raw without white space at its ends
+
+  // Nothing but white space: no writer keeps it.
+  bool blank() const { return trimmed.empty(); }
+  // The trimmed text before the first "="; nothing for a line without one, which never matches.
+  std::optional<std::string_view> key() const;
+  // The trimmed text after the first "="; empty for a line without one.
+  std::string_view value() const;
+  // Whether the line is UTF-8 text (the readers' text holds nothing else).
+  bool utf8() const;
+};
+
+// The lines of a settings text in order. A line feed, a carriage return or both end a line;
+// empty lines are counted and passed over at the speed of a byte loop, never yielded.
+class SettingsLines {
+ public:
+  explicit SettingsLines(std::string_view text) : text_(text) {}
+
+  // The next line that is not empty; nothing at the end of the text. Here in the header, so
+  // that the loops of a large file's readers keep it inline.
+  std::optional<SettingsLine> next() {
+    // Worked on in locals: the text's bytes may alias the members, which would otherwise be
+    // reloaded at every byte of a run of empty lines.
+    const std::string_view text = text_;
+    std::size_t pos = pos_;
+    std::size_t number = number_;
+    // An empty line is its line end alone: a run of line feeds is passed at a byte loop's speed.
+    for (;;) {
+      const std::size_t run = pos;
+      while (pos < text.size() && text[pos] == '\n') ++pos;
+      number += pos - run;
+      if (pos >= text.size() || text[pos] != '\r') break;
+      pos += line_end_length(text, pos);
+      ++number;
+    }
+    pos_ = pos;
+    number_ = number;
+    if (pos >= text.size()) return std::nullopt;
+    SettingsLine line;
+    line.number = number;
+    line.raw = text.substr(pos, line_length(text, pos));
+    line.trimmed = trim_ws(line.raw);
+    pos += line.raw.size();
+    if (pos < text.size()) pos += line_end_length(text, pos);
+    pos_ = pos;
+    number_ = number + 1;
+    return line;
+  }
+
+ private:
+  // The length of the line that starts at pos: up to the first line feed or carriage return.
+  static std::size_t line_length(std::string_view text, std::size_t pos) {
+    const char* begin = text.data() + pos;
+    const std::size_t rest = text.size() - pos;
+    const void* lf = std::memchr(begin, '\n', rest);
+    std::size_t len = lf == nullptr ? rest : static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+    if (const void* cr = std::memchr(begin, '\r', len)) len = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+    return len;
+  }
+  // The length of the line end at pos: a carriage return and a line feed are one.
+  static std::size_t line_end_length(std::string_view text, std::size_t pos) {
+    return text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;     // where the next line starts
+  std::size_t number_ = 1;  // the number of the line that starts there
+};
+
+// The lines that are not blank and whose key is not dropped, each as it stands and ended with
+// a line feed: the merge of every writer, which then appends its own lines.
+template <class Dropped>
+std::string settings_text_kept(std::string_view text, Dropped&& dropped) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  SettingsLines lines(text);
+  while (const auto line = lines.next()) {
+    if (line->blank()) continue;
+    if (const auto key = line->key(); key && dropped(*key)) continue;
+    out.append(line->raw);
+    out += '\n';
+  }
+  return out;
+}
 
 // The value of the first line whose trimmed key equals the key, trimmed; nothing when no line
 // has the key. Lines without "=" never match.

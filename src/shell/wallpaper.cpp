@@ -27,18 +27,6 @@ constexpr std::string_view MINE_NAME = "mine";  // the user's own wallpaper in t
 
 using Outcome = std::variant<std::uint32_t, std::string>;
 
-// Each line of a text without its line feed and a carriage return before it.
-template <class F>
-void for_each_line(std::string_view text, F&& f) {
-  while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    f(line);
-  }
-}
-
 std::optional<std::int32_t> parse_int32(std::string_view text) {
   bool negative = false;
   if (!text.empty() && text.front() == '-') {
@@ -193,33 +181,25 @@ std::span<const std::uint8_t> wallpaper_jpeg(std::size_t index) {
 
 SavedWallpaper parse_saved_wallpaper(std::string_view settings_text) {
   SavedWallpaper saved;
-  for_each_line(settings_text, [&](std::string_view line) {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return;
-    const std::string_view key = trim_ws(line.substr(0, eq));
-    const std::string_view value = trim_ws(line.substr(eq + 1));
-    if (!key.starts_with(MINE_PREFIX)) return;
-    if (key == "mine.pos") {
+  SettingsLines lines(settings_text);
+  while (const auto line = lines.next()) {
+    const auto key = line->key();
+    if (!key || !key->starts_with(MINE_PREFIX)) continue;
+    const std::string_view value = line->value();
+    if (*key == "mine.pos") {
       saved.position = parse_int32(value);
-      return;
+      continue;
     }
-    if (!is_numbered_key(key)) return;
+    if (!is_numbered_key(*key)) continue;
     const std::size_t bar = value.find('|');
-    if (bar == std::string_view::npos || bar == 0) return;
+    if (bar == std::string_view::npos || bar == 0) continue;
     saved.monitors.push_back({std::string(value.substr(0, bar)), std::string(value.substr(bar + 1))});
-  });
+  }
   return saved;
 }
 
 std::string settings_text_mine(std::string_view text, const SavedWallpaper& saved) {
-  std::string out;
-  for_each_line(text, [&](std::string_view line) {
-    if (trim_ws(line).empty()) return;
-    const std::size_t eq = line.find('=');
-    if (eq != std::string_view::npos && trim_ws(line.substr(0, eq)).starts_with(MINE_PREFIX)) return;
-    out.append(line);
-    out += '\n';
-  });
+  std::string out = settings_text_kept(text, [](std::string_view key) { return key.starts_with(MINE_PREFIX); });
   if (saved.position) out += fmt::format("mine.pos={}\n", *saved.position);
   for (std::size_t i = 0; i < saved.monitors.size(); ++i) {
     out += fmt::format("mine.{}={}|{}\n", i, saved.monitors[i].monitor, saved.monitors[i].path);

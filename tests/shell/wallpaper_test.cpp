@@ -38,6 +38,12 @@ TEST(SavedWallpaperText, ParsesTheMineLinesAndKeepsTheRest) {
   EXPECT_EQ(settings_text_mine("mine.3=a|b\n\n", {}), "");
 }
 
+TEST(SavedWallpaperText, LinesEndedByACarriageReturnAloneAreEachKept) {
+  // As old Mac editors save: the lines after a mine line are lines of their own, never part of it.
+  EXPECT_EQ(settings_text_mine("mine.pos=0\rsnow=icy\rlang=fr\r", {1, {}}), "snow=icy\nlang=fr\nmine.pos=1\n");
+  EXPECT_EQ(parse_saved_wallpaper("lang=fr\rmine.pos=3\rmine.0=d|p\r"), (SavedWallpaper{3, {{"d", "p"}}}));
+}
+
 // The desktop as the system's wallpaper object shows it, with every call recorded.
 struct FakeDesktop {
   struct Monitor {
