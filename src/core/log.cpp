@@ -10,15 +10,25 @@ namespace korvel {
 
 std::atomic<std::uint64_t> LOG_BYTES_SINCE_CHECK{std::numeric_limits<std::uint64_t>::max()};
 
+Locked<std::filesystem::path> DATA_DIR;
+
 std::filesystem::path data_dir() {
   const auto local = os::env_var("LOCALAPPDATA");
   const std::filesystem::path base = local ? std::filesystem::path(std::u8string(local->begin(), local->end())) : os::temp_dir();
   const std::filesystem::path dir = base / "Korvel";
+  if (DATA_DIR.with([&dir](const std::filesystem::path& known) { return known == dir; })) {
+    // Removed while the program runs: made again, and empty, since the older folder was
+    // carried over at the first use.
+    if (!os::exists(dir)) os::create_dirs(dir);
+    return dir;
+  }
   const std::filesystem::path earlier = base / "Tamberok";
   // An older installation kept its files in a folder under the old product name. Only a
   // folder is carried over: a file of that name in its place would leave nowhere to write.
+  // Two threads at the first use may both get here: the second finds the folder moved.
   if (!os::exists(dir) && os::is_folder(earlier)) os::rename_path(earlier, dir);
   os::create_dirs(dir);
+  DATA_DIR.replace(dir);
   return dir;
 }
 

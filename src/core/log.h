@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/locked.h"
+
 namespace korvel {
 
 // Bytes appended to the log since its size was last checked. It starts at the largest value
@@ -20,9 +22,15 @@ constexpr std::uint64_t LOG_ROTATE_BYTES = 4194304;
 // The size is checked at the first line after more than this many bytes were written.
 constexpr std::uint64_t LOG_CHECK_EVERY = 65535;
 
+// The data folder as the first data_dir() of the run made it ready (an older folder carried
+// over, the folder created); empty before. A LOCALAPPDATA that names another base folder (the
+// tests point it at their own) makes that folder's first use.
+extern Locked<std::filesystem::path> DATA_DIR;
+
 // The data folder: Korvel in LOCALAPPDATA (the temporary folder when that is unset or not
-// Unicode), created when missing, after moving an older Tamberok folder into its place.
-// Always returns the path, also when the folder could not be created.
+// Unicode). Its first use moves an older Tamberok folder into its place and creates it; later
+// calls only create it again when it was removed while the program runs. Always returns the
+// path, also when the folder could not be created.
 std::filesystem::path data_dir();
 
 // Whole seconds since 1970 of a system time in hundred-nanosecond units since 1601; a time

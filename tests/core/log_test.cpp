@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "core/os.h"
 #include "core/settings.h"
@@ -128,6 +130,31 @@ TEST(DataDir, CreatedAgainAfterDeletion) {
   std::filesystem::remove_all(d);
   log_line("back");
   EXPECT_TRUE(std::filesystem::exists(d / "korvel.log"));
+}
+
+TEST(DataDir, TheOlderFolderIsCarriedOverAtTheFirstUseOnly) {
+  test::ScopedDataDir scoped;
+  const auto d = data_dir();
+  // Removed while the program runs, with an older folder that turned up since: the data folder
+  // is made again, empty, and the older one stays where it is.
+  std::filesystem::remove_all(d);
+  test::write_all(scoped.base() / "Tamberok" / "settings.txt", "snow=icy\n");
+  EXPECT_EQ(data_dir(), d);
+  EXPECT_TRUE(std::filesystem::is_directory(d));
+  EXPECT_FALSE(std::filesystem::exists(d / "settings.txt"));
+  EXPECT_EQ(test::read_all(scoped.base() / "Tamberok" / "settings.txt"), "snow=icy\n");
+}
+
+TEST(DataDir, ThreadsAtTheFirstUseAllFindTheOlderFilesMoved) {
+  test::ScopedDataDir scoped;
+  test::write_all(scoped.base() / "Tamberok" / "settings.txt", "snow=icy\n");
+  std::vector<std::filesystem::path> found(8);
+  std::vector<std::thread> threads;
+  for (auto& f : found) threads.emplace_back([&f] { f = data_dir(); });
+  for (auto& t : threads) t.join();
+  for (const auto& f : found) EXPECT_EQ(f, scoped.base() / "Korvel");
+  EXPECT_EQ(test::read_all(scoped.base() / "Korvel" / "settings.txt"), "snow=icy\n");
+  EXPECT_FALSE(std::filesystem::exists(scoped.base() / "Tamberok"));
 }
 
 }  // namespace
