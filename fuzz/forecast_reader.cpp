@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const korvel::ForecastHour& h = std::get<korvel::ForecastHour>(r);
   if (h.code == 0 && h.snowfall != 0) std::abort();
   const korvel::WeatherSnow s = korvel::derive_snow(h);
-  if (s.kind != 0 && s.kind != 1 && s.kind != 3) std::abort();
-  if (s.amount && *s.amount > 3) std::abort();
+  using korvel::AmountLevel;
+  using korvel::SnowKind;
+  if (s.kind != SnowKind::DryPowder && s.kind != SnowKind::Fresh && s.kind != SnowKind::WetSticky) std::abort();
+  if (s.amount && *s.amount > AmountLevel::Blizzard) std::abort();
   // NaN cannot come out of a reading: the numbers are digits, signs, points and exponents.
   if (!(std::fabs(s.drift) <= 150.f) || !(s.gustiness >= 0.f && s.gustiness <= 1.5f)) std::abort();
   return 0;

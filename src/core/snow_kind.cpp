@@ -13,4 +13,6 @@ constexpr std::array<std::string_view, 5> NAMES = {"dry_powder", "fresh", "settl
 
 std::string_view snow_kind_name(std::uint8_t index) { return NAMES[index > 4 ? 4 : index]; }
 
+std::string_view snow_kind_name(SnowKind kind) { return snow_kind_name(static_cast<std::uint8_t>(kind)); }
+
 }  // namespace korvel

@@ -12,5 +12,6 @@ enum class SnowKind : std::uint8_t { DryPowder = 0, Fresh = 1, Settled = 2, WetS
 
 // The name of a snow kind index; an index above 4 reads as "icy".
 std::string_view snow_kind_name(std::uint8_t index);
+std::string_view snow_kind_name(SnowKind kind);
 
 }  // namespace korvel

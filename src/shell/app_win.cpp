@@ -240,7 +240,7 @@ void restore_saved_state(const SettingsText& settings) {
   UiFlags& flags = ui_flags();
   restore_snow_flags(saved, flags);
   flags.snow_keys_known = read.known;
-  SHY_MODE = static_cast<std::uint8_t>(saved.shy);
+  SHY_MODE = saved.shy;
   SHY_HIDE_SNOW = saved.shy_snow;
   log_line(fmt::format("settings: {}", debug_text(saved)));
 }

@@ -370,10 +370,10 @@ void show_overlays_again(Overlay& o) {
 }
 
 // A new snow kind for the World when the wanted one changed, logged here.
-std::optional<SnowPhysics> snow_kind_change(Overlay& o, std::uint8_t wanted) {
+std::optional<SnowPhysics> snow_kind_change(Overlay& o, SnowKind wanted) {
   if (wanted == o.applied_kind) return std::nullopt;
   o.applied_kind = wanted;
-  const std::string_view name = snow_kind_name(std::min<std::uint8_t>(wanted, 4));
+  const std::string_view name = snow_kind_name(wanted);
   log_line(fmt::format("snow type: {}", name));
   return o.snow_override ? *o.snow_override : snow_kind_preset(name).value_or(fresh_snow());
 }
@@ -384,12 +384,6 @@ void take_tree_config(ShellFrame& shell) {
   if (!shell.trees) return;
   shell.animations_off = client_animations_off();
   if (!shell.trees->config.trees.empty() && !shell.trees->config.trees.front().on) end_tree_edit_mode();
-}
-
-std::vector<PointerEvent> take_pointer_events() {
-  std::vector<PointerEvent> out;
-  for (const GrabEvent& e : take_hook_grabs()) out.push_back({e.x, e.y, e.pressed});
-  return out;
 }
 
 // The frame's tree edit system: the key state and the open menu of this thread.
@@ -469,7 +463,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   ShellFrame shell;
   shell.clear = std::exchange(flags.clear_requested, false);
   const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
-  shell.physics = snow_kind_change(o, ws ? ws->kind : static_cast<std::uint8_t>(flags.snow_kind));
+  shell.physics = snow_kind_change(o, ws ? ws->kind : flags.snow_kind);
   take_tree_config(shell);
   SystemTreeEdit tree_edit;
 
@@ -512,7 +506,7 @@ StepTimes run_simulation(Overlay& o, UiFlags& flags) {
   // tree menu is open must close that menu before its own loop ends it, so no press waits out
   // the desktop scan in the queue.
   drain_hook_clicks();
-  shell.pointer = take_pointer_events();
+  shell.pointer = take_hook_grabs();
   shell.tree_edit = tree_edit_input(tree_edit);
   input.shell = std::move(shell);
   const bool edit_mode_before = w.tree_edit_mode;
@@ -694,7 +688,7 @@ bool frame(Overlay& o, FrameMode mode) {
   if (mode == FrameMode::Loop) run_update_step(o, flags, start);
 
   // Screen sharing and the decision to pause.
-  const ShyMode shy = shy_mode_of(SHY_MODE.load());
+  const ShyMode shy = SHY_MODE.load();
   ShyFacts shy_facts;
   shy_facts.mode = shy;
   shy_facts.sharing = SCREEN_SHARING.load();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/grab_event.h"
 #include "core/published.h"
 #include "core/ring_queue.h"
 
@@ -30,14 +31,6 @@ struct MouseClick {
   bool shift = false;  // Shift was held
   bool hit = false;    // Shift was held and the point lay in a Shift-click region
   friend bool operator==(const MouseClick&, const MouseClick&) = default;
-};
-
-// A press or release of a captured (swallowed) left button.
-struct GrabEvent {
-  std::int32_t x = 0;  // screen pixels
-  std::int32_t y = 0;
-  bool pressed = false;  // true for the press, false for the release
-  friend bool operator==(const GrabEvent&, const GrabEvent&) = default;
 };
 
 // At most this many presses wait in HOOK_CLICKS; a press that finds them is not recorded.

@@ -67,7 +67,7 @@ struct Overlay {
   std::optional<float> intensity_override;  // --intensity
   float scale = 1;                        // system DPI / 96, not clamped
   double idle_seconds = 0;                // since the user's last input
-  std::uint8_t applied_kind = 255;        // the snow kind last applied to the World; 255 none
+  std::optional<SnowKind> applied_kind;   // the snow kind last applied to the World; none before the first
   bool power_saving = false;              // on battery power or with battery saver on
   bool ignore_away = false;               // --ignore-away
   bool overlay_hidden = false;            // the overlay windows are hidden for a pause

@@ -10,8 +10,6 @@ constexpr float SHY_RETURN_AFTER_S = 5.0f;   // the snowmen stay away this long 
 
 }  // namespace
 
-ShyMode shy_mode_of(std::uint8_t byte) { return byte >= 2 ? ShyMode::Off : static_cast<ShyMode>(byte); }
-
 ShyOutcome advance_shy(ShyState& s, const ShyFacts& f, Clock::time_point now) {
   const float d = s.clock ? std::chrono::duration<float>(now - *s.clock).count() : 0.0f;
   s.clock = now;

@@ -20,7 +20,7 @@ struct ShyState {
 };
 
 struct ShyFacts {
-  ShyMode mode = ShyMode::Off;  // SHY_MODE, above 2 read as Off
+  ShyMode mode = ShyMode::Off;  // SHY_MODE
   bool sharing = false;         // SCREEN_SHARING: the watcher saw a sharing sign
   bool hide_snow = false;       // SHY_HIDE_SNOW
   bool shy_paused = false;      // the snow is paused for sharing already
@@ -31,8 +31,6 @@ struct ShyOutcome {
   bool hidden = false;     // the snowmen keep out of sight
   bool hide_snow = false;  // the snow pauses with them
 };
-
-ShyMode shy_mode_of(std::uint8_t byte);
 
 ShyOutcome advance_shy(ShyState& state, const ShyFacts& facts, Clock::time_point now);
 

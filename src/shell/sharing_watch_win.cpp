@@ -5,7 +5,6 @@
 #include "core/log.h"
 #include "ui/shell_state.h"
 #include "ui/snow_state.h"
-#include "shell/sharing_pause.h"
 #include "shell/sharing_watch.h"
 
 namespace korvel {
@@ -35,7 +34,7 @@ void sharing_watch(const StopToken& stop, bool checks_off) {
   SharingWatch watch;
   do {
     bool found = false;
-    if (!checks_off && shy_mode_of(SHY_MODE.load()) == ShyMode::WhileSharing) {
+    if (!checks_off && SHY_MODE.load() == ShyMode::WhileSharing) {
       EnumWindows(sharing_enum_proc, reinterpret_cast<LPARAM>(&found));
     }
     for (const std::string& line : finish_sharing_check(watch, SCREEN_SHARING, found, Clock::now())) log_line(line);

@@ -20,8 +20,7 @@ float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optiona
 SnowfallDecision decide_snowfall(const SnowfallFacts& facts) {
   SnowfallDecision d;
   if (const std::optional<WeatherSnow>& ws = facts.forecast) {
-    // The forecast's amount byte counts like the levels.
-    if (ws->amount) d.level = static_cast<AmountLevel>(*ws->amount);
+    d.level = ws->amount;
     d.weather.drift = ws->drift;
     d.weather.gustiness = ws->gustiness;
     d.weather.melt = ws->melt;

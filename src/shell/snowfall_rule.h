@@ -35,8 +35,8 @@ struct SnowfallDecision {
   WeatherPush weather;               // the World's wind, melt and blizzard for the frame
 };
 
-// With a forecast its amount byte counts as a level (a forecast without snow has none) and its
-// wind and melt push the World; without one the hand-picked amount applies and nothing pushes.
+// With a forecast its amount is the level (a forecast without snow has none) and its wind and
+// melt push the World; without one the hand-picked amount applies and nothing pushes.
 // A blizzard needs snowing and the blizzard level.
 SnowfallDecision decide_snowfall(const SnowfallFacts& facts);
 

@@ -64,7 +64,7 @@ void apply_tree_config(World& world, const ShellFrame& shell) {
 void apply_pointer_events(World& world, const ShellFrame& shell) {
   world.presses.clear();
   world.picked_tree.reset();
-  for (const PointerEvent& e : shell.pointer) {
+  for (const GrabEvent& e : shell.pointer) {
     const float x = static_cast<float>(e.x);
     const float y = static_cast<float>(e.y);
     if (!e.pressed) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/grab_event.h"
 #include "draw/draw.h"
 #include "sim/figure.h"
 #include "sim/ground.h"
@@ -33,15 +34,6 @@
 #include "tree/tree.h"
 
 namespace korvel {
-
-// A press or release of the left button that the mouse hook captured (swallowed), in the order
-// the hook saw them.
-struct PointerEvent {
-  std::int32_t x = 0;    // screen px
-  std::int32_t y = 0;    // screen px
-  bool pressed = false;  // the press; false for its release
-  friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
-};
 
 // What one captured press did, left in the World for the shell to log and act on.
 struct PressOutcome {
@@ -78,7 +70,7 @@ struct ShellFrame {
   std::optional<SnowPhysics> physics;    // a new snow kind, when it changed
   std::optional<PendingTrees> trees;     // a changed tree configuration
   bool animations_off = false;           // with `trees`: the client-area animations setting
-  std::vector<PointerEvent> pointer;     // the captured presses and releases, in order
+  std::vector<GrabEvent> pointer;        // the captured presses and releases, in order
   std::optional<TreeEditInput> tree_edit;  // none leaves the World's tree edit mode as it is
   std::optional<Rect> foreground;        // the foreground window's frame, when among the windows
   WeatherPush weather;                   // the weather's push

@@ -2,7 +2,7 @@
 
 namespace korvel {
 
-std::atomic<std::uint8_t> SHY_MODE{0};
+std::atomic<ShyMode> SHY_MODE{ShyMode::WhileSharing};
 std::atomic<bool> SHY_HIDE_SNOW{true};
 std::atomic<bool> SNOW_OVER_FULLSCREEN{false};
 std::atomic<bool> SNOW_OVER_MAXIMIZED{false};

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+
+#include "ui/snow_state.h"
 
 namespace korvel {
 
-// The ShyMode byte (0 WhileSharing, 1 HideNow, 2 Off) and whether the snow hides with the
-// snowmen; start-up sets both from the saved snow state, the tray menu changes them.
-extern std::atomic<std::uint8_t> SHY_MODE;
+// The Shy Snowmen choice and whether the snow hides with the snowmen; start-up sets both from
+// the saved snow state, the tray menu changes them.
+extern std::atomic<ShyMode> SHY_MODE;
 extern std::atomic<bool> SHY_HIDE_SNOW;
 
 // Keep snowing over full-screen applications and maximised windows (the fullscreen and

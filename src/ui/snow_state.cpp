@@ -86,12 +86,15 @@ std::string debug_text(const Saved& s) {
                      s.shy_snow);
 }
 
-const char* shy_word(std::uint8_t mode) {
+ShyMode shy_mode_of(std::uint8_t number) { return number >= 2 ? ShyMode::Off : static_cast<ShyMode>(number); }
+
+const char* shy_word(ShyMode mode) {
   switch (mode) {
-    case 0: return "share";
-    case 1: return "hide";
-    default: return "off";
+    case ShyMode::WhileSharing: return "share";
+    case ShyMode::HideNow: return "hide";
+    case ShyMode::Off: break;
   }
+  return "off";
 }
 
 Saved snow_state_of(const UiFlags& flags) {
@@ -99,8 +102,7 @@ Saved snow_state_of(const UiFlags& flags) {
   s.snowing = flags.snowing;
   s.intensity = flags.intensity;
   s.snow = flags.snow_kind;
-  const std::uint8_t shy = SHY_MODE.load();
-  s.shy = shy >= 2 ? ShyMode::Off : static_cast<ShyMode>(shy);
+  s.shy = SHY_MODE.load();
   s.shy_snow = SHY_HIDE_SNOW.load();
   return s;
 }
@@ -117,7 +119,7 @@ bool write_snow_state(const Saved& s, SnowKeys known) {
       s.snowing ? "1" : "0",
       intensity,
       snow_kind_name(static_cast<std::uint8_t>(s.snow)),
-      shy_word(static_cast<std::uint8_t>(s.shy)),
+      shy_word(s.shy),
       s.shy_snow ? "1" : "0",
   };
   SettingsChange changes[SNOW_KEY_COUNT];

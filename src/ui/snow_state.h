@@ -57,8 +57,12 @@ std::string debug_text(const Saved& s);
 
 const char* shy_mode_name(ShyMode m);
 
-// "share", "hide" or "off" for the ShyMode byte; 2 and above read as off.
-const char* shy_word(std::uint8_t mode);
+// The mode of a number in the order of the enum (a menu command's offset); 2 and above read
+// as Off.
+ShyMode shy_mode_of(std::uint8_t number);
+
+// "share", "hide" or "off"; a value beyond the enum reads as off.
+const char* shy_word(ShyMode mode);
 
 struct UiFlags;
 

@@ -67,11 +67,13 @@ std::vector<MenuItem> tray_menu_items(const TrayMenuState& s) {
   items.push_back(separator());
   // "Hide now" outlasts a restart and hides the snowmen (and the snow with them) for good, so
   // the menu's top level shows it: the Shy Snowmen entry is ticked while it holds.
-  MenuItem shy{MenuItemKind::Submenu, 0, std::string(tr("menu.shy")), s.shy_mode == 1, {}};
+  const bool share = s.shy_mode == ShyMode::WhileSharing;
+  const bool hide = s.shy_mode == ShyMode::HideNow;
+  MenuItem shy{MenuItemKind::Submenu, 0, std::string(tr("menu.shy")), hide, {}};
   shy.submenu = {
-      item(TrayCommand::ShyShare, "menu.shy_share", s.shy_mode == 0),
-      item(TrayCommand::ShyHide, "menu.shy_hide", s.shy_mode == 1),
-      item(TrayCommand::ShyOff, "menu.shy_off", s.shy_mode >= 2),
+      item(TrayCommand::ShyShare, "menu.shy_share", share),
+      item(TrayCommand::ShyHide, "menu.shy_hide", hide),
+      item(TrayCommand::ShyOff, "menu.shy_off", !share && !hide),
       separator(),
       item(TrayCommand::ShySnow, "menu.shy_snow", s.shy_hide_snow),
   };
@@ -110,7 +112,7 @@ TrayFollowUp carry_out_tray_command(std::uint16_t id, UiFlags& flags, WeatherHub
     case TrayCommand::ShyShare:
     case TrayCommand::ShyHide:
     case TrayCommand::ShyOff:
-      SHY_MODE.store(static_cast<std::uint8_t>(id - static_cast<std::uint16_t>(TrayCommand::ShyShare)));
+      SHY_MODE.store(shy_mode_of(static_cast<std::uint8_t>(id - static_cast<std::uint16_t>(TrayCommand::ShyShare))));
       break;
     case TrayCommand::ShySnow:
       SHY_HIDE_SNOW.store(!SHY_HIDE_SNOW.load());

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/snow_state.h"
 #include "ui/ui_flags.h"
 #include "update/update_status.h"
 #include "weather/weather_state.h"
@@ -41,7 +42,7 @@ struct TrayMenuState {
   bool snowing = true;
   AmountLevel intensity = AmountLevel::Medium;
   bool auto_on = false;           // the amount follows the weather
-  std::uint8_t shy_mode = 0;      // the ShyMode byte; 2 and above is off
+  ShyMode shy_mode = ShyMode::WhileSharing;  // a value beyond the enum shows as Off
   bool shy_hide_snow = true;
   std::optional<std::string> update_text;  // the update entry's text, when an update is offered
   std::optional<std::string> news_title;   // the news entry's text, when a news item waits

@@ -133,17 +133,17 @@ ForecastResult parse_forecast(std::string_view answer) {
   return h;
 }
 
-std::optional<std::uint8_t> snow_amount(float snowfall, std::uint8_t code, float gust) {
+std::optional<AmountLevel> snow_amount(float snowfall, std::uint8_t code, float gust) {
   if (!(snowfall > 0) && !is_snow_code(code)) return std::nullopt;
-  if (snowfall >= 1.5f) return gust >= 50.f ? 3 : 2;
-  if (snowfall >= 0.5f) return 1;
-  return 0;
+  if (snowfall >= 1.5f) return gust >= 50.f ? AmountLevel::Blizzard : AmountLevel::Heavy;
+  if (snowfall >= 0.5f) return AmountLevel::Medium;
+  return AmountLevel::Light;
 }
 
 WeatherSnow derive_snow(const ForecastHour& h) {
   WeatherSnow s;
   s.amount = snow_amount(h.snowfall, h.code, h.gust);
-  s.kind = h.temperature > -1.5f ? 3 : h.temperature > -6.f ? 1 : 0;
+  s.kind = h.temperature > -1.5f ? SnowKind::WetSticky : h.temperature > -6.f ? SnowKind::Fresh : SnowKind::DryPowder;
   s.gustiness = std::clamp((h.gust - h.wind) / 20.f, 0.f, 1.5f);
   // A negative wind speed (a damaged answer) pushes nothing rather than past the cap.
   s.drift = std::clamp(2.5f * h.wind, 0.f, 150.f) * std::sin((h.wind_dir + 180.f) * 0.017453292f);

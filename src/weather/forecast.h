@@ -62,8 +62,8 @@ std::uint8_t symbol_to_code(std::string_view symbol);
 // 71 to 77, 85 and 86.
 bool is_snow_code(std::uint8_t code);
 
-// Snowfall level 0 light .. 3 blizzard when it snows (snowfall > 0 or a snow code), else none.
-std::optional<std::uint8_t> snow_amount(float snowfall, std::uint8_t code, float gust);
+// The amount level when it snows (snowfall > 0 or a snow code), else none.
+std::optional<AmountLevel> snow_amount(float snowfall, std::uint8_t code, float gust);
 
 WeatherSnow derive_snow(const ForecastHour& hour);
 

@@ -13,10 +13,10 @@ constexpr std::string_view WIND_KEYS[8] = {"wx.wind.n", "wx.wind.ne", "wx.wind.e
                                            "wx.wind.s", "wx.wind.sw", "wx.wind.w", "wx.wind.nw"};
 
 std::string_view snow_key(const WeatherNow& w) {
-  const std::optional<std::uint8_t> amount = snow_amount(w.snowfall, w.code, w.gust);
+  const std::optional<AmountLevel> amount = snow_amount(w.snowfall, w.code, w.gust);
   if (!amount) return "wx.none";
   constexpr std::string_view KEYS[4] = {"wx.light", "wx.medium", "wx.heavy", "wx.blizzard"};
-  return KEYS[*amount];
+  return KEYS[static_cast<std::size_t>(*amount)];
 }
 
 std::string_view reason_key(std::uint8_t status) {

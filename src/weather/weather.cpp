@@ -199,7 +199,7 @@ PositionResult position_from(double lat, double lon) {
 }
 
 std::string weather_amount_line(const WeatherSnow& snow) {
-  const std::string amount = snow.amount ? fmt::format("Some({})", *snow.amount) : "None";
+  const std::string amount = snow.amount ? fmt::format("Some({})", static_cast<unsigned>(*snow.amount)) : "None";
   const std::int32_t wind = to_int<std::int32_t>(std::round(static_cast<double>(snow.drift)));
   return fmt::format("weather: amount={} snow={} melt={} wind={}", amount, snow_kind_name(snow.kind), snow.melt, wind);
 }

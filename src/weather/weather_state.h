@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/amount_level.h"
+#include "core/snow_kind.h"
 #include "core/workers.h"
 
 namespace korvel {
@@ -20,8 +22,8 @@ namespace korvel {
 struct WeatherSnow {
   float drift = 0;      // wind push, px/s: positive when the wind blows eastwards; |drift| <= 150
   float gustiness = 0;  // 0 to 1.5: how much stronger the gusts are than the mean wind
-  std::uint8_t kind = 1;                // snow kind index: 0 dry_powder, 1 fresh or 3 wet_sticky
-  std::optional<std::uint8_t> amount;   // 0 light .. 3 blizzard; empty when it does not snow
+  SnowKind kind = SnowKind::Fresh;      // DryPowder, Fresh or WetSticky, by the temperature
+  std::optional<AmountLevel> amount;    // Light .. Blizzard; empty when it does not snow
   bool melt = false;                    // the air is above 0 °C
   friend bool operator==(const WeatherSnow&, const WeatherSnow&) = default;
 };

@@ -27,7 +27,7 @@ class OwnWindowWhileSharingIsWatched {
   OwnWindowWhileSharingIsWatched()
       : window_(CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"Korvel", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
                                 nullptr, GetModuleHandleW(nullptr), nullptr)),
-        shy_(SHY_MODE.exchange(0)) {}  // WhileSharing
+        shy_(SHY_MODE.exchange(ShyMode::WhileSharing)) {}
   ~OwnWindowWhileSharingIsWatched() {
     // A watcher still waiting on the window gets its answer here and ends.
     test::pump_messages_for(200ms);
@@ -38,7 +38,7 @@ class OwnWindowWhileSharingIsWatched {
 
  private:
   HWND window_;
-  std::uint8_t shy_;
+  ShyMode shy_;
 };
 
 // The watcher's first check runs as it starts, before it looks at the stop, and meets the

@@ -42,7 +42,9 @@ TEST(SnowfallRate, LevelsOverrideAndBattery) {
 TEST(DecideSnowfall, ForecastOrHandPickedAmountAndWhatThePauseAndTheBatteryTake) {
   const auto forecast = [](std::optional<std::uint8_t> amount) {
     SnowfallFacts f;
-    f.forecast = WeatherSnow{-40, 0.8f, 3, amount, true};
+    const std::optional<AmountLevel> level =
+        amount ? std::optional<AmountLevel>(static_cast<AmountLevel>(*amount)) : std::nullopt;
+    f.forecast = WeatherSnow{-40, 0.8f, SnowKind::WetSticky, level, true};
     f.intensity = AmountLevel::Light;  // never counts beside a forecast
     return f;
   };

@@ -56,7 +56,7 @@ TEST(TrayMenuWin, ChoicesFromTheTrackedMenuAreCarriedOutAndSaved) {
   WeatherHub weather;
   UpdateHub update;
   UiServices services{weather, update};
-  SHY_MODE = 0;
+  SHY_MODE = ShyMode::WhileSharing;
   SHY_HIDE_SNOW = true;
   const HWND owner = make_owner_window();
   ASSERT_NE(owner, nullptr);

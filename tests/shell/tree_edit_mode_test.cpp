@@ -444,7 +444,7 @@ class TreeEditInterleavings : public TreeEditMode {
   // trees switched off end the mode there, before it is read, as the frame's take_tree_config
   // does), the mode read with Esc, the step over the captured presses, then `mid` on the hook's
   // side, what the step left, and the regions published for the hook.
-  void frame(std::vector<PointerEvent> presses, const std::function<void()>& mid = {}) {
+  void frame(std::vector<GrabEvent> presses, const std::function<void()>& mid = {}) {
     ShellFrame shell;
     shell.trees = take_pending_trees();
     if (shell.trees && !shell.trees->config.trees.front().on) end_tree_edit_mode();
@@ -465,7 +465,7 @@ class TreeEditInterleavings : public TreeEditMode {
     EXPECT_FALSE(mouse_hook_event({HookButton::LeftUp, 5, 5}, hook_));
   }
 
-  void act(Act a, std::vector<PointerEvent>& presses) {
+  void act(Act a, std::vector<GrabEvent>& presses) {
     switch (a) {
       case Act::HookBeside: hook_beside(); break;
       case Act::SettingsEdit: request_tree_menu(); break;
@@ -569,7 +569,7 @@ TEST_F(TreeEditInterleavings, WhatMeetsInOneFrameOrBetweenTwo) {
     start(g.mode);
     bool world_first = false;
     const auto frames = [&] {
-      std::vector<PointerEvent> presses;
+      std::vector<GrabEvent> presses;
       for (const Act a : g.before) act(a, presses);
       frame(std::move(presses), g.hook_mid ? std::function<void()>([this] { hook_beside(); }) : nullptr);
       world_first = world_.tree_edit_mode;

@@ -505,7 +505,7 @@ class ShellStep : public ::testing::Test {
     in.shell = std::move(shell);
     step(w_, in);
   }
-  static ShellFrame pointer(std::vector<PointerEvent> events) {
+  static ShellFrame pointer(std::vector<GrabEvent> events) {
     ShellFrame f;
     f.pointer = std::move(events);
     return f;
@@ -516,7 +516,7 @@ class ShellStep : public ::testing::Test {
     const Rect r = rect();
     return {static_cast<float>(r.l + r.r) / 2, static_cast<float>(r.b - (r.b - r.t) / 3)};
   }
-  static PointerEvent event(Vec2 at, bool pressed) {
+  static GrabEvent event(Vec2 at, bool pressed) {
     return {static_cast<std::int32_t>(at.x), static_cast<std::int32_t>(at.y), pressed};
   }
 

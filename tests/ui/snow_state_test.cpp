@@ -77,7 +77,7 @@ TEST(SnowState, ASaveKeepsWhatTheProgramNeverRead) {
     UiFlags flags;
     restore_snow_flags(read.saved, flags);
     flags.snow_keys_known = read.known;
-    SHY_MODE = static_cast<std::uint8_t>(read.saved.shy);
+    SHY_MODE = read.saved.shy;
     SHY_HIDE_SNOW = read.saved.shy_snow;
     test::write_all(settings_path(), c.later);
     // The user picks light snow or switches snowing off.
@@ -86,7 +86,7 @@ TEST(SnowState, ASaveKeepsWhatTheProgramNeverRead) {
     ASSERT_TRUE(save_snow_state(flags, c.chosen));
     EXPECT_EQ(test::read_all(settings_path()), c.written);
   }
-  SHY_MODE = 0;
+  SHY_MODE = ShyMode::WhileSharing;
   SHY_HIDE_SNOW = true;
 }
 

@@ -72,9 +72,9 @@ TEST(TrayMenuItems, ChecksAndOptionalEntries) {
   const ItemsCase cases[] = {
       {"snowing off, light", state([](TrayMenuState& s) { s.snowing = false; s.intensity = AmountLevel::Light; }), {1, 0, 10}, {10, 40, 43}},
       // "Hide now" ticks the Shy Snowmen entry itself (id 0) too: it outlasts a restart.
-      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = AmountLevel::Blizzard; s.shy_mode = 1; }), {1}, {1, 13, 0, 41, 43}},
+      {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = AmountLevel::Blizzard; s.shy_mode = ShyMode::HideNow; }), {1}, {1, 13, 0, 41, 43}},
       {"auto checks no amount", state([](TrayMenuState& s) { s.auto_on = true; s.intensity = AmountLevel::Heavy; }), {1}, {1, 14, 40, 43}},
-      {"any shy byte above 1 is off", state([](TrayMenuState& s) { s.shy_mode = 7; s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
+      {"any shy byte above 1 is off", state([](TrayMenuState& s) { s.shy_mode = static_cast<ShyMode>(7); s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
       {"update only", state([](TrayMenuState& s) { s.update_text = "Restart to update to 1.3.0"; }), {60, 0, 1}, {1, 11, 40, 43}},
       {"news only", state([](TrayMenuState& s) { s.news_title = "Snow news"; }), {61, 0, 1}, {1, 11, 40, 43}},
       {"update and news", state([](TrayMenuState& s) { s.update_text = "u"; s.news_title = "n"; }), {60, 61, 0, 1}, {1, 11, 40, 43}},
@@ -93,7 +93,7 @@ class TrayCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     weather_.choice = WeatherChoice{};
-    SHY_MODE = 0;
+    SHY_MODE = ShyMode::WhileSharing;
     SHY_HIDE_SNOW = true;
     test::write_all(settings_path(), "lang=en\n");
   }
@@ -166,7 +166,7 @@ TEST_F(TrayCommands, FlagsAndSwitches) {
   EXPECT_EQ(checked(tray_menu_items(tray_menu_state(flags_, weather_, update_))), (std::vector<int>{1, 12, 40, 43}));
 
   carry_out_tray_command(42, flags_, weather_);
-  EXPECT_EQ(SHY_MODE, 2);
+  EXPECT_EQ(SHY_MODE.load(), ShyMode::Off);
   carry_out_tray_command(43, flags_, weather_);
   EXPECT_FALSE(SHY_HIDE_SNOW);
   carry_out_tray_command(20, flags_, weather_);

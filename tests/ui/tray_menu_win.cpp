@@ -21,7 +21,7 @@ int submenu_position(HMENU menu) {
 TEST(TrayMenuWin, HideNowTicksTheShySnowmenEntry) {
   for (const std::uint8_t mode : {0, 1, 2}) {
     TrayMenuState s;
-    s.shy_mode = mode;
+    s.shy_mode = shy_mode_of(mode);
     const HMENU menu = build_popup_menu(tray_menu_items(s));
     ASSERT_NE(menu, nullptr);
     const int at = submenu_position(menu);

@@ -183,7 +183,7 @@ TEST_F(ForecastOverHttps, AutoFollowsTheForecastOfATypedCityEndToEnd) {
   EXPECT_THAT(test::log_texts(), ::testing::ElementsAre("weather: city found", "weather: asked, got an answer",
                                                         "weather: amount=Some(2) snow=dry_powder melt=false wind=-7"));
   EXPECT_EQ(settings_get("city.found"), "49.8397\t24.0297\tuk\tLviv\tLviv, Ukraine");
-  EXPECT_EQ(weather_snapshot(hub)->amount, 2);
+  EXPECT_EQ(weather_snapshot(hub)->amount, AmountLevel::Heavy);
   EXPECT_EQ(hub.report.status, WeatherStatus::Live);
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);

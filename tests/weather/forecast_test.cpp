@@ -135,8 +135,10 @@ TEST(SnowDerivation, Boundaries) {
   };
   for (const SnowCase& c : cases) {
     const WeatherSnow s = derive_snow(c.hour);
-    EXPECT_EQ(s.amount, c.amount) << c.hour.snowfall << " " << c.hour.gust << " " << int(c.hour.code);
-    EXPECT_EQ(s.kind, c.kind) << c.hour.temperature;
+    const std::optional<AmountLevel> amount =
+        c.amount ? std::optional<AmountLevel>(static_cast<AmountLevel>(*c.amount)) : std::nullopt;
+    EXPECT_EQ(s.amount, amount) << c.hour.snowfall << " " << c.hour.gust << " " << int(c.hour.code);
+    EXPECT_EQ(s.kind, static_cast<SnowKind>(c.kind)) << c.hour.temperature;
     EXPECT_EQ(s.melt, c.melt) << c.hour.temperature;
   }
 }

@@ -168,7 +168,7 @@ TEST_F(WeatherState, AutoLogsOnlyChangesButAlwaysSavesAndWakes) {
 
 TEST_F(WeatherState, SnapshotFollowsAutoAndThePublishedWeather) {
   WeatherNow now;
-  now.snow.amount = 2;
+  now.snow.amount = AmountLevel::Heavy;
   now.snow.drift = -40;
   hub_.report.weather = now;
   EXPECT_EQ(weather_snapshot(hub_), std::nullopt);  // Auto off, even with weather in hand

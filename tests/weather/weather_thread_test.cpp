@@ -169,8 +169,8 @@ TEST_F(WeatherThread, OnlyAmountKindOrMeltChangesAreLogged) {
   EXPECT_THAT(log(), ElementsAre("weather: asked, got an answer", "weather: amount=Some(0) snow=fresh melt=false wind=50",
                                  "weather: asked, got an answer", "weather: asked, got an answer",
                                  "weather: amount=Some(0) snow=wet_sticky melt=true wind=100"));
-  EXPECT_EQ(weather_amount_line(WeatherSnow{-149.6f, 0, 3, 2, true}), "weather: amount=Some(2) snow=wet_sticky melt=true wind=-150");
-  EXPECT_EQ(weather_amount_line(WeatherSnow{0.4f, 0, 0, std::nullopt, false}), "weather: amount=None snow=dry_powder melt=false wind=0");
+  EXPECT_EQ(weather_amount_line(WeatherSnow{-149.6f, 0, SnowKind::WetSticky, AmountLevel::Heavy, true}), "weather: amount=Some(2) snow=wet_sticky melt=true wind=-150");
+  EXPECT_EQ(weather_amount_line(WeatherSnow{0.4f, 0, SnowKind::DryPowder, std::nullopt, false}), "weather: amount=None snow=dry_powder melt=false wind=0");
 }
 
 TEST_F(WeatherThread, AutoOffPublishesNothingAndKeepsTheForecastForLater) {
