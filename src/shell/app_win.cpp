@@ -41,6 +41,7 @@
 #include "shell/mouse_hook_win.h"
 #include "shell/notice_balloon_win.h"
 #include "shell/one_shot_win.h"
+#include "shell/pause_win.h"
 #include "shell/command_line.h"
 #include "shell/sharing_watch_win.h"
 #include "shell/wallpaper_win.h"
@@ -116,23 +117,6 @@ std::optional<std::string> start_own_program() {
   CloseHandle(pi.hProcess);
   return std::nullopt;
 }
-
-}  // namespace
-
-bool client_animations_off() {
-  BOOL on = TRUE;
-  return SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0) && !on;
-}
-
-bool measure_power_saving() {
-  SYSTEM_POWER_STATUS status{};
-  if (!GetSystemPowerStatus(&status)) return false;
-  if (status.ACLineStatus == 0) return true;
-  // The headers call the battery-saver byte (SystemStatusFlag) Reserved1.
-  return status.Reserved1 == 1;
-}
-
-namespace {
 
 // What start-up hands from one step to the next, on to the frame loop and to the shutdown.
 // It lives on run_app's stack and never moves: the frame, the tray and the settings window keep
@@ -318,8 +302,8 @@ void build_frame(AppStart& app) {
   overlay->verdicts_cleared_at = built;
   overlay->screen_checked_at = built - std::chrono::seconds(5);
   overlay->last_frame_at = built;
-  overlay->stats_started_at = built;
-  overlay->stats_window_at = built;
+  overlay->stats.started_at = built;
+  overlay->stats.window_at = built;
   overlay->world = new_world(world_seed(filetime_now()), std::max(app.scale, 0.5f));
   overlay->world.corner_radius = app.corner_radius;
   start_trees(overlay->world);

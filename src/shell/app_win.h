@@ -11,13 +11,6 @@ constexpr int EXIT_ANOTHER_INSTANCE = 77;
 // Start-up could not make the tray window, so the program cannot run.
 constexpr int EXIT_START_FAILED = 1;
 
-// The system's client-area animations are off (the user asked for reduced motion); a failed
-// query reads as on.
-bool client_animations_off();
-
-// On battery power, or with battery saver on; false when the state cannot be read.
-bool measure_power_saving();
-
 // Start-up, main loop and shutdown, or the one-shot mode of the command line; the process's
 // exit code.
 int run_app(const CommandLine& line);

@@ -7,6 +7,9 @@
 namespace korvel {
 namespace {
 
+constexpr auto FIRST_STATS_AFTER = std::chrono::seconds(5);
+constexpr auto STATS_EVERY = std::chrono::seconds(60);
+
 std::uint64_t average(std::uint64_t sum, std::uint64_t frames) { return sum / std::max<std::uint64_t>(frames, 1); }
 
 }  // namespace
@@ -44,6 +47,24 @@ std::string stats_line(const StatsContext& c, const FrameStats& s) {
       average(s.render_us, s.frames), average(s.present_us, s.frames), s.worst_present_us,
       c.virtual_rect.r - c.virtual_rect.l, c.virtual_rect.b - c.virtual_rect.t, c.monitors, c.particles,
       c.window_piles, c.power_saving, c.idle_seconds);
+}
+
+std::vector<std::string> keep_frame_stats(StatsKeeping& stats, const FrameTimes& times, Clock::time_point now,
+                                          StatsContext context) {
+  add_frame(stats.window, times);
+  add_frame(stats.total, times);
+  std::vector<std::string> lines;
+  if (!stats.first_logged && now - stats.started_at >= FIRST_STATS_AFTER) {
+    stats.first_logged = true;
+    lines.push_back(first_stats_line(context.renderer, stats.total));
+  }
+  if (now - stats.window_at >= STATS_EVERY) {
+    context.seconds = std::chrono::duration<double>(now - stats.window_at).count();
+    lines.push_back(stats_line(context, stats.window));
+    stats.window_at = now;
+    stats.window = FrameStats{};
+  }
+  return lines;
 }
 
 Clock::duration frame_period(bool gpu, bool drag_active, double idle_seconds) {

@@ -1,5 +1,5 @@
-// The frame statistics: the sums of one window of frames and the log lines made of them; and
-// the pacing from one frame start to the next.
+// The frame statistics: the sums of one window of frames, the log lines made of them and their
+// keeping over a run; and the pacing from one frame start to the next.
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/geometry.h"
 #include "shell/frame_driver.h"
@@ -55,6 +56,21 @@ struct StatsContext {
 
 // "stats: renderer=... fps=... ..."
 std::string stats_line(const StatsContext& context, const FrameStats& window);
+
+// The statistics of a run, kept by every frame that runs or rests.
+struct StatsKeeping {
+  FrameStats window;              // the current 60 s
+  FrameStats total;               // since start
+  Clock::time_point started_at;   // the reference of the "first 5s" line
+  Clock::time_point window_at;    // start of the current 60 s
+  bool first_logged = false;      // the "first 5s" line was written
+};
+
+// Adds one frame to both sums; the lines due at `now`: "first 5s" once, 5 s after the start,
+// and "stats:" when the window has lasted 60 s, after which a new window starts. `context`
+// holds the renderer and the scene; the window's length is filled in here.
+std::vector<std::string> keep_frame_stats(StatsKeeping& stats, const FrameTimes& times, Clock::time_point now,
+                                          StatsContext context);
 
 // ---- Pacing ----
 

@@ -1,6 +1,6 @@
-// The frame step of the user-interface thread: one frame over the Overlay, in the order of its
-// phases (mode gates, environment and pauses, input, simulation, drawing and presenting,
-// statistics, pacing).
+// The frame step of the user-interface thread: one frame over the Overlay, as the ordered list
+// of its phases (mode gates, environment and pauses, input, simulation, drawing and presenting,
+// statistics, rest, pacing).
 #pragma once
 
 #include "shell/frame_driver.h"

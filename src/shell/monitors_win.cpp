@@ -1,11 +1,10 @@
 #include <windows.h>
 
 #include "shell/monitors.h"
+#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {
-
-Rect to_rect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
 BOOL CALLBACK monitor_enum_proc(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   auto* entries = reinterpret_cast<std::vector<MonitorEntry>*>(data);

@@ -3,7 +3,7 @@
 // lies in that band, such as the tree edit menu, the tray menu or a drop-down list of the
 // settings window, which frames keep running under. HWND_TOPMOST would put the snow over them,
 // and the tree over its own menu. The intro's dimming windows and the wizard it fades in stay
-// under the snow, as the intro wants them. frame_win.cpp gathers the program's windows.
+// under the snow, as the intro wants them. overlay_order_win.cpp gathers the program's windows.
 #pragma once
 
 #include <cstdint>

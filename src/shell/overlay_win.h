@@ -1,5 +1,6 @@
 // Overlay: the whole state of the user-interface thread between start-up and shutdown, boxed
-// into the FrameDriver; the frame step (frame_win.h) runs on it.
+// into the FrameDriver; the frame step (frame_win.h) runs on it, and the Windows half of each of
+// its decisions (pause_win.h, rest_win.h, ...) reads and keeps its part here.
 #pragma once
 
 #include <windows.h>
@@ -34,8 +35,6 @@ struct Overlay {
   Clock::time_point verdicts_cleared_at;  // the last emptying of window_verdicts
   Clock::time_point screen_checked_at;    // the last full-screen and maximised check
   Clock::time_point last_frame_at;        // the previous frame, for the simulation's frame time
-  Clock::time_point stats_started_at;     // the reference of the "first 5s" line
-  Clock::time_point stats_window_at;      // start of the current 60 s statistics window
   std::wstring overlay_class;             // KorvelOverlay, for making overlay windows again
   HINSTANCE instance = nullptr;
   NOTIFYICONDATAW tray_icon{};            // the notification-area icon as it was added
@@ -62,8 +61,7 @@ struct Overlay {
   Clock::time_point rest_scanned_at;      // that scan, or a resting frame's since
   std::optional<WinUpdateState> update_state;  // the update step's timing, from the first Loop frame
   std::string shy_reason = "sharing screen";  // what the last sharing pause was logged with
-  FrameStats stats_window;                // the current 60 s
-  FrameStats stats_total;                 // since start
+  StatsKeeping stats;                     // the frame statistics of the current 60 s and since start
   std::optional<float> intensity_override;  // --intensity
   float scale = 1;                        // system DPI / 96, not clamped
   double idle_seconds = 0;                // since the user's last input
@@ -73,7 +71,6 @@ struct Overlay {
   bool overlay_hidden = false;            // the overlay windows are hidden for a pause
   bool shy_paused = false;                // the snow is paused because of screen sharing
   bool blit_failure_logged = false;       // a failed UpdateLayeredWindowIndirect was logged
-  bool first_stats_logged = false;        // the "first 5s" line was written
 };
 
 }  // namespace korvel

@@ -1,7 +1,7 @@
 // When the snow pauses and why, over plain inputs: the away reasons (the screen is locked, the
 // display sleeps, the screen saver runs), the monitors that a full-screen application or the
 // maximised foreground window takes, and the one decision that joins them with the shy rule.
-// frame_win.cpp gathers the facts from the system; the lines to log are returned.
+// pause_win.cpp gathers the facts from the system; the lines to log are returned.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // draw again what the overlays already show. A resting frame does what a paused frame does
 // without hiding the overlays (no scan, no step, nothing drawn, the next frame 100 ms on), and
 // any change of what the running frames read brings them back at once: input, the cursor, a
-// window of the desktop, a setting, the weather, a paused monitor. frame_win.cpp gathers the
+// window of the desktop, a setting, the weather, a paused monitor. rest_win.cpp gathers the
 // marks from the system; the desktop's windows it watches through the system's window events,
 // since reading them is the scan a resting frame saves, and, where the system sends no events
 // of other processes' windows (Wine), by one scan a second compared with the last running one.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "sim/snowphys.h"
+
 namespace korvel {
 
 float snowfall_rate(bool snowing, std::optional<AmountLevel> level, std::optional<float> intensity_override,
@@ -30,6 +34,15 @@ SnowfallDecision decide_snowfall(const SnowfallFacts& facts) {
   d.rate = snowfall_rate(facts.snowing, d.level, facts.intensity_override, facts.power_saving);
   d.weather.blizzard = facts.snowing && d.level == AmountLevel::Blizzard;
   return d;
+}
+
+std::optional<SnowKindChange> snow_kind_change(std::optional<SnowKind>& applied, SnowKind wanted,
+                                               const std::optional<SnowPhysics>& snow_override) {
+  if (wanted == applied) return std::nullopt;
+  applied = wanted;
+  const std::string_view name = snow_kind_name(wanted);
+  return SnowKindChange{snow_override ? *snow_override : snow_kind_preset(name).value_or(fresh_snow()),
+                        fmt::format("snow type: {}", name)};
 }
 
 }  // namespace korvel

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/amount_level.h"
+#include "core/snow_kind.h"
 #include "sim/sim.h"
 #include "weather/weather_state.h"
 
@@ -39,5 +41,18 @@ struct SnowfallDecision {
 // melt push the World; without one the hand-picked amount applies and nothing pushes.
 // A blizzard needs snowing and the blizzard level.
 SnowfallDecision decide_snowfall(const SnowfallFacts& facts);
+
+// ---- The snow kind ----
+
+struct SnowKindChange {
+  SnowPhysics physics;  // what the World's physics become
+  std::string line;     // "snow type: {}"
+};
+
+// The wanted kind (the forecast's under Auto, else the one picked by hand) when it is not the
+// one last applied: it becomes the applied one, and the World gets the --snow kind's physics
+// when given, else the wanted kind's. The line names the wanted kind either way.
+std::optional<SnowKindChange> snow_kind_change(std::optional<SnowKind>& applied, SnowKind wanted,
+                                               const std::optional<SnowPhysics>& snow_override);
 
 }  // namespace korvel

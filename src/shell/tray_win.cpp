@@ -123,4 +123,11 @@ NOTIFYICONDATAW tray_icon_data(HWND tray_window, HICON icon) {
   return nid;
 }
 
+void remove_tray_icon(const NOTIFYICONDATAW& icon, Workers* workers) {
+  const auto remove = [copy = icon](const StopToken&) mutable { Shell_NotifyIconW(NIM_DELETE, &copy); };
+  if (workers != nullptr && !workers->start("tray icon", remove)) return;
+  NOTIFYICONDATAW here = icon;
+  Shell_NotifyIconW(NIM_DELETE, &here);
+}
+
 }  // namespace korvel

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "core/workers.h"
 #include "ui/news_dialog_win.h"
 #include "ui/tree_edit.h"
 #include "ui/tree_menu_win.h"
@@ -46,5 +47,12 @@ HICON draw_tray_icon();
 // The icon's NOTIFYICONDATAW as it is added: the tray window, id 1, message, icon and tip, the
 // version-0 notification behaviour.
 NOTIFYICONDATAW tray_icon_data(HWND tray_window, HICON icon);
+
+// Takes the icon out of the notification area. The shell may take its time over it (Wine's tray
+// waits up to 2 s for its own window to hide once it holds no icon): it runs on one of
+// `workers`, when given, beside the rest of the shutdown and is joined with the others. The icon
+// is named by the window's handle and its id, so the window may go before the shell has taken
+// the request.
+void remove_tray_icon(const NOTIFYICONDATAW& icon, Workers* workers);
 
 }  // namespace korvel

@@ -267,4 +267,9 @@ void set_hide_snowmen(World& w, bool hide) {
   w.hide_snowmen = hide;
 }
 
+void apply_shy_snowmen(World& w, bool hide, bool hurry) {
+  w.hurry_snowmen = hurry;
+  set_hide_snowmen(w, hide);
+}
+
 }  // namespace korvel

@@ -14,4 +14,9 @@ void update_shy_groups(World& world);
 // those that left by the same edge come back 0.3 s apart when it ends.
 void set_hide_snowmen(World& world, bool hide);
 
+// The sharing rule's word to the World, every frame, also while the snow is paused: whether the
+// snowmen hide (set_hide_snowmen) and whether they hurry off, as they do while the screen is
+// shared.
+void apply_shy_snowmen(World& world, bool hide, bool hurry);
+
 }  // namespace korvel

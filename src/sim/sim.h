@@ -3,7 +3,9 @@
 // the user-interface thread alone; `step` holds every phase that advances it, in order, and
 // calls nothing of the shell. Outside the step the shell only builds it, takes what the step
 // leaves for it (what the presses did, a picked and a dropped tree), and writes the few fields
-// that change while the snow is paused too: the snowmen's hiding and the animations setting.
+// that change while the snow is paused too through the phases named for them, which its frame
+// lists beside the step: the snowmen's hiding (apply_shy_snowmen) and the animations setting
+// (set_animations_off).
 #pragma once
 
 #include <array>
@@ -119,7 +121,7 @@ struct World {
   // The trees' phases around the snow's: the held tree's follow, appearance, placement, sway.
   TreeDrop tree_drop;                         // a tree let go, waiting to be stored by the shell
 
-  // Written by the shell outside the step, in every frame also while the snow is paused.
+  // Written outside the step by apply_shy_snowmen, in every frame also while the snow is paused.
   bool hide_snowmen = false;                  // dressed snowmen walk off and hide
   bool hurry_snowmen = false;                 // hiding snowmen walk four times as fast
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+
+#include "render/cpu_present_win.h"
 
 #include "support/messages_win.h"
 #include "support/scoped_data_dir.h"
@@ -128,6 +131,47 @@ TEST_F(CpuOverlayWindows, ClicksPassToTheWindowBelow) {
   for (int i = 0; i < 1500 && LBUTTON_DOWNS == 0; ++i) test::pump_messages_for(std::chrono::milliseconds(20));
   EXPECT_EQ(LBUTTON_DOWNS, 1);
   DestroyWindow(below);
+}
+
+// A frame over two monitors with the snow paused on one: only the other is drawn and sent;
+// the paused one is hidden, and sent whole once the pause ends.
+TEST_F(CpuOverlayWindows, AFrameDrawsAndSendsOnlyTheMonitorsThatAreNotPaused) {
+  const Rect a{0, 0, 64, 48};
+  const Rect b{64, 0, 128, 48};
+  overlays_ = make({Monitor{a, a}, Monitor{b, b}});
+  ASSERT_EQ(overlays_.size(), 2u);
+  DrawList list = new_draw_list();
+  push_fill_rect(list, 0, 0, 128, 48, Color{1, 255, 255, 255});
+  const auto drawn = [](const CpuOverlay& o) {
+    const std::span<std::uint32_t> px = o.pixel_span();
+    return std::any_of(px.begin(), px.end(), [](std::uint32_t p) { return p != 0; });
+  };
+
+  const std::vector<Rect> b_paused{b};
+  CpuFrame f = draw_cpu_overlays(overlays_, list, b_paused, nullptr, std::nullopt);
+  EXPECT_TRUE(f.presented);
+  EXPECT_FALSE(f.failure.has_value());
+  EXPECT_TRUE(drawn(overlays_[0]));
+  EXPECT_TRUE(overlays_[0].shown);
+  EXPECT_TRUE(IsWindowVisible(overlays_[0].window));
+  EXPECT_FALSE(drawn(overlays_[1]));
+  EXPECT_TRUE(overlays_[1].paused);
+  EXPECT_FALSE(overlays_[1].shown);
+  EXPECT_FALSE(IsWindowVisible(overlays_[1].window));
+
+  f = draw_cpu_overlays(overlays_, list, {}, nullptr, std::nullopt);
+  EXPECT_TRUE(f.presented);
+  EXPECT_TRUE(drawn(overlays_[1]));
+  EXPECT_FALSE(overlays_[1].paused);
+  EXPECT_TRUE(overlays_[1].shown);
+  EXPECT_TRUE(IsWindowVisible(overlays_[1].window));
+
+  draw_cpu_overlays(overlays_, list, b_paused, nullptr, std::nullopt);
+  EXPECT_FALSE(IsWindowVisible(overlays_[1].window));
+  EXPECT_FALSE(overlays_[1].shown);
+  EXPECT_FALSE(overlays_[1].pending.has_value());
+  EXPECT_TRUE(IsWindowVisible(overlays_[0].window));
+  drop_draw_list(list);
 }
 
 }  // namespace

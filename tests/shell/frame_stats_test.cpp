@@ -34,6 +34,34 @@ TEST(FrameStatsLines, AveragesAndWorstValues) {
   EXPECT_EQ(whole_us(1500ns), 1u);
 }
 
+// Over a run's clock: "first 5s" once, from the sums since the start; "stats:" each time the
+// window has lasted 60 s, over that window alone, which then starts again.
+TEST(FrameStatsKeeping, TheFirstLineOnceAndTheWindowLineEverySixtySeconds) {
+  const Clock::time_point t0{};
+  StatsKeeping k;
+  k.started_at = t0;
+  k.window_at = t0;
+  const StatsContext c{.renderer = "cpu"};
+  const FrameTimes presented{.enum_us = 10, .presented = true};
+  EXPECT_TRUE(keep_frame_stats(k, presented, t0 + 4999ms, c).empty());
+  const std::vector<std::string> first = keep_frame_stats(k, presented, t0 + 5s, c);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].rfind("first 5s: renderer=cpu frames=2 ", 0), 0u) << first[0];
+  EXPECT_TRUE(keep_frame_stats(k, FrameTimes{}, t0 + 59s, c).empty());
+
+  const std::vector<std::string> minute = keep_frame_stats(k, FrameTimes{}, t0 + 60s, c);
+  ASSERT_EQ(minute.size(), 1u);
+  EXPECT_EQ(minute[0].rfind("stats: renderer=cpu fps=0.1 presented=2 skipped=2 enum_windows_us=5 ", 0), 0u) << minute[0];
+  EXPECT_EQ(k.window.frames, 0u);
+  EXPECT_EQ(k.window_at, t0 + 60s);
+  EXPECT_EQ(k.total.frames, 4u);
+
+  EXPECT_TRUE(keep_frame_stats(k, presented, t0 + 119s, c).empty());
+  const std::vector<std::string> next = keep_frame_stats(k, presented, t0 + 120s, c);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].rfind("stats: renderer=cpu fps=0.0 presented=2 skipped=0 enum_windows_us=10 ", 0), 0u) << next[0];
+}
+
 TEST(FramePeriod, ByRendererDragAndIdleTime) {
   EXPECT_EQ(frame_period(false, false, 0), std::chrono::microseconds(33333));
   EXPECT_EQ(frame_period(false, true, 1000), std::chrono::milliseconds(50));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/amount_level.h"
+#include "sim/snowphys.h"
 
 namespace korvel {
 namespace {
@@ -98,6 +99,38 @@ TEST(DecideSnowfall, ForecastOrHandPickedAmountAndWhatThePauseAndTheBatteryTake)
     EXPECT_EQ(d.level, c.level);
     EXPECT_EQ(d.rate, c.rate);
     EXPECT_EQ(d.weather, c.push);
+  }
+}
+
+// The kind the frame wants, one frame after another: the first frame applies and names one,
+// the same kind again changes nothing, and a --snow kind gives its physics to every change while
+// the line names the wanted kind.
+TEST(SnowKindChange, AppliedOncePerChangeWithTheOverridesPhysics) {
+  const SnowPhysics icy = *snow_kind_preset("icy");
+  struct Case {
+    const char* what;
+    SnowKind wanted;
+    std::optional<SnowPhysics> snow_override;
+    std::optional<std::string> line;  // none: no change
+    SnowPhysics physics;
+  };
+  const Case cases[] = {
+      {"the first frame", SnowKind::Fresh, std::nullopt, "snow type: fresh", fresh_snow()},
+      {"the same kind", SnowKind::Fresh, std::nullopt, std::nullopt, {}},
+      {"the forecast's wet snow", SnowKind::WetSticky, std::nullopt, "snow type: wet_sticky",
+       *snow_kind_preset("wet_sticky")},
+      {"dry powder under --snow icy", SnowKind::DryPowder, icy, "snow type: dry_powder", icy},
+      {"the same again under --snow icy", SnowKind::DryPowder, icy, std::nullopt, {}},
+  };
+  std::optional<SnowKind> applied;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<SnowKindChange> change = snow_kind_change(applied, c.wanted, c.snow_override);
+    EXPECT_EQ(applied, c.wanted);
+    ASSERT_EQ(change.has_value(), c.line.has_value());
+    if (!change) continue;
+    EXPECT_EQ(change->line, *c.line);
+    EXPECT_EQ(change->physics, c.physics);
   }
 }
 
