@@ -35,6 +35,13 @@ void take_dropped_tree(World& world, TreeEditSystem& system) {
 
 }  // namespace
 
+void take_tree_config(ShellFrame& shell, TreeEditSystem& system) {
+  shell.trees = take_pending_trees();
+  if (!shell.trees) return;
+  shell.animations_off = system.animations_off();
+  if (!shell.trees->config.trees.empty() && !shell.trees->config.trees.front().on) end_tree_edit_mode();
+}
+
 TreeEditInput tree_edit_input(TreeEditSystem& system) {
   const bool mode = TREE_EDIT_MODE.load();
   return {mode, mode && system.escape_down()};

@@ -22,10 +22,15 @@ class TreeEditSystem {
   virtual bool escape_down() = 0;       // Esc is down now
   virtual void end_menu() = 0;          // closes the open tree edit menu (EndMenu)
   virtual void settings_refresh() = 0;  // an open settings window shows the trees again
+  virtual bool animations_off() = 0;    // the system's client-area animations are off
 
  protected:
   ~TreeEditSystem() = default;
 };
+
+// Before the step, first: a changed tree configuration for the World, with the animations
+// setting read again; the trees switched off end the tree edit mode here, before it is read.
+void take_tree_config(ShellFrame& shell, TreeEditSystem& system);
 
 // Before the step: TREE_EDIT_MODE as it stands, with every end asked so far, and Esc while the
 // mode is on.

@@ -93,13 +93,13 @@ std::optional<Rect> foreground_frame(const std::vector<DesktopWindow>& scan) {
 
 // The step's input up to the hook's: the shell's requests, the desktop scan with the drag, the
 // cursor, the snowfall and the keys, in the order the frame reads them.
-FrameInput gather_input(Overlay& o, UiFlags& flags, RunningFrame& run) {
+FrameInput gather_input(Overlay& o, UiFlags& flags, TreeEditSystem& tree_edit, RunningFrame& run) {
   FrameInput input;
   ShellFrame& shell = input.shell.emplace();
   shell.clear = std::exchange(flags.clear_requested, false);
   const std::optional<WeatherSnow> ws = weather_snapshot(*o.weather);
   shell.physics = take_snow_kind(o, ws, flags.snow_kind);
-  take_tree_config(shell);
+  take_tree_config(shell, tree_edit);
 
   const std::uint32_t last_input = last_input_tick();
   forget_desktop_events();
@@ -178,8 +178,8 @@ void pace(Overlay& o, FrameMode mode, Clock::time_point start, bool drag_active)
 bool running_frame(Overlay& o, FrameMode mode, UiFlags& flags, Clock::time_point start) {
   show_overlays_again(o);
   RunningFrame run;
-  FrameInput input = gather_input(o, flags, run);
   SystemTreeEdit tree_edit;
+  FrameInput input = gather_input(o, flags, tree_edit, run);
   take_hook_input(*input.shell, tree_edit);
   const bool edit_mode_before = o.world.tree_edit_mode;
   step(o.world, input);
@@ -223,7 +223,7 @@ bool frame(Overlay& o, FrameMode mode) {
   if (mode == FrameMode::Loop) run_update_step(o, flags, start);
 
   const FrameShy shy = advance_frame_shy(o, start);
-  apply_shy_snowmen(o.world, shy.outcome.hidden, shy.mode == ShyMode::WhileSharing);
+  apply_shy_snowmen(o.world, shy.outcome.hidden, shy.outcome.hurry);
   if (frame_paused(o, shy)) return paused_frame(o, mode);
   watch_desktop(o);
   if (frame_may_rest(o, flags, start)) return resting_frame(o, mode, start);

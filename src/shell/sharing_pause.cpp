@@ -16,6 +16,7 @@ ShyOutcome advance_shy(ShyState& s, const ShyFacts& f, Clock::time_point now) {
   s.unshared_for = f.sharing ? 0.0f : s.unshared_for + d;
   const bool ready = f.shy_paused || !f.dressed_snowman;
   ShyOutcome out;
+  out.hurry = f.mode == ShyMode::WhileSharing;
   switch (f.mode) {
     case ShyMode::Off:
       s.hidden_for = 0;

@@ -30,6 +30,7 @@ struct ShyFacts {
 struct ShyOutcome {
   bool hidden = false;     // the snowmen keep out of sight
   bool hide_snow = false;  // the snow pauses with them
+  bool hurry = false;      // hiding snowmen hurry off: the mode is WhileSharing
 };
 
 ShyOutcome advance_shy(ShyState& state, const ShyFacts& facts, Clock::time_point now);

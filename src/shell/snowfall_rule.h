@@ -1,6 +1,7 @@
 // How the weather and the user's choices set the snow of a frame: which amount applies (the
-// forecast's or the one picked by hand), the snowfall rate, and the wind, melt and blizzard the
-// World is pushed with. Plain facts in, one decision out; the frame step gathers the facts.
+// forecast's or the one picked by hand), the snowfall rate, the wind, melt and blizzard the World
+// is pushed with, and the snow kind. Plain facts in, one decision out; snowfall_rule_win.cpp
+// gathers the facts.
 #pragma once
 
 #include <cstdint>

@@ -77,6 +77,20 @@ TEST(Shy, HideNowNamesTheSnowmenAndOffShowsEverything) {
   EXPECT_EQ(shy_mode_of(7), ShyMode::Off);
 }
 
+// Hiding snowmen hurry off in the mode that watches for sharing, shared yet or not; in the others
+// they walk.
+TEST(Shy, TheSnowmenHurryOnlyWhileSharingIsWatchedFor) {
+  const std::pair<ShyMode, bool> cases[] = {
+      {ShyMode::WhileSharing, true}, {ShyMode::HideNow, false}, {ShyMode::Off, false}};
+  for (const auto& [mode, hurry] : cases) {
+    for (const bool sharing : {false, true}) {
+      ShyRun run;
+      run.frame({.mode = mode, .sharing = sharing});
+      EXPECT_EQ(run.last.hurry, hurry) << shy_mode_name(mode) << " sharing=" << sharing;
+    }
+  }
+}
+
 TEST(Shy, OtherPausesTakeOverSilently) {
   ShyRun run;
   const ShyFacts hide{.mode = ShyMode::HideNow, .hide_snow = true};

@@ -41,6 +41,7 @@ struct FakeFrame final : TreeEditSystem {
   bool escape_down() override { return escape; }
   void end_menu() override { ++end_menus; }
   void settings_refresh() override { ++refreshes; }
+  bool animations_off() override { return false; }
 };
 
 struct FakeMenu final : TreeMenuSystem {
@@ -441,13 +442,11 @@ class TreeEditInterleavings : public TreeEditMode {
   }
 
   // One running frame's tree edit work in the frame's order: the configuration it takes (the
-  // trees switched off end the mode there, before it is read, as the frame's take_tree_config
-  // does), the mode read with Esc, the step over the captured presses, then `mid` on the hook's
+  // trees switched off end the mode there, before it is read), the mode read with Esc, the step over the captured presses, then `mid` on the hook's
   // side, what the step left, and the regions published for the hook.
   void frame(std::vector<GrabEvent> presses, const std::function<void()>& mid = {}) {
     ShellFrame shell;
-    shell.trees = take_pending_trees();
-    if (shell.trees && !shell.trees->config.trees.front().on) end_tree_edit_mode();
+    take_tree_config(shell, frame_);
     take_hook_clicks();
     shell.pointer = std::move(presses);
     shell.tree_edit = tree_edit_input(frame_);
