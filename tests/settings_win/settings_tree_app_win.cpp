@@ -29,13 +29,6 @@ using C = SettingsControl;
 constexpr auto BOUND = std::chrono::seconds(30);
 constexpr DWORD BOUND_MS = 30000;
 
-// The log, for the message of a failed step.
-std::string log_text() {
-  std::string all;
-  for (const std::string& l : test::log_texts()) all += l + "\n";
-  return all;
-}
-
 HWND control(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
 
 bool checked(HWND window, C id) { return SendMessageW(control(window, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -114,16 +107,16 @@ TEST(SettingsTreePage, TheEditButtonOpensTheTreeMenuWhoseChoiceTheWindowShows) {
   // and before its opening line.
   ASSERT_TRUE(test::wait_for("the settings window in front with the focus", [&] {
     return test::logged("settings: opened on snow") && GetForegroundWindow() == window;
-  }, BOUND)) << log_text();
+  }, BOUND)) << test::log_all();
   test::send_chord({VK_CONTROL, VK_SHIFT}, VK_TAB);
   // The page's line is logged once it is laid out.
   ASSERT_TRUE(test::wait_for("the Tree page", [&] {
     return IsWindowVisible(control(window, C::EditTree)) != 0 && test::logged("settings: tab=tree");
-  }, BOUND)) << log_text();
+  }, BOUND)) << test::log_all();
   SendMessageW(control(window, C::EditTree), BM_CLICK, 0, 0);
   ASSERT_TRUE(test::wait_for("the tree edit menu with Korvel in the foreground", [&] {
     return test::process_popup_menu(app.pid) != nullptr && test::window_process(GetForegroundWindow()) == app.pid;
-  }, BOUND)) << log_text();
+  }, BOUND)) << test::log_all();
   EXPECT_TRUE(test::logged("settings: edit tree"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Shuffle: two up from the bottom, whether or not the greyed Remove item is skipped.

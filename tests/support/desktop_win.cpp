@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/text.h"
@@ -31,6 +33,25 @@ DWORD window_process(HWND window) {
   DWORD pid = 0;
   if (window != nullptr) GetWindowThreadProcessId(window, &pid);
   return pid;
+}
+
+HWND thread_focus(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  const DWORD thread = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
+  return thread != 0 && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+std::string control_text(HWND control) {
+  // A bound far above a busy machine's answer: the control's thread may be inside a frame.
+  constexpr UINT ANSWER_MS = 10000;
+  wchar_t buf[1024] = {};
+  DWORD_PTR n = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXT, std::size(buf), reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
+                           ANSWER_MS, &n)) {
+    return {};
+  }
+  return utf8(std::wstring(buf, std::min<std::size_t>(n, std::size(buf) - 1)));
 }
 
 std::vector<HWND> process_windows(DWORD pid, std::wstring_view class_name) {

@@ -29,6 +29,14 @@ HWND process_popup_menu(DWORD pid);
 // The process that owns the window; 0 for none.
 DWORD window_process(HWND window);
 
+// The window that holds the keyboard focus in the thread that owns `window`, also of another
+// process; null when that thread's focus is nowhere.
+HWND thread_focus(HWND window);
+
+// A control's text asked of the control itself (WM_GETTEXT), as UTF-8: another process's edit
+// box keeps its typing where GetWindowTextW does not look.
+std::string control_text(HWND control);
+
 // One line per visible top-level window (class, title, process id, rectangle) and the
 // foreground window, for the message of a wait that failed.
 std::string describe_desktop();

@@ -3,6 +3,9 @@
 #include <iterator>
 #include <vector>
 
+#include "support/desktop_win.h"
+#include "support/messages_win.h"
+
 namespace korvel::test {
 
 void send_key(WORD vk) {
@@ -48,6 +51,47 @@ void send_chord(std::initializer_list<WORD> modifiers, WORD vk) {
   key(vk, true);
   for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) key(*m, true);
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+HWND open_other_window() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KorvelTestOther";
+    return RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  return CreateWindowExW(0, L"KorvelTestOther", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 400, 240,
+                         120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+::testing::AssertionResult switch_away_and_back(HWND window, std::chrono::milliseconds bound) {
+  const HWND other = open_other_window();
+  if (other == nullptr) return ::testing::AssertionFailure() << "no window to switch to: " << GetLastError();
+  SetForegroundWindow(other);
+  // Until the window's own thread took the switch: a switch back before it did would never
+  // reach the window as one.
+  const auto active_there = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndActive : window;
+  };
+  ::testing::AssertionResult away = wait_for("the test's window in front, the window no longer active", [&] {
+    pump_messages();
+    return GetForegroundWindow() == other && active_there() != window;
+  }, bound);
+  ::testing::AssertionResult back = ::testing::AssertionSuccess();
+  if (away) {
+    SetForegroundWindow(window);
+    back = wait_for("the window in front again", [&] {
+      pump_messages();
+      return GetForegroundWindow() == window;
+    }, bound);
+  }
+  DestroyWindow(other);
+  pump_messages();
+  return !away ? away : back;
 }
 
 }  // namespace korvel::test

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <initializer_list>
 #include <thread>
@@ -23,6 +25,15 @@ void send_mouse_at(DWORD flags, POINT at);
 
 // Presses the key while the modifiers are held (Ctrl+Shift+Tab), in one input batch.
 void send_chord(std::initializer_list<WORD> modifiers, WORD vk);
+
+// A plain shown window of the test's own process, as another program's; the caller destroys it.
+HWND open_other_window();
+
+// Switches to a window of the test's own and back to `window` (of any process), as a user
+// switches to another program and back; each switch waits, within the bound, until the system
+// says it was made (and, away, until the window's own thread took it: Wine drops a deactivation
+// that the foreground's return overtakes). The failure says which switch did not come.
+::testing::AssertionResult switch_away_and_back(HWND window, std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 // Polls until done() holds; false when the bound passed first. The bound, as wait_for's in
 // desktop_win.h, fails only what never comes.

@@ -18,6 +18,12 @@ std::vector<std::string> log_texts() {
   return texts;
 }
 
+std::string log_all() {
+  std::string all;
+  for (const std::string& line : log_texts()) all += line + "\n";
+  return all;
+}
+
 std::vector<LogLine> read_log(const std::filesystem::path& path) {
   std::vector<LogLine> lines;
   std::istringstream in(read_all(path));

@@ -10,6 +10,9 @@ namespace korvel::test {
 
 std::vector<std::string> log_texts();
 
+// Those texts, a line each, for the message of a failed check.
+std::string log_all();
+
 // Whether a line of the test's korvel.log is exactly the text.
 bool has_log_line(std::string_view text);
 
