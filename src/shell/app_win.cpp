@@ -85,6 +85,7 @@ bool pump_messages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) return false;
+    intro_note_input(msg);
     // The settings window's dialog keys come first.
     if (settings_filter_message(msg)) continue;
     if (wizard_filter_message(msg)) continue;

@@ -28,6 +28,7 @@ void show_preview(const ShowMode& mode, WeatherHub& weather, UpdateHub& update) 
   while (wizard_window()) {
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    intro_note_input(msg);
     if (wizard_filter_message(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

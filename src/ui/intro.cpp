@@ -44,16 +44,17 @@ bool skip_ignored(int code) {
   return code == 16 || code == 17 || code == 18 || code == 91 || code == 92 || (code >= 160 && code <= 165);
 }
 
-std::optional<int> first_skip(const KeyStates& before, const KeyStates& now) {
+std::optional<int> first_skip(const KeyStates& before, const KeyStates& now, const KeyStates& pressed) {
   for (int code = 1; code < 256; ++code) {
-    if (now[code] && !before[code] && !skip_ignored(code)) return code;
+    if ((pressed[code] || (now[code] && !before[code])) && !skip_ignored(code)) return code;
   }
   return std::nullopt;
 }
 
 IntroTick intro_step(IntroClock& clock, const KeyStates& now_keys, std::chrono::steady_clock::time_point now) {
   IntroTick tick;
-  tick.skip_key = first_skip(clock.keys_down, now_keys);
+  tick.skip_key = first_skip(clock.keys_down, now_keys, clock.pressed);
+  clock.pressed = {};
   if (tick.skip_key) return tick;
   clock.keys_down = now_keys;
   const double t = intro_seconds(clock.started, now);

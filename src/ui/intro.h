@@ -40,9 +40,10 @@ bool intro_over(double t, bool reduce_motion);
 // shortcuts, never a wish to skip.
 bool skip_ignored(int code);
 
-// The lowest code that is down now, was not down before and is not ignored; none otherwise.
-// A key held since before the intro began does not count until it is pressed again.
-std::optional<int> first_skip(const KeyStates& before, const KeyStates& now);
+// The lowest code that is not ignored and was pressed: down now and not down before, or seen
+// pressed since (a tap that went down and up again between two looks); none otherwise. A key
+// held since before the intro began does not count until it is pressed again.
+std::optional<int> first_skip(const KeyStates& before, const KeyStates& now, const KeyStates& pressed = {});
 
 // What one tick does: end the intro (a skip or the time), or give new alphas.
 struct IntroTick {
@@ -56,14 +57,17 @@ struct IntroTick {
 struct IntroClock {
   std::chrono::steady_clock::time_point started;
   KeyStates keys_down{};           // at the previous tick (at the start: when the intro began)
+  // Pressed since the previous tick, as the key and button messages told it; a tick takes
+  // them, so a tap too short for a tick to find down still skips.
+  KeyStates pressed{};
   bool reduce_motion = false;
   bool has_wizard = false;         // a wizard is registered for the fade
   std::uint8_t dim_alpha = 0;      // the alphas last applied
   std::uint8_t wizard_alpha = 0;
 };
 
-// One tick at `now` with the keys as they are now. Updates the key state and the applied
-// alphas; the caller applies what it returns.
+// One tick at `now` with the keys as they are now and those pressed since the previous tick.
+// Updates the key state and the applied alphas; the caller applies what it returns.
 IntroTick intro_step(IntroClock& clock, const KeyStates& now_keys, std::chrono::steady_clock::time_point now);
 
 // "intro: start reduce_motion=false sound=true dims=1"

@@ -173,6 +173,29 @@ void end_intro(std::string_view reason) {
   log_line(fmt::format("intro: {}", reason));
 }
 
+void intro_note_input(const MSG& msg) {
+  if (!INTRO) return;
+  // Bit 30 of a key message: the key was down already (a repeat of a held key, no press).
+  constexpr LPARAM KEY_WAS_DOWN = 1 << 30;
+  int code = 0;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if ((msg.lParam & KEY_WAS_DOWN) == 0) code = static_cast<int>(msg.wParam & 0xFF);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN: code = VK_LBUTTON; break;
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: code = VK_RBUTTON; break;
+    case WM_MBUTTONDOWN:
+    case WM_NCMBUTTONDOWN: code = VK_MBUTTON; break;
+    case WM_XBUTTONDOWN:
+    case WM_NCXBUTTONDOWN: code = GET_XBUTTON_WPARAM(msg.wParam) == XBUTTON2 ? VK_XBUTTON2 : VK_XBUTTON1; break;
+    default: break;
+  }
+  if (code > 0) INTRO->clock.pressed[code] = true;
+}
+
 void CALLBACK intro_tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!INTRO) return;
   const KeyStates keys = read_keys(INTRO->system);

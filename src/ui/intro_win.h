@@ -32,6 +32,11 @@ IntroSystem real_intro_system();
 bool play_intro(bool play_sound, std::span<const HWND> overlays);
 bool play_intro(bool play_sound, std::span<const HWND> overlays, const IntroSystem& system);
 
+// The main loop shows a running intro every message it takes before anything else: a key or
+// mouse button pressed in one of the program's windows counts at the next tick, also when it
+// was let go again before that tick could find it down.
+void intro_note_input(const MSG& msg);
+
 // Ends a running intro and logs "intro: {reason}"; nothing when no intro runs.
 void end_intro(std::string_view reason);
 

@@ -167,6 +167,48 @@ TEST_F(FirstRun, EscapeSkipsTheIntro) {
   quit(app);
 }
 
+// A key tapped and let go at once still skips the intro, also when no tick found it down: the
+// press comes to Korvel's window as a message, which the main loop shows the intro. The tap is
+// given while the intro has time left, which the screens still fully dimmed say (the dimming
+// lifts from 6 s on); should a slow machine busy on every core have let the intro run out
+// before the tap, the first start is tried again.
+TEST_F(FirstRun, AShortTapSkipsTheIntro) {
+  constexpr BYTE FULL_DIM = 89;
+  const auto fully_dimmed = [](DWORD pid) {
+    for (const HWND dim : test::process_windows(pid, L"KorvelDim")) {
+      BYTE alpha = 0;
+      if (GetLayeredWindowAttributes(dim, nullptr, &alpha, nullptr) && alpha == FULL_DIM) return true;
+    }
+    return false;
+  };
+  std::vector<LogLine> attempt;
+  ASSERT_TRUE(test::wait_for("a tap given while the intro ran", [&] {
+    std::filesystem::remove(dir_.base() / "Korvel" / "settings.txt");
+    const std::size_t before = read_log(log_path()).size();
+    const UniqueHandle& app = run_korvel(L"--cpu");
+    EXPECT_TRUE(app);
+    if (!app) return true;
+    const DWORD pid = GetProcessId(app.get());
+    EXPECT_TRUE(test::wait_for("the screens fully dimmed (or the intro over) with Korvel in front", [&] {
+      return (fully_dimmed(pid) || test::process_windows(pid, L"KorvelDim").empty()) &&
+             test::window_process(GetForegroundWindow()) == pid;
+    }, std::chrono::seconds(30)));
+    test::send_key(VK_ESCAPE);  // down and up in one batch: no tick comes between them
+    const bool in_time = fully_dimmed(pid);
+    EXPECT_TRUE(wait_for_line("intro: skipped", std::chrono::seconds(30)) ||
+                wait_for_line("intro: done", std::chrono::seconds(1)));
+    const std::vector<LogLine> log = read_log(log_path());
+    attempt.assign(log.begin() + static_cast<std::ptrdiff_t>(std::min(before, log.size())), log.end());
+    quit(app);
+    return in_time || count_starting(attempt, "intro: skipped") > 0;
+  }, std::chrono::minutes(10)));
+  EXPECT_EQ(count_starting(attempt, "intro: done"), 0u) << test::read_all(log_path());
+  const auto skip = std::find_if(attempt.begin(), attempt.end(), [](const LogLine& l) { return l.text == "intro: skipped"; });
+  ASSERT_NE(skip, attempt.end()) << test::read_all(log_path());
+  ASSERT_NE(skip, attempt.begin());
+  EXPECT_EQ((skip - 1)->text, "intro: key or button 0x1b");
+}
+
 TEST_F(FirstRun, TheMutedIntroPreviewEndsWhenItsWizardCloses) {
   const UniqueHandle& app = run_korvel(L"--show=intro --mute");
   ASSERT_TRUE(app);

@@ -80,6 +80,34 @@ TEST(IntroStep, AKeyHeldFromTheStartSkipsOnlyWhenPressedAgain) {
   EXPECT_EQ(intro_step(clock, keys, at(0.3)).skip_key, 0x0d);
 }
 
+// A tap that went down and up again between two ticks is found by the press it left, not by
+// the key state, which shows it up at both ticks.
+TEST(IntroStep, ATapBetweenTwoTicksSkips) {
+  IntroClock clock;
+  clock.started = T0;
+  clock.keys_down[0x0d] = true;  // held since the start
+  EXPECT_FALSE(intro_step(clock, KeyStates{}, at(0.1)).skip_key);
+  clock.pressed[0x10] = clock.pressed[0x5b] = true;  // Shift and the Windows key never skip
+  EXPECT_FALSE(intro_step(clock, KeyStates{}, at(0.2)).skip_key);
+  EXPECT_FALSE(clock.pressed[0x10]);  // each tick takes the presses
+  EXPECT_FALSE(intro_step(clock, KeyStates{}, at(0.3)).skip_key);
+  clock.pressed[0x41] = true;
+  EXPECT_EQ(intro_step(clock, KeyStates{}, at(0.4)).skip_key, 0x41);
+
+  // A press of a key that was down at the last tick is a new press: it was let go between.
+  IntroClock held;
+  held.started = T0;
+  held.keys_down[0x1b] = true;
+  KeyStates down{};
+  down[0x1b] = true;
+  EXPECT_FALSE(intro_step(held, down, at(0.1)).skip_key);
+  held.pressed[0x1b] = true;
+  EXPECT_EQ(intro_step(held, down, at(0.2)).skip_key, 0x1b);
+  KeyStates pressed{};
+  pressed[0x41] = pressed[0x02] = true;
+  EXPECT_EQ(first_skip(KeyStates{}, KeyStates{}, pressed), 0x02);  // the lowest code wins here too
+}
+
 // Ticks along the whole timeline and records which alphas were applied when.
 TEST(IntroStep, AppliesEachChangedAlphaOnceAndEndsOnTime) {
   for (bool wizard : {false, true}) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,50 @@ TEST_F(IntroWin, EscapeSkipsButAKeyHeldFromTheStartDoesNot) {
   EXPECT_EQ(log[log.size() - 2], "intro: key or button 0x1b");
   EXPECT_EQ(log.back(), "intro: skipped");
   EXPECT_TRUE(dim_windows().empty());
+}
+
+// The main loop shows the intro every message it takes: a key or button pressed and let go
+// again before the next tick found it down still skips, a held key's repeats do not.
+TEST_F(IntroWin, AKeyOrButtonPressedBetweenTwoTicksSkips) {
+  struct Case {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    std::optional<int> skip;
+  } cases[] = {
+      {WM_KEYDOWN, VK_ESCAPE, 1, 0x1b},
+      {WM_SYSKEYDOWN, VK_F10, 1, 0x79},
+      {WM_KEYDOWN, VK_RETURN, 1 | (1 << 30), std::nullopt},  // a repeat of a key held down
+      {WM_SYSKEYDOWN, VK_MENU, 1, std::nullopt},               // Alt never skips
+      {WM_LBUTTONDOWN, MK_LBUTTON, 0, 0x01},
+      {WM_NCRBUTTONDOWN, HTCAPTION, 0, 0x02},
+      {WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), 0, 0x06},
+      {WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("message {:#x} {:#x}", c.message, c.wparam));
+    FAKE = Fake{};
+    const auto started = FAKE.now;
+    play_intro(false, {}, fake_system());
+    tick_at(0.1, started);
+    MSG down{GetDesktopWindow(), c.message, c.wparam, c.lparam, 0, {}};
+    intro_note_input(down);
+    MSG up{GetDesktopWindow(), WM_KEYUP, c.wparam, static_cast<LPARAM>(0xC0000001), 0, {}};
+    intro_note_input(up);
+    tick_at(0.2, started);  // every key is up again
+    EXPECT_EQ(intro_running(), !c.skip.has_value());
+    if (c.skip) {
+      const std::vector<std::string> log = test::log_texts();
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[log.size() - 2], intro_key_line(*c.skip));
+      EXPECT_EQ(log.back(), "intro: skipped");
+    }
+    end_intro("test over");
+  }
+  // Without an intro the messages are nothing to it.
+  MSG key{GetDesktopWindow(), WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+  intro_note_input(key);
+  EXPECT_FALSE(intro_running());
 }
 
 TEST_F(IntroWin, AClickOnTheDimmingSkipsOnce) {
