@@ -47,10 +47,12 @@ bool is_tree_control(std::uint16_t id) {
          (id >= id_of(C::Style) && id <= id_of(C::TopperList)) || id == id_of(C::EditTree);
 }
 
-// A choice of a waiting list: picked from the dropped-down list, or the list closed or left.
+// A choice of a waiting list: picked from the dropped-down list, or the list closed or left for
+// another control (not for another window, from which the focus comes back to it).
 bool list_choice_taken(const CommandRead& r) {
   if (r.code == NOTIFY_CBN_SELENDOK) return !r.list_stepping;
-  return r.code == NOTIFY_CBN_CLOSEUP || r.code == NOTIFY_CBN_KILLFOCUS;
+  if (r.code == NOTIFY_CBN_KILLFOCUS) return !r.focus_outside;
+  return r.code == NOTIFY_CBN_CLOSEUP;
 }
 
 // The controls from 120 to 202, each with its one notification; nothing for any other.
@@ -63,12 +65,13 @@ std::optional<CommandPlan> plan_page_control(const CommandRead& r) {
       return plan(A::SnowKind, std::min(sel, 4),
                   fmt::format("settings: snow={}", snow_kind_name(static_cast<std::uint8_t>(std::min(sel, 4)))));
     case C::Where:
-      if (r.code != NOTIFY_CBN_SELENDOK) break;
+      if (!list_choice_taken(r)) break;
       return plan(A::Place, sel == 1, fmt::format("settings: weather place={}", sel == 1 ? "city" : "pc"));
     case C::City:
       // Leaving the box with a new city in it looks it up as Find would: the window applies
-      // every other choice at once, and the typing would be lost at the next refresh.
-      if (r.code == NOTIFY_EN_KILLFOCUS) return r.city_typed ? plan(A::FindCity) : plan(A::Ignored);
+      // every other choice at once, and the typing would be lost at the next refresh. A switch
+      // to another window is no leaving: the box keeps the typing and gets the focus back.
+      if (r.code == NOTIFY_EN_KILLFOCUS) return r.city_typed && !r.focus_outside ? plan(A::FindCity) : plan(A::Ignored);
       if (r.code != NOTIFY_EN_CHANGE) break;
       // Only typing counts; a change made by the refresh itself (no focus) is ignored.
       return r.city_focused ? plan(A::Typing) : plan(A::Ignored);
@@ -179,14 +182,19 @@ std::optional<TreeSpec> tree_page_edit(const TreeSpec& edited, const CommandRead
       default: return std::nullopt;
     }
   }
-  if (r.code != NOTIFY_CBN_SELCHANGE) return std::nullopt;
   const auto item = static_cast<std::uint8_t>(std::clamp(r.selection, 0, 255));
+  if (id == C::Place) {
+    // A waiting list: the place the list holds when it closes or is left, once it differs
+    // from where the tree stands. The custom item keeps the dragged place with its fraction.
+    if (!list_choice_taken(r)) return std::nullopt;
+    const std::optional<TreePlaceKind> corner =
+        item == 0 ? std::optional(TreePlaceKind::Left) : item == 1 ? std::optional(TreePlaceKind::Right) : std::nullopt;
+    if (!corner || s.place.kind == *corner) return std::nullopt;
+    s.place = {*corner, 0};
+    return s;
+  }
+  if (r.code != NOTIFY_CBN_SELCHANGE) return std::nullopt;
   switch (id) {
-    case C::Place:
-      // The custom item keeps the dragged place with its fraction.
-      if (item == 0) s.place = {TreePlaceKind::Left, 0};
-      if (item == 1) s.place = {TreePlaceKind::Right, 0};
-      return s;
     case C::Style: set_tree_look(s, TreeLook::Style, item); return s;
     case C::NeedlesList: set_tree_look(s, TreeLook::Needles, item); return s;
     case C::LightsList: set_tree_look(s, TreeLook::Lights, item); return s;
@@ -224,7 +232,9 @@ bool carry_out_tree_command(const CommandRead& r) {
   return true;
 }
 
-bool list_choice_waits(std::uint16_t id) { return id == id_of(C::Language) || id == id_of(C::Wallpaper); }
+bool list_choice_waits(std::uint16_t id) {
+  return id == id_of(C::Language) || id == id_of(C::Wallpaper) || id == id_of(C::Where) || id == id_of(C::Place);
+}
 
 void start_snowing_for_amount(UiFlags& flags) {
   if (snow_on_for_amount(flags)) log_line("settings: snowing=true");
@@ -261,6 +271,8 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       save_snow_state(flags, SnowKey::Snow);
       break;
     case A::Place:
+      // The list is closed or left on the place already chosen: nothing is chosen.
+      if ((p.value != 0) == weather_view(weather).choice.place_is_city) return true;
       set_weather_place(weather, p.value != 0);
       if (p.value != 0 && fx.focus_city) fx.focus_city(fx.window);
       break;

@@ -46,11 +46,16 @@ struct CommandRead {
   // The list has the focus and is closed: the arrow keys step through it, and the step is not
   // a choice yet (it counts when the focus leaves the list or Enter is pressed).
   bool list_stepping = false;
+  // A control's focus went to another window (this one was deactivated) and comes back to it
+  // on activation: the control was not left.
+  bool focus_outside = false;
 };
 
-// Whether a list's choice is taken when it closes or the focus leaves it, rather than at each
-// step of the arrow keys through the closed list: the lists whose choice asks a question or
-// starts work (the language, the wallpaper).
+// Whether a list's choice is taken when it closes or the focus leaves it (or Enter is pressed),
+// rather than at each step of the arrow keys through the closed list: the lists whose choice
+// asks a question, starts work or changes what the window shows (the language, the wallpaper,
+// the weather's place, the tree's place). A waiting list closed or left on the choice already
+// made chooses nothing.
 bool list_choice_waits(std::uint16_t id);
 
 enum class CommandAction : std::uint8_t {

@@ -104,7 +104,6 @@ struct CommandCase {
 };
 
 TEST_F(SettingsCommands, EachCommandWritesItsKeysAndLines) {
-  const std::string weather_off = "auto=0\nplace=here\ncity=\ncity.found=\n";
   const CommandCase cases[] = {
       {read(C::Snowing, CLICK, false), "snowing=0\nintensity=1\nsnow=fresh\nshy=share\nshy_snow=1\n",
        {"settings: snowing=false"}, true},
@@ -118,7 +117,8 @@ TEST_F(SettingsCommands, EachCommandWritesItsKeysAndLines) {
        {"settings: snow=icy"}, true},
       {read(C::Where, NOTIFY_CBN_SELENDOK, false, 1), "auto=0\nplace=city\ncity=\ncity.found=\n",
        {"weather: place=city", "settings: weather place=city"}, true},
-      {read(C::Where, NOTIFY_CBN_SELENDOK, false, -1), weather_off.c_str(), {"settings: weather place=pc"}, true},
+      // The place it has already: nothing is chosen.
+      {read(C::Where, NOTIFY_CBN_SELENDOK, false, -1), "", {}, true},
       {read(C::Fullscreen, CLICK, true), "fullscreen=snow\n", {"setting: snow over full-screen apps = true"}, true},
       {read(C::Maximized, CLICK, false), "maximized=pause\n", {"setting: snow over maximized windows = false"}, true},
       {read(C::Clear, CLICK), "", {"settings: clear all snow"}, true},
@@ -294,9 +294,12 @@ TEST(TreePageEdit, EachControlChangesItsOneField) {
       {C::MediumSize, CLICK, false, 0, [](TreeSpec& s) { s.h = 0.26f; }},
       {C::Large, CLICK, false, 0, [](TreeSpec& s) { s.h = 0.36f; }},
       {C::CustomSize, CLICK, true, 0, nullptr},
-      {C::Place, SEL, false, 0, [](TreeSpec& s) { s.place = {TreePlaceKind::Left, 0}; }},
-      {C::Place, SEL, false, 1, [](TreeSpec& s) { s.place = {TreePlaceKind::Right, 0}; }},
-      {C::Place, SEL, false, 2, [](TreeSpec&) {}},  // the custom item keeps the dragged place
+      // The place list waits: closed or left for another control, it takes a corner.
+      {C::Place, NOTIFY_CBN_CLOSEUP, false, 0, [](TreeSpec& s) { s.place = {TreePlaceKind::Left, 0}; }},
+      {C::Place, NOTIFY_CBN_KILLFOCUS, false, 1, [](TreeSpec& s) { s.place = {TreePlaceKind::Right, 0}; }},
+      {C::Place, NOTIFY_CBN_SELENDOK, false, 1, [](TreeSpec& s) { s.place = {TreePlaceKind::Right, 0}; }},
+      {C::Place, NOTIFY_CBN_CLOSEUP, false, 2, nullptr},  // the custom item keeps the dragged place
+      {C::Place, SEL, false, 0, nullptr},                  // a step of the arrow keys
       {C::Style, SEL, false, 7, [](TreeSpec& s) { s.style = TreeStyle::Storybook; }},  // past the last
       {C::NeedlesList, SEL, false, 3, [](TreeSpec& s) { s.needles = Needles::Gold; }},
       {C::LightsList, SEL, false, 2, [](TreeSpec& s) { s.lights = Lights::Icy; }},
@@ -368,9 +371,16 @@ TEST_F(TreePageCommands, AChangeIsSavedHandedToTheFrameAndLogged) {
   ASSERT_TRUE(run(read(C::TopperList, NOTIFY_CBN_SELCHANGE, false, 1)));
   EXPECT_EQ(settings_get("tree2_topper"), "snowflake");
   EXPECT_EQ(settings_get("lang"), "en");  // the other keys stay
-  // The custom place item keeps the dragged position.
-  ASSERT_TRUE(run(read(C::Place, NOTIFY_CBN_SELCHANGE, false, 2)));
+  // The custom place item keeps the dragged position: the list left on it changes nothing.
+  const std::size_t before_place = test::log_texts().size();
+  EXPECT_FALSE(run(read(C::Place, NOTIFY_CBN_KILLFOCUS, false, 2)));
   EXPECT_EQ(load_trees().trees[1].place, (TreePlace{TreePlaceKind::At, 0.25f}));
+  EXPECT_EQ(test::log_texts().size(), before_place);
+  // A corner is taken once: closed and then left on it, the list chooses it again for nothing.
+  ASSERT_TRUE(run(read(C::Place, NOTIFY_CBN_CLOSEUP, false, 0)));
+  EXPECT_EQ(settings_get("tree2_place"), "left");
+  EXPECT_FALSE(run(read(C::Place, NOTIFY_CBN_KILLFOCUS, false, 0)));
+  EXPECT_EQ(test::log_texts().size(), before_place + 1);
 }
 
 TEST_F(TreePageCommands, OffAndOnAgainKeepEveryTreeAndStoreTheFlagOnce) {
@@ -432,8 +442,33 @@ TEST_F(SettingsCommands, AWaitingListCountsWhenClosedOrLeft) {
   run(read(C::Wallpaper, NOTIFY_CBN_CLOSEUP, false, 2));
   run(read(C::Wallpaper, NOTIFY_CBN_KILLFOCUS, false, 2));
   EXPECT_EQ(window_.wallpapers, std::vector<std::string>{"mountain-chalet"});
-  EXPECT_TRUE(list_choice_waits(id_of(C::Language)));
-  EXPECT_FALSE(list_choice_waits(id_of(C::SnowType)));
+
+  // The weather's place the same way; a switch to another window is no leaving.
+  CommandRead where = read(C::Where, NOTIFY_CBN_SELENDOK, false, 1);
+  where.list_stepping = true;
+  run(where);
+  where.code = NOTIFY_CBN_KILLFOCUS;
+  where.list_stepping = false;
+  where.focus_outside = true;
+  run(where);
+  EXPECT_FALSE(weather_->choice.place_is_city);
+  EXPECT_EQ(window_.focus_city, 0);
+  where.focus_outside = false;
+  run(where);
+  EXPECT_TRUE(weather_->choice.place_is_city);
+  EXPECT_EQ(window_.focus_city, 1);
+  run(read(C::Where, NOTIFY_CBN_CLOSEUP, false, 1));
+  EXPECT_EQ(window_.focus_city, 1);
+  // Nor for the language.
+  CommandRead away = read(C::Language, NOTIFY_CBN_KILLFOCUS, false, 4);
+  away.focus_outside = true;
+  run(away);
+  EXPECT_EQ(settings_get("lang"), "fr");
+  EXPECT_EQ(window_.asked, 1);
+  EXPECT_EQ(test::log_texts(), (std::vector<std::string>{"settings: language=fr", "weather: place=city",
+                                                         "settings: weather place=city"}));
+  for (const C id : {C::Language, C::Wallpaper, C::Where, C::Place}) EXPECT_TRUE(list_choice_waits(id_of(id)));
+  for (const C id : {C::SnowType, C::Style, C::TopperList}) EXPECT_FALSE(list_choice_waits(id_of(id)));
 }
 
 TEST_F(SettingsCommands, LeavingTheCityBoxWithATypedCityLooksItUp) {
@@ -442,6 +477,11 @@ TEST_F(SettingsCommands, LeavingTheCityBoxWithATypedCityLooksItUp) {
   EXPECT_FALSE(run(leave));  // nothing typed
   EXPECT_EQ(weather_->choice.city, "");
   leave.city_typed = true;
+  // Away to another window: the box keeps the typing for when the focus comes back.
+  leave.focus_outside = true;
+  EXPECT_FALSE(run(leave));
+  EXPECT_EQ(weather_->choice.city, "");
+  leave.focus_outside = false;
   EXPECT_TRUE(run(leave));
   EXPECT_EQ(weather_->choice.city, "Lviv");
   EXPECT_TRUE(weather_->choice.place_is_city);
