@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/text_win.h"
 #include "ui/autostart.h"
+#include "ui/dialog_focus_win.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_window_win.h"
 #include "ui/ui_services.h"
@@ -55,6 +56,7 @@ struct WizardState {
   bool preview = false, location_off = false, high_contrast = false;
   bool in_use = false;  // a handler runs; a message arriving now gets the default
   UiServices* services = nullptr;  // the opener's; outlives the window
+  HWND kept_focus = nullptr;       // the focused button when the window was last deactivated
 };
 
 thread_local std::optional<WizardState> STATE;
@@ -613,6 +615,11 @@ LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
       STATE.reset();
     }
     return DefWindowProcW(window, message, wparam, lparam);
+  }
+  // The focus is kept and given back also while a handler runs: a window a handler opens (the
+  // location settings) takes the activation.
+  if (message == WM_ACTIVATE && STATE && STATE->window == window && dialog_activate(window, wparam, STATE->kept_focus)) {
+    return 0;
   }
   if (!STATE || STATE->window != window || STATE->in_use) return DefWindowProcW(window, message, wparam, lparam);
   WizardState& s = *STATE;

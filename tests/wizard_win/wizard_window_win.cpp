@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "support/desktop_win.h"
 #include "support/icon_win.h"
+#include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/messages_win.h"
 #include "support/picture_dir.h"
@@ -316,6 +317,70 @@ TEST_F(WizardTest, FadeOpensTransparentAndCloseEndsTheIntro) {
   SendMessageW(window, WM_CLOSE, 0, 0);
   test::pump_messages(wizard_filter_message);
   EXPECT_EQ(reasons, std::vector<std::string>{"wizard closed"});
+}
+
+void bring_to_front(HWND window) {
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  test::pump_messages(wizard_filter_message);
+}
+
+// The focused button is kept while the wizard is inactive: "Not now" focused at the weather
+// step, a switch to another window and back, and Enter still declines.
+TEST_F(WizardTest, TheFocusedButtonIsKeptWhileTheWizardIsInactive) {
+  ASSERT_TRUE(open_wizard(services_, 3, false, false).created);
+  const HWND wizard = *wizard_window();
+  bring_to_front(wizard);
+  SetFocus(ctl(WIZARD_CONTINUE));
+  press(VK_TAB);
+  ASSERT_EQ(GetFocus(), ctl(WIZARD_NOT_NOW));
+  ASSERT_TRUE(test::switch_away_and_back(wizard));
+  EXPECT_EQ(GetActiveWindow(), wizard);
+  EXPECT_EQ(GetFocus(), ctl(WIZARD_NOT_NOW));
+  press(VK_RETURN);
+  EXPECT_TRUE(test::has_log_line("wizard: not now"));
+  EXPECT_FALSE(test::has_log_line("wizard: Auto on"));
+  EXPECT_FALSE(weather_.choice.auto_on);
+  // The next step focuses Continue; away and back keeps that too.
+  EXPECT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
+  ASSERT_TRUE(test::switch_away_and_back(wizard));
+  EXPECT_EQ(GetFocus(), ctl(WIZARD_CONTINUE));
+}
+
+// Every step walked by the keyboard alone: Tab round the buttons shown, a switch to another
+// window and back, and on by Enter on Continue (Esc on the steps that offer something). The
+// focus is always on a shown button, and the one the switch found is the one it gives back.
+TEST_F(WizardTest, AKeyboardWalkOfEveryStepNeverLeavesTheFocusNowhere) {
+  ASSERT_TRUE(open_wizard(services_, 1, false, false).created);
+  const HWND wizard = *wizard_window();
+  bring_to_front(wizard);
+  const auto live_focus = [&] {
+    const HWND f = GetFocus();
+    return f != nullptr && IsChild(wizard, f) && IsWindowVisible(f) && IsWindowEnabled(f) ? f : nullptr;
+  };
+  std::vector<std::string> titles;
+  while (wizard_window()) {
+    titles.push_back(title());
+    SCOPED_TRACE(titles.back());
+    ASSERT_EQ(live_focus(), ctl(WIZARD_CONTINUE));
+    const bool offers = IsWindowVisible(ctl(WIZARD_NOT_NOW)) != 0;
+    for (const std::uint16_t next : {offers ? WIZARD_NOT_NOW : WIZARD_CONTINUE, WIZARD_CONTINUE}) {
+      press(VK_TAB);
+      ASSERT_EQ(live_focus(), ctl(next));
+      ASSERT_TRUE(test::switch_away_and_back(wizard));
+      ASSERT_EQ(GetFocus(), ctl(next)) << "after the switch";
+    }
+    press(offers ? VK_ESCAPE : VK_RETURN);
+  }
+  std::vector<std::string> want;
+  for (const std::string_view k : {"wiz.welcome.title", "wiz.balls.title", "wiz.weather.title", "win.autostart",
+                                   "wiz.done.title"}) {
+    want.emplace_back(tr(k));
+  }
+  EXPECT_EQ(titles, want);
+  EXPECT_EQ(settings_get("welcomed"), "1");
+  EXPECT_FALSE(weather_.choice.auto_on);
+  EXPECT_FALSE(autostart_enabled());
 }
 
 }  // namespace
