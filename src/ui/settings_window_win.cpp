@@ -15,6 +15,7 @@
 #include "core/text_win.h"
 #include "tree/tree_config.h"
 #include "ui/autostart.h"
+#include "ui/dialog_focus_win.h"
 #include "ui/settings_commands.h"
 #include "ui/settings_controls.h"
 #include "ui/settings_layout.h"
@@ -290,17 +291,24 @@ void resize_to_client(const SettingsWindow& w, std::int32_t width, std::int32_t 
 
 // ---- Refresh ----
 
-ControlState read_state(HWND window, const ControlState& want) {
+// The control the user works in: the focused one, or, while the window is inactive, the one
+// that gets the focus back when it is activated again.
+HWND control_in_hand(const SettingsWindow& w) {
+  if (const HWND focus = focused_control(w.window)) return focus;
+  return w.kept_focus != nullptr && IsWindow(w.kept_focus) && IsChild(w.window, w.kept_focus) ? w.kept_focus : nullptr;
+}
+
+ControlState read_state(HWND window, HWND in_hand, const ControlState& want) {
   ControlState have;
   have.id = want.id;
   const HWND c = GetDlgItem(window, want.id);
   if (c == nullptr) return want;  // a missing control is left alone
   const bool list = find_control(want.id)->kind == ControlKind::List;
   if (want.check >= 0) have.check = checked(c) ? 1 : 0;
-  // A waiting list with the focus is in the user's hands as a dropped-down one is: the arrow
-  // keys' step is not put back before it counts.
+  // A waiting list with the focus (also while the window is inactive) is in the user's hands
+  // as a dropped-down one is: the arrow keys' step is not put back before it counts.
   if (list) {
-    have.dropped = SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) != 0 || (list_choice_waits(want.id) && GetFocus() == c);
+    have.dropped = SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) != 0 || (list_choice_waits(want.id) && in_hand == c);
   }
   if (want.selection >= 0) have.selection = static_cast<std::int16_t>(SendMessageW(c, CB_GETCURSEL, 0, 0));
   if (want.enabled >= 0) have.enabled = IsWindowEnabled(c) ? 1 : 0;
@@ -347,7 +355,8 @@ RefreshState refresh_state(const SettingsWindow& w) {
   reads.lang = ui_language();
   const HWND edit = child(w.window, C::City);
   reads.edit_text = window_text(edit);
-  reads.edit_focused = edit != nullptr && GetFocus() == edit;
+  // Typing in the box waits while the user is in another window, as the focus does.
+  reads.edit_focused = edit != nullptr && control_in_hand(w) == edit;
   reads.over_fullscreen = SNOW_OVER_FULLSCREEN.load();
   reads.over_maximized = SNOW_OVER_MAXIMIZED.load();
   reads.update = update_line(w.services->update);
@@ -355,10 +364,12 @@ RefreshState refresh_state(const SettingsWindow& w) {
   return gather_state(w.session, weather_view(w.services->weather), ui_flags(), reads);
 }
 
-void update_marquee(HWND window, SettingsSession& session, bool on) {
+// `focus` is the control that held the focus when the refresh began: by now the refresh may
+// have disabled the Find button under it.
+void update_marquee(HWND window, SettingsSession& session, bool on, HWND focus) {
   bool& marquee = session.marquee;
   if (on == marquee && !session.layout.due) return;
-  if (on && !marquee && GetFocus() == child(window, C::CityFind)) SetFocus(child(window, C::City));
+  if (on && !marquee && focus != nullptr && focus == child(window, C::CityFind)) SetFocus(child(window, C::City));
   SendMessageW(child(window, C::CityProgress), PBM_SETMARQUEE, on ? TRUE : FALSE, MARQUEE_MS);
   marquee = on;
 }
@@ -413,6 +424,10 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
     }
   }
   r.city_focused = focus == child(window, C::City) && focus != nullptr;
+  // The focus left for another window (the window was deactivated) and comes back to this
+  // control: the control was not left. Closing takes what the control holds all the same.
+  r.focus_outside = (code == NOTIFY_CBN_KILLFOCUS || code == NOTIFY_EN_KILLFOCUS) && !WINDOW->taking_on_close &&
+                    focused_control(window) == nullptr;
   // The screenshot mode's sample query in the box is not the user's typing.
   if (id == id_of(C::City) && !WINDOW->services->shot.all_rows) {
     r.city_typed = clean_text(window_text(child(window, C::City)), 80) != weather_view(WINDOW->services->weather).choice.city;
@@ -432,9 +447,11 @@ void close_settings_window(HWND window) {
     DestroyWindow(window);
     return;
   }
-  const HWND focus = GetFocus();
-  if (focus != nullptr && GetParent(focus) == window) {
-    const auto id = static_cast<std::uint16_t>(GetDlgCtrlID(focus));
+  // Also when the window is closed while inactive: the control that would get the focus back.
+  const HWND held = control_in_hand(*WINDOW);
+  WINDOW->taking_on_close = true;
+  if (held != nullptr) {
+    const auto id = static_cast<std::uint16_t>(GetDlgCtrlID(held));
     if (list_choice_waits(id)) settings_command(window, id, NOTIFY_CBN_KILLFOCUS);
   }
   if (WINDOW && WINDOW->window == window) settings_command(window, id_of(C::City), NOTIFY_EN_KILLFOCUS);
@@ -442,17 +459,24 @@ void close_settings_window(HWND window) {
   DestroyWindow(window);
 }
 
-// A radio group has one Tab stop, on its ticked button (the first while none is), and the
-// arrow keys move inside it. The buttons themselves take the stop when they are ticked but do
-// not give it up when the tick goes elsewhere by a message, so the refresh puts it in place.
+// A radio group has one Tab stop, on its ticked button, and the arrow keys move inside it. The
+// buttons themselves take the stop when they are ticked but do not give it up when the tick
+// goes elsewhere by a message, so the refresh puts it in place. A ticked button that cannot
+// take the focus (the custom size, which only a drag chooses) leaves the stop to the group's
+// first enabled button, which the focus reaches without ticking it; the first button takes it
+// while none is ticked or none is enabled.
 void place_radio_tab_stops(HWND window) {
   for (const auto& group : {std::pair{C::Light, C::Auto}, std::pair{C::Small, C::CustomSize}}) {
-    HWND stop = nullptr;
+    HWND ticked = nullptr;
+    HWND first_enabled = nullptr;
     for (auto id = id_of(group.first); id <= id_of(group.second); ++id) {
       const HWND b = GetDlgItem(window, id);
-      if (b != nullptr && stop == nullptr && checked(b)) stop = b;
+      if (b == nullptr) continue;
+      if (ticked == nullptr && checked(b)) ticked = b;
+      if (first_enabled == nullptr && IsWindowEnabled(b)) first_enabled = b;
     }
-    if (stop == nullptr) stop = child(window, group.first);
+    HWND stop = ticked != nullptr && IsWindowEnabled(ticked) ? ticked : first_enabled;
+    if (stop == nullptr) stop = ticked != nullptr ? ticked : child(window, group.first);
     for (auto id = id_of(group.first); id <= id_of(group.second); ++id) {
       const HWND b = GetDlgItem(window, id);
       if (b == nullptr) continue;
@@ -658,11 +682,13 @@ void settings_layout(SettingsWindow& w) {
 void settings_refresh() {
   if (!WINDOW) return;
   const HWND window = WINDOW->window;
+  const HWND focus = focused_control(window);
   const SettingsView view = settings_view(refresh_state(*WINDOW));
   sync_place_items(window, view.place_items);
   std::vector<ControlState> current;
   current.reserve(view.controls.size());
-  for (const ControlState& want : view.controls) current.push_back(read_state(window, want));
+  const HWND in_hand = control_in_hand(*WINDOW);
+  for (const ControlState& want : view.controls) current.push_back(read_state(window, in_hand, want));
   std::vector<ControlOp> ops;
   diff_controls(current, view.controls, ops);
   bool watched_text = false;
@@ -673,8 +699,14 @@ void settings_refresh() {
   // A control's answer to a change may have closed the window meanwhile.
   if (!WINDOW || WINDOW->window != window) return;
   place_radio_tab_stops(window);
-  update_marquee(window, WINDOW->session, view.marquee);
+  update_marquee(window, WINDOW->session, view.marquee, focus);
   if (layout_due(WINDOW->session.layout, view.layout, watched_text)) settings_layout(*WINDOW);
+  // A control of the page shown that this refresh disabled or hid under the focus hands it on;
+  // one of a page just left is the page change's to settle.
+  if (!WINDOW || WINDOW->window != window || focus == nullptr) return;
+  const ControlSpec* spec = find_control(static_cast<std::uint16_t>(GetDlgCtrlID(focus)));
+  const auto page = static_cast<SettingsPage>(std::min<std::uint32_t>(WINDOW->session.page, 2));
+  if (spec != nullptr && (spec->page == page || spec->page == SettingsPage::All)) hand_focus_on(window, focus);
 }
 
 LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -682,6 +714,9 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_PAINT:
       paint(window);
       return 0;
+    case WM_ACTIVATE:
+      if (WINDOW && WINDOW->window == window && dialog_activate(window, wparam, WINDOW->kept_focus)) return 0;
+      break;
     case WM_CLOSE:
       close_settings_window(window);
       return 0;

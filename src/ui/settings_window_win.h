@@ -27,6 +27,8 @@ struct SettingsWindow {
   UiServices* services = nullptr;  // run_app's (or a one-shot mode's); outlives the window
   SettingsSession session;         // what the window keeps between refreshes
   bool closing = false;            // being destroyed: what its controls send now is no choice
+  HWND kept_focus = nullptr;       // the focused control while the window is inactive
+  bool taking_on_close = false;    // closing takes what the user left in a control's hands
 };
 
 // A copy of this thread's record; nothing while no window exists.

@@ -22,6 +22,7 @@
 #include "settings_win/settings_harness_win.h"
 #include "support/desktop_win.h"
 #include "support/icon_win.h"
+#include "support/input_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "ui/settings_controls.h"
@@ -29,6 +30,8 @@
 #include "ui/settings_window_win.h"
 #include "ui/window_snapshot_win.h"
 #include "support/picture_dir.h"
+#include "support/run_key_win.h"
+#include "tree/tree_config.h"
 #include "weather/weather_state.h"
 #include "shell/frame_driver.h"
 #include "shell/wallpaper_win.h"
@@ -434,6 +437,17 @@ void key(WORD vk) {
   test::pump_settings_messages();
 }
 
+// The key with Shift held.
+void shift_key(WORD vk) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  key(vk);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
 void type_text(std::u16string_view text) {
   for (const char16_t c : text) {
     MSG msg{GetFocus(), WM_CHAR, c, 1, 0, {}};
@@ -524,13 +538,7 @@ TEST_F(SettingsKeyboardTest, RadioGroupsHaveOneTabStopAndTheArrowsMoveInside) {
   // Shift+Tab leaves the group in one step, Tab comes back onto the ticked button.
   key(VK_TAB);
   EXPECT_EQ(GetFocus(), ctl(w, C::SnowType));
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_SHIFT] = 0x80;
-  SetKeyboardState(keys);
-  key(VK_TAB);
-  keys[VK_SHIFT] = 0;
-  SetKeyboardState(keys);
+  shift_key(VK_TAB);
   EXPECT_EQ(GetFocus(), ctl(w, C::Auto));
   picture_of(w, "settings_keyboard_amount_auto.png");
 
@@ -619,6 +627,405 @@ TEST_F(SettingsKeyboardTest, ATypedCityIsKeptWhenTheBoxIsLeftOrTheWindowCloses) 
   EXPECT_EQ(ui_.weather.choice.city, "Kyiv");
   EXPECT_EQ(count_lines("settings: weather city find"), 2);
   EXPECT_NE(test::read_all(settings_path()).find("city=Kyiv\n"), std::string::npos);
+}
+
+void bring_to_front(HWND window) {
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  test::pump_settings_messages();
+}
+
+// The window in front with the focus on one of its controls, as a user's click leaves it.
+void activate_with_focus(HWND window, HWND control) {
+  bring_to_front(window);
+  SetFocus(control);
+  test::pump_settings_messages();
+}
+
+// The trees as a new run has them: read from settings.txt by their first user.
+void forget_trees() {
+  std::lock_guard lock(TREES.lock);
+  TREES.config.reset();
+}
+
+using SettingsFocusTest = SettingsKeyboardTest;
+
+// Leaving the box with a new city in it starts the search, whose refresh disables Find as the
+// focus reaches it: the focus goes back into the box beside the running search, and Tab and
+// Shift+Tab go on from there past the greyed button; Esc still closes.
+TEST_F(SettingsFocusTest, TabOutOfATypedCityNeverLeavesTheFocusNowhere) {
+  const HWND w = open_on_city_row();
+  ASSERT_NE(w, nullptr);
+  activate_with_focus(w, ctl(w, C::City));
+  type_text(u"Lviv");
+  key(VK_TAB);
+  EXPECT_EQ(count_lines("settings: weather city find"), 1);
+  EXPECT_FALSE(IsWindowEnabled(ctl(w, C::CityFind)));
+  EXPECT_EQ(GetFocus(), ctl(w, C::City));
+  picture_of(w, "settings_focus_city_search.png");
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Fullscreen));
+  shift_key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::City));
+  EXPECT_EQ(count_lines("settings: weather city find"), 1);
+  key(VK_ESCAPE);
+  EXPECT_FALSE(settings_window().has_value());
+}
+
+// Wherever a refresh disables or hides the focused control (the program changed under the
+// window: a forecast came, Auto went off in the tray, the trees or their lights went off in
+// the tree menu), the focus goes to the next control that can take it.
+TEST_F(SettingsFocusTest, ARefreshThatDisablesOrHidesTheFocusedControlHandsTheFocusOn) {
+  struct Case {
+    const char* what;
+    std::uint32_t page;
+    C focused;
+    void (*change)(test::SettingsTestServices&);
+    C next;
+  };
+  const Case cases[] = {
+      {"a forecast locks the snow type", 0, C::SnowType,
+       [](test::SettingsTestServices& ui) { ui.weather.report.weather = WeatherNow{}; }, C::Where},
+      {"Auto off hides the city box", 0, C::City,
+       [](test::SettingsTestServices& ui) { ui.weather.choice.auto_on = false; }, C::Fullscreen},
+      {"Auto off hides the location list", 0, C::Where,
+       [](test::SettingsTestServices& ui) { ui.weather.choice.auto_on = false; }, C::Fullscreen},
+      {"the lights off grey the pattern", 2, C::PatternList,
+       [](test::SettingsTestServices&) {
+         TreesGuard g;
+         g.config().trees[g.config().order.back()].lights = Lights::Off;
+       },
+       C::OrnamentsList},
+      {"the trees off grey the page", 2, C::Style,
+       [](test::SettingsTestServices&) {
+         TreesGuard g;
+         for (TreeSpec& t : g.config().trees) t.on = false;
+       },
+       C::Tab},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    forget_trees();
+    const HWND w = open("lang=en\ntree=1\nauto=1\nplace=city\n");
+    ASSERT_NE(w, nullptr);
+    ui_.weather.choice = WeatherChoice{};
+    ui_.weather.report = WeatherReport{};
+    ui_.weather.choice.auto_on = true;
+    ui_.weather.choice.place_is_city = true;
+    if (c.page != 0) {
+      SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, c.page, 0);
+      on_tab_changed(w);
+    }
+    settings_refresh();
+    activate_with_focus(w, ctl(w, c.focused));
+    ASSERT_EQ(GetFocus(), ctl(w, c.focused));
+    c.change(ui_);
+    settings_refresh();
+    test::pump_settings_messages();
+    EXPECT_FALSE(IsWindowVisible(ctl(w, c.focused)) && IsWindowEnabled(ctl(w, c.focused)));
+    EXPECT_EQ(GetFocus(), ctl(w, c.next)) << GetDlgCtrlID(GetFocus());
+    // Tab goes on from there.
+    key(VK_TAB);
+    EXPECT_NE(GetFocus(), nullptr);
+    EXPECT_TRUE(IsChild(w, GetFocus()));
+    DestroyWindow(w);
+    test::pump_settings_messages();
+  }
+}
+
+// The focused control is kept while the window is inactive and given back when it is activated
+// again: after a switch to another window, after Later on the language question, and when the
+// tray's "Settings…" brings the open window to the front.
+TEST_F(SettingsFocusTest, TheFocusedControlIsKeptWhileTheWindowIsInactive) {
+  const HWND w = open("lang=en\nauto=1\n");
+  ASSERT_NE(w, nullptr);
+  ui_.weather.choice.auto_on = true;
+  settings_refresh();
+  activate_with_focus(w, ctl(w, C::Fullscreen));
+  ASSERT_TRUE(test::switch_away_and_back(w));
+  EXPECT_EQ(GetFocus(), ctl(w, C::Fullscreen));
+  // Tab and Shift+Tab go on from the kept control.
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Maximized));
+  shift_key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Fullscreen));
+
+  // A kept control that went meanwhile hands the focus to the next one.
+  activate_with_focus(w, ctl(w, C::Where));
+  const HWND other = test::open_other_window();
+  bring_to_front(other);
+  ui_.weather.choice.auto_on = false;
+  settings_refresh();
+  bring_to_front(w);
+  DestroyWindow(other);
+  test::pump_settings_messages();
+  EXPECT_EQ(GetFocus(), ctl(w, C::Fullscreen));
+
+  // The tray's "Settings…" while the window is open.
+  activate_with_focus(w, ctl(w, C::Clear));
+  const HWND away = test::open_other_window();
+  bring_to_front(away);
+  show_settings_window(ui_.services);
+  test::pump_settings_messages();
+  DestroyWindow(away);
+  test::pump_settings_messages();
+  EXPECT_EQ(GetActiveWindow(), w);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Clear));
+
+  // Later on the language question: the focus is back on the language list.
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 1, 0);
+  on_tab_changed(w);
+  const HWND list = ctl(w, C::Language);
+  activate_with_focus(w, list);
+  key(VK_DOWN);
+  key(VK_DOWN);  // from English to Français
+  key(VK_RETURN);
+  EXPECT_EQ(QUESTIONS, 1);
+  test::pump_settings_messages();
+  EXPECT_EQ(settings_get("lang"), "fr");
+  EXPECT_EQ(GetActiveWindow(), w);
+  EXPECT_EQ(GetFocus(), list);
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Autostart));
+  EXPECT_EQ(QUESTIONS, 1);
+  key(VK_ESCAPE);
+  EXPECT_FALSE(settings_window().has_value());
+}
+
+// A tree resized by hand has the custom size, which only a drag chooses: Tab reaches the size
+// group on its first button without choosing it, and the arrows then choose a preset.
+TEST_F(SettingsFocusTest, TabReachesTheSizeGroupOfACustomSizeWithoutChangingIt) {
+  forget_trees();
+  const HWND w = open("lang=en\ntree=1\ntree_h=0.3\n");
+  ASSERT_NE(w, nullptr);
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 2, 0);
+  on_tab_changed(w);
+  ASSERT_EQ(SendMessageW(ctl(w, C::CustomSize), BM_GETCHECK, 0, 0), BST_CHECKED);
+  activate_with_focus(w, ctl(w, C::Style));
+  const std::string before = test::read_all(settings_path());
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Small));
+  EXPECT_EQ(SendMessageW(ctl(w, C::CustomSize), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(ctl(w, C::Small), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(count_lines("settings: tree "), 0);
+  EXPECT_EQ(test::read_all(settings_path()), before);
+  picture_of(w, "settings_focus_custom_size.png");
+  // Tab leaves the group in one step and Shift+Tab comes back onto the same button.
+  key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Place));
+  shift_key(VK_TAB);
+  EXPECT_EQ(GetFocus(), ctl(w, C::Small));
+  EXPECT_EQ(count_lines("settings: tree "), 0);
+  key(VK_DOWN);
+  EXPECT_EQ(GetFocus(), ctl(w, C::MediumSize));
+  EXPECT_EQ(settings_get("tree_h"), "0.26");
+  EXPECT_EQ(count_lines("settings: tree "), 1);
+  EXPECT_EQ(SendMessageW(ctl(w, C::CustomSize), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// Arrowing through the closed location and place lists chooses nothing; the choice counts when
+// the list is left, Enter is pressed or the window closes, as for the language and wallpaper.
+TEST_F(SettingsFocusTest, TheLocationAndPlaceListsCountWhenLeftOrEntered) {
+  forget_trees();
+  const HWND w = open("lang=en\nauto=1\ntree=1\ntree_place=0.4\n");
+  ASSERT_NE(w, nullptr);
+  ui_.weather.choice.auto_on = true;
+  settings_refresh();
+  const HWND where = ctl(w, C::Where);
+  activate_with_focus(w, where);
+  key(VK_DOWN);  // A typed city
+  EXPECT_EQ(SendMessageW(where, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(GetFocus(), where);
+  EXPECT_FALSE(ui_.weather.choice.place_is_city);
+  EXPECT_FALSE(IsWindowVisible(ctl(w, C::City)));
+  settings_refresh();  // the frame loop's
+  EXPECT_EQ(SendMessageW(where, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(count_lines("settings: weather place="), 0);
+  // Left by Tab: the typed city is the place, and the focus is in its box.
+  key(VK_TAB);
+  EXPECT_TRUE(ui_.weather.choice.place_is_city);
+  EXPECT_EQ(count_lines("settings: weather place=city"), 1);
+  EXPECT_TRUE(IsWindowVisible(ctl(w, C::City)));
+  EXPECT_EQ(GetFocus(), ctl(w, C::City));
+  // Back with Shift+Tab and up to this computer, taken by Enter.
+  shift_key(VK_TAB);
+  EXPECT_EQ(GetFocus(), where);
+  key(VK_UP);
+  EXPECT_TRUE(ui_.weather.choice.place_is_city);
+  key(VK_RETURN);
+  EXPECT_FALSE(ui_.weather.choice.place_is_city);
+  EXPECT_EQ(count_lines("settings: weather place="), 2);
+  EXPECT_EQ(GetFocus(), where);
+
+  // The tree stands where it was dragged: Up steps to the right corner and keeps the spot.
+  SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 2, 0);
+  on_tab_changed(w);
+  const HWND place = ctl(w, C::Place);
+  ASSERT_EQ(SendMessageW(place, CB_GETCOUNT, 0, 0), 3);
+  ASSERT_EQ(SendMessageW(place, CB_GETCURSEL, 0, 0), 2);
+  activate_with_focus(w, place);
+  key(VK_UP);
+  EXPECT_EQ(SendMessageW(place, CB_GETCURSEL, 0, 0), 1);
+  settings_refresh();
+  EXPECT_EQ(SendMessageW(place, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(place, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(load_trees().trees[0].place, (TreePlace{TreePlaceKind::At, 0.4f}));
+  EXPECT_EQ(count_lines("settings: tree "), 0);
+  // Back down to "Custom" and left: the dragged spot stays, nothing is written.
+  key(VK_DOWN);
+  key(VK_TAB);
+  EXPECT_EQ(load_trees().trees[0].place, (TreePlace{TreePlaceKind::At, 0.4f}));
+  EXPECT_EQ(count_lines("settings: tree "), 0);
+  // Up once more and Enter: the right corner, and "Custom" goes from the list.
+  shift_key(VK_TAB);
+  EXPECT_EQ(GetFocus(), place);
+  key(VK_UP);
+  key(VK_RETURN);
+  EXPECT_EQ(load_trees().trees[0].place.kind, TreePlaceKind::Right);
+  EXPECT_EQ(settings_get("tree_place"), "right");
+  EXPECT_EQ(count_lines("settings: tree on=true h=0.26 place=Right "), 1);
+  EXPECT_EQ(SendMessageW(place, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(GetFocus(), place);
+  // Stepped to the left corner and the window closed with Esc: the corner is taken.
+  key(VK_UP);
+  key(VK_ESCAPE);
+  EXPECT_FALSE(settings_window().has_value());
+  EXPECT_EQ(settings_get("tree_place"), "left");
+}
+
+// Closing the window, with Esc or its close box, while the language or the wallpaper list has
+// the focus after arrow steps takes the stepped choice, as leaving the list does.
+TEST_F(SettingsFocusTest, ClosingTakesTheSteppedLanguageOrWallpaper) {
+  static std::vector<std::string> wallpapers;
+  struct Case {
+    C list;
+    int steps;
+    bool close_box;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {C::Language, 3, false, "lang", "fr"},   // Français asks, and Later keeps it
+      {C::Language, 1, true, "lang", "en"},    // English, which the program shows, asks nothing
+      {C::Wallpaper, 2, false, nullptr, "mountain-chalet"},
+      {C::Wallpaper, 4, true, nullptr, "river-lodge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("list {} steps {} close box {}", id_of(c.list), c.steps, c.close_box));
+    wallpapers.clear();
+    ui_.services.start_wallpaper = [](std::string_view name) { wallpapers.emplace_back(name); };
+    QUESTIONS = 0;
+    const HWND w = open("lang=system\n");
+    ASSERT_NE(w, nullptr);
+    SendMessageW(ctl(w, C::Tab), TCM_SETCURSEL, 1, 0);
+    on_tab_changed(w);
+    const HWND list = ctl(w, c.list);
+    activate_with_focus(w, list);
+    for (int i = 0; i < c.steps; ++i) key(VK_DOWN);
+    EXPECT_EQ(QUESTIONS, 0);
+    EXPECT_TRUE(wallpapers.empty());
+    if (c.close_box) {
+      SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+      test::pump_settings_messages();
+    } else {
+      key(VK_ESCAPE);
+    }
+    EXPECT_FALSE(settings_window().has_value());
+    if (c.key != nullptr) {
+      EXPECT_EQ(settings_get(c.key), c.value);
+      EXPECT_EQ(QUESTIONS, std::string_view(c.value) == "en" ? 0 : 1);
+    } else {
+      EXPECT_EQ(wallpapers, std::vector<std::string>{c.value});
+    }
+    ui_.services.start_wallpaper = nullptr;
+  }
+}
+
+// The control that holds the focus, when it is one of the window's that can hold it.
+HWND live_focus(HWND window) {
+  const HWND f = GetFocus();
+  return f != nullptr && IsChild(window, f) && IsWindowVisible(f) && IsWindowEnabled(f) ? f : nullptr;
+}
+
+// What a user does to a control met on the walk: a box ticked and unticked, a list stepped
+// (down, or up from its last item), a radio group stepped down and back up, a city typed, a
+// button pressed (but the tree edit mode's, which takes the desktop).
+void change_control(HWND window, HWND control) {
+  const auto id = static_cast<std::uint16_t>(GetDlgCtrlID(control));
+  const ControlSpec* spec = find_control(id);
+  ASSERT_NE(spec, nullptr) << id;
+  switch (spec->kind) {
+    case ControlKind::Check:
+      key(VK_SPACE);
+      ASSERT_NE(live_focus(window), nullptr) << id;
+      key(VK_SPACE);
+      break;
+    case ControlKind::FirstRadio:
+    case ControlKind::Radio:
+      key(VK_DOWN);
+      ASSERT_NE(live_focus(window), nullptr) << id;
+      key(VK_UP);
+      break;
+    case ControlKind::List: {
+      const LRESULT before = SendMessageW(control, CB_GETCURSEL, 0, 0);
+      key(VK_DOWN);
+      if (SendMessageW(control, CB_GETCURSEL, 0, 0) == before) key(VK_UP);
+      break;
+    }
+    case ControlKind::Edit:
+      type_text(u"Lviv");
+      break;
+    case ControlKind::Push:
+      if (spec->id != C::EditTree) key(VK_SPACE);
+      break;
+    default:
+      break;
+  }
+}
+
+// Every page walked by the keyboard alone, as a careful user tries a window: Tab from the tab
+// control onto each control, change it, switch to another window and back, go on, and close
+// with Esc. The focus is always on a control that can hold it, and the one the switch found is
+// the one it gives back.
+TEST_F(SettingsFocusTest, AKeyboardWalkOfEveryPageNeverLeavesTheFocusNowhere) {
+  test::ScopedUserValue run_value{test::RUN_KEY, L"Korvel"};
+  static std::vector<std::string> wallpapers;
+  ui_.services.start_wallpaper = [](std::string_view name) { wallpapers.emplace_back(name); };
+  for (std::uint32_t page = 0; page < SETTINGS_PAGE_COUNT; ++page) {
+    SCOPED_TRACE(fmt::format("page {}", page_word(page)));
+    forget_trees();
+    ui_.weather.choice = WeatherChoice{};
+    ui_.weather.report = WeatherReport{};
+    ui_.weather.choice.auto_on = true;
+    ui_.services.settings_page = page;
+    const HWND w = open("lang=system\nauto=1\ntree=1\ntree_h=0.3\ntree_place=0.4\n");
+    ASSERT_NE(w, nullptr);
+    activate_with_focus(w, ctl(w, C::Tab));
+    std::vector<HWND> met;
+    // A walk that goes round more often than the window has controls is stuck.
+    for (std::size_t steps = 0; steps <= settings_controls().size() * 3; ++steps) {
+      key(VK_TAB);
+      const HWND at = live_focus(w);
+      ASSERT_NE(at, nullptr) << "after a Tab from the last control";
+      if (at == ctl(w, C::Tab)) break;
+      if (std::find(met.begin(), met.end(), at) != met.end()) continue;
+      met.push_back(at);
+      SCOPED_TRACE(fmt::format("control {}", GetDlgCtrlID(at)));
+      change_control(w, at);
+      const HWND changed = live_focus(w);
+      ASSERT_NE(changed, nullptr) << "after the change";
+      settings_refresh();  // the frame loop's, about once a second
+      ASSERT_EQ(live_focus(w), changed);
+      ASSERT_TRUE(test::switch_away_and_back(w));
+      ASSERT_EQ(GetFocus(), changed) << "after the switch";
+    }
+    EXPECT_EQ(live_focus(w), ctl(w, C::Tab)) << "the walk never came round to the tabs";
+    EXPECT_GT(met.size(), 3u);
+    key(VK_ESCAPE);
+    EXPECT_FALSE(settings_window().has_value());
+  }
+  ui_.services.start_wallpaper = nullptr;
+  ui_.services.settings_page = 0;
 }
 
 }  // namespace
