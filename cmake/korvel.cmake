@@ -326,8 +326,9 @@ function(korvel_add_benchmarks)
 endfunction()
 
 # The crash-report endpoint comes from the build environment variable KORVEL_SENTRY_DSN,
-# checked by cmake/report_dsn.cmake; a build without it has no endpoint. A build with tests also
-# lets KORVEL_TEST_DSN name a loopback endpoint at run time.
+# checked by cmake/report_dsn.cmake; a build without it has no endpoint. The header written here
+# tells the shell's start-up the address and whether the build has tests; only a build with
+# tests lets KORVEL_TEST_DSN name a loopback endpoint at run time (src/shell/report_endpoint.h).
 include(${CMAKE_CURRENT_LIST_DIR}/report_dsn.cmake)
 function(korvel_reports_config target)
   set(dsn "$ENV{KORVEL_SENTRY_DSN}")
@@ -339,11 +340,11 @@ function(korvel_reports_config target)
   endif()
   set(KORVEL_DSN_VALUE "${dsn}")
   if(KORVEL_TESTS)
-    set(KORVEL_REPORTS_TEST_SEAM_VALUE 1)
+    set(KORVEL_TESTS_VALUE true)
   else()
-    set(KORVEL_REPORTS_TEST_SEAM_VALUE 0)
+    set(KORVEL_TESTS_VALUE false)
   endif()
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/built_in_dsn.h.in ${CMAKE_BINARY_DIR}/generated/reports/built_in_dsn.h @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/built_in_dsn.h.in ${CMAKE_BINARY_DIR}/generated/shell/built_in_dsn.h @ONLY)
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 

@@ -14,16 +14,6 @@
 #include "reports/scrub.h"
 #include "reports/system.h"
 
-#if __has_include("reports/built_in_dsn.h")
-#include "reports/built_in_dsn.h"
-#endif
-#ifndef KORVEL_BUILT_IN_DSN
-#define KORVEL_BUILT_IN_DSN ""
-#endif
-#ifndef KORVEL_REPORTS_TEST_SEAM
-#define KORVEL_REPORTS_TEST_SEAM 0
-#endif
-
 namespace korvel {
 namespace {
 
@@ -95,15 +85,6 @@ bool ReportsGuard::close(std::chrono::milliseconds timeout) {
   return flushed;
 }
 
-std::optional<std::string> configured_dsn() {
-  if (KORVEL_REPORTS_TEST_SEAM) {
-    if (std::optional<std::string> test = os::env_var("KORVEL_TEST_DSN"); test && !test->empty()) return test;
-  }
-  const std::string_view built_in = KORVEL_BUILT_IN_DSN;
-  if (built_in.empty()) return std::nullopt;
-  return std::string(built_in);
-}
-
 ReportsGuard start_reports(ClientOptions options) {
   auto client = std::make_shared<ReportClient>(std::move(options));
   std::lock_guard lock(CLIENT_LOCK);
@@ -111,11 +92,9 @@ ReportsGuard start_reports(ClientOptions options) {
   return ReportsGuard(client);
 }
 
-std::optional<ReportsGuard> init_reports(bool enabled) {
-  if (!enabled) return std::nullopt;
-  const std::optional<std::string> text = configured_dsn();
-  if (!text) return std::nullopt;
-  DsnParse parsed = parse_dsn(*text);
+std::optional<ReportsGuard> init_reports(bool enabled, const std::optional<std::string>& dsn) {
+  if (!enabled || !dsn) return std::nullopt;
+  DsnParse parsed = parse_dsn(*dsn);
   if (!parsed.dsn) {
     // The build checks its own DSN, so only a test's can get here; running on without reports
     // beats ending every start.
@@ -137,8 +116,8 @@ void close_reports(std::optional<ReportsGuard> guard) {
   if (guard) guard->close(REPORTS_SHUTDOWN_TIMEOUT);
 }
 
-int send_test_report() {
-  std::optional<ReportsGuard> guard = init_reports(true);
+int send_test_report(const std::optional<std::string>& dsn) {
+  std::optional<ReportsGuard> guard = init_reports(true, dsn);
   if (!guard) {
     write_stderr("no DSN compiled in (build with KORVEL_SENTRY_DSN=...)\n");
     return 0;

@@ -51,24 +51,21 @@ class ReportsGuard {
   std::shared_ptr<ReportClient> client_;
 };
 
-// The endpoint built in through KORVEL_SENTRY_DSN; in a build with tests, the environment
-// variable KORVEL_TEST_DSN replaces it, so that tests reach their own loopback server.
-std::optional<std::string> configured_dsn();
-
 // Starts a client with the options and makes it the process's reporting client.
 ReportsGuard start_reports(ClientOptions options);
 
-// Starts the client for the configured endpoint with the release name and the scrubbing hook,
-// or nothing when reports are off or there is no endpoint. A DSN that does not parse is logged
-// and starts nothing.
-std::optional<ReportsGuard> init_reports(bool enabled);
+// Starts the client for the endpoint `dsn` (the start-up chooses it) with the release name and
+// the scrubbing hook, or nothing when reports are off or there is no endpoint. A DSN that does
+// not parse is logged and starts nothing.
+std::optional<ReportsGuard> init_reports(bool enabled, const std::optional<std::string>& dsn);
 
 // Flushes and closes the client when there is one.
 void close_reports(std::optional<ReportsGuard> guard);
 
-// The --test-report run: sends "test report" at level info and tells on standard error
-// whether the service confirmed it within the shutdown time-out. Returns the exit code (0).
-int send_test_report();
+// The --test-report run to the endpoint `dsn`: sends "test report" at level info and tells on
+// standard error whether the service confirmed it within the shutdown time-out. Returns the
+// exit code (0).
+int send_test_report(const std::optional<std::string>& dsn);
 
 // Queues a text message at the level with the process's client; nothing without one. Never
 // blocks: callers may hold a lock of their own.

@@ -42,6 +42,7 @@
 #include "shell/notice_balloon_win.h"
 #include "shell/one_shot_win.h"
 #include "shell/pause_win.h"
+#include "shell/report_endpoint.h"
 #include "shell/command_line.h"
 #include "shell/sharing_watch_win.h"
 #include "shell/wallpaper_win.h"
@@ -161,9 +162,9 @@ void hand_over_shell_services(AppStart& app) {
 // can run before it.
 SettingsText read_settings() { return settings_load_at_start(); }
 
-// The reports' sender, unless settings.txt as read says no.
+// The reports' sender to this build's endpoint, unless settings.txt as read says no.
 std::optional<ReportsGuard> start_crash_reports(const SettingsText& settings) {
-  return init_reports(reports_enabled_at_start(settings));
+  return init_reports(reports_enabled_at_start(settings), report_endpoint());
 }
 
 // False when another instance holds the mutex.

@@ -7,6 +7,7 @@
 #include "reports/reports.h"
 #include "shell/app_win.h"
 #include "shell/command_line.h"
+#include "shell/report_endpoint.h"
 
 // mingw-w64's start of a program with a window: the run time, the static constructors, main.
 extern "C" int WinMainCRTStartup();
@@ -24,6 +25,6 @@ extern "C" int korvel_entry() {
 int main() {
   const korvel::CommandLine line = korvel::read_command_line(korvel::process_args());
   // The test report runs alone: no window, no mutex, nothing else of the program.
-  if (std::holds_alternative<korvel::TestReportMode>(line)) return korvel::send_test_report();
+  if (std::holds_alternative<korvel::TestReportMode>(line)) return korvel::send_test_report(korvel::report_endpoint());
   return korvel::run_app(line);
 }

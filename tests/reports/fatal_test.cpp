@@ -28,6 +28,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* CHILD_VARIABLE = "KORVEL_FATAL_CHILD";
+// The endpoint the parent's loopback server gives the child.
+constexpr const char* DSN_VARIABLE = "KORVEL_FATAL_DSN";
 
 // In the child: true when this is the case the parent asked for.
 bool child_asked(std::string_view name) { return os::env_var(CHILD_VARIABLE).value_or("") == name; }
@@ -38,7 +40,7 @@ void start_child_reports() {
   // No crash dialog or debugger for the forced crash.
   SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
 #endif
-  static std::optional<ReportsGuard> guard = init_reports(true);
+  static std::optional<ReportsGuard> guard = init_reports(true, os::env_var(DSN_VARIABLE));
   ASSERT_TRUE(guard);
 }
 
@@ -89,11 +91,11 @@ TEST_P(FatalPath, IsReportedBeforeTheProcessEnds) {
   const FatalCase& c = GetParam();
   test::ScopedDataDir dir;  // the child inherits the data folder and logs into it
   test::LoopbackHttpServer server;
-  os::set_env_var("KORVEL_TEST_DSN", fmt::format("http://0123456789abcdef0123456789abcdef@127.0.0.1:{}/42", server.port()));
+  os::set_env_var(DSN_VARIABLE, fmt::format("http://0123456789abcdef0123456789abcdef@127.0.0.1:{}/42", server.port()));
   os::set_env_var(CHILD_VARIABLE, c.child);
   const std::optional<int> code = test::run_this_test_exe(fmt::format("FatalChild.{}", c.test), 60s);
   os::set_env_var(CHILD_VARIABLE, "");
-  os::set_env_var("KORVEL_TEST_DSN", "");
+  os::set_env_var(DSN_VARIABLE, "");
   ASSERT_TRUE(code);
   EXPECT_NE(*code, 0);
 

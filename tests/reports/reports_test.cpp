@@ -26,7 +26,7 @@ constexpr auto ANSWERED = 30s;
 constexpr auto NOTHING_ARRIVES = 1500ms;
 using test::LoopbackHttpServer;
 
-// Points the test seam at a loopback server for one test, and puts the previous value back.
+// Sets an environment variable for one test, and puts the previous value back.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::string_view value) : name_(name), previous_(os::env_var(name)) {
@@ -49,9 +49,8 @@ json event_of(const test::RecordedRequest& r) {
 TEST(Reports, AMessageReachesTheServiceScrubbed) {
   test::ScopedDataDir dir;
   LoopbackHttpServer server;
-  const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
   const ScopedEnv home("HOME", "/home/anna");
-  std::optional<ReportsGuard> guard = init_reports(reports_enabled(settings_load()));
+  std::optional<ReportsGuard> guard = init_reports(reports_enabled(settings_load()), loopback_dsn(server.port()));
   ASSERT_TRUE(guard);
   capture_report_message(R"(update: cannot read /home/anna/x and C:\users\anna\y)", ReportLevel::Warning);
   EXPECT_TRUE(guard->flush(ANSWERED));
@@ -121,9 +120,8 @@ TEST(Reports, AGuardGivenANewClientClosesItsOldOne) {
 TEST(Reports, OffMeansNoClientAndNothingSent) {
   test::ScopedDataDir dir;
   LoopbackHttpServer server;
-  const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
   test::write_all(settings_path(), "reports=0\n");
-  std::optional<ReportsGuard> guard = init_reports(reports_enabled(settings_load()));
+  std::optional<ReportsGuard> guard = init_reports(reports_enabled(settings_load()), loopback_dsn(server.port()));
   EXPECT_FALSE(guard);
   capture_report_message("nobody hears this", ReportLevel::Warning);
   report_fatal_error("fatal error", "nor this", "test", {});
@@ -132,8 +130,7 @@ TEST(Reports, OffMeansNoClientAndNothingSent) {
 
 TEST(Reports, ABadDsnIsLoggedAndStartsNothing) {
   test::ScopedDataDir dir;
-  const ScopedEnv dsn("KORVEL_TEST_DSN", "http://key@127.0.0.1:99999/42");
-  EXPECT_FALSE(init_reports(true));
+  EXPECT_FALSE(init_reports(true, "http://key@127.0.0.1:99999/42"));
   EXPECT_EQ(test::log_texts().back(), "reports: invalid value for DSN (port is not a number from 1 to 65535)");
 }
 
@@ -141,8 +138,7 @@ TEST(Reports, TheTestReportIsSentEvenWithReportsOff) {
   test::ScopedDataDir dir;
   test::write_all(settings_path(), "reports=0\n");
   LoopbackHttpServer server;
-  const ScopedEnv dsn("KORVEL_TEST_DSN", loopback_dsn(server.port()));
-  EXPECT_EQ(send_test_report(), 0);
+  EXPECT_EQ(send_test_report(loopback_dsn(server.port())), 0);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   const json event = event_of(requests[0]);

@@ -15,12 +15,12 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "reports/event.h"
-#include "reports/reports.h"
 #include "support/korvel_app_win.h"
 #include "support/korvel_stderr_win.h"
 #include "support/log_lines.h"
 #include "support/loopback_http.h"
 #include "support/scoped_data_dir.h"
+#include "shell/report_endpoint.h"
 
 namespace korvel {
 namespace {
@@ -112,7 +112,7 @@ TEST_F(TestReport, WithAValueJoinedItIsNoTestReportAndTheProgramRuns) {
 
 TEST_F(TestReport, ABuildWithoutEndpointSaysSo) {
   os::set_env_var("KORVEL_TEST_DSN", "");
-  if (configured_dsn()) GTEST_SKIP() << "this build has an endpoint of its own; the test must not reach it";
+  if (built_in_report_endpoint()) GTEST_SKIP() << "this build has an endpoint of its own; the test must not reach it";
   const test::KorvelRun run = test::run_korvel(L"--test-report", 30000);
   EXPECT_EQ(run.exit_code, std::optional<DWORD>(0));
   EXPECT_EQ(run.stderr_text, "no DSN compiled in (build with KORVEL_SENTRY_DSN=...)\n");
