@@ -35,6 +35,7 @@ std::optional<std::uint64_t> leading_number(std::string_view text) {
 
 struct ClientState {
   ClientOptions options;
+  ReportTransport* transport = nullptr;
   std::mutex mutex;
   std::condition_variable wake;  // the sender: work or stop
   std::condition_variable done;  // flush and close: an envelope finished, or the sender ended
@@ -77,14 +78,14 @@ bool deliver(ClientState& s, const Envelope& e) {
   }
   const std::string sent_at = rfc3339_utc(os::system_time_filetime());
   const HttpPost request = envelope_request(s.options.dsn, envelope_bytes(e.event_id, s.options.dsn.text, sent_at, e.payload));
-  HttpAnswer answer = s.options.post(request);
+  HttpAnswer answer = s.transport->post(request);
   if (answer.status == 0) {
     // One more try after a short pause: a connection can fail once while a server restarts.
     {
       std::unique_lock lock(s.mutex);
       if (s.wake.wait_for(lock, s.options.retry_pause, [&] { return s.stop; })) return false;
     }
-    answer = s.options.post(request);
+    answer = s.transport->post(request);
   }
   if (answer.status == 429) {
     std::lock_guard lock(s.mutex);
@@ -137,9 +138,18 @@ std::chrono::seconds retry_after_seconds(const HttpAnswer& answer) {
   return DEFAULT_RETRY_AFTER;
 }
 
-ReportClient::ReportClient(ClientOptions options) : state_(std::make_shared<ClientState>()) {
-  if (!options.post) options.post = [](const HttpPost& r) { return http_post(r, REQUEST_LIMIT); };
+ReportTransport& system_report_transport() {
+  class SystemTransport final : public ReportTransport {
+   public:
+    HttpAnswer post(const HttpPost& request) override { return http_post(request, REQUEST_LIMIT); }
+  };
+  static SystemTransport transport;
+  return transport;
+}
+
+ReportClient::ReportClient(ClientOptions options, ReportTransport& transport) : state_(std::make_shared<ClientState>()) {
   state_->options = std::move(options);
+  state_->transport = &transport;
   sender_ = std::thread(sender, state_);
 }
 

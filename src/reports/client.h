@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,12 +18,24 @@ namespace korvel {
 
 using ReportClock = std::chrono::steady_clock;
 
+// How the sender reaches the service: the system's sends over HTTP (http_post), a test's
+// answers itself.
+class ReportTransport {
+ public:
+  // Sends one request and waits for its answer.
+  virtual HttpAnswer post(const HttpPost& request) = 0;
+
+ protected:
+  ~ReportTransport() = default;
+};
+
+// http_post with the client's time limit for one request; it lives as long as the process.
+ReportTransport& system_report_transport();
+
 struct ClientOptions {
   Dsn dsn;
   // Run on every event before it is queued; it changes the event in place.
   void (*before_send)(nlohmann::json& event) = nullptr;
-  // Sends one request; http_post unless a test gives its own.
-  std::function<HttpAnswer(const HttpPost&)> post;
   std::size_t queue_limit = 30;
   // The pause before the one retry after a request that got no answer.
   std::chrono::milliseconds retry_pause{500};
@@ -45,7 +56,8 @@ struct ClientState;
 
 class ReportClient {
  public:
-  explicit ReportClient(ClientOptions options);
+  // The transport must outlive the sender, which a close may leave inside a request.
+  explicit ReportClient(ClientOptions options, ReportTransport& transport = system_report_transport());
   ~ReportClient();  // close with the default time-out
   ReportClient(const ReportClient&) = delete;
   ReportClient& operator=(const ReportClient&) = delete;

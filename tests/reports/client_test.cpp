@@ -145,14 +145,13 @@ TEST(ReportClient, ServerDownIsNotConfirmed) {
   EXPECT_FALSE(client.flush(ANSWERED));
 }
 
-TEST(ReportClient, DropsWhatDoesNotFitTheQueueWithoutBlocking) {
+// Answers 200 to each request once the test lets it go, and tells when the first one came.
+struct HeldTransport final : ReportTransport {
   std::mutex m;
   std::condition_variable cv;
   bool sending = false;
   bool release = false;
-  ClientOptions o = loopback_options(1);
-  o.queue_limit = 3;
-  o.post = [&](const HttpPost&) {
+  HttpAnswer post(const HttpPost&) override {
     std::unique_lock lock(m);
     sending = true;
     cv.notify_all();
@@ -160,21 +159,27 @@ TEST(ReportClient, DropsWhatDoesNotFitTheQueueWithoutBlocking) {
     HttpAnswer a;
     a.status = 200;
     return a;
-  };
-  ReportClient client(std::move(o));
+  }
+};
+
+TEST(ReportClient, DropsWhatDoesNotFitTheQueueWithoutBlocking) {
+  HeldTransport held;
+  ClientOptions o = loopback_options(1);
+  o.queue_limit = 3;
+  ReportClient client(std::move(o), held);
   EXPECT_EQ(client.capture(sample_event("in flight")), CaptureResult::Queued);
   {
-    std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return sending; }));
+    std::unique_lock lock(held.m);
+    ASSERT_TRUE(held.cv.wait_for(lock, 5s, [&] { return held.sending; }));
   }
   // One is in flight and three wait; the rest are dropped at once.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(client.capture(sample_event("waits")), CaptureResult::Queued) << i;
   EXPECT_EQ(client.capture(sample_event("dropped")), CaptureResult::QueueFull);
   {
-    std::lock_guard lock(m);
-    release = true;
+    std::lock_guard lock(held.m);
+    held.release = true;
   }
-  cv.notify_all();
+  held.cv.notify_all();
   EXPECT_FALSE(client.flush(ANSWERED)) << "a dropped envelope was not delivered";
   EXPECT_EQ(client.capture(sample_event("later")), CaptureResult::Queued);
   EXPECT_TRUE(client.flush(ANSWERED));
