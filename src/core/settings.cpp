@@ -121,7 +121,7 @@ std::filesystem::path fresh_temp_path() {
 std::string error_words(std::uint32_t error) { return fmt::format("{} {}", error, os::error_text(error)); }
 
 // Removes a temporary file of this store; nothing when it is gone, else the log line's end.
-std::optional<std::string> remove_temp(const SettingsFiles& files, const std::filesystem::path& path) {
+std::optional<std::string> remove_temp(SettingsFiles& files, const std::filesystem::path& path) {
   switch (files.remove_file(path)) {
     case os::RemoveStatus::Removed: return std::nullopt;
     case os::RemoveStatus::Link: return std::string("is a link, left in place");
@@ -232,7 +232,33 @@ SettingsText settings_text_of(std::string bytes) {
   return out;
 }
 
-SettingsText settings_load(const SettingsFiles& files) {
+SettingsFiles& system_settings_files() {
+  class SystemFiles final : public SettingsFiles {
+   public:
+    os::FileRead read(const std::filesystem::path& path) override { return os::read_file(path); }
+    os::CreateResult create_flushed(const std::filesystem::path& path, std::string_view bytes) override {
+      return os::create_file_flushed(path, bytes);
+    }
+    std::uint32_t rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+      return os::rename_replace(from, to);
+    }
+    os::RemoveStatus remove_file(const std::filesystem::path& path) override { return os::remove_file(path); }
+  };
+  static SystemFiles files;
+  return files;
+}
+
+SettingsClock& system_settings_clock() {
+  class SystemClock final : public SettingsClock {
+   public:
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+    void sleep(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
+  };
+  static SystemClock clock;
+  return clock;
+}
+
+SettingsText settings_load(SettingsFiles& files) {
   os::FileRead r = files.read(settings_path());
   switch (r.status) {
     case os::ReadStatus::Missing:
@@ -267,21 +293,17 @@ void log_what_was_not_used(const SettingsText& s) {
 
 }  // namespace
 
-SettingsText settings_load_at_start(const SettingsFiles& files, const SettingsPatience& patience) {
+SettingsText settings_load_at_start(SettingsFiles& files, const SettingsPatience& patience, SettingsClock& clock) {
   SettingsText s = settings_load(files);
   if (s.state == SettingsState::Unreadable) {
     log_line(fmt::format("settings: settings.txt cannot be read, trying again for {} s",
                          std::chrono::duration<double>(patience.bound).count()));
-    const auto began = patience.now();
-    while (s.state == SettingsState::Unreadable && patience.now() - began < patience.bound) {
-      if (patience.sleep != nullptr) {
-        patience.sleep(patience.pause);
-      } else {
-        std::this_thread::sleep_for(patience.pause);
-      }
+    const auto began = clock.now();
+    while (s.state == SettingsState::Unreadable && clock.now() - began < patience.bound) {
+      clock.sleep(patience.pause);
       s = settings_load(files);
     }
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(patience.now() - began);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - began);
     if (s.state == SettingsState::Unreadable) {
       log_line("settings: settings.txt still cannot be read, starting on the defaults; "
                "a change saves only itself");
@@ -318,7 +340,7 @@ bool settings_value_ok(std::string_view key, std::string_view value) {
   return false;
 }
 
-std::optional<std::string> settings_read_for_write(const SettingsFiles& files) {
+std::optional<std::string> settings_read_for_write(SettingsFiles& files) {
   os::FileRead r = files.read(settings_path());
   switch (r.status) {
     case os::ReadStatus::Missing:
@@ -333,7 +355,7 @@ std::optional<std::string> settings_read_for_write(const SettingsFiles& files) {
   return decode_settings(std::move(r.bytes)).text;
 }
 
-bool settings_write_locked(const std::string& text, const SettingsFiles& files) {
+bool settings_write_locked(const std::string& text, SettingsFiles& files) {
   // A name of its own each time, made new: a name someone else took, by a file or a link put
   // there, is passed over and never written or deleted through.
   std::filesystem::path tmp;
@@ -383,7 +405,7 @@ bool settings_temp_name(std::string_view name) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-void settings_remove_leftovers(const SettingsFiles& files) {
+void settings_remove_leftovers(SettingsFiles& files) {
   std::lock_guard lock(SETTINGS_LOCK);
   const os::ProcessLock across(SETTINGS_PROCESS_LOCK, PROCESS_LOCK_BOUND);
   if (!across.held()) {
@@ -401,7 +423,7 @@ void settings_remove_leftovers(const SettingsFiles& files) {
   }
 }
 
-bool settings_edit(const std::function<std::string(const std::string&)>& edit, const SettingsFiles& files) {
+bool settings_edit(const std::function<std::string(const std::string&)>& edit, SettingsFiles& files) {
   std::lock_guard lock(SETTINGS_LOCK);
   const os::ProcessLock across(SETTINGS_PROCESS_LOCK, PROCESS_LOCK_BOUND);
   if (!across.held()) {
@@ -413,7 +435,7 @@ bool settings_edit(const std::function<std::string(const std::string&)>& edit, c
   return settings_write_locked(edit(*text), files);
 }
 
-bool settings_apply(std::span<const SettingsChange> changes, const SettingsFiles& files) {
+bool settings_apply(std::span<const SettingsChange> changes, SettingsFiles& files) {
   for (const SettingsChange& c : changes) {
     if (c.value && !settings_value_ok(c.key, *c.value)) return false;
   }

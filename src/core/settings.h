@@ -163,35 +163,53 @@ struct SettingsText {
 // The text of a file's bytes, as settings_load reads it (state Read).
 SettingsText settings_text_of(std::string bytes);
 
-// The file calls of the store: the system's, or a test's to see their order, make one of them
-// fail or hold the file.
-struct SettingsFiles {
-  os::FileRead (*read)(const std::filesystem::path& path) = os::read_file;
+// The file calls of the store: the system's (the os calls), or a test's to see their order,
+// make one of them fail or hold the file.
+class SettingsFiles {
+ public:
+  virtual os::FileRead read(const std::filesystem::path& path) = 0;
   // Creates the file new, fails when the name is taken, and has the bytes on the disk when it
   // returns; a file it made and could not fill may hold part of the bytes.
-  os::CreateResult (*create_flushed)(const std::filesystem::path& path, std::string_view bytes) = os::create_file_flushed;
-  std::uint32_t (*rename_replace)(const std::filesystem::path& from, const std::filesystem::path& to) =
-      os::rename_replace;
+  virtual os::CreateResult create_flushed(const std::filesystem::path& path, std::string_view bytes) = 0;
+  virtual std::uint32_t rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Deletes a file or a link itself, never what a link names.
-  os::RemoveStatus (*remove_file)(const std::filesystem::path& path) = os::remove_file;
+  virtual os::RemoveStatus remove_file(const std::filesystem::path& path) = 0;
+
+ protected:
+  ~SettingsFiles() = default;
 };
 
-// Reads settings.txt once. No lock, no log line.
-SettingsText settings_load(const SettingsFiles& files = {});
+// The system's file calls; they live as long as the process.
+SettingsFiles& system_settings_files();
 
-// How long start-up waits for a settings.txt that cannot be read, and its clock: another
-// program may hold the file for a moment (at sign-in a scanner or a sync tool often does).
+// Reads settings.txt once. No lock, no log line.
+SettingsText settings_load(SettingsFiles& files = system_settings_files());
+
+// How long start-up waits for a settings.txt that cannot be read: another program may hold the
+// file for a moment (at sign-in a scanner or a sync tool often does).
 struct SettingsPatience {
   std::chrono::milliseconds bound{5000};
   std::chrono::milliseconds pause{50};
-  std::chrono::steady_clock::time_point (*now)() = std::chrono::steady_clock::now;
-  void (*sleep)(std::chrono::milliseconds) = nullptr;  // nullptr: the thread sleeps
 };
+
+// The clock that wait runs on: the system's steady clock and sleep, or a test's that moves only
+// when it sleeps.
+class SettingsClock {
+ public:
+  virtual std::chrono::steady_clock::time_point now() = 0;
+  virtual void sleep(std::chrono::milliseconds time) = 0;
+
+ protected:
+  ~SettingsClock() = default;
+};
+
+SettingsClock& system_settings_clock();
 
 // Start-up's one read: a file that cannot be read is tried again until the bound, and what
 // was not used of it is logged (the wait and its outcome, UTF-16 text, NUL bytes, every line
 // that is not UTF-8 text).
-SettingsText settings_load_at_start(const SettingsFiles& files = {}, const SettingsPatience& patience = {});
+SettingsText settings_load_at_start(SettingsFiles& files = system_settings_files(), const SettingsPatience& patience = {},
+                                   SettingsClock& clock = system_settings_clock());
 
 // The readers' text of settings_load: empty when the file is missing or cannot be read. No lock.
 std::string settings_read();
@@ -227,7 +245,7 @@ bool settings_value_ok(std::string_view key, std::string_view value);
 // empty one; the rename is retried for a short while when a reader holds the file open. A failed
 // write or rename removes the temporary file it made. Call with SETTINGS_LOCK held. False
 // (logged) when the file was not replaced.
-bool settings_write_locked(const std::string& text, const SettingsFiles& files = {});
+bool settings_write_locked(const std::string& text, SettingsFiles& files = system_settings_files());
 
 // Whether a file name in the data folder is one of a temporary file of the settings writes:
 // settings.txt.tmp, which earlier versions wrote, or the fresh names of this one.
@@ -237,20 +255,20 @@ bool settings_temp_name(std::string_view name);
 // between the write and the rename), under both writer locks so that no write in progress loses
 // its own. A link among them is removed itself, never what it names, or left where the system
 // cannot (each such one is logged).
-void settings_remove_leftovers(const SettingsFiles& files = {});
+void settings_remove_leftovers(SettingsFiles& files = system_settings_files());
 
 // The writer's read, under SETTINGS_LOCK: nothing (logged) when settings.txt exists but cannot
 // be read, so that no writer replaces it by a file of its own keys only. UTF-16 text is turned
 // into UTF-8; lines that are not UTF-8 text are kept as they stand, NUL bytes are dropped.
-std::optional<std::string> settings_read_for_write(const SettingsFiles& files = {});
+std::optional<std::string> settings_read_for_write(SettingsFiles& files = system_settings_files());
 
 // One locked read-modify-write: reads the file, applies the edit, writes and renames once.
 // False when nothing was written (unreadable file, failed write or rename; each logged).
-bool settings_edit(const std::function<std::string(const std::string&)>& edit, const SettingsFiles& files = {});
+bool settings_edit(const std::function<std::string(const std::string&)>& edit, SettingsFiles& files = system_settings_files());
 
 // Applies several set, remove and keep changes in one locked read-modify-write; refuses the
 // whole change when a value holds a line break.
-bool settings_apply(std::span<const SettingsChange> changes, const SettingsFiles& files = {});
+bool settings_apply(std::span<const SettingsChange> changes, SettingsFiles& files = system_settings_files());
 
 // Replaces one key under SETTINGS_LOCK; failures are logged, not returned.
 void settings_set(std::string_view key, std::string_view value);

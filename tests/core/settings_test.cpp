@@ -340,36 +340,38 @@ std::string name_of(const std::filesystem::path& p) {
   return fmt::format("<fresh{}>", it - fresh.begin() + 1);
 }
 
-os::FileRead fake_read(const std::filesystem::path& path) {
-  if (g_file_calls.fail_read) return {os::ReadStatus::Failed, {}};
-  return os::read_file(path);
-}
-
-os::CreateResult fake_create_flushed(const std::filesystem::path& path, std::string_view bytes) {
-  g_file_calls.calls.push_back("create_flushed " + name_of(path));
-  if (std::exchange(g_file_calls.plant_file, false)) test::write_all(path, "someone else's\n");
-  if (const auto victim = std::exchange(g_file_calls.plant_link, std::nullopt)) {
-    EXPECT_TRUE(test::make_link(path, *victim));
+struct FakeFiles final : SettingsFiles {
+  os::FileRead read(const std::filesystem::path& path) override {
+    if (g_file_calls.fail_read) return {os::ReadStatus::Failed, {}};
+    return os::read_file(path);
   }
-  if (g_file_calls.fail_create) return {os::CreateStatus::NotCreated, ACCESS_DENIED};
-  if (g_file_calls.fail_write) {
-    test::write_all(path, std::string(bytes.substr(0, bytes.size() / 2)));
-    return {os::CreateStatus::Failed, DISK_FULL};
+
+  os::CreateResult create_flushed(const std::filesystem::path& path, std::string_view bytes) override {
+    g_file_calls.calls.push_back("create_flushed " + name_of(path));
+    if (std::exchange(g_file_calls.plant_file, false)) test::write_all(path, "someone else's\n");
+    if (const auto victim = std::exchange(g_file_calls.plant_link, std::nullopt)) {
+      EXPECT_TRUE(test::make_link(path, *victim));
+    }
+    if (g_file_calls.fail_create) return {os::CreateStatus::NotCreated, ACCESS_DENIED};
+    if (g_file_calls.fail_write) {
+      test::write_all(path, std::string(bytes.substr(0, bytes.size() / 2)));
+      return {os::CreateStatus::Failed, DISK_FULL};
+    }
+    return os::create_file_flushed(path, bytes);
   }
-  return os::create_file_flushed(path, bytes);
-}
 
-std::uint32_t fake_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  g_file_calls.calls.push_back("rename " + name_of(from) + " " + name_of(to));
-  return os::rename_replace(from, to);
-}
+  std::uint32_t rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    g_file_calls.calls.push_back("rename " + name_of(from) + " " + name_of(to));
+    return os::rename_replace(from, to);
+  }
 
-os::RemoveStatus fake_remove(const std::filesystem::path& path) {
-  g_file_calls.calls.push_back("remove " + name_of(path));
-  return os::remove_file(path);
-}
+  os::RemoveStatus remove_file(const std::filesystem::path& path) override {
+    g_file_calls.calls.push_back("remove " + name_of(path));
+    return os::remove_file(path);
+  }
+};
 
-const SettingsFiles FAKE_FILES{fake_read, fake_create_flushed, fake_rename, fake_remove};
+FakeFiles FAKE_FILES;
 
 bool write_locked(const std::string& text) {
   std::lock_guard lock(SETTINGS_LOCK);
@@ -571,22 +573,35 @@ int HELD_READS = 0;
 int READS = 0;
 std::chrono::steady_clock::time_point FAKE_NOW{};
 
-os::FileRead held_read(const std::filesystem::path& path) {
-  ++READS;
-  if (READS <= HELD_READS) return {os::ReadStatus::Failed, {}};
-  return os::read_file(path);
-}
-std::chrono::steady_clock::time_point fake_now() { return FAKE_NOW; }
-void fake_sleep(std::chrono::milliseconds d) { FAKE_NOW += d; }
+struct HeldFiles final : SettingsFiles {
+  os::FileRead read(const std::filesystem::path& path) override {
+    ++READS;
+    if (READS <= HELD_READS) return {os::ReadStatus::Failed, {}};
+    return os::read_file(path);
+  }
+  os::CreateResult create_flushed(const std::filesystem::path& path, std::string_view bytes) override {
+    return os::create_file_flushed(path, bytes);
+  }
+  std::uint32_t rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return os::rename_replace(from, to);
+  }
+  os::RemoveStatus remove_file(const std::filesystem::path& path) override { return os::remove_file(path); }
+};
+
+struct FakeClock final : SettingsClock {
+  std::chrono::steady_clock::time_point now() override { return FAKE_NOW; }
+  void sleep(std::chrono::milliseconds d) override { FAKE_NOW += d; }
+};
 
 TEST_F(SettingsFile, StartUpWaitsForAFileAnotherProgramHolds) {
   test::write_all(file(), "snow=icy\nauto=1\n");
-  const SettingsFiles files{held_read};
-  const SettingsPatience patience{std::chrono::milliseconds(5000), std::chrono::milliseconds(50), fake_now, fake_sleep};
+  HeldFiles files;
+  const SettingsPatience patience{std::chrono::milliseconds(5000), std::chrono::milliseconds(50)};
+  FakeClock clock;
 
   READS = 0;
   HELD_READS = 4;
-  SettingsText s = settings_load_at_start(files, patience);
+  SettingsText s = settings_load_at_start(files, patience, clock);
   EXPECT_EQ(s.state, SettingsState::Read);
   EXPECT_EQ(settings_text_get(s.text, "auto"), "1");
   EXPECT_EQ(READS, 5);
@@ -597,7 +612,7 @@ TEST_F(SettingsFile, StartUpWaitsForAFileAnotherProgramHolds) {
   READS = 0;
   HELD_READS = 1000;
   const auto began = FAKE_NOW;
-  s = settings_load_at_start(files, patience);
+  s = settings_load_at_start(files, patience, clock);
   EXPECT_EQ(s.state, SettingsState::Unreadable);
   EXPECT_TRUE(s.unread("auto"));
   EXPECT_TRUE(s.text.empty());
@@ -610,7 +625,7 @@ TEST_F(SettingsFile, StartUpWaitsForAFileAnotherProgramHolds) {
   std::filesystem::remove(file());
   READS = 0;
   HELD_READS = 0;
-  EXPECT_EQ(settings_load_at_start(files, patience).state, SettingsState::Missing);
+  EXPECT_EQ(settings_load_at_start(files, patience, clock).state, SettingsState::Missing);
   EXPECT_EQ(READS, 1);
 }
 
