@@ -86,7 +86,7 @@ bool store_saved(const SavedWallpaper& saved) {
 
 // The picture's file, written again unless it holds exactly the built-in bytes.
 std::optional<std::string> stage_photo(const WallpaperFiles& files, std::size_t index, const std::filesystem::path& file) {
-  const std::span<const std::uint8_t> jpeg = files.jpeg(index);
+  const std::span<const std::uint8_t> jpeg = index < files.jpegs.size() ? files.jpegs[index] : std::span<const std::uint8_t>();
   const std::string_view bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
   const os::FileRead current = os::read_file(file);
   if (current.status == os::ReadStatus::Ok && current.bytes == bytes) return std::nullopt;
@@ -110,7 +110,7 @@ struct SetCount {
   Outcome outcome() const { return error ? Outcome(*error) : Outcome(count); }
 };
 
-Outcome apply_photo(const WallpaperApi& api, std::size_t index, const WallpaperFiles& files,
+Outcome apply_photo(WallpaperApi& api, std::size_t index, const WallpaperFiles& files,
                     const std::vector<std::string>& monitors, SavedWallpaper saved) {
   const std::filesystem::path file = files.folder / (std::string(WALLPAPERS[index].name) + ".jpg");
   if (auto error = stage_photo(files, index, file)) return *error;
@@ -146,7 +146,7 @@ std::string log_name(std::string_view name) {
   return out;
 }
 
-Outcome restore_own(const WallpaperApi& api, const std::vector<std::string>& monitors, const SavedWallpaper& saved) {
+Outcome restore_own(WallpaperApi& api, const std::vector<std::string>& monitors, const SavedWallpaper& saved) {
   if (saved.position) api.set_position(*saved.position);
   SetCount set;
   // A monitor that is not attached now, or whose wallpaper could not be set, keeps its memory
@@ -207,9 +207,13 @@ std::string settings_text_mine(std::string_view text, const SavedWallpaper& save
   return out;
 }
 
-WallpaperFiles wallpaper_files() { return {data_dir() / "Wallpapers", wallpaper_jpeg}; }
+WallpaperFiles wallpaper_files() {
+  WallpaperFiles files{data_dir() / "Wallpapers", {}};
+  for (std::size_t i = 0; i < WALLPAPERS.size(); ++i) files.jpegs.push_back(wallpaper_jpeg(i));
+  return files;
+}
 
-std::variant<std::uint32_t, std::string> apply_wallpaper(const WallpaperApi& api, std::string_view name,
+std::variant<std::uint32_t, std::string> apply_wallpaper(WallpaperApi& api, std::string_view name,
                                                          const WallpaperFiles& files) {
   const WallpaperApi::Result<std::uint32_t> count = api.monitor_count();
   if (count.index() == 1) return std::get<1>(count).text;
@@ -225,8 +229,7 @@ std::variant<std::uint32_t, std::string> apply_wallpaper(const WallpaperApi& api
   return apply_photo(api, *index, files, monitors, saved);
 }
 
-void change_wallpaper(std::string_view name, const std::function<std::variant<WallpaperApi, std::string>()>& open,
-                      const WallpaperFiles& files) {
+void change_wallpaper(std::string_view name, WallpaperApi& api, const WallpaperFiles& files) {
   const std::lock_guard lock(WALLPAPER_LOCK);
   const std::string shown = log_name(name);
   // A name that is not a built-in picture is refused before anything is stored, so outside
@@ -237,9 +240,8 @@ void change_wallpaper(std::string_view name, const std::function<std::variant<Wa
     // chosen (and shown in the settings window) when the desktop refuses it.
     const SettingsChange change{"wallpaper", name.empty() ? std::nullopt : std::optional<std::string_view>(name)};
     settings_apply({&change, 1});
-    std::variant<WallpaperApi, std::string> api = open();
-    outcome = api.index() == 0 ? apply_wallpaper(std::get<0>(api), name, files)
-                               : Outcome(fmt::format("DesktopWallpaper: {}", std::get<1>(api)));
+    const std::optional<std::string> unopened = api.open();
+    outcome = !unopened ? apply_wallpaper(api, name, files) : Outcome(fmt::format("DesktopWallpaper: {}", *unopened));
   }
   if (outcome.index() == 1) {
     log_line(fmt::format("settings: wallpaper {} failed: {}", shown, std::get<1>(outcome)));

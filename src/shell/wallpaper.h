@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -51,41 +50,46 @@ struct WallpaperError {
   std::string text;
 };
 
-struct WallpaperApi {
+class WallpaperApi {
+ public:
   template <class T>
   using Result = std::variant<T, WallpaperError>;  // the value, or the error
 
-  std::function<Result<std::uint32_t>()> monitor_count;
-  std::function<Result<std::string>(std::uint32_t index)> monitor_path;
-  std::function<bool(const std::string& monitor)> attached;  // its rectangle can be read
-  std::function<Result<std::string>(const std::string& monitor)> get_wallpaper;
-  std::function<std::optional<std::string>(const std::string& monitor, const std::string& path)> set_wallpaper;
-  std::function<Result<std::int32_t>()> get_position;
-  std::function<std::optional<std::string>(std::int32_t position)> set_position;
+  // Makes the object for one change, before any other call: nothing, or the error text.
+  virtual std::optional<std::string> open() = 0;
+  virtual Result<std::uint32_t> monitor_count() = 0;
+  virtual Result<std::string> monitor_path(std::uint32_t index) = 0;
+  virtual bool attached(const std::string& monitor) = 0;  // its rectangle can be read
+  virtual Result<std::string> get_wallpaper(const std::string& monitor) = 0;
+  virtual std::optional<std::string> set_wallpaper(const std::string& monitor, const std::string& path) = 0;
+  virtual Result<std::int32_t> get_position() = 0;
+  virtual std::optional<std::string> set_position(std::int32_t position) = 0;
+
+ protected:
+  ~WallpaperApi() = default;
 };
 
 // Where the built-in pictures are written and what they hold.
 struct WallpaperFiles {
-  std::filesystem::path folder;                                        // the Wallpapers folder
-  std::function<std::span<const std::uint8_t>(std::size_t index)> jpeg;  // a picture's bytes
+  std::filesystem::path folder;                          // the Wallpapers folder
+  std::vector<std::span<const std::uint8_t>> jpegs;  // each picture's bytes, in WALLPAPERS' order
 };
 
 // The folder in the data folder with the embedded pictures.
 WallpaperFiles wallpaper_files();
 
-// The COM work with the mine. bookkeeping: the number of monitors changed, or an error text.
-// The name must be empty (the user's own) or one of WALLPAPERS.
-std::variant<std::uint32_t, std::string> apply_wallpaper(const WallpaperApi& api, std::string_view name,
+// The COM work with the mine. bookkeeping on an opened object: the number of monitors changed,
+// or an error text. The name must be empty (the user's own) or one of WALLPAPERS.
+std::variant<std::uint32_t, std::string> apply_wallpaper(WallpaperApi& api, std::string_view name,
                                                          const WallpaperFiles& files);
 
 // Serialises whole wallpaper changes; taken before SETTINGS_LOCK.
 extern std::mutex WALLPAPER_LOCK;
 
-// The whole change on the calling thread, logged: checks the name, opens the wallpaper object
-// through `open` (which gives it or its error text), stores `wallpaper` (the name, or no key
-// for the user's own) and applies. The choice stays stored when applying fails, so the settings
-// window keeps showing what the user chose. An empty name puts the user's own back.
-void change_wallpaper(std::string_view name, const std::function<std::variant<WallpaperApi, std::string>()>& open,
-                      const WallpaperFiles& files);
+// The whole change on the calling thread, logged: checks the name, stores `wallpaper` (the
+// name, or no key for the user's own), opens the wallpaper object and applies. The choice stays
+// stored when applying fails, so the settings window keeps showing what the user chose. An
+// empty name puts the user's own back.
+void change_wallpaper(std::string_view name, WallpaperApi& api, const WallpaperFiles& files);
 
 }  // namespace korvel

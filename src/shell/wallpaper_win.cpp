@@ -34,73 +34,78 @@ std::string take_string(LPWSTR s) {
   return out;
 }
 
-// The object; each call holds a copy, so it is released when the last call goes.
-using WallpaperObject = std::shared_ptr<DesktopWallpaper>;
+struct ReleaseWallpaper {
+  void operator()(DesktopWallpaper* w) const { w->vtbl->release(w); }
+};
 
-WallpaperApi api_of(const WallpaperObject& object) {
-  WallpaperApi api;
-  api.monitor_count = [object]() -> WallpaperApi::Result<std::uint32_t> {
-    DesktopWallpaper* const w = object.get();
+// The object, made by open and released with this record.
+class SystemWallpaper final : public WallpaperApi {
+ public:
+  std::optional<std::string> open() override {
+    void* raw = nullptr;
+    const HRESULT hr = CoCreateInstance(wall_abi::DESKTOP_WALLPAPER_CLSID, nullptr, CLSCTX_ALL,
+                                        wall_abi::DESKTOP_WALLPAPER_IID, &raw);
+    if (FAILED(hr) || raw == nullptr) return hresult_text(FAILED(hr) ? hr : E_POINTER);
+    object_.reset(static_cast<DesktopWallpaper*>(raw));
+    return std::nullopt;
+  }
+
+  Result<std::uint32_t> monitor_count() override {
     UINT n = 0;
-    const HRESULT hr = w->vtbl->get_monitor_device_path_count(w, &n);
+    const HRESULT hr = w()->vtbl->get_monitor_device_path_count(w(), &n);
     if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
     return static_cast<std::uint32_t>(n);
-  };
-  api.monitor_path = [object](std::uint32_t i) -> WallpaperApi::Result<std::string> {
-    DesktopWallpaper* const w = object.get();
+  }
+
+  Result<std::string> monitor_path(std::uint32_t i) override {
     LPWSTR s = nullptr;
-    const HRESULT hr = w->vtbl->get_monitor_device_path_at(w, i, &s);
+    const HRESULT hr = w()->vtbl->get_monitor_device_path_at(w(), i, &s);
     if (FAILED(hr)) {
       CoTaskMemFree(s);
       return WallpaperError{hresult_text(hr)};
     }
     return take_string(s);
-  };
-  api.attached = [object](const std::string& monitor) {
-    DesktopWallpaper* const w = object.get();
+  }
+
+  bool attached(const std::string& monitor) override {
     RECT r{};
-    return SUCCEEDED(w->vtbl->get_monitor_rect(w, to_wide(monitor).c_str(), &r));
-  };
-  api.get_wallpaper = [object](const std::string& monitor) -> WallpaperApi::Result<std::string> {
-    DesktopWallpaper* const w = object.get();
+    return SUCCEEDED(w()->vtbl->get_monitor_rect(w(), to_wide(monitor).c_str(), &r));
+  }
+
+  Result<std::string> get_wallpaper(const std::string& monitor) override {
     LPWSTR s = nullptr;
-    const HRESULT hr = w->vtbl->get_wallpaper(w, to_wide(monitor).c_str(), &s);
+    const HRESULT hr = w()->vtbl->get_wallpaper(w(), to_wide(monitor).c_str(), &s);
     if (FAILED(hr)) {
       CoTaskMemFree(s);
       return WallpaperError{hresult_text(hr)};
     }
     return take_string(s);
-  };
-  api.set_wallpaper = [object](const std::string& monitor, const std::string& path) -> std::optional<std::string> {
-    DesktopWallpaper* const w = object.get();
-    const HRESULT hr = w->vtbl->set_wallpaper(w, to_wide(monitor).c_str(), to_wide(path).c_str());
+  }
+
+  std::optional<std::string> set_wallpaper(const std::string& monitor, const std::string& path) override {
+    const HRESULT hr = w()->vtbl->set_wallpaper(w(), to_wide(monitor).c_str(), to_wide(path).c_str());
     if (FAILED(hr)) return hresult_text(hr);
     return std::nullopt;
-  };
-  api.get_position = [object]() -> WallpaperApi::Result<std::int32_t> {
-    DesktopWallpaper* const w = object.get();
+  }
+
+  Result<std::int32_t> get_position() override {
     int position = 0;
-    const HRESULT hr = w->vtbl->get_position(w, &position);
+    const HRESULT hr = w()->vtbl->get_position(w(), &position);
     if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
     return static_cast<std::int32_t>(position);
-  };
-  api.set_position = [object](std::int32_t position) -> std::optional<std::string> {
-    DesktopWallpaper* const w = object.get();
-    const HRESULT hr = w->vtbl->set_position(w, position);
+  }
+
+  std::optional<std::string> set_position(std::int32_t position) override {
+    const HRESULT hr = w()->vtbl->set_position(w(), position);
     if (FAILED(hr)) return hresult_text(hr);
     return std::nullopt;
-  };
-  return api;
-}
+  }
 
-std::variant<WallpaperApi, std::string> open_desktop_wallpaper() {
-  void* raw = nullptr;
-  const HRESULT hr = CoCreateInstance(wall_abi::DESKTOP_WALLPAPER_CLSID, nullptr, CLSCTX_ALL,
-                                      wall_abi::DESKTOP_WALLPAPER_IID, &raw);
-  if (FAILED(hr) || raw == nullptr) return hresult_text(FAILED(hr) ? hr : E_POINTER);
-  const WallpaperObject object(static_cast<DesktopWallpaper*>(raw), [](DesktopWallpaper* w) { w->vtbl->release(w); });
-  return api_of(object);
-}
+ private:
+  DesktopWallpaper* w() const { return object_.get(); }
+
+  std::unique_ptr<DesktopWallpaper, ReleaseWallpaper> object_;
+};
 
 // The choices waiting for the wallpaper thread.
 struct WallpaperQueue {
@@ -119,7 +124,11 @@ WallpaperQueue& wallpaper_queue() {
 
 void set_wallpaper(std::string_view name) {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  change_wallpaper(name, open_desktop_wallpaper, wallpaper_files());
+  {
+    // Released before the apartment ends.
+    SystemWallpaper api;
+    change_wallpaper(name, api, wallpaper_files());
+  }
   if (SUCCEEDED(init)) CoUninitialize();
 }
 

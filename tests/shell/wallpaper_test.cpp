@@ -45,7 +45,7 @@ TEST(SavedWallpaperText, LinesEndedByACarriageReturnAloneAreEachKept) {
 }
 
 // The desktop as the system's wallpaper object shows it, with every call recorded.
-struct FakeDesktop {
+struct FakeDesktop final : WallpaperApi {
   struct Monitor {
     std::string path;
     std::string wallpaper;
@@ -56,6 +56,7 @@ struct FakeDesktop {
   std::int32_t position = 2;
   std::vector<std::string> calls;
   int opened = 0;
+  std::optional<std::string> open_error;  // the object cannot be made
 
   Monitor* find(const std::string& path) {
     for (Monitor& m : monitors) {
@@ -64,28 +65,26 @@ struct FakeDesktop {
     return nullptr;
   }
 
-  WallpaperApi api() {
-    WallpaperApi a;
-    a.monitor_count = [this]() -> WallpaperApi::Result<std::uint32_t> {
-      return static_cast<std::uint32_t>(monitors.size());
-    };
-    a.monitor_path = [this](std::uint32_t i) -> WallpaperApi::Result<std::string> { return monitors.at(i).path; };
-    a.attached = [this](const std::string& p) { return find(p)->attached; };
-    a.get_wallpaper = [this](const std::string& p) -> WallpaperApi::Result<std::string> { return find(p)->wallpaper; };
-    a.set_wallpaper = [this](const std::string& p, const std::string& file) -> std::optional<std::string> {
-      calls.push_back("set " + p);
-      Monitor* m = find(p);
-      if (m->refuses) return std::string("Access is denied. (0x80070005)");
-      m->wallpaper = file;
-      return std::nullopt;
-    };
-    a.get_position = [this]() -> WallpaperApi::Result<std::int32_t> { return position; };
-    a.set_position = [this](std::int32_t p) -> std::optional<std::string> {
-      calls.push_back("position " + std::to_string(p));
-      position = p;
-      return std::nullopt;
-    };
-    return a;
+  std::optional<std::string> open() override {
+    ++opened;
+    return open_error;
+  }
+  Result<std::uint32_t> monitor_count() override { return static_cast<std::uint32_t>(monitors.size()); }
+  Result<std::string> monitor_path(std::uint32_t i) override { return monitors.at(i).path; }
+  bool attached(const std::string& p) override { return find(p)->attached; }
+  Result<std::string> get_wallpaper(const std::string& p) override { return find(p)->wallpaper; }
+  std::optional<std::string> set_wallpaper(const std::string& p, const std::string& file) override {
+    calls.push_back("set " + p);
+    Monitor* m = find(p);
+    if (m->refuses) return std::string("Access is denied. (0x80070005)");
+    m->wallpaper = file;
+    return std::nullopt;
+  }
+  Result<std::int32_t> get_position() override { return position; }
+  std::optional<std::string> set_position(std::int32_t p) override {
+    calls.push_back("position " + std::to_string(p));
+    position = p;
+    return std::nullopt;
   }
 };
 
@@ -95,16 +94,10 @@ class Wallpaper : public ::testing::Test {
     desktop_.monitors = {{"dev0", "C:\\Users\\ann\\A.jpg"}, {"dev1", "C:\\Users\\ann\\B.png"}};
     for (std::size_t i = 0; i < WALLPAPERS.size(); ++i) jpegs_[i] = std::vector<std::uint8_t>(10 + i, 0xA0 + i);
     files_.folder = data_dir() / "Wallpapers";
-    files_.jpeg = [this](std::size_t i) { return std::span<const std::uint8_t>(jpegs_[i]); };
+    for (const std::vector<std::uint8_t>& jpeg : jpegs_) files_.jpegs.emplace_back(jpeg);
   }
 
-  void change(std::string_view name) {
-    change_wallpaper(name, [this]() -> std::variant<WallpaperApi, std::string> {
-      ++desktop_.opened;
-      if (open_error_) return *open_error_;
-      return desktop_.api();
-    }, files_);
-  }
+  void change(std::string_view name) { change_wallpaper(name, desktop_, files_); }
 
   std::string photo_path(std::string_view name) const {
     return path_text(files_.folder / (std::string(name) + ".jpg"));
@@ -119,7 +112,6 @@ class Wallpaper : public ::testing::Test {
   FakeDesktop desktop_;
   std::vector<std::uint8_t> jpegs_[WALLPAPERS.size()];
   WallpaperFiles files_;
-  std::optional<std::string> open_error_;
 };
 
 TEST_F(Wallpaper, ChooseChooseAgainAndRestoreEveryMonitor) {
@@ -192,7 +184,7 @@ TEST_F(Wallpaper, AnUnknownNameStoresNothingAMissingObjectKeepsTheChoice) {
   EXPECT_EQ(last_log(), "settings: wallpaper nosuch?updates=0 failed: unknown photo");
   EXPECT_EQ(desktop_.opened, 0);
   EXPECT_EQ(settings_read(), "");
-  open_error_ = "0x80040154";
+  desktop_.open_error = "0x80040154";
   change("old-town");
   EXPECT_EQ(last_log(), "settings: wallpaper old-town failed: DesktopWallpaper: 0x80040154");
   EXPECT_EQ(settings_read(), "wallpaper=old-town\n");
