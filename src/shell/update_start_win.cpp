@@ -17,23 +17,33 @@ bool with_raw_mutex(UniqueHandle& mutex, F&& f) {
   return handed_over;
 }
 
+// The start's hand-overs with the raw single-instance mutex, which either may close.
+class SystemStartHandover final : public StartHandover {
+ public:
+  SystemStartHandover(UpdateHub& hub, HANDLE& mutex, const UpdateArgs& args) : hub_(hub), mutex_(mutex), args_(args) {}
+
+  void roll_back(const std::filesystem::path& program, const PendingUpdate& pending) override {
+    // The previous version must be able to take the mutex when it starts.
+    WinHandover handover(mutex_);
+    handover.release_mutex();
+    rollback(system_fs(), handover, program, pending.new_version, pending.old_version, false);
+  }
+
+  bool install_at_launch() override { return install_update(hub_, mutex_, "launch", args_.failed_versions); }
+
+ private:
+  UpdateHub& hub_;
+  HANDLE& mutex_;
+  const UpdateArgs& args_;
+};
+
 }  // namespace
 
 bool update_at_start_win(UpdateHub& hub, UniqueHandle& mutex, const UpdateArgs& args) {
   return with_raw_mutex(mutex, [&](HANDLE& raw) {
-    StartEnv env;
-    env.args = args;
-    env.program = own_exe_path();
-    env.updates_folder = updates_dir();
-    env.fs = &system_fs();
-    env.roll_back = [&](const std::filesystem::path& program, const PendingUpdate& pending) {
-      // The previous version must be able to take the mutex when it starts.
-      WinHandover handover(raw);
-      handover.release_mutex();
-      rollback(system_fs(), handover, program, pending.new_version, pending.old_version, false);
-    };
-    env.install_at_launch = [&] { return install_update(hub, raw, "launch", args.failed_versions); };
-    return update_at_start(hub, env);
+    const StartEnv env{args, own_exe_path(), updates_dir()};
+    SystemStartHandover handover(hub, raw, args);
+    return update_at_start(hub, env, system_fs(), handover);
   });
 }
 

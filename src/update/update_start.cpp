@@ -84,7 +84,7 @@ std::optional<PendingUpdate> stored_pending() {
   return parse_pending_update(settings_get("update_pending").value_or(std::string()));
 }
 
-void sweep_updates_folder(const StartEnv& env) {
+void sweep_updates_folder(const StartEnv& env, FsOps& fs) {
   std::vector<std::filesystem::path> doomed;
   std::error_code ec;
   std::filesystem::directory_iterator it(env.updates_folder, ec);
@@ -98,7 +98,7 @@ void sweep_updates_folder(const StartEnv& env) {
   }
   for (const auto& p : doomed) {
     const std::string name = path_text(p.filename());
-    if (env.fs->remove(p)) {
+    if (fs.remove(p)) {
       log_line(fmt::format("update: removed {} from the update folder", name));
     } else {
       log_line(fmt::format("update: could not remove {} from the update folder", name));
@@ -177,7 +177,7 @@ UpdateArgs parse_update_args(std::span<const std::string> args) {
   return u;
 }
 
-bool update_at_start(UpdateHub& hub, const StartEnv& env) {
+bool update_at_start(UpdateHub& hub, const StartEnv& env, FsOps& fs, StartHandover& handover) {
   if (const auto& from = env.args.updated_from) report_update_done(hub, *from, env.updates_folder);
   if (const auto& failed = env.args.update_failed) {
     report_rolled_back(hub, *failed);
@@ -186,11 +186,11 @@ bool update_at_start(UpdateHub& hub, const StartEnv& env) {
 
   if (env.program) {
     const std::filesystem::path old = with_suffix(*env.program, ".old");
-    const bool old_exists = env.fs->exists(old);
+    const bool old_exists = fs.exists(old);
     if (const auto pending = stored_pending(); pending && pending->new_version == PROGRAM_VERSION) {
       if (old_exists && pending->count >= 3) {
         log_line(fmt::format("update: {} did not start, back to {}", pending->new_version, pending->old_version));
-        env.roll_back(*env.program, *pending);
+        handover.roll_back(*env.program, *pending);
         return true;
       }
       // Saturating: without .old the count only grows, and must stay readable.
@@ -200,18 +200,18 @@ bool update_at_start(UpdateHub& hub, const StartEnv& env) {
     }
     // A folder left without its program file gets .old back before .old can be deleted, and
     // .old stays for as long as it is the only copy.
-    const bool program_in_place = restore_missing_program(*env.fs, *env.program);
-    if (!stored_pending() && program_in_place) env.fs->remove(old);
-    env.fs->remove(with_suffix(*env.program, ".bad"));
+    const bool program_in_place = restore_missing_program(fs, *env.program);
+    if (!stored_pending() && program_in_place) fs.remove(old);
+    fs.remove(with_suffix(*env.program, ".bad"));
   }
 
-  sweep_updates_folder(env);
+  sweep_updates_folder(env, fs);
 
   const SettingsText settings = settings_load();
   const std::optional<std::string> updates = settings_text_get(settings.text, "updates");
   if (updates && *updates != "0" && *updates != "1") log_bad_setting("settings", "updates", *updates, "0");
   if (automatic_updates_on(settings) && !env.args.updated_from) {
-    if (env.install_at_launch && env.install_at_launch()) return true;
+    if (handover.install_at_launch()) return true;
   }
   return false;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -64,21 +63,28 @@ struct UpdateArgs {
 // included), and the failed versions.
 UpdateArgs parse_update_args(std::span<const std::string> args);
 
-// What update_at_start needs of the system, so that the order of its steps can be driven by
-// tests.
+// What update_at_start is given of this start.
 struct StartEnv {
   UpdateArgs args;                           // what the updater passed to this start
   std::optional<std::filesystem::path> program;  // the running program file
   std::filesystem::path updates_folder;      // the folder "update"
-  FsOps* fs = nullptr;
+};
+
+// The two ways the start hands over to another version, so that the order of its steps can be
+// driven by tests.
+class StartHandover {
+ public:
   // Closes the single-instance mutex and puts the previous version back, which it starts.
-  std::function<void(const std::filesystem::path& program, const PendingUpdate& pending)> roll_back;
+  virtual void roll_back(const std::filesystem::path& program, const PendingUpdate& pending) = 0;
   // Installs a staged update; true when another process took over.
-  std::function<bool()> install_at_launch;
+  virtual bool install_at_launch() = 0;
+
+ protected:
+  ~StartHandover() = default;
 };
 
 // True when this process must end now (a rollback or an install started another one).
-bool update_at_start(UpdateHub& hub, const StartEnv& env);
+bool update_at_start(UpdateHub& hub, const StartEnv& env, FsOps& fs, StartHandover& handover);
 
 // At a clean exit: a run on probation ended well, so its pending record goes.
 void clear_rollback_guard_at_exit(UpdateHub& hub);

@@ -92,7 +92,7 @@ TEST(ReleaseNotes, FallBackToEnglish) {
 
 // A data folder and an install folder of their own, with a record of what the start asked the
 // installer to do.
-class UpdateAtStart : public ::testing::Test {
+class UpdateAtStart : public ::testing::Test, public StartHandover {
  protected:
   test::ScopedDataDir data;
   std::filesystem::path program = data.base() / "install" / "korvel.exe";
@@ -104,19 +104,19 @@ class UpdateAtStart : public ::testing::Test {
 
   void SetUp() override { test::write_all(program, "MZ running"); }
 
+  void roll_back(const std::filesystem::path&, const PendingUpdate& p) override { rolled_back.push_back(p); }
+  bool install_at_launch() override {
+    ++installs;
+    return install_hands_over;
+  }
+
   bool start(std::vector<std::string> args = {}) {
     StartEnv env;
     args.insert(args.begin(), path_text(program));
     env.args = parse_update_args(args);
     env.program = program;
     env.updates_folder = updates_dir();
-    env.fs = fs_ops;
-    env.roll_back = [&](const std::filesystem::path&, const PendingUpdate& p) { rolled_back.push_back(p); };
-    env.install_at_launch = [&] {
-      ++installs;
-      return install_hands_over;
-    };
-    return update_at_start(hub, env);
+    return update_at_start(hub, env, *fs_ops, *this);
   }
   bool has(std::string_view suffix) const { return std::filesystem::exists(with_suffix(program, suffix)); }
   std::vector<Notice> notices() const {
