@@ -328,13 +328,15 @@ void build_frame(AppStart& app) {
   frame_driver().frame = BoxedFrame(std::move(overlay));
 }
 
+class SystemMainLoop final : public MainLoopSystem {
+ public:
+  bool pump_messages() override { return korvel::pump_messages(); }
+  Clock::time_point now() override { return Clock::now(); }
+};
+
 void run_frame_loop(const AppStart& app) {
-  MainLoop loop;
-  loop.pump_messages = pump_messages;
-  loop.now = [] { return Clock::now(); };
-  loop.exit_after = app.options.exit_after;
-  loop.started = app.frame_built;
-  run_main_loop(loop);
+  SystemMainLoop system;
+  run_main_loop({app.options.exit_after, app.frame_built}, system);
 }
 
 // The last frame, the threads, the update's and the language's restarts and the reports; the

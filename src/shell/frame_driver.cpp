@@ -19,12 +19,12 @@ void pump_frame() {
   d.in_use = 0;
 }
 
-void run_main_loop(const MainLoop& loop) {
+void run_main_loop(const MainLoop& loop, MainLoopSystem& system) {
   for (;;) {
-    if (!loop.pump_messages()) return;
+    if (!system.pump_messages()) return;
     if (ui_flags().quit) return;
     if (loop.exit_after) {
-      const auto now = loop.now();
+      const auto now = system.now();
       const auto passed = now > loop.started ? now - loop.started : Clock::duration::zero();
       if (passed >= *loop.exit_after) {
         log_line("exit-after elapsed");

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,15 +57,24 @@ void pump_frame();
 using Clock = std::chrono::steady_clock;
 
 struct MainLoop {
-  std::function<bool()> pump_messages;  // takes every waiting message; false once WM_QUIT came
-  std::function<Clock::time_point()> now;
   std::optional<std::chrono::nanoseconds> exit_after;  // --exit-after
   Clock::time_point started;                           // the end of start-up
 };
 
+// What the loop asks of the system between frames.
+class MainLoopSystem {
+ public:
+  // Takes every waiting message; false once WM_QUIT came.
+  virtual bool pump_messages() = 0;
+  virtual Clock::time_point now() = 0;
+
+ protected:
+  ~MainLoopSystem() = default;
+};
+
 // Passes until WM_QUIT, UiFlags quit, the --exit-after time ("exit-after elapsed"), an empty
 // slot or a frame that returns false. The loop never sleeps: the Loop frame does.
-void run_main_loop(const MainLoop& loop);
+void run_main_loop(const MainLoop& loop, MainLoopSystem& system);
 
 // Takes the boxed frame out of the slot, runs its Shutdown frame and drops it.
 void shutdown_frame();
