@@ -72,7 +72,6 @@ using GpuError = std::optional<std::string>;
 // draw_sprites, so the hot part of a frame makes no virtual call.
 class GpuSink {
  public:
-  virtual ~GpuSink() = default;
   // BeginDraw, the transform that moves the virtual screen's corner (left, top) to the
   // target's origin, and a clear to transparent black.
   virtual void begin_draw(float left, float top) = 0;
@@ -88,6 +87,9 @@ class GpuSink {
   virtual void fill_rect(const GpuRectF& rect, const GpuColor& brush) = 0;
   virtual GpuError end_draw() = 0;
   virtual GpuError present(std::uint32_t sync_interval) = 0;
+
+ protected:
+  ~GpuSink() = default;
 };
 
 // Set once the erase failure has been logged, so that it is logged once per process.
