@@ -65,6 +65,13 @@ bool last_frame(Overlay& o) {
   return false;
 }
 
+// The update step's notices go to the tray balloon.
+class SystemUpdateStep final : public UpdateStepSystem {
+ public:
+  void show_balloon(UpdateHub& hub, const Notice& notice) override { show_notice_balloon(hub, notice); }
+  std::optional<std::filesystem::path> program() override { return own_exe_path(); }
+};
+
 // Once a second in the main loop: notices, the rollback guard and the install request.
 void run_update_step(Overlay& o, UiFlags& flags, Clock::time_point now) {
   if (!o.update_state) o.update_state = new_update_state(now);
@@ -72,8 +79,8 @@ void run_update_step(Overlay& o, UiFlags& flags, Clock::time_point now) {
   facts.now = now;
   facts.away = o.pause_reason.has_value();
   facts.full_screen = !o.screen_pauses.empty();
-  static const UpdateStepEnv env{show_notice_balloon, own_exe_path};
-  if (update_step(*o.update, *o.update_state, facts, env)) flags.quit = true;
+  SystemUpdateStep system;
+  if (update_step(*o.update, *o.update_state, facts, system)) flags.quit = true;
 }
 
 // Seconds since the previous frame (0 when the clock went back), which this one becomes.

@@ -14,11 +14,11 @@
 namespace korvel {
 namespace {
 
-void clear_guard(UpdateHub& hub, const UpdateStepEnv& env) {
+void clear_guard(UpdateHub& hub, UpdateStepSystem& system) {
   if (!hub.rollback_guard.exchange(false)) return;
   clear_update_pending();
   // .old is never the only copy left: without the program file it is kept for the next start.
-  if (const auto program = env.program ? env.program() : std::nullopt; program && os::exists(*program)) {
+  if (const auto program = system.program(); program && os::exists(*program)) {
     std::error_code ec;
     std::filesystem::remove(with_suffix(*program, ".old"), ec);
   }
@@ -60,7 +60,7 @@ WinUpdateState new_update_state(UpdateClock::time_point now) {
   return {now, now - std::chrono::seconds(5), std::nullopt, now};
 }
 
-bool update_step(UpdateHub& hub, WinUpdateState& state, const UpdateFrame& frame, const UpdateStepEnv& env) {
+bool update_step(UpdateHub& hub, WinUpdateState& state, const UpdateFrame& frame, UpdateStepSystem& system) {
   if (frame.now - state.last_run < UPDATE_STEP_EVERY) return false;
   state.last_run = frame.now;
   if (!frame.away) {
@@ -74,12 +74,12 @@ bool update_step(UpdateHub& hub, WinUpdateState& state, const UpdateFrame& frame
   const bool settled = frame.now - state.created >= SETTLED_AFTER;
   const bool away_long = state.away_since && frame.now - *state.away_since >= AWAY_INSTALL_AFTER;
 
-  if (settled) clear_guard(hub, env);
+  if (settled) clear_guard(hub, system);
   const UpdateShared s = update_status_snapshot(hub);
   queue_update_notice(hub, s);
   if (settled) queue_news_notice(hub, s);
   if (!frame.away && !frame.full_screen) {
-    if (auto notice = take_notice(hub); notice && env.show_balloon) env.show_balloon(hub, *notice);
+    if (auto notice = take_notice(hub)) system.show_balloon(hub, *notice);
   }
   if (s.state != UpdateState::Ready) return false;
   const auto reason = install_reason(hub, away_long);

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "update/update_notices.h"
@@ -43,13 +42,17 @@ struct UpdateFrame {
 
 // Where the step shows a notice (keeping its link in the hub for a click) and finds the program
 // file; the shell gives the tray balloon.
-struct UpdateStepEnv {
-  std::function<void(UpdateHub&, const Notice&)> show_balloon;
-  std::function<std::optional<std::filesystem::path>()> program;
+class UpdateStepSystem {
+ public:
+  virtual void show_balloon(UpdateHub& hub, const Notice& notice) = 0;
+  virtual std::optional<std::filesystem::path> program() = 0;
+
+ protected:
+  ~UpdateStepSystem() = default;
 };
 
 // The step on the run's update state. True when an install was requested and the main loop is
 // to end.
-bool update_step(UpdateHub& hub, WinUpdateState& state, const UpdateFrame& frame, const UpdateStepEnv& env);
+bool update_step(UpdateHub& hub, WinUpdateState& state, const UpdateFrame& frame, UpdateStepSystem& system);
 
 }  // namespace korvel

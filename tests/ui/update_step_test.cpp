@@ -50,7 +50,7 @@ void publish_news(UpdateHub& hub, std::optional<NewsItem> item) {
 }
 
 // The update step on a fake clock, with the balloons it shows recorded.
-class UpdateStep : public ::testing::Test {
+class UpdateStep : public ::testing::Test, public UpdateStepSystem {
  protected:
   test::ScopedDataDir data;
   UpdateClock::time_point t0{seconds(1000)};
@@ -58,12 +58,12 @@ class UpdateStep : public ::testing::Test {
   WinUpdateState state = new_update_state(t0);
   std::vector<Notice> shown;
   std::vector<UpdateClock::duration> shown_at;
-  std::filesystem::path program = data.base() / "install" / "korvel.exe";
-  UpdateStepEnv env{[this](UpdateHub&, const Notice& n) {
-                      shown.push_back(n);
-                      shown_at.push_back(now - t0);
-                    },
-                    [this] { return std::optional(program); }};
+  std::filesystem::path program_file = data.base() / "install" / "korvel.exe";
+  void show_balloon(UpdateHub&, const Notice& n) override {
+    shown.push_back(n);
+    shown_at.push_back(now - t0);
+  }
+  std::optional<std::filesystem::path> program() override { return program_file; }
   bool away = false;
   bool full_screen = false;
 
@@ -75,7 +75,7 @@ class UpdateStep : public ::testing::Test {
   // One frame at the given time since the first main-loop frame; true when it ends the loop.
   bool frame_at(UpdateClock::duration since_start) {
     now = t0 + since_start;
-    return update_step(*hub, state, {now, away, full_screen}, env);
+    return update_step(*hub, state, {now, away, full_screen}, *this);
   }
   // Frames every 250 ms up to the time; the time of the first that asked to quit.
   std::optional<UpdateClock::duration> run_until(UpdateClock::duration end, UpdateClock::duration from = {}) {
@@ -242,17 +242,17 @@ TEST_F(UpdateStep, AManualCheckWithoutAnswerKeepsTheStagedUpdate) {
 }
 
 TEST_F(UpdateStep, ClearsTheRollbackGuardAfterTwoMinutesOnce) {
-  test::write_all(program, "MZ running");
-  test::write_all(with_suffix(program, ".old"), "MZ previous");
+  test::write_all(program_file, "MZ running");
+  test::write_all(with_suffix(program_file, ".old"), "MZ previous");
   settings_set("update_pending", std::string(PROGRAM_VERSION) + "|1.2.3|1");
   hub->rollback_guard = true;
   run_until(seconds(119) + milliseconds(750));
   EXPECT_TRUE(hub->rollback_guard.load());
-  EXPECT_TRUE(std::filesystem::exists(with_suffix(program, ".old")));
+  EXPECT_TRUE(std::filesystem::exists(with_suffix(program_file, ".old")));
   run_until(seconds(130), seconds(120));
   EXPECT_FALSE(hub->rollback_guard.load());
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(with_suffix(program, ".old")));
+  EXPECT_FALSE(std::filesystem::exists(with_suffix(program_file, ".old")));
   const auto lines = test::log_texts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), fmt::format("update: {} ran fine", PROGRAM_VERSION)), 1);
 }
@@ -271,11 +271,11 @@ TEST_F(UpdateStep, RecordsAFailedVersionOnceSettingsCanBeRead) {
 }
 
 TEST_F(UpdateStep, KeepsOldWhenTheProgramFileIsGone) {
-  test::write_all(with_suffix(program, ".old"), "MZ previous");
+  test::write_all(with_suffix(program_file, ".old"), "MZ previous");
   hub->rollback_guard = true;
   run_until(seconds(121));
   EXPECT_FALSE(hub->rollback_guard.load());
-  EXPECT_TRUE(std::filesystem::exists(with_suffix(program, ".old")));
+  EXPECT_TRUE(std::filesystem::exists(with_suffix(program_file, ".old")));
 }
 
 TEST(UpdateTexts, BalloonFieldsAndNewsLanguages) {
