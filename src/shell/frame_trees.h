@@ -16,6 +16,8 @@
 
 namespace korvel {
 
+class TrayPoster;
+
 // The system calls of the tree edit work, asked in the order the frame needs them.
 class TreeEditSystem {
  public:
@@ -41,9 +43,10 @@ TreeEditInput tree_edit_input(TreeEditSystem& system);
 // that it opens again for the picked tree); an end the step decided is asked of
 // TREE_EDIT_MODE; a change of the World's mode from `mode_before` is logged ("tree: edit mode
 // on/off"), and its end closes an open menu; a dropped tree is stored and logged; the work area
-// of the first monitor is published for the menu's Add tree.
+// of the first monitor is published for the menu's Add tree. The menu is asked for through
+// `tray`.
 void settle_tree_edit(World& world, bool mode_before, std::optional<Rect> primary_work_area,
-                      TreeEditSystem& system);
+                      TreeEditSystem& system, TrayPoster& tray);
 
 // "tree: dragged tree {} to h={} place={}" for the configuration index (shown from 1).
 std::string dragged_tree_line(std::size_t index, const TreeSpec& spec);

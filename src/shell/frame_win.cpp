@@ -19,6 +19,7 @@
 #include "sim/shy.h"
 #include "sim/tree_world.h"
 #include "ui/settings_window_win.h"
+#include "ui/tree_edit.h"
 #include "ui/ui_flags.h"
 #include "ui/update_step.h"
 #include "update/update_paths.h"
@@ -190,7 +191,7 @@ bool running_frame(Overlay& o, FrameMode mode, UiFlags& flags, Clock::time_point
   take_hook_input(*input.shell, tree_edit);
   const bool edit_mode_before = o.world.tree_edit_mode;
   step(o.world, input);
-  settle_tree_edit(o.world, edit_mode_before, primary_work_area(o), tree_edit);
+  settle_tree_edit(o.world, edit_mode_before, primary_work_area(o), tree_edit, system_tray_poster());
   publish_hook_regions(o.world.grab_regions, o.world.tree_edit_mode ? tree_grab_rects(o.world) : std::vector<Rect>{});
   run.step = Clock::now() - run.step_start;
 

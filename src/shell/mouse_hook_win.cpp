@@ -27,7 +27,7 @@ class WindowsHookSystem final : public HookSystem {
   }
 
   // Posted, never sent: the hook must not wait on the UI thread.
-  void post_tree_menu() override { post_tree_menu_request(); }
+  void post_tree_menu() override { post_tree_menu_request(system_tray_poster()); }
 };
 
 WindowsHookSystem SYSTEM;

@@ -212,11 +212,11 @@ std::string tree_page_line(const TreeSpec& s) {
                      tree_word(s.ornaments), tree_word(s.garland), tree_word(s.topper), tree_word(s.pattern));
 }
 
-bool carry_out_tree_command(const CommandRead& r) {
+bool carry_out_tree_command(const CommandRead& r, TrayPoster& tray) {
   if (r.id == id_of(C::EditTree)) {
     if (r.code != NOTIFY_BN_CLICKED) return false;
     log_line("settings: edit tree");
-    request_tree_menu();
+    request_tree_menu(tray);
     return true;
   }
   std::optional<TreeSpec> changed;
@@ -241,7 +241,7 @@ void start_snowing_for_amount(UiFlags& flags) {
 }
 
 bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags, WeatherHub& weather,
-                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& fx) {
+                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& fx, TrayPoster& tray) {
   switch (p.action) {
     case A::Ignored:
       return false;
@@ -249,7 +249,7 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       if (fx.close_window) fx.close_window(fx.window);
       return false;
     case A::Tree:
-      return carry_out_tree_command(r);
+      return carry_out_tree_command(r, tray);
     case A::Snowing:
       flags.snowing = p.value != 0;
       save_snow_state(flags, SnowKey::Snowing);

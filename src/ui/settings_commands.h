@@ -20,6 +20,7 @@
 
 namespace korvel {
 
+class TrayPoster;
 struct UiFlags;
 struct UpdateHub;
 
@@ -124,12 +125,14 @@ std::string tree_page_line(const TreeSpec& spec);
 
 // A Tree page command on the shared configuration: under TREES, saved through the
 // configuration's writer and handed to the frame step without a grow-in, then logged; the
-// edit button asks for the tree edit menu. True when the window should be refreshed.
-bool carry_out_tree_command(const CommandRead& read);
+// edit button asks for the tree edit menu through `tray`. True when the window should be
+// refreshed.
+bool carry_out_tree_command(const CommandRead& read, TrayPoster& tray);
 
 // Carries the plan out; true when the window should be refreshed afterwards.
 bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags, WeatherHub& weather,
-                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& effects);
+                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& effects,
+                                TrayPoster& tray);
 
 // Takes the city box's text as the city and starts its search when it is not resolved.
 void find_city(WeatherHub& weather, std::string_view box_text);

@@ -22,6 +22,7 @@
 #include "ui/settings_state.h"
 #include "ui/settings_view.h"
 #include "ui/task_dialog_win.h"
+#include "ui/tree_edit.h"
 #include "ui/window_snapshot_win.h"
 #include "update/update_notices.h"
 #include "weather/weather_state.h"
@@ -435,7 +436,7 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
   const CommandPlan plan = plan_settings_command(r);
   // Esc destroys the window and its record with it: the choices are not touched after that.
   if (carry_out_settings_command(plan, r, ui_flags(), WINDOW->services->weather, WINDOW->services->update,
-                                 WINDOW->session.choices, window_effects(window))) {
+                                 WINDOW->session.choices, window_effects(window), system_tray_poster())) {
     settings_refresh();
   }
 }

@@ -10,7 +10,6 @@ std::atomic<bool> TREE_MENU_OPEN{false};
 std::atomic<bool> TREE_MENU_REOPEN{false};
 SceneRegions SCENE_REGIONS{TREE_EDIT_MODE};
 WorkAreaSlot PRIMARY_WORK_AREA;
-std::atomic<TrayPoster> TRAY_POSTER{platform_tray_poster()};
 
 namespace {
 
@@ -62,16 +61,15 @@ std::optional<Rect> primary_work_area() {
   return PRIMARY_WORK_AREA.area;
 }
 
-bool post_tree_menu_request() {
+bool post_tree_menu_request(TrayPoster& tray) {
   const std::uintptr_t window = HOOK_TARGET.load();
-  const TrayPoster post = TRAY_POSTER.load();
-  if (window == 0 || post == nullptr) return false;
-  return post(window, WM_OPEN_TREE_MENU);
+  if (window == 0) return false;
+  return tray.post(window, WM_OPEN_TREE_MENU);
 }
 
-void request_tree_menu() {
+void request_tree_menu(TrayPoster& tray) {
   if (!trees_on()) return;
-  if (TREE_EDIT_MODE.start()) post_tree_menu_request();
+  if (TREE_EDIT_MODE.start()) post_tree_menu_request(tray);
 }
 
 void end_tree_edit_mode() { TREE_EDIT_MODE.ask_end(); }

@@ -110,18 +110,28 @@ std::optional<Rect> primary_work_area();
 // and by the menu when it opens again.
 constexpr std::uint32_t WM_OPEN_TREE_MENU = 0x8002;
 
-// Posts a message with both parameters 0 to a window; true when it was posted. TRAY_POSTER
-// starts as PostMessageW on Windows (none natively); tests put a fake in its place.
-using TrayPoster = bool (*)(std::uintptr_t window, std::uint32_t message);
-extern std::atomic<TrayPoster> TRAY_POSTER;
-TrayPoster platform_tray_poster();
+// Posts a message with both parameters 0 to a window, handed to whatever posts the menu
+// request; a test's counts the posts.
+class TrayPoster {
+ public:
+  // True when it was posted.
+  virtual bool post(std::uintptr_t window, std::uint32_t message) = 0;
 
-// Posts WM_OPEN_TREE_MENU to HOOK_TARGET; false when that window or the poster does not exist.
-bool post_tree_menu_request();
+ protected:
+  ~TrayPoster() = default;
+};
+
+// The system's: PostMessageW (tree_edit_win.cpp); natively no window exists and nothing is
+// posted. It lives as long as the process, for any thread.
+TrayPoster& system_tray_poster();
+
+// Posts WM_OPEN_TREE_MENU to HOOK_TARGET; false when that window does not exist or the post
+// failed.
+bool post_tree_menu_request(TrayPoster& tray);
 
 // The user-interface thread: with the trees on, starts the mode and, only when it was off before,
 // has the tray window open the menu. Takes no lock, so a caller may hold TREES.
-void request_tree_menu();
+void request_tree_menu(TrayPoster& tray);
 
 // Asks for the end of the mode, from any thread and without waiting: from now on the mode reads
 // off and SCENE_REGIONS holds no point, until the mode is started and the regions published

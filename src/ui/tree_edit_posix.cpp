@@ -2,7 +2,14 @@
 
 namespace korvel {
 
-// No tray window exists natively.
-TrayPoster platform_tray_poster() { return nullptr; }
+TrayPoster& system_tray_poster() {
+  // No tray window exists natively.
+  class NoTray final : public TrayPoster {
+   public:
+    bool post(std::uintptr_t, std::uint32_t) override { return false; }
+  };
+  static NoTray poster;
+  return poster;
+}
 
 }  // namespace korvel

@@ -3,14 +3,16 @@
 #include "ui/tree_edit.h"
 
 namespace korvel {
-namespace {
 
-bool post_message(std::uintptr_t window, std::uint32_t message) {
-  return PostMessageW(reinterpret_cast<HWND>(window), message, 0, 0) != 0;
+TrayPoster& system_tray_poster() {
+  class SystemTrayPoster final : public TrayPoster {
+   public:
+    bool post(std::uintptr_t window, std::uint32_t message) override {
+      return PostMessageW(reinterpret_cast<HWND>(window), message, 0, 0) != 0;
+    }
+  };
+  static SystemTrayPoster poster;
+  return poster;
 }
-
-}  // namespace
-
-TrayPoster platform_tray_poster() { return &post_message; }
 
 }  // namespace korvel

@@ -280,7 +280,7 @@ TreeMenuOutcome carry_out_tree_menu_command(std::uint16_t id) {
   return out;
 }
 
-void run_tree_menu(TreeMenuSystem& system) {
+void run_tree_menu(TreeMenuSystem& system, TrayPoster& tray) {
   if (TREE_MENU_OPEN.load()) return;
   const TreeConfig config = load_trees();
   if (!TREE_EDIT_MODE.load() || !config.trees[config.order.back()].on) return;
@@ -290,7 +290,7 @@ void run_tree_menu(TreeMenuSystem& system) {
   const std::uint16_t id = system.track_menu();
   TREE_MENU_OPEN = false;
   // A tree picked while the menu was open: the menu comes back for it, at the cursor.
-  if (TREE_MENU_REOPEN.exchange(false)) post_tree_menu_request();
+  if (TREE_MENU_REOPEN.exchange(false)) post_tree_menu_request(tray);
   const TreeMenuOutcome out = carry_out_tree_menu_command(id);
   if (out.done) end_tree_edit_mode();
   if (out.refresh) system.settings_refresh();

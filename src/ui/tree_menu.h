@@ -94,6 +94,8 @@ TreeMenuOutcome apply_tree_menu_command(std::uint16_t id, TreeConfig& config, co
 // logged. The outcome tells the Windows side what is left (done, refresh).
 TreeMenuOutcome carry_out_tree_menu_command(std::uint16_t id);
 
+class TrayPoster;
+
 // The Windows side of the menu, asked in this order: make, track, refresh.
 class TreeMenuSystem {
  public:
@@ -112,8 +114,9 @@ class TreeMenuSystem {
 // One WM_APP+2: opens the menu for the edited tree only while the tree edit mode is on, the
 // trees are on and no menu is open (its own loop dispatches posted messages, so a second request
 // would nest a menu inside it). While it is tracked TREE_MENU_OPEN is set; when it ends with
-// TREE_MENU_REOPEN set, a new WM_APP+2 goes to the tray window. The choice is carried out; Done
-// ends the edit mode, and every carried-out choice refreshes the settings window.
-void run_tree_menu(TreeMenuSystem& system);
+// TREE_MENU_REOPEN set, a new WM_APP+2 goes to the tray window through `tray`. The choice is
+// carried out; Done ends the edit mode, and every carried-out choice refreshes the settings
+// window.
+void run_tree_menu(TreeMenuSystem& system, TrayPoster& tray);
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include "ui/popup_menu_win.h"
 #include "ui/settings_window_win.h"
+#include "ui/tree_edit.h"
 #include "ui/tree_menu.h"
 
 namespace korvel {
@@ -40,7 +41,7 @@ class TrayTreeMenu final : public TreeMenuSystem {
 
 void tree_menu(HWND tray) {
   TrayTreeMenu menu(tray);
-  run_tree_menu(menu);
+  run_tree_menu(menu, system_tray_poster());
 }
 
 }  // namespace korvel

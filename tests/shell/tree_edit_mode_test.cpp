@@ -77,7 +77,6 @@ class TreeEditMode : public ::testing::Test {
     TREE_MENU_REOPEN = false;
     HOOK_TARGET = TRAY;
     POSTS = 0;
-    saved_poster_ = TRAY_POSTER.exchange(&count_post);
     // Two shown trees, the second one edited: fir and storybook, medium and large.
     TreeConfig c;
     c.trees.assign(2, TreeSpec{});
@@ -89,7 +88,6 @@ class TreeEditMode : public ::testing::Test {
     take_pending_trees();
   }
   void TearDown() override {
-    TRAY_POSTER = saved_poster_;
     HOOK_TARGET = 0;
     TREE_MENU_OPEN = false;
     TREE_MENU_REOPEN = false;
@@ -119,20 +117,23 @@ class TreeEditMode : public ::testing::Test {
   void settle() {
     const bool before = world_.tree_edit_mode;
     world_.tree_edit_mode = next_tree_edit_mode(tree_edit_input(frame_), world_.presses, world_.picked_tree.has_value());
-    settle_tree_edit(world_, before, std::nullopt, frame_);
+    settle_tree_edit(world_, before, std::nullopt, frame_, tray_);
     world_.presses.clear();
   }
 
-  static bool count_post(std::uintptr_t window, std::uint32_t message) {
-    EXPECT_EQ(window, TRAY);
-    EXPECT_EQ(message, WM_OPEN_TREE_MENU);
-    ++POSTS;
-    return true;
-  }
+  // Counts the posts to the tray window in POSTS.
+  struct CountingPoster final : TrayPoster {
+    bool post(std::uintptr_t window, std::uint32_t message) override {
+      EXPECT_EQ(window, TRAY);
+      EXPECT_EQ(message, WM_OPEN_TREE_MENU);
+      ++POSTS;
+      return true;
+    }
+  };
 
   static inline std::atomic<int> POSTS{0};
   test::ScopedDataDir dir_;
-  TrayPoster saved_poster_ = nullptr;
+  CountingPoster tray_;
   World world_ = new_world(3, 1);
   FakeFrame frame_;
 };
@@ -249,7 +250,7 @@ TEST_F(TreeEditMode, PickingATreeWhileTheMenuIsOpenOpensItAgainForThePickedTree)
     }
     return std::uint16_t{0};
   };
-  run_tree_menu(menu);
+  run_tree_menu(menu, tray_);
   ASSERT_EQ(menu.made.size(), 1u);
   EXPECT_EQ(frame_.end_menus, 1);
   EXPECT_FALSE(TREE_MENU_OPEN);
@@ -266,7 +267,7 @@ TEST_F(TreeEditMode, PickingATreeWhileTheMenuIsOpenOpensItAgainForThePickedTree)
   EXPECT_EQ(before.front().text, std::string(tr(tree_size_key(0.36f))));
 
   // The tray window gets the posted WM_APP+2: the menu opens again, for the picked fir.
-  run_tree_menu(menu);
+  run_tree_menu(menu, tray_);
   ASSERT_EQ(menu.made.size(), 2u);
   const std::vector<MenuItem>& after = menu.made[1];
   EXPECT_TRUE(find_id(after, 150)->checked);
@@ -288,7 +289,7 @@ TEST_F(TreeEditMode, EscWhileTheMenuIsOpenClosesItForGood) {
     settle();
     return std::uint16_t{0};
   };
-  run_tree_menu(menu);
+  run_tree_menu(menu, tray_);
   EXPECT_EQ(frame_.end_menus, 1);
   EXPECT_FALSE(TREE_EDIT_MODE);
   EXPECT_EQ(count_logged("tree: edit mode off"), 1);
@@ -325,7 +326,7 @@ TEST_F(TreeEditMode, TheMenuOpensOnlyInTheModeWithTheTreesOnAndNoMenuOpen) {
     FakeMenu menu;
     menu.can_make = c.can_make;
     menu.choose = [] { return TREE_DONE; };
-    run_tree_menu(menu);
+    run_tree_menu(menu, tray_);
     EXPECT_EQ(menu.open_while_tracked, c.shown ? std::vector<bool>{true} : std::vector<bool>{});
     EXPECT_EQ(count_logged("tree: edit menu") - menus_before, c.shown ? 1 : 0);
     EXPECT_EQ(menu.refreshes, c.shown ? 1 : 0);
@@ -345,7 +346,7 @@ TEST_F(TreeEditMode, AChoiceIsCarriedOutSavedAndRefreshed) {
   edit_mode_on();
   FakeMenu menu;
   menu.choose = [] { return std::uint16_t{TREE_CHOICE_FIRST + 10 * 6 + 2}; };  // tinsel
-  run_tree_menu(menu);
+  run_tree_menu(menu, tray_);
   EXPECT_EQ(config().trees[1].garland, Garland::Tinsel);
   EXPECT_EQ(config().trees[0].garland, Garland::None);
   EXPECT_EQ(count_logged("tree menu: pick 62"), 1);
@@ -396,9 +397,11 @@ struct Interleaving {
 };
 
 struct NoShift final : HookSystem {
+  explicit NoShift(TrayPoster& tray) : tray(tray) {}
   bool shift_held() override { return false; }
   bool own_window_at(std::int32_t, std::int32_t) override { return false; }
-  void post_tree_menu() override { post_tree_menu_request(); }
+  void post_tree_menu() override { post_tree_menu_request(tray); }
+  TrayPoster& tray;
 };
 
 class TreeEditInterleavings : public TreeEditMode {
@@ -455,7 +458,7 @@ class TreeEditInterleavings : public TreeEditMode {
     const bool before = world_.tree_edit_mode;
     step(world_, in);
     if (mid) mid();
-    settle_tree_edit(world_, before, std::nullopt, frame_);
+    settle_tree_edit(world_, before, std::nullopt, frame_, tray_);
     publish_hook_regions(world_.grab_regions, world_.tree_edit_mode ? tree_grab_rects(world_) : std::vector<Rect>{});
   }
 
@@ -467,7 +470,7 @@ class TreeEditInterleavings : public TreeEditMode {
   void act(Act a, std::vector<GrabEvent>& presses) {
     switch (a) {
       case Act::HookBeside: hook_beside(); break;
-      case Act::SettingsEdit: request_tree_menu(); break;
+      case Act::SettingsEdit: request_tree_menu(tray_); break;
       case Act::TreesOff: {
         TreesGuard g;
         for (TreeSpec& t : g.config().trees) t.on = false;
@@ -489,7 +492,7 @@ class TreeEditInterleavings : public TreeEditMode {
     FakeMenu menu;
     while (dispatched_ < POSTS) {
       ++dispatched_;
-      run_tree_menu(menu);
+      run_tree_menu(menu, tray_);
     }
   }
 
@@ -504,7 +507,7 @@ class TreeEditInterleavings : public TreeEditMode {
   }
 
   test::Frames frames_ = test::Frames().rate(0).shift(true);
-  NoShift hook_;
+  NoShift hook_{tray_};
   std::pair<std::int32_t, std::int32_t> trunks_[2];
   int dispatched_ = 0;
   int on_before_ = 0;
@@ -581,7 +584,7 @@ TEST_F(TreeEditInterleavings, WhatMeetsInOneFrameOrBetweenTwo) {
         frames();
         return std::uint16_t{0};
       };
-      run_tree_menu(menu);
+      run_tree_menu(menu, tray_);
       ASSERT_EQ(menu.made.size(), 1u);
     } else {
       frames();

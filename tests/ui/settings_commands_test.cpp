@@ -60,6 +60,13 @@ SettingsEffects fake_effects(FakeWindow& w) {
   return fx;
 }
 
+// The tree menu requests posted to the tray window.
+int MENU_REQUESTS = 0;
+
+struct CountingPoster final : TrayPoster {
+  bool post(std::uintptr_t, std::uint32_t) override { return ++MENU_REQUESTS > 0; }
+};
+
 CommandRead read(C id, std::uint16_t code, bool checked = false, std::int32_t selection = 0) {
   CommandRead r;
   r.id = id_of(id);
@@ -82,7 +89,7 @@ class SettingsCommands : public ::testing::Test {
   }
   bool run(const CommandRead& r) {
     return carry_out_settings_command(plan_settings_command(r), r, flags_, *weather_, *update_, choices_,
-                                      fake_effects(window_));
+                                      fake_effects(window_), tray_);
   }
   std::string settings() const { return test::read_all(settings_path()); }
 
@@ -92,6 +99,7 @@ class SettingsCommands : public ::testing::Test {
   std::unique_ptr<UpdateHub> update_;
   SettingsChoices choices_;
   FakeWindow window_;
+  CountingPoster tray_;
 };
 
 constexpr std::uint16_t CLICK = NOTIFY_BN_CLICKED;
@@ -323,8 +331,6 @@ TEST(TreePageEdit, EachControlChangesItsOneField) {
   }
 }
 
-int MENU_REQUESTS = 0;
-
 // The Tree page on the shared configuration, with the keys it leaves in settings.txt.
 class TreePageCommands : public SettingsCommands {
  protected:
@@ -343,14 +349,11 @@ class TreePageCommands : public SettingsCommands {
     MENU_REQUESTS = 0;
     end_tree_edit_mode();
     HOOK_TARGET = 1;
-    saved_poster_ = TRAY_POSTER.exchange([](std::uintptr_t, std::uint32_t) { return ++MENU_REQUESTS > 0; });
   }
   void TearDown() override {
-    TRAY_POSTER = saved_poster_;
     HOOK_TARGET = 0;
     end_tree_edit_mode();
   }
-  TrayPoster saved_poster_ = nullptr;
 };
 
 TEST_F(TreePageCommands, AChangeIsSavedHandedToTheFrameAndLogged) {

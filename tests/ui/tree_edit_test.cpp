@@ -16,17 +16,25 @@ namespace {
 
 constexpr std::uintptr_t TRAY = 77;
 
+// Counts the posts to the tray window.
+struct CountingPoster final : TrayPoster {
+  bool post(std::uintptr_t window, std::uint32_t message) override {
+    EXPECT_EQ(window, TRAY);
+    EXPECT_EQ(message, 0x8002u);
+    ++posts;
+    return true;
+  }
+  int posts = 0;
+};
+
 class TreeEdit : public ::testing::Test {
  protected:
   void SetUp() override {
     set_trees_on(false);
     TREE_EDIT_MODE = false;
     HOOK_TARGET = 0;
-    POSTS = 0;
-    saved_poster_ = TRAY_POSTER.exchange(&count_post);
   }
   void TearDown() override {
-    TRAY_POSTER = saved_poster_;
     HOOK_TARGET = 0;
     end_tree_edit_mode();
     SCENE_REGIONS.publish({});
@@ -38,45 +46,37 @@ class TreeEdit : public ::testing::Test {
     g.config().trees[0].on = on;
   }
 
-  static bool count_post(std::uintptr_t window, std::uint32_t message) {
-    EXPECT_EQ(window, TRAY);
-    EXPECT_EQ(message, 0x8002u);
-    ++POSTS;
-    return true;
-  }
-
-  static inline std::atomic<int> POSTS{0};
   test::ScopedDataDir dir_;
-  TrayPoster saved_poster_ = nullptr;
+  CountingPoster tray_;
 };
 
 TEST_F(TreeEdit, RequestTreeMenuPostsOncePerEditMode) {
   HOOK_TARGET = TRAY;
-  request_tree_menu();
+  request_tree_menu(tray_);
   EXPECT_FALSE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 0);
+  EXPECT_EQ(tray_.posts, 0);
 
   set_trees_on(true);
-  request_tree_menu();
-  request_tree_menu();
+  request_tree_menu(tray_);
+  request_tree_menu(tray_);
   EXPECT_TRUE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 1);
+  EXPECT_EQ(tray_.posts, 1);
 
   // The mode ended; a caller holding TREES may ask again without a deadlock.
   end_tree_edit_mode();
   {
     TreesGuard g;
-    request_tree_menu();
+    request_tree_menu(tray_);
   }
   EXPECT_TRUE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 2);
+  EXPECT_EQ(tray_.posts, 2);
 
   // No tray window yet: the mode starts, nothing is posted.
   end_tree_edit_mode();
   HOOK_TARGET = 0;
-  request_tree_menu();
+  request_tree_menu(tray_);
   EXPECT_TRUE(TREE_EDIT_MODE);
-  EXPECT_EQ(POSTS, 2);
+  EXPECT_EQ(tray_.posts, 2);
 }
 
 // Ending the mode empties the regions until the frame step publishes them again, whichever
