@@ -133,7 +133,7 @@ void log_if_any(const std::string& line) {
   if (!line.empty()) log_line(line);
 }
 
-void change_language(const CommandPlan& p, UiFlags& flags, SettingsChoices& choices, const SettingsEffects& fx) {
+void change_language(const CommandPlan& p, UiFlags& flags, SettingsChoices& choices, SettingsEffects& fx) {
   // The list is left or closed on the choice it already holds (also while its question is
   // open, which takes the focus): nothing is chosen.
   if (language_of_item(p.value) == choices.lang) return;
@@ -141,9 +141,9 @@ void change_language(const CommandPlan& p, UiFlags& flags, SettingsChoices& choi
   if (!write_lines(p)) return;
   choices.lang = language_of_item(p.value);
   log_line(p.log);
-  const Lang wanted = language_of_choice(choices.lang, fx.system_langid ? fx.system_langid() : 0x0409);
+  const Lang wanted = language_of_choice(choices.lang, fx.system_langid());
   if (wanted == ui_language()) return;
-  if (fx.ask_restart && fx.ask_restart(fx.window)) {
+  if (fx.ask_restart()) {
     LANGUAGE_RESTART = true;
     flags.quit = true;
     log_line("settings: restarting for the language");
@@ -241,12 +241,12 @@ void start_snowing_for_amount(UiFlags& flags) {
 }
 
 bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFlags& flags, WeatherHub& weather,
-                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& fx, TrayPoster& tray) {
+                                UpdateHub& update, SettingsChoices& choices, SettingsEffects& fx, TrayPoster& tray) {
   switch (p.action) {
     case A::Ignored:
       return false;
     case A::Close:
-      if (fx.close_window) fx.close_window(fx.window);
+      fx.close_window();
       return false;
     case A::Tree:
       return carry_out_tree_command(r, tray);
@@ -274,13 +274,13 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       // The list is closed or left on the place already chosen: nothing is chosen.
       if ((p.value != 0) == weather_view(weather).choice.place_is_city) return true;
       set_weather_place(weather, p.value != 0);
-      if (p.value != 0 && fx.focus_city) fx.focus_city(fx.window);
+      if (p.value != 0) fx.focus_city();
       break;
     case A::Typing:
     case A::Refresh:
       return true;
     case A::FindCity:
-      find_city(weather, fx.city_text ? fx.city_text(fx.window) : std::string());
+      find_city(weather, fx.city_text());
       return true;
     case A::Fullscreen:
     case A::Maximized:
@@ -298,12 +298,12 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       const auto item = static_cast<std::uint32_t>(p.value);
       if (item == choices.wallpaper) return true;
       choices.wallpaper = item;
-      if (fx.start_wallpaper) fx.start_wallpaper(wallpaper_name(item));
+      fx.start_wallpaper(wallpaper_name(item));
       return true;
     }
     case A::Autostart:
-      if (fx.set_autostart) fx.set_autostart(p.value != 0);
-      choices.autostart = fx.autostart_enabled ? fx.autostart_enabled() : false;
+      fx.set_autostart(p.value != 0);
+      choices.autostart = fx.autostart_enabled();
       log_line(fmt::format("settings: start with windows={}", choices.autostart));
       return true;
     case A::Renderer:
@@ -315,12 +315,12 @@ bool carry_out_settings_command(const CommandPlan& p, const CommandRead& r, UiFl
       (p.action == A::Reports ? choices.reports : choices.updates) = p.value != 0;
       break;
     case A::UpdateButton: {
-      const UpdateLine status = fx.update_status ? fx.update_status(update) : UpdateLine{};
+      const UpdateLine status = fx.update_status(update);
       if (status.state == UpdateState::Ready) {
         update.restart_to_update = true;
         log_line("settings: restart to update");
       } else {
-        if (fx.request_update_check) fx.request_update_check(update);
+        fx.request_update_check(update);
         log_line("settings: check for updates now");
       }
       return true;

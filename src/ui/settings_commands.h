@@ -3,7 +3,7 @@
 // lines to write and the line to log. carry_out_settings_command does it on the flags, the
 // weather and update hubs, the shared state and settings.txt, with the system's part (the language question, the
 // wallpaper thread, start with Windows, focus and closing) behind SettingsEffects, which the
-// window fills and the tests fake.
+// window implements and the tests fake.
 #pragma once
 
 #include <atomic>
@@ -92,24 +92,28 @@ struct CommandPlan {
 
 CommandPlan plan_settings_command(const CommandRead& read);
 
-// The system's part of the commands.
-struct SettingsEffects {
-  void* window = nullptr;
+// The system's part of the commands: the open window's (settings_window_win.cpp), or a test's
+// that records what it was asked.
+class SettingsEffects {
+ public:
   // The language question, with frames kept running; true to restart now.
-  bool (*ask_restart)(void* window) = nullptr;
+  virtual bool ask_restart() = 0;
   // Starts the wallpaper change for a built-in name (empty: the user's own) and returns.
-  void (*start_wallpaper)(std::string_view name) = nullptr;
-  void (*set_autostart)(bool on) = nullptr;
-  bool (*autostart_enabled)() = nullptr;
+  virtual void start_wallpaper(std::string_view name) = 0;
+  virtual void set_autostart(bool on) = 0;
+  virtual bool autostart_enabled() = 0;
   // The city box's text.
-  std::string (*city_text)(void* window) = nullptr;
-  void (*focus_city)(void* window) = nullptr;
-  void (*close_window)(void* window) = nullptr;
+  virtual std::string city_text() = 0;
+  virtual void focus_city() = 0;
+  virtual void close_window() = 0;
   // The Windows UI language as a language identifier (the choice "system" maps it).
-  std::uint16_t (*system_langid)() = nullptr;
+  virtual std::uint16_t system_langid() = 0;
   // The run's update status, and asking its update worker for a check now.
-  UpdateLine (*update_status)(const UpdateHub& hub) = nullptr;
-  void (*request_update_check)(UpdateHub& hub) = nullptr;
+  virtual UpdateLine update_status(const UpdateHub& hub) = 0;
+  virtual void request_update_check(UpdateHub& hub) = 0;
+
+ protected:
+  ~SettingsEffects() = default;
 };
 
 // ---- The Tree page: it edits the tree being edited, the last of the order list ----
@@ -131,8 +135,7 @@ bool carry_out_tree_command(const CommandRead& read, TrayPoster& tray);
 
 // Carries the plan out; true when the window should be refreshed afterwards.
 bool carry_out_settings_command(const CommandPlan& plan, const CommandRead& read, UiFlags& flags, WeatherHub& weather,
-                                UpdateHub& update, SettingsChoices& choices, const SettingsEffects& effects,
-                                TrayPoster& tray);
+                                UpdateHub& update, SettingsChoices& choices, SettingsEffects& effects, TrayPoster& tray);
 
 // Takes the city box's text as the city and starts its search when it is not resolved.
 void find_city(WeatherHub& weather, std::string_view box_text);

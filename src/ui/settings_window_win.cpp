@@ -379,29 +379,34 @@ void update_marquee(HWND window, SettingsSession& session, bool on, HWND focus) 
 
 void close_settings_window(HWND window);
 
-bool ask_with_frames(void* window) {
-  const HWND w = static_cast<HWND>(window);
-  SetTimer(w, FRAME_TIMER, FRAME_TIMER_MS, nullptr);
-  const bool restart = ask_restart_for_language(w, std::nullopt);
-  KillTimer(w, FRAME_TIMER);
-  return restart;
-}
+// The commands' system part on the open window.
+class WindowEffects final : public SettingsEffects {
+ public:
+  explicit WindowEffects(HWND window)
+      : window_(window), start_wallpaper_(WINDOW ? WINDOW->services->start_wallpaper : nullptr) {}
 
-SettingsEffects window_effects(HWND window) {
-  SettingsEffects fx;
-  fx.window = window;
-  fx.ask_restart = ask_with_frames;
-  fx.start_wallpaper = WINDOW ? WINDOW->services->start_wallpaper : nullptr;
-  fx.set_autostart = set_autostart;
-  fx.autostart_enabled = autostart_enabled;
-  fx.city_text = [](void* w) { return window_text(child(static_cast<HWND>(w), C::City)); };
-  fx.focus_city = [](void* w) { SetFocus(child(static_cast<HWND>(w), C::City)); };
-  fx.close_window = [](void* w) { close_settings_window(static_cast<HWND>(w)); };
-  fx.system_langid = [] { return static_cast<std::uint16_t>(GetUserDefaultUILanguage()); };
-  fx.update_status = update_line;
-  fx.request_update_check = start_update_check;
-  return fx;
-}
+  bool ask_restart() override {
+    SetTimer(window_, FRAME_TIMER, FRAME_TIMER_MS, nullptr);
+    const bool restart = ask_restart_for_language(window_, std::nullopt);
+    KillTimer(window_, FRAME_TIMER);
+    return restart;
+  }
+  void start_wallpaper(std::string_view name) override {
+    if (start_wallpaper_) start_wallpaper_(name);
+  }
+  void set_autostart(bool on) override { korvel::set_autostart(on); }
+  bool autostart_enabled() override { return korvel::autostart_enabled(); }
+  std::string city_text() override { return window_text(child(window_, C::City)); }
+  void focus_city() override { SetFocus(child(window_, C::City)); }
+  void close_window() override { close_settings_window(window_); }
+  std::uint16_t system_langid() override { return static_cast<std::uint16_t>(GetUserDefaultUILanguage()); }
+  UpdateLine update_status(const UpdateHub& hub) override { return update_line(hub); }
+  void request_update_check(UpdateHub& hub) override { start_update_check(hub); }
+
+ private:
+  HWND window_;
+  void (*start_wallpaper_)(std::string_view name);  // the shell's, when it gave one
+};
 
 void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
   if (!WINDOW || WINDOW->closing) return;
@@ -435,8 +440,9 @@ void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {
   }
   const CommandPlan plan = plan_settings_command(r);
   // Esc destroys the window and its record with it: the choices are not touched after that.
+  WindowEffects effects(window);
   if (carry_out_settings_command(plan, r, ui_flags(), WINDOW->services->weather, WINDOW->services->update,
-                                 WINDOW->session.choices, window_effects(window), system_tray_poster())) {
+                                 WINDOW->session.choices, effects, system_tray_poster())) {
     settings_refresh();
   }
 }

@@ -39,26 +39,23 @@ struct FakeWindow {
   UpdateLine update;
   std::uint16_t system_langid = 0x0409;
 };
-FakeWindow* FAKE = nullptr;
-
-SettingsEffects fake_effects(FakeWindow& w) {
-  FAKE = &w;
-  SettingsEffects fx;
-  fx.window = &w;
-  fx.ask_restart = [](void*) { return ++FAKE->asked, FAKE->answer; };
-  fx.start_wallpaper = [](std::string_view name) { FAKE->wallpapers.emplace_back(name); };
-  fx.set_autostart = [](bool on) {
-    if (FAKE->autostart_sticks) FAKE->autostart = on;
-  };
-  fx.autostart_enabled = [] { return FAKE->autostart; };
-  fx.city_text = [](void*) { return FAKE->city_box; };
-  fx.focus_city = [](void*) { ++FAKE->focus_city; };
-  fx.close_window = [](void*) { ++FAKE->closed; };
-  fx.system_langid = [] { return FAKE->system_langid; };
-  fx.update_status = [](const UpdateHub&) { return FAKE->update; };
-  fx.request_update_check = [](UpdateHub&) { ++FAKE->checks; };
-  return fx;
-}
+// The window's side as the commands see it, recording into the FakeWindow.
+struct FakeEffects final : SettingsEffects {
+  explicit FakeEffects(FakeWindow& w) : w(w) {}
+  bool ask_restart() override { return ++w.asked, w.answer; }
+  void start_wallpaper(std::string_view name) override { w.wallpapers.emplace_back(name); }
+  void set_autostart(bool on) override {
+    if (w.autostart_sticks) w.autostart = on;
+  }
+  bool autostart_enabled() override { return w.autostart; }
+  std::string city_text() override { return w.city_box; }
+  void focus_city() override { ++w.focus_city; }
+  void close_window() override { ++w.closed; }
+  std::uint16_t system_langid() override { return w.system_langid; }
+  UpdateLine update_status(const UpdateHub&) override { return w.update; }
+  void request_update_check(UpdateHub&) override { ++w.checks; }
+  FakeWindow& w;
+};
 
 // The tree menu requests posted to the tray window.
 int MENU_REQUESTS = 0;
@@ -88,8 +85,8 @@ class SettingsCommands : public ::testing::Test {
     test::write_all(settings_path(), "lang=en\n");
   }
   bool run(const CommandRead& r) {
-    return carry_out_settings_command(plan_settings_command(r), r, flags_, *weather_, *update_, choices_,
-                                      fake_effects(window_), tray_);
+    FakeEffects effects(window_);
+    return carry_out_settings_command(plan_settings_command(r), r, flags_, *weather_, *update_, choices_, effects, tray_);
   }
   std::string settings() const { return test::read_all(settings_path()); }
 
