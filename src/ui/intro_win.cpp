@@ -23,21 +23,21 @@ struct IntroState {
   UINT_PTR timer = 0;
   HWND wizard = nullptr;       // registered by the wizard for the fade
   bool sound = false;          // the sound plays, so the end stops it
-  IntroSystem system;
+  IntroSystem* system = nullptr;  // play_intro's, which outlives the intro
 };
 
 // One intro per UI thread, empty while none runs.
 thread_local std::optional<IntroState> INTRO;
 
-UINT_PTR system_set_timer(UINT ms, TIMERPROC proc) { return SetTimer(nullptr, 0, ms, proc); }
-
-bool system_play_sound(const void* wav) {
-  return PlaySoundW(static_cast<LPCWSTR>(wav), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT) != FALSE;
-}
-
-bool system_key_down(int code) { return (GetAsyncKeyState(code) & 0x8000) != 0; }
-
-std::chrono::steady_clock::time_point system_now() { return std::chrono::steady_clock::now(); }
+class RealIntroSystem final : public IntroSystem {
+ public:
+  UINT_PTR set_timer(UINT ms, TIMERPROC proc) override { return SetTimer(nullptr, 0, ms, proc); }
+  bool play_sound(const void* wav) override {
+    return PlaySoundW(static_cast<LPCWSTR>(wav), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT) != FALSE;
+  }
+  bool key_down(int code) override { return (GetAsyncKeyState(code) & 0x8000) != 0; }
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+};
 
 bool client_area_animations_off() {
   BOOL on = TRUE;
@@ -59,7 +59,7 @@ const void* intro_wav() {
   return data == nullptr ? nullptr : LockResource(data);
 }
 
-KeyStates read_keys(const IntroSystem& system) {
+KeyStates read_keys(IntroSystem& system) {
   KeyStates keys{};
   for (int code = 1; code < 256; ++code) keys[code] = system.key_down(code);
   return keys;
@@ -127,16 +127,19 @@ void make_wizard_opaque(HWND wizard) {
 
 }  // namespace
 
-IntroSystem real_intro_system() { return {system_set_timer, system_play_sound, system_key_down, system_now}; }
+IntroSystem& real_intro_system() {
+  static RealIntroSystem system;
+  return system;
+}
 
 bool play_intro(bool play_sound, std::span<const HWND> overlays) {
   return play_intro(play_sound, overlays, real_intro_system());
 }
 
-bool play_intro(bool play_sound, std::span<const HWND> overlays, const IntroSystem& system) {
+bool play_intro(bool play_sound, std::span<const HWND> overlays, IntroSystem& system) {
   if (INTRO) return INTRO->clock.reduce_motion;  // one intro at a time: the running one goes on
   IntroState s;
-  s.system = system;
+  s.system = &system;
   s.overlays.assign(overlays.begin(), overlays.end());
   s.clock.reduce_motion = client_area_animations_off() || reduce_motion_asked();
   if (play_sound) {
@@ -198,8 +201,8 @@ void intro_note_input(const MSG& msg) {
 
 void CALLBACK intro_tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!INTRO) return;
-  const KeyStates keys = read_keys(INTRO->system);
-  const IntroTick tick = intro_step(INTRO->clock, keys, INTRO->system.now());
+  const KeyStates keys = read_keys(*INTRO->system);
+  const IntroTick tick = intro_step(INTRO->clock, keys, INTRO->system->now());
   if (tick.skip_key) {
     log_line(intro_key_line(*tick.skip_key));
     end_intro("skipped");

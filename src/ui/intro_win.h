@@ -17,20 +17,27 @@ constexpr int INTRO_WAV_RESOURCE = 2;
 
 // The system calls the intro makes that a test must steer: the timer, the sound, the key
 // states and the clock.
-struct IntroSystem {
-  UINT_PTR (*set_timer)(UINT ms, TIMERPROC proc);  // 0 when no timer could be made
-  bool (*play_sound)(const void* wav);              // plays from memory, asynchronously
-  bool (*key_down)(int code);                       // down now (GetAsyncKeyState's high bit)
-  std::chrono::steady_clock::time_point (*now)();
+class IntroSystem {
+ public:
+  virtual UINT_PTR set_timer(UINT ms, TIMERPROC proc) = 0;  // 0 when no timer could be made
+  virtual bool play_sound(const void* wav) = 0;              // plays from memory, asynchronously
+  virtual bool key_down(int code) = 0;                       // down now (GetAsyncKeyState's high bit)
+  virtual std::chrono::steady_clock::time_point now() = 0;
+
+ protected:
+  ~IntroSystem() = default;
 };
-IntroSystem real_intro_system();
+
+// The system's calls; they live as long as the process.
+IntroSystem& real_intro_system();
 
 // Starts the intro with the given overlay windows (the snow's, raised above the wizard) and
 // returns whether it runs with reduced motion; then the caller opens the wizard with fade when
 // it does not. When no timer can be made the intro ends at once with "done" and this returns
 // true, so that no wizard waits invisible for a fade that would never come.
 bool play_intro(bool play_sound, std::span<const HWND> overlays);
-bool play_intro(bool play_sound, std::span<const HWND> overlays, const IntroSystem& system);
+// The running intro keeps `system` until it ends.
+bool play_intro(bool play_sound, std::span<const HWND> overlays, IntroSystem& system);
 
 // The main loop shows a running intro every message it takes before anything else: a key or
 // mouse button pressed in one of the program's windows counts at the next tick, also when it

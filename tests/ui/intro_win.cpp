@@ -23,36 +23,34 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The fake system's state: one test at a time on this thread.
-struct Fake {
-  std::chrono::steady_clock::time_point now{std::chrono::hours(2)};
+// The fake system and its state: one test at a time on this thread.
+struct Fake final : IntroSystem {
+  std::chrono::steady_clock::time_point clock{std::chrono::hours(2)};
   KeyStates keys{};
   bool timer_fails = false;
   int timers = 0;
   std::vector<std::uint8_t> played;  // the head of the sound handed to the player
+
+  UINT_PTR set_timer(UINT ms, TIMERPROC) override {
+    EXPECT_EQ(ms, 15u);
+    if (timer_fails) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return 0;
+    }
+    ++timers;
+    return 0x7001;  // not a real timer: the test ticks by hand
+  }
+  bool play_sound(const void* wav) override {
+    const auto* b = static_cast<const std::uint8_t*>(wav);
+    played.assign(b, b + 44);
+    return true;
+  }
+  bool key_down(int code) override { return keys[code]; }
+  std::chrono::steady_clock::time_point now() override { return clock; }
 };
 Fake FAKE;
 
-IntroSystem fake_system() {
-  return {
-      [](UINT ms, TIMERPROC) -> UINT_PTR {
-        EXPECT_EQ(ms, 15u);
-        if (FAKE.timer_fails) {
-          SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-          return 0;
-        }
-        ++FAKE.timers;
-        return 0x7001;  // not a real timer: the test ticks by hand
-      },
-      [](const void* wav) {
-        const auto* b = static_cast<const std::uint8_t*>(wav);
-        FAKE.played.assign(b, b + 44);
-        return true;
-      },
-      [](int code) { return FAKE.keys[code]; },
-      [] { return FAKE.now; },
-  };
-}
+IntroSystem& fake_system() { return FAKE; }
 
 std::vector<HWND> dim_windows() { return test::process_windows(GetCurrentProcessId(), L"KorvelDim"); }
 
@@ -63,7 +61,7 @@ BYTE alpha_of(HWND w) {
 }
 
 void tick_at(double seconds, std::chrono::steady_clock::time_point started) {
-  FAKE.now = started + std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9));
+  FAKE.clock = started + std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9));
   intro_tick(nullptr, WM_TIMER, 0x7001, 0);
 }
 
@@ -94,7 +92,7 @@ HWND fake_wizard() {
 }
 
 TEST_F(IntroWin, DimsEveryMonitorFadesTheWizardInAndEndsAtSixPointNine) {
-  const auto started = FAKE.now;
+  const auto started = FAKE.clock;
   const HWND overlay = fake_wizard();
   EXPECT_FALSE(play_intro(true, std::span<const HWND>(&overlay, 1), fake_system()));
   ASSERT_TRUE(intro_running());
@@ -150,7 +148,7 @@ TEST_F(IntroWin, DimsEveryMonitorFadesTheWizardInAndEndsAtSixPointNine) {
 
 TEST_F(IntroWin, EscapeSkipsButAKeyHeldFromTheStartDoesNot) {
   FAKE.keys[VK_RETURN] = true;
-  const auto started = FAKE.now;
+  const auto started = FAKE.clock;
   play_intro(false, {}, fake_system());
   EXPECT_TRUE(FAKE.played.empty());
   EXPECT_EQ(test::log_texts().back(), intro_start_line(false, false, dim_windows().size()));
@@ -189,7 +187,7 @@ TEST_F(IntroWin, AKeyOrButtonPressedBetweenTwoTicksSkips) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("message {:#x} {:#x}", c.message, c.wparam));
     FAKE = Fake{};
-    const auto started = FAKE.now;
+    const auto started = FAKE.clock;
     play_intro(false, {}, fake_system());
     tick_at(0.1, started);
     MSG down{GetDesktopWindow(), c.message, c.wparam, c.lparam, 0, {}};
@@ -246,7 +244,7 @@ TEST_F(IntroWin, WithAnimationsOffNoDimmingAndTheEndAtSixSeconds) {
   BOOL was = TRUE;
   SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &was, 0);
   ASSERT_TRUE(SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<void*>(FALSE), 0));
-  const auto started = FAKE.now;
+  const auto started = FAKE.clock;
   const HWND wizard = fake_wizard();
   EXPECT_TRUE(play_intro(true, {}, fake_system()));
   intro_register_wizard(wizard);
