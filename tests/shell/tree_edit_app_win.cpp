@@ -345,8 +345,12 @@ TEST(TreeEditApp, TheSnowNeverCoversTheOpenMenu) {
   ShowWindow(marker, SW_SHOWNOACTIVATE);
   ASSERT_TRUE(test::wait_for("the overlays below the menu", [&] { return overlays_below(pid, menu); }, BOUND));
   for (int round = 0; round < 3; ++round) {
-    SetWindowPos(marker, menu, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_TRUE(overlays_below(pid, marker)) << "round " << round;
+    // A re-raise can come between placing the marker and looking (a busy machine widens that
+    // gap): then the marker is placed again.
+    ASSERT_TRUE(test::wait_for("the marker above the overlays", [&] {
+      SetWindowPos(marker, menu, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      return overlays_below(pid, marker);
+    }, BOUND)) << "round " << round;
     ASSERT_TRUE(test::wait_for("a re-raise of the overlays", [&] { return !overlays_below(pid, marker); }, BOUND))
         << "round " << round;
     EXPECT_TRUE(overlays_below(pid, menu)) << "round " << round;
