@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/log.h"
 #include "core/os.h"
 #include "core/settings.h"
@@ -36,7 +37,6 @@
 #include "weather/weather_state.h"
 #include "shell/fatal.h"
 #include "shell/frame_win.h"
-#include "shell/handles_win.h"
 #include "shell/monitors.h"
 #include "shell/mouse_hook_win.h"
 #include "shell/notice_balloon_win.h"

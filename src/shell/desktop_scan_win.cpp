@@ -5,9 +5,9 @@
 
 #include <chrono>
 
+#include "core/window_queries_win.h"
 #include "ui/intro_win.h"
 #include "shell/desktop_scan.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "core/window_queries_win.h"
 #include "ui/settings_window_win.h"
 #include "shell/pause_win.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/window_queries_win.h"
 #include "scene/scene.h"
 #include "sim/regions.h"
 #include "sim/rest.h"
@@ -38,7 +39,6 @@
 #include "shell/snowfall_rule_win.h"
 #include "shell/tray_win.h"
 #include "shell/window_drag.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {

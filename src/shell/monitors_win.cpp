@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "core/window_queries_win.h"
 #include "shell/monitors.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/window_queries_win.h"
 #include "ui/intro_win.h"
 #include "shell/overlay_order.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "core/log.h"
+#include "core/window_queries_win.h"
 #include "ui/shell_state.h"
 #include "ui/tree_edit.h"
 #include "shell/frame_stats.h"
 #include "shell/mouse_hook.h"
 #include "shell/pause.h"
 #include "shell/rest.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <utility>
 
+#include "core/window_queries_win.h"
 #include "tree/tree_config.h"
 #include "shell/desktop_scan_win.h"
 #include "shell/mouse_hook.h"
-#include "shell/window_queries_win.h"
 
 namespace korvel {
 namespace {

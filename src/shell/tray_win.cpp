@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "core/handles_win.h"
 #include "render/dib_win.h"
 #include "ui/tray_menu_win.h"
 #include "ui/ui_flags.h"
 #include "shell/frame_driver.h"
-#include "shell/handles_win.h"
 #include "shell/notice_balloon_win.h"
 #include "shell/tray_icon.h"
 

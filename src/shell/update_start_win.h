@@ -2,7 +2,7 @@
 // single-instance mutex.
 #pragma once
 
-#include "shell/handles_win.h"
+#include "core/handles_win.h"
 #include "update/update_hub.h"
 #include "update/update_start.h"
 

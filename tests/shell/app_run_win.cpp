@@ -13,13 +13,13 @@
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/text.h"
 #include "support/desktop_win.h"
 #include "support/file_links.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "shell/handles_win.h"
 #include "shell/monitors.h"
 #include "shell/startup.h"
 

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/handles_win.h"
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/scoped_data_dir.h"
 #include "support/screenshot_win.h"
-#include "shell/handles_win.h"
 
 namespace korvel {
 namespace {

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/handles_win.h"
 #include "core/text_win.h"
 #include "support/desktop_win.h"
 #include "support/helper_exe.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "shell/handles_win.h"
 
 namespace korvel {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "core/handles_win.h"
 #include "core/workers.h"
-#include "shell/handles_win.h"
 #include "support/desktop_win.h"
 #include "support/messages_win.h"
 #include "support/scoped_data_dir.h"

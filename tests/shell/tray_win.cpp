@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/handles_win.h"
 #include "support/desktop_win.h"
 #include "support/input_win.h"
 #include "support/scoped_data_dir.h"
 #include "ui/ui_flags.h"
 #include "shell/frame_driver.h"
-#include "shell/handles_win.h"
 #include "shell/tray_icon.h"
 
 namespace korvel {

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "core/handles_win.h"
 #include "core/settings.h"
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
-#include "shell/handles_win.h"
 
 namespace korvel {
 namespace {

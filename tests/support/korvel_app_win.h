@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/handles_win.h"
 #include "support/scoped_data_dir.h"
-#include "shell/handles_win.h"
 
 namespace korvel::test {
 

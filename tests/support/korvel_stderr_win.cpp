@@ -2,8 +2,8 @@
 
 #include <thread>
 
+#include "core/handles_win.h"
 #include "support/korvel_app_win.h"
-#include "shell/handles_win.h"
 
 namespace korvel::test {
 

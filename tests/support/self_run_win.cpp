@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/text.h"
-#include "shell/handles_win.h"
 
 namespace korvel::test {
 

@@ -1,10 +1,12 @@
-#include "shell/window_queries_win.h"
+#include "core/window_queries_win.h"
 
 #include <dwmapi.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/text.h"
+#include "core/text_win.h"
 
 namespace korvel {
 namespace {
@@ -48,6 +50,25 @@ std::optional<POINT> cursor_position() {
   POINT p{};
   if (!GetCursorPos(&p)) return std::nullopt;
   return p;
+}
+
+std::u16string window_text_utf16(HWND window) {
+  const int n = GetWindowTextLengthW(window);
+  if (n <= 0) return {};
+  std::u16string buf(static_cast<std::size_t>(n) + 1, u'\0');
+  const int got = GetWindowTextW(window, reinterpret_cast<wchar_t*>(buf.data()), n + 1);
+  buf.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return buf;
+}
+
+std::string window_text(HWND window) { return narrow(window_text_utf16(window)); }
+
+void set_window_text(HWND window, std::string_view text) { SetWindowTextW(window, wchars(wide(text))); }
+
+bool high_contrast_on() {
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof(hc);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
-// Thin queries over Win32 that several of the frame's Windows halves ask: a window handle as the
-// plain records carry it, a window's frame, class name and monitor, the cursor and the keys.
+// Thin helpers over Win32 that the Windows files of several folders and windows share: a window
+// handle as the plain records carry it, a window's frame, class name, text and monitor, the
+// cursor, the keys and the high-contrast setting.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/geometry.h"
 
@@ -33,5 +35,16 @@ std::optional<Rect> monitor_rect(HMONITOR monitor);
 
 // GetCursorPos; none when it fails.
 std::optional<POINT> cursor_position();
+
+// The window's text as UTF-16 without the terminating unit, and as UTF-8; empty when it has
+// none or it cannot be read.
+std::u16string window_text_utf16(HWND window);
+std::string window_text(HWND window);
+
+// Sets the window's text from UTF-8.
+void set_window_text(HWND window, std::string_view text);
+
+// The user's high-contrast setting is on (SPI_GETHIGHCONTRAST); off when it cannot be read.
+bool high_contrast_on();
 
 }  // namespace korvel
