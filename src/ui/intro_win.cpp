@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/command_line.h"
+#include "core/handles_win.h"
 #include "core/log.h"
 #include "ui/intro.h"
 
@@ -17,7 +20,7 @@ namespace {
 constexpr const wchar_t* DIM_CLASS = L"KorvelDim";
 
 struct IntroState {
-  std::vector<HWND> dims;      // the dimming windows, one per monitor that could be read
+  std::vector<UniqueWindow> dims;  // the dimming windows, one per monitor that could be read
   std::vector<HWND> overlays;  // the snow's windows, raised above the wizard by the wizard
   IntroClock clock;            // start, key states and the alphas last applied
   UINT_PTR timer = 0;
@@ -89,7 +92,7 @@ BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
   return TRUE;
 }
 
-std::vector<HWND> create_dims() {
+std::vector<UniqueWindow> create_dims() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW wc{};
   wc.lpfnWndProc = dim_wnd_proc;
@@ -101,20 +104,27 @@ std::vector<HWND> create_dims() {
 
   std::vector<RECT> monitors;
   EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&monitors));
-  std::vector<HWND> dims;
+  std::vector<UniqueWindow> dims;
   for (const RECT& r : monitors) {
-    const HWND w = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, DIM_CLASS,
+    UniqueWindow w(CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, DIM_CLASS,
                                    nullptr, WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
-                                   nullptr, instance, nullptr);
+                                   nullptr, instance, nullptr));
     if (w == nullptr) {
       log_line(fmt::format("intro: dim window failed: {}", GetLastError()));
       continue;
     }
-    SetLayeredWindowAttributes(w, 0, 0, LWA_ALPHA);
-    ShowWindow(w, SW_SHOWNOACTIVATE);
-    dims.push_back(w);
+    SetLayeredWindowAttributes(w.get(), 0, 0, LWA_ALPHA);
+    ShowWindow(w.get(), SW_SHOWNOACTIVATE);
+    dims.push_back(std::move(w));
   }
   return dims;
+}
+
+std::vector<HWND> dim_windows(const IntroState& s) {
+  std::vector<HWND> out;
+  out.reserve(s.dims.size());
+  for (const UniqueWindow& w : s.dims) out.push_back(w.get());
+  return out;
 }
 
 // The faded wizard as an ordinary window again: opaque, not layered, out of the topmost band.
@@ -171,7 +181,7 @@ void end_intro(std::string_view reason) {
   INTRO.reset();
   if (s.timer != 0) KillTimer(nullptr, s.timer);
   if (s.sound) PlaySoundW(nullptr, nullptr, 0);
-  for (HWND w : s.dims) DestroyWindow(w);
+  s.dims.clear();  // the dimming goes before the wizard turns opaque
   if (s.wizard != nullptr && !s.clock.reduce_motion && IsWindow(s.wizard)) make_wizard_opaque(s.wizard);
   log_line(fmt::format("intro: {}", reason));
 }
@@ -213,7 +223,7 @@ void CALLBACK intro_tick(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   if (tick.dim) {
-    for (HWND w : INTRO->dims) SetLayeredWindowAttributes(w, 0, *tick.dim, LWA_ALPHA);
+    for (const UniqueWindow& w : INTRO->dims) SetLayeredWindowAttributes(w.get(), 0, *tick.dim, LWA_ALPHA);
   }
   if (tick.wizard && INTRO->wizard != nullptr) SetLayeredWindowAttributes(INTRO->wizard, 0, *tick.wizard, LWA_ALPHA);
 }
@@ -246,14 +256,14 @@ void intro_take_wizard(HWND wizard) {
 
 std::vector<HWND> intro_windows_under_snow() {
   if (!INTRO) return {};
-  std::vector<HWND> out = INTRO->dims;
+  std::vector<HWND> out = dim_windows(*INTRO);
   if (INTRO->wizard != nullptr && !INTRO->clock.reduce_motion) out.push_back(INTRO->wizard);
   return out;
 }
 
 std::vector<HWND> intro_scan_exclusions() {
   if (!INTRO) return {};
-  std::vector<HWND> out = INTRO->dims;
+  std::vector<HWND> out = dim_windows(*INTRO);
   if (INTRO->wizard != nullptr && !INTRO->clock.reduce_motion && INTRO->clock.wizard_alpha == 0) {
     out.push_back(INTRO->wizard);
   }

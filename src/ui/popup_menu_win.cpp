@@ -1,8 +1,8 @@
 #include "ui/popup_menu_win.h"
 
 #include <string>
-#include <utility>
 
+#include "core/handles_win.h"
 #include "core/text_win.h"
 
 namespace korvel {
@@ -10,18 +10,6 @@ namespace {
 
 // The frames' timer period inside a tracked menu.
 constexpr UINT FRAME_TIMER_MS = 10;
-
-// Destroying a menu destroys the submenus appended to it.
-struct MenuHolder {
-  HMENU menu = CreatePopupMenu();
-  MenuHolder() = default;
-  MenuHolder(const MenuHolder&) = delete;
-  MenuHolder& operator=(const MenuHolder&) = delete;
-  ~MenuHolder() {
-    if (menu != nullptr) DestroyMenu(menu);
-  }
-  HMENU release() { return std::exchange(menu, nullptr); }
-};
 
 bool append_items(HMENU menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& it : items) {
@@ -37,10 +25,10 @@ bool append_items(HMENU menu, const std::vector<MenuItem>& items) {
         }
         break;
       case MenuItemKind::Submenu: {
-        MenuHolder sub;
-        if (sub.menu == nullptr || !append_items(sub.menu, it.submenu)) return false;
+        UniqueMenu sub(CreatePopupMenu());
+        if (sub == nullptr || !append_items(sub.get(), it.submenu)) return false;
         if (!AppendMenuW(menu, MF_POPUP | grey | (it.checked ? MF_CHECKED : MF_UNCHECKED),
-                         reinterpret_cast<UINT_PTR>(sub.menu), wchars(text))) {
+                         reinterpret_cast<UINT_PTR>(sub.get()), wchars(text))) {
           return false;
         }
         sub.release();  // owned by the parent from here on
@@ -54,8 +42,8 @@ bool append_items(HMENU menu, const std::vector<MenuItem>& items) {
 }  // namespace
 
 HMENU build_popup_menu(const std::vector<MenuItem>& items) {
-  MenuHolder menu;
-  if (menu.menu == nullptr || !append_items(menu.menu, items)) return nullptr;
+  UniqueMenu menu(CreatePopupMenu());
+  if (menu == nullptr || !append_items(menu.get(), items)) return nullptr;
   return menu.release();
 }
 

@@ -9,8 +9,8 @@
 
 namespace korvel {
 
-// The menu with its submenus, checks and greyed items; null when it could not be built.
-// DestroyMenu on it frees the submenus too.
+// The menu with its submenus, checks and greyed items, for the caller to hold (UniqueMenu,
+// which frees the submenus too); null when it could not be built.
 HMENU build_popup_menu(const std::vector<MenuItem>& items);
 
 // Tracks the menu at the cursor, owned by the window, after making that window the

@@ -6,13 +6,16 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/text_win.h"
+#include "core/window_queries_win.h"
 #include "tree/tree_config.h"
 #include "ui/autostart.h"
 #include "ui/dialog_focus_win.h"
@@ -53,6 +56,15 @@ constexpr COLORREF NOTE_COLOUR = RGB(92, 92, 92);
 std::atomic<bool> CLASS_REGISTERED{false};
 thread_local std::optional<SettingsWindow> WINDOW;
 
+// What the open window owns at its DPI, which its record lends out (SettingsWindow::font,
+// big_icon, small_icon): made with the window, made anew at a DPI change, dropped with it.
+struct DpiResources {
+  UniqueFont font;  // the message font at the window's DPI
+  UniqueIcon big_icon;
+  UniqueIcon small_icon;
+};
+thread_local DpiResources OWNED;
+
 // The screenshot mode's picture of the language question, handed to the dialog's callback.
 struct PromptShot {
   std::filesystem::path path;
@@ -60,23 +72,6 @@ struct PromptShot {
 };
 
 HWND child(HWND window, C id) { return GetDlgItem(window, id_of(id)); }
-
-std::string window_text(HWND control) {
-  const int n = GetWindowTextLengthW(control);
-  if (n <= 0) return {};
-  std::u16string buf(static_cast<std::size_t>(n) + 1, u'\0');
-  const int got = GetWindowTextW(control, reinterpret_cast<wchar_t*>(buf.data()), n + 1);
-  buf.resize(static_cast<std::size_t>(std::max(got, 0)));
-  return narrow(buf);
-}
-
-void set_text(HWND control, std::string_view text) { SetWindowTextW(control, wchars(wide(text))); }
-
-bool high_contrast_on() {
-  HIGHCONTRASTW hc{};
-  hc.cbSize = sizeof(hc);
-  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
 
 HFONT make_font(UINT dpi) {
   NONCLIENTMETRICSW ncm{};
@@ -96,12 +91,6 @@ HICON load_icon(UINT dpi, bool big) {
   const int w = GetSystemMetricsForDpi(big ? SM_CXICON : SM_CXSMICON, dpi);
   const int h = GetSystemMetricsForDpi(big ? SM_CYICON : SM_CYSMICON, dpi);
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, w, h, 0));
-}
-
-void release_owned(const SettingsWindow& w) {
-  if (w.font != nullptr) DeleteObject(w.font);
-  if (w.big_icon != nullptr) DestroyIcon(w.big_icon);
-  if (w.small_icon != nullptr) DestroyIcon(w.small_icon);
 }
 
 // The cue banner, the marquee bar and the task dialog need common controls 6, which the
@@ -181,13 +170,16 @@ void set_font_everywhere(HWND window, HFONT font) {
   }
 }
 
-void fill_owned(SettingsWindow& w, UINT dpi) {
+// The font and icons at the DPI, the icons set on the window; the record lends them.
+DpiResources dpi_resources(SettingsWindow& w, UINT dpi) {
+  DpiResources made{UniqueFont(make_font(dpi)), UniqueIcon(load_icon(dpi, true)), UniqueIcon(load_icon(dpi, false))};
   w.dpi = dpi;
-  w.font = make_font(dpi);
-  w.big_icon = load_icon(dpi, true);
-  w.small_icon = load_icon(dpi, false);
+  w.font = made.font.get();
+  w.big_icon = made.big_icon.get();
+  w.small_icon = made.small_icon.get();
   if (w.big_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.big_icon));
   if (w.small_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w.small_icon));
+  return made;
 }
 
 bool register_class(HINSTANCE instance) {
@@ -213,19 +205,13 @@ bool register_class(HINSTANCE instance) {
 // Measures with the window font in a device context of the window.
 class GdiMeasure final : public TextMeasure {
  public:
-  GdiMeasure(HWND window, HFONT font) : window_(window), dc_(GetDC(window)) {
-    old_ = SelectObject(dc_, font);
-  }
-  ~GdiMeasure() {
-    SelectObject(dc_, old_);
-    ReleaseDC(window_, dc_);
-  }
+  GdiMeasure(HWND window, HFONT font) : window_(window), dc_(window), font_(dc_.get(), font) {}
   GdiMeasure(const GdiMeasure&) = delete;
   GdiMeasure& operator=(const GdiMeasure&) = delete;
 
   std::int32_t font_height() {
     TEXTMETRICW tm{};
-    GetTextMetricsW(dc_, &tm);
+    GetTextMetricsW(dc_.get(), &tm);
     return tm.tmHeight;
   }
 
@@ -237,21 +223,21 @@ class GdiMeasure final : public TextMeasure {
   std::int32_t text_width(std::string_view t) override {
     const std::u16string w = wide(t);
     SIZE size{};
-    GetTextExtentPoint32W(dc_, wchars(w), static_cast<int>(w.size() - 1), &size);
+    GetTextExtentPoint32W(dc_.get(), wchars(w), static_cast<int>(w.size() - 1), &size);
     return size.cx;
   }
   std::int32_t wrapped_height(std::string_view t, std::int32_t width) override {
     const std::u16string w = wide(t);
     RECT r{0, 0, width, 0};
-    DrawTextW(dc_, wchars(w), static_cast<int>(w.size() - 1), &r,
+    DrawTextW(dc_.get(), wchars(w), static_cast<int>(w.size() - 1), &r,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     return std::max<std::int32_t>(r.bottom - r.top, 1);
   }
 
  private:
   HWND window_;
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
+  WindowDc dc_;
+  SelectedObject font_;
   std::map<std::uint16_t, std::string> texts_;
 };
 
@@ -326,7 +312,7 @@ void apply(HWND window, const ControlOp& op) {
     case ControlOpKind::Check: SendMessageW(c, BM_SETCHECK, op.value ? BST_CHECKED : BST_UNCHECKED, 0); break;
     case ControlOpKind::Select: SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(op.value), 0); break;
     case ControlOpKind::Enable: EnableWindow(c, op.value != 0); break;
-    case ControlOpKind::Text: set_text(c, op.text); break;
+    case ControlOpKind::Text: set_window_text(c, op.text); break;
   }
 }
 
@@ -506,21 +492,18 @@ COLORREF text_colour(HWND control) {
 void paint_separators(HDC dc) {
   if (!WINDOW) return;
   const COLORREF colour = HIGH_CONTRAST.load() ? GetSysColor(COLOR_WINDOWTEXT) : SEPARATOR_COLOUR;
-  HBRUSH brush = CreateSolidBrush(colour);
+  const UniqueBrush brush(CreateSolidBrush(colour));
   const int l = scale_px(SETTINGS_LEFT, WINDOW->dpi);
   const int r = scale_px(SETTINGS_RIGHT, WINDOW->dpi);
   for (const std::int32_t y : WINDOW->session.separators) {
     const RECT line{l, y, r, y + 1};
-    FillRect(dc, &line, brush);
+    FillRect(dc, &line, brush.get());
   }
-  DeleteObject(brush);
 }
 
 void paint(HWND window) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window, &ps);
-  paint_separators(dc);
-  EndPaint(window, &ps);
+  const PaintDc dc(window);
+  paint_separators(dc.get());
 }
 
 // The tab control covers the whole client area and paints its page over the window's own
@@ -530,22 +513,19 @@ LRESULT CALLBACK tab_subclass(HWND tab, UINT message, WPARAM wparam, LPARAM lpar
   if (message == WM_NCDESTROY) RemoveWindowSubclass(tab, tab_subclass, 1);
   const LRESULT result = DefSubclassProc(tab, message, wparam, lparam);
   if (message == WM_PAINT) {
-    HDC dc = GetDC(tab);
-    paint_separators(dc);
-    ReleaseDC(tab, dc);
+    const WindowDc dc(tab);
+    paint_separators(dc.get());
   }
   return result;
 }
 
 void on_dpi_changed(HWND window, UINT dpi, const RECT& suggested) {
   if (!WINDOW) return;
-  SettingsWindow old;
-  old.font = WINDOW->font;
-  old.big_icon = WINDOW->big_icon;
-  old.small_icon = WINDOW->small_icon;
-  fill_owned(*WINDOW, dpi);
-  set_font_everywhere(window, WINDOW->font);
-  release_owned(old);
+  {
+    // The old font and icons go once the controls and the window hold the new ones.
+    const DpiResources old = std::exchange(OWNED, dpi_resources(*WINDOW, dpi));
+    set_font_everywhere(window, WINDOW->font);
+  }
   SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (!WINDOW) return;
@@ -592,7 +572,7 @@ std::optional<HWND> open_settings(POINT at, UiServices& services) {
   SettingsWindow w;
   w.window = window;
   w.services = &services;
-  fill_owned(w, GetDpiForWindow(window));
+  OWNED = dpi_resources(w, GetDpiForWindow(window));
   init_common_controls();
   create_controls(window, instance, session.page);
   set_font_everywhere(window, w.font);
@@ -770,8 +750,8 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
       if (WINDOW && WINDOW->window == window) {
         // The next window opens on this one's page.
         WINDOW->services->settings_page = WINDOW->session.page;
-        release_owned(*WINDOW);
         WINDOW.reset();
+        OWNED = {};
       }
       log_line("settings: closed");
       break;

@@ -17,9 +17,10 @@
 
 namespace korvel {
 
-// The open window and what it owns. Present exactly while the window exists.
+// The open window and what it keeps. Present exactly while the window exists.
 struct SettingsWindow {
   HWND window = nullptr;
+  // Lent by the window, which owns them and frees them when it is destroyed or its DPI changes.
   HFONT font = nullptr;   // the message font at the window's DPI
   HICON big_icon = nullptr;
   HICON small_icon = nullptr;

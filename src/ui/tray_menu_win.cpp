@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/handles_win.h"
 #include "core/log.h"
 #include "core/text_win.h"
 #include "ui/news_dialog_win.h"
@@ -19,11 +20,9 @@ namespace {
 
 // Builds and tracks the menu; the chosen id, 0 when it was dismissed or could not be shown.
 std::uint16_t track_tray_menu(HWND tray, const std::vector<MenuItem>& items) {
-  const HMENU menu = build_popup_menu(items);
+  const UniqueMenu menu(build_popup_menu(items));
   if (menu == nullptr) return 0;
-  const std::uint16_t chosen = track_popup_menu(menu, tray);
-  DestroyMenu(menu);
-  return chosen;
+  return track_popup_menu(menu.get(), tray);
 }
 
 }  // namespace

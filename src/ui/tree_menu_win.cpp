@@ -1,5 +1,6 @@
 #include "ui/tree_menu_win.h"
 
+#include "core/handles_win.h"
 #include "ui/popup_menu_win.h"
 #include "ui/settings_window_win.h"
 #include "ui/tree_edit.h"
@@ -12,21 +13,16 @@ namespace {
 class TrayTreeMenu final : public TreeMenuSystem {
  public:
   explicit TrayTreeMenu(HWND tray) : tray_(tray) {}
-  ~TrayTreeMenu() {
-    if (menu_ != nullptr) DestroyMenu(menu_);
-  }
-  TrayTreeMenu(const TrayTreeMenu&) = delete;
-  TrayTreeMenu& operator=(const TrayTreeMenu&) = delete;
 
   bool make_menu(const std::vector<MenuItem>& items) override {
-    menu_ = build_popup_menu(items);
+    menu_.reset(build_popup_menu(items));
     return menu_ != nullptr;
   }
 
+  // The menu goes as soon as it closes, before the chosen command runs.
   std::uint16_t track_menu() override {
-    const std::uint16_t id = track_popup_menu(menu_, tray_, TREE_MENU_TIMER);
-    DestroyMenu(menu_);
-    menu_ = nullptr;
+    const std::uint16_t id = track_popup_menu(menu_.get(), tray_, TREE_MENU_TIMER);
+    menu_.reset();
     return id;
   }
 
@@ -34,7 +30,7 @@ class TrayTreeMenu final : public TreeMenuSystem {
 
  private:
   HWND tray_;
-  HMENU menu_ = nullptr;
+  UniqueMenu menu_;
 };
 
 }  // namespace

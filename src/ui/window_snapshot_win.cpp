@@ -1,62 +1,54 @@
 #include "ui/window_snapshot_win.h"
 
-#include <dwmapi.h>
-
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/os.h"
 #include "core/png.h"
 #include "core/text.h"
+#include "core/window_queries_win.h"
 #include "render/dib_win.h"
 
 namespace korvel {
 namespace {
 
-Rect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 // The window rectangle and the frame the window manager draws (the window rectangle where the
 // window manager cannot tell).
 std::optional<SnapshotCrop> window_crop(HWND window, RECT& bounds) {
   if (!GetWindowRect(window, &bounds)) return std::nullopt;
-  RECT frame = bounds;
-  if (FAILED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof(frame)))) frame = bounds;
-  return snapshot_crop(rect_of(bounds), rect_of(frame));
+  return snapshot_crop(to_rect(bounds), frame_bounds(window).value_or(to_rect(bounds)));
 }
 
 // A top-down 32-bit DIB section selected into a memory DC, released with the scope.
 class Canvas {
  public:
-  Canvas(std::int32_t w, std::int32_t h) {
-    const TopDownDib dib = create_top_down_dib(w, h);
-    bitmap_ = dib.bitmap;
-    bits_ = dib.bits;
-    dc_ = CreateCompatibleDC(nullptr);
-    if (bitmap_ != nullptr && dc_ != nullptr) old_ = SelectObject(dc_, bitmap_);
-    count_ = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  }
-  ~Canvas() {
-    if (old_ != nullptr) SelectObject(dc_, old_);
-    if (dc_ != nullptr) DeleteDC(dc_);
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
-  }
+  Canvas(std::int32_t w, std::int32_t h) : Canvas(create_top_down_dib(w, h), w, h) {}
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
-  bool ok() const { return old_ != nullptr && bits_ != nullptr; }
-  HDC dc() const { return dc_; }
+  bool ok() const { return selected_.held() && bits_ != nullptr; }
+  HDC dc() const { return dc_.get(); }
   std::span<const std::uint32_t> pixels() const {
     GdiFlush();
     return {static_cast<const std::uint32_t*>(bits_), count_};
   }
 
  private:
-  HBITMAP bitmap_ = nullptr;
-  HDC dc_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  Canvas(const TopDownDib& dib, std::int32_t w, std::int32_t h)
+      : bitmap_(dib.bitmap),
+        bits_(dib.bits),
+        dc_(CreateCompatibleDC(nullptr)),
+        selected_(dc_.get(), bitmap_.get()),
+        count_(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {}
+
+  // Dropped in the reverse order: the bitmap is selected out, then the context and the bitmap go.
+  UniqueBitmap bitmap_;
   void* bits_ = nullptr;
+  UniqueDc dc_;
+  SelectedObject selected_;
   std::size_t count_ = 0;
 };
 
@@ -83,9 +75,7 @@ std::optional<Snapshot> snapshot_window_on_screen(HWND window) {
   const std::int32_t h = bounds.bottom - bounds.top;
   Canvas canvas(w, h);
   if (!canvas.ok()) return std::nullopt;
-  HDC screen = GetDC(nullptr);
-  const BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, screen, bounds.left, bounds.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
+  const BOOL copied = BitBlt(canvas.dc(), 0, 0, w, h, ScreenDc().get(), bounds.left, bounds.top, SRCCOPY);
   if (!copied) return std::nullopt;
   return crop_opaque(canvas.pixels(), w, *crop);
 }

@@ -8,10 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text_win.h"
+#include "core/window_queries_win.h"
 #include "ui/autostart.h"
 #include "ui/dialog_focus_win.h"
 #include "ui/settings_layout.h"
@@ -46,8 +48,9 @@ struct WizardState {
   std::vector<WizardStep> steps;
   std::size_t current = 0;
   HWND window = nullptr;
-  HFONT title_font = nullptr, body_font = nullptr, note_font = nullptr, button_font = nullptr, glyph_font = nullptr;
-  HICON icon = nullptr;
+  // Made at the window's DPI by the layout, which makes them anew at a DPI change.
+  UniqueFont title_font, body_font, note_font, button_font, glyph_font;
+  UniqueIcon icon;
   bool glyph_font_found = false;  // the symbol font exists; else the plain glyphs in the message face
   std::vector<std::uint32_t> picture;
   std::int32_t picture_width = 1, picture_height = 1;
@@ -95,12 +98,6 @@ WizardSystemColours system_colours() {
   return c;
 }
 
-bool high_contrast_on() {
-  HIGHCONTRASTW hc{};
-  hc.cbSize = sizeof(hc);
-  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
 // The consent store's Value under the three places, in order; a value that cannot be read as a
 // string in 128 bytes is skipped.
 bool read_location_off() {
@@ -121,31 +118,20 @@ bool read_location_off() {
   return false;
 }
 
-void release_owned(WizardState& s) {
-  for (HFONT* f : {&s.title_font, &s.body_font, &s.note_font, &s.button_font, &s.glyph_font}) {
-    if (*f != nullptr) DeleteObject(*f);
-    *f = nullptr;
-  }
-  if (s.icon != nullptr) DestroyIcon(s.icon);
-  s.icon = nullptr;
-}
-
-HFONT derived_font(LOGFONTW base, std::uint32_t dpi, std::int32_t dip, LONG weight) {
+UniqueFont derived_font(LOGFONTW base, std::uint32_t dpi, std::int32_t dip, LONG weight) {
   base.lfHeight = -px(dip, dpi);
   base.lfWidth = 0;
   base.lfWeight = weight;
   base.lfQuality = CLEARTYPE_QUALITY;
-  return CreateFontIndirectW(&base);
+  return UniqueFont(CreateFontIndirectW(&base));
 }
 
 // The face the system really chose for a font.
 std::wstring face_of(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  const ScreenDc dc;
+  const SelectedObject selected(dc.get(), font);
   wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  GetTextFaceW(dc.get(), LF_FACESIZE, face);
   return face;
 }
 
@@ -169,17 +155,10 @@ std::u16string glyph_text(HDC dc, const WizardState& s, WizardStep step) {
 
 class GdiMeasure final : public WizardMeasure {
  public:
-  GdiMeasure(HWND window, const WizardState& s) : window_(window), dc_(GetDC(window)) {
-    fonts_[0] = s.title_font;
-    fonts_[1] = s.body_font;
-    fonts_[2] = s.note_font;
-    fonts_[3] = s.button_font;
-    old_ = SelectObject(dc_, s.body_font);
-  }
-  ~GdiMeasure() {
-    SelectObject(dc_, old_);
-    ReleaseDC(window_, dc_);
-  }
+  GdiMeasure(HWND window, const WizardState& s)
+      : dc_(window),
+        fonts_{s.title_font.get(), s.body_font.get(), s.note_font.get(), s.button_font.get()},
+        restore_(dc_.get(), s.body_font.get()) {}
   GdiMeasure(const GdiMeasure&) = delete;
   GdiMeasure& operator=(const GdiMeasure&) = delete;
 
@@ -187,7 +166,7 @@ class GdiMeasure final : public WizardMeasure {
     select(font);
     const std::u16string w = wide(text);
     RECT r{0, 0, width, 0};
-    DrawTextW(dc_, wchars(w), static_cast<int>(w.size() - 1), &r,
+    DrawTextW(dc_.get(), wchars(w), static_cast<int>(w.size() - 1), &r,
               DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL);
     return std::max<std::int32_t>(r.bottom - r.top, 1);
   }
@@ -195,27 +174,17 @@ class GdiMeasure final : public WizardMeasure {
     select(font);
     const std::u16string w = wide(text);
     SIZE size{};
-    GetTextExtentPoint32W(dc_, wchars(w), static_cast<int>(w.size() - 1), &size);
+    GetTextExtentPoint32W(dc_.get(), wchars(w), static_cast<int>(w.size() - 1), &size);
     return size.cx;
   }
 
  private:
-  void select(WizardFont font) { SelectObject(dc_, fonts_[static_cast<int>(font)]); }
-  HWND window_;
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
+  // The fonts change within the scope; the context's own is selected back at its end.
+  void select(WizardFont font) { SelectObject(dc_.get(), fonts_[static_cast<int>(font)]); }
+  WindowDc dc_;
   HFONT fonts_[4] = {};
+  SelectedObject restore_;
 };
-
-void set_text(HWND control, std::string_view text) { SetWindowTextW(control, wchars(wide(text))); }
-
-std::u16string window_text(HWND control) {
-  const int n = GetWindowTextLengthW(control);
-  std::u16string buf(static_cast<std::size_t>(std::max(n, 0)) + 1, u'\0');
-  const int got = GetWindowTextW(control, reinterpret_cast<wchar_t*>(buf.data()), n + 1);
-  buf.resize(static_cast<std::size_t>(std::max(got, 0)));
-  return buf;
-}
 
 bool register_class(HINSTANCE instance) {
   WNDCLASSEXW wc{};
@@ -252,7 +221,6 @@ HWND item(const WizardState& s, std::uint16_t id) { return GetDlgItem(s.window, 
 void focus_continue(const WizardState& s) { SetFocus(item(s, WIZARD_CONTINUE)); }
 
 void layout(WizardState& s, std::optional<POINT> position) {
-  release_owned(s);
   const HWND window = s.window;
   const std::uint32_t d = std::max<std::uint32_t>(GetDpiForWindow(window), 96);
   s.dpi = d;
@@ -272,18 +240,18 @@ void layout(WizardState& s, std::optional<POINT> position) {
   glyph.lfCharSet = DEFAULT_CHARSET;
   wcscpy_s(glyph.lfFaceName, GLYPH_FACE);
   s.glyph_font = derived_font(glyph, d, 38, FW_NORMAL);
-  s.glyph_font_found = _wcsicmp(face_of(s.glyph_font).c_str(), GLYPH_FACE) == 0;
+  s.glyph_font_found = _wcsicmp(face_of(s.glyph_font.get()).c_str(), GLYPH_FACE) == 0;
   if (!s.glyph_font_found) {
     // The system substitutes some other face whose private-use characters are boxes.
-    DeleteObject(s.glyph_font);
     s.glyph_font = derived_font(base, d, 38, FW_NORMAL);
   }
   const int icon_size = px(WIZARD_ICON_SIZE, d);
-  s.icon = static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, icon_size, icon_size, 0));
-  for (const auto& [id, font] : {std::pair{WIZARD_TITLE, s.title_font}, std::pair{WIZARD_BODY, s.body_font},
-                                std::pair{WIZARD_NOTE, s.note_font}, std::pair{WIZARD_CONTINUE, s.button_font},
-                                std::pair{WIZARD_NOT_NOW, s.body_font}, std::pair{WIZARD_DOTS, s.note_font}}) {
+  s.icon.reset(static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, icon_size, icon_size, 0)));
+  for (const auto& [id, font] :
+       {std::pair{WIZARD_TITLE, s.title_font.get()}, std::pair{WIZARD_BODY, s.body_font.get()},
+        std::pair{WIZARD_NOTE, s.note_font.get()}, std::pair{WIZARD_CONTINUE, s.button_font.get()},
+        std::pair{WIZARD_NOT_NOW, s.body_font.get()}, std::pair{WIZARD_DOTS, s.note_font.get()}}) {
     SendMessageW(item(s, id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
 
@@ -314,12 +282,12 @@ void page(WizardState& s) {
   const WizardStep step = current_step(s);
   const std::size_t i = static_cast<std::size_t>(step);
   const WizardTexts texts = wizard_texts(s.location_off);
-  set_text(item(s, WIZARD_TITLE), texts.title[i]);
-  set_text(item(s, WIZARD_BODY), texts.body[i]);
-  set_text(item(s, WIZARD_NOTE), texts.note[i]);
-  set_text(item(s, WIZARD_CONTINUE), texts.continue_text[i]);
-  set_text(item(s, WIZARD_NOT_NOW), texts.not_now);
-  set_text(item(s, WIZARD_DOTS), wizard_step_of(s.current, s.steps.size()));
+  set_window_text(item(s, WIZARD_TITLE), texts.title[i]);
+  set_window_text(item(s, WIZARD_BODY), texts.body[i]);
+  set_window_text(item(s, WIZARD_NOTE), texts.note[i]);
+  set_window_text(item(s, WIZARD_CONTINUE), texts.continue_text[i]);
+  set_window_text(item(s, WIZARD_NOT_NOW), texts.not_now);
+  set_window_text(item(s, WIZARD_DOTS), wizard_step_of(s.current, s.steps.size()));
   std::vector<WizardPlacement> placements;
   {
     GdiMeasure measure(s.window, s);
@@ -387,16 +355,15 @@ void paint_into(HDC dc, const WizardState& s) {
     const int size = px(WIZARD_ICON_SIZE, d);
     const int x = (px(WIZARD_CLIENT_WIDTH, d) - size) / 2;
     const int y = px(54, d) - (size - px(92, d)) / 2;
-    DrawIconEx(dc, x, y, s.icon, size, size, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, x, y, s.icon.get(), size, size, 0, nullptr, DI_NORMAL);
     return;
   }
-  HGDIOBJ old = SelectObject(dc, s.glyph_font);
+  const SelectedObject font(dc, s.glyph_font.get());
   const std::u16string glyph = glyph_text(dc, s, step);
   SetTextColor(dc, colorref(wizard_glyph_colour(step, s.high_contrast, system_colours())));
   SetBkMode(dc, TRANSPARENT);
   RECT r{px(234, d), px(54, d), px(234, d) + px(92, d), px(146, d)};
   DrawTextW(dc, wchars(glyph), static_cast<int>(glyph.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
 }
 
 void draw_dots(const WizardState& s, const DRAWITEMSTRUCT& di) {
@@ -422,14 +389,13 @@ void draw_button(const WizardState& s, const DRAWITEMSTRUCT& di) {
   const std::vector<std::uint32_t> px = button_pixels(w, h, static_cast<float>(s.dpi) / 96.0f, sys.window, filled,
                                                       colours.fill, focused, sys.window_text);
   blit(di.hDC, px.data(), w, h, di.rcItem.left, di.rcItem.top, 0, 0, w, h);
-  const std::u16string label = window_text(di.hwndItem);
-  HGDIOBJ old = SelectObject(di.hDC, filled ? s.button_font : s.body_font);
+  const std::u16string label = window_text_utf16(di.hwndItem);
+  const SelectedObject font(di.hDC, filled ? s.button_font.get() : s.body_font.get());
   SetTextColor(di.hDC, colorref(colours.text));
   SetBkMode(di.hDC, TRANSPARENT);
   RECT r = di.rcItem;
   DrawTextW(di.hDC, wchars(label), static_cast<int>(label.size()), &r,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(di.hDC, old);
 }
 
 COLORREF static_text_colour(const WizardState& s, int id) {
@@ -459,12 +425,12 @@ void print_into(HDC dc, const WizardState& s) {
       draw_button(s, di);
       continue;
     }
-    const std::u16string text = window_text(c);
-    HGDIOBJ old = SelectObject(dc, id == WIZARD_TITLE ? s.title_font : id == WIZARD_BODY ? s.body_font : s.note_font);
+    const std::u16string text = window_text_utf16(c);
+    const HFONT shown = id == WIZARD_TITLE ? s.title_font.get() : id == WIZARD_BODY ? s.body_font.get() : s.note_font.get();
+    const SelectedObject font(dc, shown);
     SetTextColor(dc, static_text_colour(s, id));
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, wchars(text), static_cast<int>(text.size()), &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
-    SelectObject(dc, old);
   }
 }
 
@@ -610,10 +576,7 @@ void wizard_next_step() {
 
 LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCDESTROY) {
-    if (STATE && STATE->window == window) {
-      release_owned(*STATE);
-      STATE.reset();
-    }
+    if (STATE && STATE->window == window) STATE.reset();
     return DefWindowProcW(window, message, wparam, lparam);
   }
   // The focus is kept and given back also while a handler runs: a window a handler opens (the
@@ -626,13 +589,9 @@ LRESULT CALLBACK wizard_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
   switch (message) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(window, &ps);
-      {
-        InUse busy(s);
-        paint_into(dc, s);
-      }
-      EndPaint(window, &ps);
+      const PaintDc dc(window);
+      InUse busy(s);
+      paint_into(dc.get(), s);
       return 0;
     }
     case WM_PRINTCLIENT: {

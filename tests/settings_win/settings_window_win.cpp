@@ -329,6 +329,50 @@ TEST_F(SettingsWindowTest, TheProgramIconsFollowTheWindowsDpi) {
   EXPECT_GT(side(ICON_SMALL), GetSystemMetricsForDpi(SM_CXSMICON, 96));
 }
 
+// The font and the icons are the window's own: those of a DPI go once the window holds the
+// next DPI's, and the last go with the window, wherever it is closed from.
+TEST_F(SettingsWindowTest, TheFontAndIconsOfEachDpiAreFreedOnceReplacedOrClosed) {
+  struct Owned {
+    HGDIOBJ font;
+    HICON big;
+    HICON small;
+  };
+  const auto owned = [](HWND w) {
+    const auto icon = [&](WPARAM which) { return reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, which, 0)); };
+    return Owned{reinterpret_cast<HGDIOBJ>(SendMessageW(ctl(w, C::Snowing), WM_GETFONT, 0, 0)), icon(ICON_BIG),
+                 icon(ICON_SMALL)};
+  };
+  // A freed font is no GDI object any more; a destroyed icon gives no bitmaps.
+  const auto expect_alive = [](const Owned& o, bool alive, const char* when) {
+    EXPECT_EQ(GetObjectType(o.font) == OBJ_FONT, alive) << when;
+    EXPECT_EQ(test::icon_size(o.big).cx > 0, alive) << when;
+    EXPECT_EQ(test::icon_size(o.small).cx > 0, alive) << when;
+  };
+  for (const bool close_by_message : {false, true}) {
+    SCOPED_TRACE(close_by_message ? "WM_CLOSE" : "DestroyWindow");
+    const HWND w = open("lang=en\n");
+    ASSERT_NE(w, nullptr);
+    const Owned first = owned(w);
+    ASSERT_NE(first.font, nullptr);
+    expect_alive(first, true, "open");
+    RECT r{};
+    GetWindowRect(w, &r);
+    SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&r));
+    const Owned second = owned(w);
+    EXPECT_NE(second.font, first.font);
+    expect_alive(second, true, "after the DPI change");
+    expect_alive(first, false, "the old DPI's after the change");
+    if (close_by_message) {
+      SendMessageW(w, WM_CLOSE, 0, 0);
+    } else {
+      DestroyWindow(w);
+    }
+    test::pump_settings_messages();
+    ASSERT_FALSE(settings_window().has_value());
+    expect_alive(second, false, "closed");
+  }
+}
+
 TEST_F(SettingsWindowTest, FramesRunWhileTheWindowIsMovedOrAsked) {
   const HWND w = open("lang=en\n");
   ASSERT_NE(w, nullptr);

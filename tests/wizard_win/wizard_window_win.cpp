@@ -254,6 +254,38 @@ TEST_F(WizardTest, CloseBoxOnBallsIsWelcomedToo) {
   EXPECT_TRUE(test::has_log_line("wizard: closed, welcomed=1"));
 }
 
+// The wizard's fonts are its own: a new layout (a DPI change) frees those it replaces, and the
+// last go with the window.
+TEST_F(WizardTest, ItsFontsAreFreedOnceReplacedOrClosed) {
+  const auto fonts = [] {
+    std::vector<HGDIOBJ> out;
+    for (const std::uint16_t id : {WIZARD_TITLE, WIZARD_BODY, WIZARD_NOTE, WIZARD_CONTINUE}) {
+      out.push_back(reinterpret_cast<HGDIOBJ>(SendMessageW(ctl(id), WM_GETFONT, 0, 0)));
+    }
+    return out;
+  };
+  const auto expect_alive = [](const std::vector<HGDIOBJ>& held, bool alive, const char* when) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      EXPECT_EQ(GetObjectType(held[i]) == OBJ_FONT, alive) << when << ", control " << i;
+    }
+  };
+  ASSERT_TRUE(open_wizard(services_, 0, false, false).created);
+  test::pump_messages(wizard_filter_message);
+  const std::vector<HGDIOBJ> first = fonts();
+  expect_alive(first, true, "open");
+  RECT r{};
+  GetWindowRect(*wizard_window(), &r);
+  SendMessageW(*wizard_window(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&r));
+  test::pump_messages(wizard_filter_message);
+  const std::vector<HGDIOBJ> second = fonts();
+  expect_alive(second, true, "laid out again");
+  expect_alive(first, false, "replaced");
+  SendMessageW(*wizard_window(), WM_CLOSE, 0, 0);
+  test::pump_messages(wizard_filter_message);
+  ASSERT_FALSE(wizard_window().has_value());
+  expect_alive(second, false, "closed");
+}
+
 // Enter and Space press the focused button: "Not now" reached with Tab declines, on both
 // steps that offer something; Continue, the default, is pressed where the focus is on it.
 TEST_F(WizardTest, EnterAndSpacePressTheFocusedButton) {
