@@ -12,11 +12,11 @@ namespace korvel {
 
 CpuOverlay::CpuOverlay(CpuOverlay&& o) noexcept
     : raster(std::move(o.raster)),
-      window(std::exchange(o.window, nullptr)),
+      window(std::move(o.window)),
       monitor(o.monitor),
-      memory_dc(std::exchange(o.memory_dc, nullptr)),
-      bitmap(std::exchange(o.bitmap, nullptr)),
-      previous_bitmap(std::exchange(o.previous_bitmap, nullptr)),
+      memory_dc(std::move(o.memory_dc)),
+      bitmap(std::move(o.bitmap)),
+      dib_selected(std::move(o.dib_selected)),
       pixels(std::exchange(o.pixels, nullptr)),
       pending(o.pending),
       shown(o.shown),
@@ -26,11 +26,11 @@ CpuOverlay& CpuOverlay::operator=(CpuOverlay&& o) noexcept {
   if (this != &o) {
     release_dib_surface(*this);
     raster = std::move(o.raster);
-    window = std::exchange(o.window, nullptr);
+    window = std::move(o.window);
     monitor = o.monitor;
-    memory_dc = std::exchange(o.memory_dc, nullptr);
-    bitmap = std::exchange(o.bitmap, nullptr);
-    previous_bitmap = std::exchange(o.previous_bitmap, nullptr);
+    memory_dc = std::move(o.memory_dc);
+    bitmap = std::move(o.bitmap);
+    dib_selected = std::move(o.dib_selected);
     pixels = std::exchange(o.pixels, nullptr);
     pending = o.pending;
     shown = o.shown;
@@ -39,7 +39,10 @@ CpuOverlay& CpuOverlay::operator=(CpuOverlay&& o) noexcept {
   return *this;
 }
 
-CpuOverlay::~CpuOverlay() { release_dib_surface(*this); }
+CpuOverlay::~CpuOverlay() {
+  window.reset();
+  release_dib_surface(*this);
+}
 
 std::span<std::uint32_t> CpuOverlay::pixel_span() const {
   if (pixels == nullptr) return {};
@@ -47,12 +50,9 @@ std::span<std::uint32_t> CpuOverlay::pixel_span() const {
 }
 
 void release_dib_surface(CpuOverlay& o) {
-  if (o.memory_dc != nullptr && o.previous_bitmap != nullptr) SelectObject(o.memory_dc, o.previous_bitmap);
-  if (o.bitmap != nullptr) DeleteObject(o.bitmap);
-  if (o.memory_dc != nullptr) DeleteDC(o.memory_dc);
-  o.previous_bitmap = nullptr;
-  o.bitmap = nullptr;
-  o.memory_dc = nullptr;
+  o.dib_selected = SelectedObject();
+  o.bitmap.reset();
+  o.memory_dc.reset();
   o.pixels = nullptr;
   std::vector<Rect>().swap(o.raster.dirty);
   std::vector<Rect>().swap(o.raster.drawn);
@@ -68,27 +68,26 @@ std::vector<CpuOverlay> create_cpu_overlay(const wchar_t* window_class, HINSTANC
   std::vector<CpuOverlay> out;
   for (const Monitor& m : monitors) {
     const Rect& r = m.rect;
-    const HWND window = CreateWindowExW(CPU_OVERLAY_EX_STYLE, window_class, L"Korvel", WS_POPUP, r.l, r.t, r.r - r.l,
-                                        r.b - r.t, nullptr, nullptr, instance, nullptr);
+    UniqueWindow window(CreateWindowExW(CPU_OVERLAY_EX_STYLE, window_class, L"Korvel", WS_POPUP, r.l, r.t,
+                                        r.r - r.l, r.b - r.t, nullptr, nullptr, instance, nullptr));
     if (window == nullptr) {
       log_line(fmt::format("CreateWindowExW (cpu overlay) failed: {}", GetLastError()));
       continue;
     }
     CpuOverlay o;
-    o.window = window;
     o.monitor = r;
     const TopDownDib dib = create_top_down_dib(r.r - r.l, r.b - r.t);
-    o.bitmap = dib.bitmap;
-    o.memory_dc = CreateCompatibleDC(nullptr);
+    o.bitmap.reset(dib.bitmap);
+    o.memory_dc.reset(CreateCompatibleDC(nullptr));
     if (o.memory_dc == nullptr || o.bitmap == nullptr) {
       log_line(fmt::format("CreateDIBSection failed for {}: {}", debug_text(r), GetLastError()));
-      // Whichever of the two was made goes with the record.
-      DestroyWindow(window);
+      // Whichever of the two was made goes with the record, and the window with it.
       continue;
     }
     o.pixels = dib.bits;
-    o.previous_bitmap = SelectObject(o.memory_dc, o.bitmap);
+    o.dib_selected = SelectedObject(o.memory_dc.get(), o.bitmap.get());
     o.raster = new_raster_state();
+    o.window = std::move(window);
     out.push_back(std::move(o));
   }
   log_line(fmt::format("renderer: cpu (UpdateLayeredWindowIndirect, {} overlay windows, one per monitor)", out.size()));
@@ -110,7 +109,7 @@ bool update_layered(CpuOverlay& o, const std::optional<Rect>& dirty, BYTE alpha)
   info.hdcDst = nullptr;
   info.pptDst = &destination;
   info.psize = &size;
-  info.hdcSrc = o.memory_dc;
+  info.hdcSrc = o.memory_dc.get();
   info.pptSrc = &source;
   info.crKey = 0;
   info.pblend = &blend;
@@ -121,7 +120,7 @@ bool update_layered(CpuOverlay& o, const std::optional<Rect>& dirty, BYTE alpha)
     info.prcDirty = &dirty_in_window;
   }
   static_assert(sizeof(UPDATELAYEREDWINDOWINFO) == 80);
-  return UpdateLayeredWindowIndirect(o.window, &info) != 0;
+  return UpdateLayeredWindowIndirect(o.window.get(), &info) != 0;
 }
 
 }  // namespace
@@ -129,7 +128,7 @@ bool update_layered(CpuOverlay& o, const std::optional<Rect>& dirty, BYTE alpha)
 bool present_cpu_overlay(CpuOverlay& o, const std::optional<Rect>& dirty) {
   if (!update_layered(o, dirty, 255)) return false;
   if (!o.shown) {
-    ShowWindow(o.window, SW_SHOWNOACTIVATE);
+    ShowWindow(o.window.get(), SW_SHOWNOACTIVATE);
     o.shown = true;
   }
   return true;

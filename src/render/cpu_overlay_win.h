@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/handles_win.h"
 #include "render/raster.h"
 
 namespace korvel {
@@ -20,15 +21,16 @@ namespace korvel {
 constexpr DWORD CPU_OVERLAY_EX_STYLE =
     WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
 
-// One monitor's overlay. Owns its drawing surface (released when dropped); the window is
-// destroyed by whoever drops the renderer, before the record.
+// One monitor's overlay. Owns its window and its drawing surface: dropped, the window goes
+// first, then the surface it showed.
 struct CpuOverlay {
   RasterState raster;                 // dirty rectangles, ramps and the last changed rectangle
-  HWND window = nullptr;              // the layered window
+  UniqueWindow window;                // the layered window
   Rect monitor;                       // the monitor's full rectangle: the window's place and size
-  HDC memory_dc = nullptr;            // compatible with the screen, the DIB selected into it
-  HBITMAP bitmap = nullptr;           // the DIB section
-  HGDIOBJ previous_bitmap = nullptr;  // what the memory DC held before; put back before release
+  // The surface, dropped in the reverse order: the DIB is selected out, then it and the DC go.
+  UniqueDc memory_dc;                 // compatible with the screen, the DIB selected into it
+  UniqueBitmap bitmap;                // the DIB section
+  SelectedObject dib_selected;        // the DIB in the memory DC, the DC's own bitmap put back when dropped
   std::uint32_t* pixels = nullptr;    // the DIB's memory: monitor height rows of width words
   std::optional<Rect> pending;        // drawn but not yet sent to the window
   bool shown = false;                 // the window was shown after a complete update
@@ -50,7 +52,8 @@ struct CpuOverlay {
 // raster state's lists; the window is left alone. Safe on a released record.
 void release_dib_surface(CpuOverlay& overlay);
 
-// Releases every record's surface, then empties the list; the windows are left alone.
+// Releases every record's surface, then empties the list, which destroys the windows that are
+// left.
 void release_dib_surfaces(std::vector<CpuOverlay>& overlays);
 
 // One overlay per monitor, in the monitors' order; a monitor whose window or bitmap cannot be

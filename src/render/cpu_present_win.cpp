@@ -15,7 +15,7 @@ CpuFrame draw_cpu_overlays(std::vector<CpuOverlay>& overlays, const DrawList& li
   for (CpuOverlay& c : overlays) {
     c.paused = std::find(paused_rects.begin(), paused_rects.end(), c.monitor) != paused_rects.end();
     if (c.paused) {
-      if (IsWindowVisible(c.window)) ShowWindow(c.window, SW_HIDE);
+      if (IsWindowVisible(c.window.get())) ShowWindow(c.window.get(), SW_HIDE);
       c.shown = false;
       c.pending.reset();
       continue;

@@ -1,5 +1,7 @@
 #include "render/dib_win.h"
 
+#include "core/handles_win.h"
+
 namespace korvel {
 
 TopDownDib create_top_down_dib(std::int32_t width, std::int32_t height) {
@@ -11,14 +13,9 @@ TopDownDib create_top_down_dib(std::int32_t width, std::int32_t height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  const HDC screen = GetDC(nullptr);
-  const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (bitmap == nullptr || bits == nullptr) {
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    return {};
-  }
-  return {bitmap, static_cast<std::uint32_t*>(bits)};
+  UniqueBitmap bitmap(CreateDIBSection(ScreenDc().get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (bitmap == nullptr || bits == nullptr) return {};
+  return {bitmap.release(), static_cast<std::uint32_t*>(bits)};
 }
 
 }  // namespace korvel

@@ -9,7 +9,7 @@
 namespace korvel {
 
 struct TopDownDib {
-  HBITMAP bitmap = nullptr;        // null when it could not be made; the caller deletes it
+  HBITMAP bitmap = nullptr;        // null when it could not be made; the caller holds it (UniqueBitmap)
   std::uint32_t* bits = nullptr;   // width × height words, null with the bitmap
 };
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "core/handles_win.h"
 #include "core/log.h"
 #include "core/os.h"
 #include "core/text.h"
@@ -39,21 +40,6 @@ constexpr FLOAT ROUND_STROKE_MITER_LIMIT = 10;
 constexpr D2D1_COLOR_F TRANSPARENT_BLACK{0, 0, 0, 0};
 constexpr D2D1_COLOR_F OPAQUE_WHITE{1, 1, 1, 1};
 constexpr D2D1_MATRIX_3X2_F IDENTITY_MATRIX{1, 0, 0, 1, 0, 0};
-
-// Destroys a window made by the set-up unless the set-up got through.
-class WindowGuard {
- public:
-  explicit WindowGuard(HWND window) : window_(window) {}
-  ~WindowGuard() {
-    if (window_ != nullptr) DestroyWindow(window_);
-  }
-  WindowGuard(const WindowGuard&) = delete;
-  WindowGuard& operator=(const WindowGuard&) = delete;
-  HWND release() { return std::exchange(window_, nullptr); }
-
- private:
-  HWND window_;
-};
 
 std::string adapter_name(IDXGIDevice* device) {
   ComPtr<IDXGIAdapter> adapter;
@@ -161,11 +147,12 @@ std::string com_error_text(std::string_view step, HRESULT hr) {
   ComPtr<IErrorInfo> info;
   if (GetErrorInfo(0, &info) == S_OK && info) {
     BSTR description = nullptr;
-    if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
+    const HRESULT got = info->GetDescription(&description);
+    const UniqueBstr held(description);
+    if (SUCCEEDED(got) && description != nullptr) {
       const std::u16string_view text(reinterpret_cast<const char16_t*>(description), SysStringLen(description));
       message = std::string(trim_ws(narrow(text)));
     }
-    SysFreeString(description);
   }
   if (message.empty()) message = os::error_text(static_cast<std::uint32_t>(hr));
   return com_error_format(step, static_cast<std::uint32_t>(hr), message);
@@ -192,7 +179,8 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
                                 virtual_screen.t, virtual_screen.r - virtual_screen.l,
                                 virtual_screen.b - virtual_screen.t, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return fail(fmt::format("CreateWindowExW (gpu overlay) failed: {}", GetLastError()));
-  WindowGuard window_guard(window);
+  // Destroyed with the scope unless the set-up gets through.
+  UniqueWindow made(window);
   SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
 
   // The swap chain covers the virtual screen.
@@ -285,12 +273,12 @@ GpuSetup create_gpu_renderer(const wchar_t* window_class, HINSTANCE instance, co
 
   // The staging lists and the target bitmap.
   gpu.sprites = new_sprite_staging();
-  gpu.window = window;
   if (GpuError e = create_target_bitmap(gpu)) return fail(*e);
 
   // The intermediate objects go with this scope.
   log_line(fmt::format("renderer: gpu (Direct2D sprite batch + DirectComposition) on {}", gpu.adapter));
-  ShowWindow(window_guard.release(), SW_SHOWNOACTIVATE);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  gpu.window = std::move(made);
   result.renderer = std::move(gpu);
   return result;
 }
@@ -356,7 +344,7 @@ GpuError draw_gpu(GpuRenderer& gpu, const DrawList& list, std::int32_t left, std
 }
 
 GpuError resize_gpu_overlay(GpuRenderer& gpu, const Rect& virtual_screen) {
-  SetWindowPos(gpu.window, HWND_TOPMOST, virtual_screen.l, virtual_screen.t, virtual_screen.r - virtual_screen.l,
+  SetWindowPos(gpu.window.get(), HWND_TOPMOST, virtual_screen.l, virtual_screen.t, virtual_screen.r - virtual_screen.l,
                virtual_screen.b - virtual_screen.t, SWP_NOACTIVATE);
   const SwapChainSize size = swap_chain_size(virtual_screen);
   if (size.error) return size.error;
@@ -370,6 +358,7 @@ GpuError resize_gpu_overlay(GpuRenderer& gpu, const Rect& virtual_screen) {
 }
 
 void drop_gpu_renderer(GpuRenderer& gpu) {
+  gpu.window.reset();
   gpu.device.Reset();
   gpu.swap_chain.Reset();
   gpu.context.Reset();

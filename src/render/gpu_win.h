@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/geometry.h"
+#include "core/handles_win.h"
 #include "draw/draw.h"
 #include "render/d2d1_3_win.h"
 #include "render/gpu.h"
@@ -46,7 +47,7 @@ struct GpuRenderer {
   ComPtr<ID2D1Bitmap1> target_bitmap;        // the swap chain's back buffer; none while resizing
   std::uint32_t width = 1;                   // the swap chain's size: the virtual screen's, each
   std::uint32_t height = 1;                  // at least 1
-  HWND window = nullptr;                     // the overlay window, destroyed by the shell
+  UniqueWindow window;                       // the overlay window
 
   GpuRenderer() = default;
   GpuRenderer(GpuRenderer&&) = default;
@@ -101,8 +102,8 @@ GpuError draw_gpu(GpuRenderer& gpu, const DrawList& list, std::int32_t left, std
 // Moves the window over a new virtual screen and resizes the swap chain to it.
 GpuError resize_gpu_overlay(GpuRenderer& gpu, const Rect& virtual_screen);
 
-// Releases the drawing objects in a fixed order, then the staging lists and the adapter name.
-// The window is the shell's to destroy, before this.
+// Releases the drawing objects in a fixed order, then the staging lists and the adapter name;
+// the window goes before them.
 void drop_gpu_renderer(GpuRenderer& gpu);
 
 }  // namespace korvel

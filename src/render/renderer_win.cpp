@@ -20,29 +20,30 @@ Renderer create_gpu_overlay(const wchar_t* window_class, HINSTANCE instance, boo
 std::vector<HWND> renderer_windows(const Renderer& r) {
   std::vector<HWND> out;
   if (r.gpu) {
-    if (r.gpu->window != nullptr) out.push_back(r.gpu->window);
+    if (r.gpu->window != nullptr) out.push_back(r.gpu->window.get());
     return out;
   }
   for (const CpuOverlay& o : r.cpu) {
-    if (o.window != nullptr) out.push_back(o.window);
+    if (o.window != nullptr) out.push_back(o.window.get());
   }
   return out;
 }
 
 void blank_renderer(Renderer& r) {
   if (r.gpu) {
-    if (r.gpu->window != nullptr) ShowWindow(r.gpu->window, SW_HIDE);
+    if (r.gpu->window != nullptr) ShowWindow(r.gpu->window.get(), SW_HIDE);
     return;
   }
   for (CpuOverlay& o : r.cpu) {
-    if (!blank_cpu_overlay(o)) ShowWindow(o.window, SW_HIDE);
+    if (!blank_cpu_overlay(o)) ShowWindow(o.window.get(), SW_HIDE);
   }
 }
 
 void replace_renderer(Renderer& renderer) {
   Renderer old = std::exchange(renderer, Renderer{});
   renderer.origin = old.origin;
-  for (HWND w : renderer_windows(old)) DestroyWindow(w);
+  // Every window goes before what any of them showed.
+  for (CpuOverlay& o : old.cpu) o.window.reset();
   if (old.gpu) {
     drop_gpu_renderer(*old.gpu);
   } else {

@@ -38,7 +38,6 @@ class CpuOverlayWindows : public ::testing::Test {
     RegisterClassW(&wc);
   }
   void TearDown() override {
-    for (CpuOverlay& o : overlays_) DestroyWindow(o.window);
     release_dib_surfaces(overlays_);
   }
   std::string log() const { return test::read_all(dir_.base() / "Korvel" / "korvel.log"); }
@@ -57,15 +56,15 @@ TEST_F(CpuOverlayWindows, OneLayeredClickThroughTopmostWindowPerMonitor) {
   EXPECT_NE(log().find("] renderer: cpu (UpdateLayeredWindowIndirect, 2 overlay windows, one per monitor)\n"),
             std::string::npos);
   for (const CpuOverlay& o : overlays_) {
-    const LONG_PTR ex = GetWindowLongPtrW(o.window, GWL_EXSTYLE);
+    const LONG_PTR ex = GetWindowLongPtrW(o.window.get(), GWL_EXSTYLE);
     for (LONG_PTR bit : std::initializer_list<LONG_PTR>{WS_EX_TOPMOST, WS_EX_TRANSPARENT, WS_EX_TOOLWINDOW, WS_EX_LAYERED, WS_EX_NOACTIVATE}) {
       EXPECT_EQ(ex & bit, bit) << std::hex << bit;
     }
-    EXPECT_EQ(GetWindowLongPtrW(o.window, GWL_STYLE) & WS_POPUP, WS_POPUP);
+    EXPECT_EQ(GetWindowLongPtrW(o.window.get(), GWL_STYLE) & WS_POPUP, WS_POPUP);
     RECT r{};
-    GetWindowRect(o.window, &r);
+    GetWindowRect(o.window.get(), &r);
     EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), o.monitor);
-    EXPECT_FALSE(IsWindowVisible(o.window));  // shown by its first update
+    EXPECT_FALSE(IsWindowVisible(o.window.get()));  // shown by its first update
     EXPECT_FALSE(o.shown);
     EXPECT_FALSE(o.pending.has_value());
     EXPECT_NE(o.pixels, nullptr);
@@ -75,9 +74,9 @@ TEST_F(CpuOverlayWindows, OneLayeredClickThroughTopmostWindowPerMonitor) {
 
   EXPECT_TRUE(present_cpu_overlay(overlays_[0], std::nullopt));
   EXPECT_TRUE(overlays_[0].shown);
-  EXPECT_TRUE(IsWindowVisible(overlays_[0].window));
+  EXPECT_TRUE(IsWindowVisible(overlays_[0].window.get()));
   EXPECT_TRUE(present_cpu_overlay(overlays_[0], Rect{10, 10, 50, 40}));
-  EXPECT_FALSE(IsWindowVisible(overlays_[1].window));
+  EXPECT_FALSE(IsWindowVisible(overlays_[1].window.get()));
 }
 
 TEST_F(CpuOverlayWindows, AMonitorWithoutABitmapGetsNoOverlay) {
@@ -153,24 +152,24 @@ TEST_F(CpuOverlayWindows, AFrameDrawsAndSendsOnlyTheMonitorsThatAreNotPaused) {
   EXPECT_FALSE(f.failure.has_value());
   EXPECT_TRUE(drawn(overlays_[0]));
   EXPECT_TRUE(overlays_[0].shown);
-  EXPECT_TRUE(IsWindowVisible(overlays_[0].window));
+  EXPECT_TRUE(IsWindowVisible(overlays_[0].window.get()));
   EXPECT_FALSE(drawn(overlays_[1]));
   EXPECT_TRUE(overlays_[1].paused);
   EXPECT_FALSE(overlays_[1].shown);
-  EXPECT_FALSE(IsWindowVisible(overlays_[1].window));
+  EXPECT_FALSE(IsWindowVisible(overlays_[1].window.get()));
 
   f = draw_cpu_overlays(overlays_, list, {}, nullptr, std::nullopt);
   EXPECT_TRUE(f.presented);
   EXPECT_TRUE(drawn(overlays_[1]));
   EXPECT_FALSE(overlays_[1].paused);
   EXPECT_TRUE(overlays_[1].shown);
-  EXPECT_TRUE(IsWindowVisible(overlays_[1].window));
+  EXPECT_TRUE(IsWindowVisible(overlays_[1].window.get()));
 
   draw_cpu_overlays(overlays_, list, b_paused, nullptr, std::nullopt);
-  EXPECT_FALSE(IsWindowVisible(overlays_[1].window));
+  EXPECT_FALSE(IsWindowVisible(overlays_[1].window.get()));
   EXPECT_FALSE(overlays_[1].shown);
   EXPECT_FALSE(overlays_[1].pending.has_value());
-  EXPECT_TRUE(IsWindowVisible(overlays_[0].window));
+  EXPECT_TRUE(IsWindowVisible(overlays_[0].window.get()));
   drop_draw_list(list);
 }
 

@@ -122,7 +122,6 @@ TEST_F(GpuSetUp, WithoutCompositionTheSetUpFailsAndLeavesNoWindow) {
     EXPECT_EQ(setup.renderer->width, 1920u);
     EXPECT_EQ(setup.renderer->height, 1080u);
     EXPECT_TRUE(setup.renderer->target_bitmap);
-    DestroyWindow(setup.renderer->window);
     drop_gpu_renderer(*setup.renderer);
     EXPECT_FALSE(setup.renderer->device);
     return;
@@ -183,7 +182,7 @@ TEST_F(GpuSetUp, CreateGpuOverlayFallsBackToTheCpuOverlays) {
   EXPECT_EQ(fallback.origin, RendererOrigin::CpuAfterGpuFailure);
   EXPECT_FALSE(fallback.is_gpu());
   ASSERT_EQ(fallback.cpu.size(), 1u);
-  const HWND window = fallback.cpu[0].window;
+  const HWND window = fallback.cpu[0].window.get();
   EXPECT_EQ(FindWindowW(TEST_CLASS, nullptr), window);
   EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_NOREDIRECTIONBITMAP, 0);
   replace_renderer(fallback);
