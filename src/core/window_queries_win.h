@@ -47,4 +47,8 @@ void set_window_text(HWND window, std::string_view text);
 // The user's high-contrast setting is on (SPI_GETHIGHCONTRAST); off when it cannot be read.
 bool high_contrast_on();
 
+// The system's client-area animations are off (the user asked for reduced motion); a failed
+// query reads as on.
+bool client_animations_off();
+
 }  // namespace korvel

@@ -3,10 +3,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <memory>
-
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/text_win.h"
 
 namespace korvel {
@@ -15,11 +14,6 @@ namespace {
 constexpr std::size_t MAX_ANSWER_BODY = 65536;
 // WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY (Windows 8.1 and later), which mingw's header lacks.
 constexpr DWORD ACCESS_AUTOMATIC_PROXY = 4;
-
-struct InternetCloser {
-  void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
-};
-using Internet = std::unique_ptr<void, InternetCloser>;
 
 HttpAnswer failed(std::string_view step) {
   HttpAnswer a;
@@ -41,7 +35,7 @@ std::optional<std::string> query_header(HINTERNET request, DWORD info, const wch
 
 HttpAnswer http_post(const HttpPost& request, std::chrono::milliseconds limit) {
   const std::u16string agent = wide(request.user_agent);
-  Internet session(WinHttpOpen(wchars(agent), ACCESS_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  UniqueInternet session(WinHttpOpen(wchars(agent), ACCESS_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) {
     session.reset(WinHttpOpen(wchars(agent), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   }
@@ -53,12 +47,12 @@ HttpAnswer http_post(const HttpPost& request, std::chrono::milliseconds limit) {
   std::string host = request.host;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::u16string whost = wide(host);
-  Internet connection(WinHttpConnect(session.get(), wchars(whost), request.port, 0));
+  UniqueInternet connection(WinHttpConnect(session.get(), wchars(whost), request.port, 0));
   if (!connection) return failed("WinHttpConnect");
 
   const std::u16string path = wide(request.path);
   // Certificate checks stay as the system has them: no SECURITY_FLAG_IGNORE_* is ever set.
-  Internet req(WinHttpOpenRequest(connection.get(), L"POST", wchars(path), nullptr, WINHTTP_NO_REFERER,
+  UniqueInternet req(WinHttpOpenRequest(connection.get(), L"POST", wchars(path), nullptr, WINHTTP_NO_REFERER,
                                   WINHTTP_DEFAULT_ACCEPT_TYPES, request.https ? WINHTTP_FLAG_SECURE : 0));
   if (!req) return failed("WinHttpOpenRequest");
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;

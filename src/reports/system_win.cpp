@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/text.h"
 #include "reports/system_win.h"
 
@@ -78,10 +79,13 @@ std::vector<StackFrame> stack_from_context(const CONTEXT& context) {
 
 void write_stderr(std::string_view text) {
   HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+  UniqueHandle console;  // opened here, closed once written
   if (out == nullptr || out == INVALID_HANDLE_VALUE) {
     // A program without a console writes to the console of the one that started it.
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    console.reset(CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr));
+    out = console.get();
     if (out == INVALID_HANDLE_VALUE) return;
   }
   while (!text.empty()) {

@@ -14,6 +14,7 @@
 #include "core/os.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/window_queries_win.h"
 #include "core/workers.h"
 #include "reports/reports.h"
 #include "sim/snowphys.h"
@@ -115,8 +116,7 @@ std::optional<std::string> start_own_program() {
   if (!CreateProcessW(program->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     return os::error_text(GetLastError());
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const ProcessHandles started(pi);  // not waited for
   return std::nullopt;
 }
 
@@ -137,7 +137,7 @@ struct AppStart {
   HINSTANCE instance = nullptr;
   std::vector<Monitor> monitors;  // moved into the frame once it is built
   Rect virtual_rect;              // bounding box of the monitors
-  HWND tray = nullptr;            // the tray window, also NOTICE_WINDOW and HOOK_TARGET
+  HWND tray = nullptr;            // the tray window, also NOTICE_WINDOW and HOOK_TARGET; the frame owns it
   NOTIFYICONDATAW tray_icon{};    // as added; the frame takes a copy
   // The threads beside this one; the shutdown stops and joins them.
   Workers workers;
@@ -314,7 +314,7 @@ void build_frame(AppStart& app) {
   overlay->overlay_class = OVERLAY_CLASS;
   overlay->instance = app.instance;
   overlay->tray_icon = app.tray_icon;
-  overlay->tray_window = app.tray;
+  overlay->tray_window.reset(app.tray);
   overlay->workers = &app.workers;
   overlay->weather = &app.weather;
   overlay->update = &app.update;

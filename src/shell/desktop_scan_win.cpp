@@ -45,7 +45,7 @@ BOOL CALLBACK scan_window_proc(HWND h, LPARAM param) {
 std::vector<DesktopWindow> scan_desktop(Overlay& o) {
   std::vector<std::uint64_t> own;
   for (HWND w : renderer_windows(o.renderer)) own.push_back(handle_id(w));
-  own.push_back(handle_id(o.tray_window));
+  own.push_back(handle_id(o.tray_window.get()));
   // No snow settles on the intro's dimming, nor on the wizard before it fades in.
   for (HWND w : intro_scan_exclusions()) own.push_back(handle_id(w));
   std::vector<DesktopWindow> out;

@@ -61,8 +61,7 @@ bool last_frame(Overlay& o) {
   blank_renderer(o.renderer);
   remove_tray_icon(o.tray_icon, o.workers);
   replace_renderer(o.renderer);
-  DestroyWindow(o.tray_window);
-  o.tray_window = nullptr;
+  o.tray_window.reset();
   return false;
 }
 

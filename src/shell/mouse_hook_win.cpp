@@ -6,7 +6,9 @@
 
 #include <optional>
 
+#include "core/handles_win.h"
 #include "core/log.h"
+#include "core/window_queries_win.h"
 #include "ui/tree_edit.h"
 #include "shell/mouse_hook.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 class WindowsHookSystem final : public HookSystem {
  public:
-  bool shift_held() override { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
+  bool shift_held() override { return key_down(VK_SHIFT); }
 
   bool own_window_at(std::int32_t x, std::int32_t y) override {
     const HWND window = WindowFromPoint(POINT{x, y});
@@ -62,7 +64,7 @@ void mouse_hook_thread(const StopToken& stop) {
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   const DWORD thread = GetCurrentThreadId();
   if (!stop.on_stop([thread] { PostThreadMessageW(thread, WM_QUIT, 0, 0); })) return;
-  const HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook_proc, GetModuleHandleW(nullptr), 0);
+  const UniqueHook hook(SetWindowsHookExW(WH_MOUSE_LL, mouse_hook_proc, GetModuleHandleW(nullptr), 0));
   if (hook == nullptr) {
     log_line(fmt::format("SetWindowsHookExW(WH_MOUSE_LL) failed: {}", GetLastError()));
     return;
@@ -72,7 +74,6 @@ void mouse_hook_thread(const StopToken& stop) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  UnhookWindowsHookEx(hook);
 }
 
 }  // namespace korvel

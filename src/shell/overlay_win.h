@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/handles_win.h"
 #include "core/workers.h"
 #include "render/renderer_win.h"
 #include "render/tile_pool.h"
@@ -38,7 +39,7 @@ struct Overlay {
   std::wstring overlay_class;             // KorvelOverlay, for making overlay windows again
   HINSTANCE instance = nullptr;
   NOTIFYICONDATAW tray_icon{};            // the notification-area icon as it was added
-  HWND tray_window = nullptr;             // the hidden tray window
+  UniqueWindow tray_window;               // the hidden tray window, destroyed by the last frame
   Workers* workers = nullptr;             // run_app's: the shutdown removes the tray icon on one of them
   WeatherHub* weather = nullptr;          // run_app's: the snow Auto follows, and where snowing is told
   UpdateHub* update = nullptr;            // run_app's: the update step's notices and install request
@@ -55,7 +56,7 @@ struct Overlay {
   std::vector<Rect> paused_rects;         // their rectangles, in the same order
   ShyState shy;                           // the screen-sharing timers
   RestWatch rest;                         // whether frames may rest, and while what holds
-  std::vector<HWINEVENTHOOK> desktop_hooks;  // the window events that end a rest; empty until the first frame
+  std::vector<UniqueWinEventHook> desktop_hooks;  // the window events that end a rest; empty until the first frame
   bool desktop_watched = false;           // every one of them was set: without them frames never rest
   std::vector<DesktopWindow> rest_windows;  // the last running frame's scan, which a resting frame's scan must match
   Clock::time_point rest_scanned_at;      // that scan, or a resting frame's since

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/handles_win.h"
 #include "core/log.h"
 #include "core/window_queries_win.h"
 #include "ui/shell_state.h"
@@ -36,10 +37,7 @@ double idle_seconds() {
 }
 
 bool input_desktop_open() {
-  HDESK desk = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
-  if (desk == nullptr) return false;
-  CloseDesktop(desk);
-  return true;
+  return UniqueDesktop(OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS)) != nullptr;
 }
 
 ForegroundFacts foreground_facts(HWND f) {
@@ -57,11 +55,6 @@ ForegroundFacts foreground_facts(HWND f) {
 }
 
 }  // namespace
-
-bool client_animations_off() {
-  BOOL on = TRUE;
-  return SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0) && !on;
-}
 
 bool measure_power_saving() {
   SYSTEM_POWER_STATUS status{};

@@ -11,10 +11,6 @@
 
 namespace korvel {
 
-// The system's client-area animations are off (the user asked for reduced motion); a failed
-// query reads as on.
-bool client_animations_off();
-
 // On battery power, or with battery saver on; false when the state cannot be read.
 bool measure_power_saving();
 

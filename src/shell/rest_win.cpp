@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/handles_win.h"
 #include "core/window_queries_win.h"
 #include "tree/tree_config.h"
 #include "shell/desktop_scan_win.h"
@@ -64,16 +65,13 @@ void watch_desktop(Overlay& o) {
                                             {EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED}};
   o.desktop_watched = true;
   for (const auto& [first, last] : ranges) {
-    HWINEVENTHOOK hook = SetWinEventHook(first, last, nullptr, on_desktop_event, 0, 0, FLAGS);
-    o.desktop_hooks.push_back(hook);
+    UniqueWinEventHook hook(SetWinEventHook(first, last, nullptr, on_desktop_event, 0, 0, FLAGS));
     if (hook == nullptr) o.desktop_watched = false;
+    o.desktop_hooks.push_back(std::move(hook));  // a failed one too: the hooks are asked for once
   }
 }
 
 void unwatch_desktop(Overlay& o) {
-  for (HWINEVENTHOOK hook : o.desktop_hooks) {
-    if (hook != nullptr) UnhookWinEvent(hook);
-  }
   o.desktop_hooks.clear();
   o.desktop_watched = false;
 }

@@ -8,19 +8,11 @@
 namespace korvel {
 namespace {
 
-// Runs f with the raw handle that the installer may close, and keeps what is left of it.
-template <class F>
-bool with_raw_mutex(UniqueHandle& mutex, F&& f) {
-  HANDLE raw = mutex.release();
-  const bool handed_over = f(raw);
-  mutex.reset(raw);
-  return handed_over;
-}
-
-// The start's hand-overs with the raw single-instance mutex, which either may close.
+// The start's hand-overs with the single-instance mutex, which either may close.
 class SystemStartHandover final : public StartHandover {
  public:
-  SystemStartHandover(UpdateHub& hub, HANDLE& mutex, const UpdateArgs& args) : hub_(hub), mutex_(mutex), args_(args) {}
+  SystemStartHandover(UpdateHub& hub, UniqueHandle& mutex, const UpdateArgs& args)
+      : hub_(hub), mutex_(mutex), args_(args) {}
 
   void roll_back(const std::filesystem::path& program, const PendingUpdate& pending) override {
     // The previous version must be able to take the mutex when it starts.
@@ -33,34 +25,31 @@ class SystemStartHandover final : public StartHandover {
 
  private:
   UpdateHub& hub_;
-  HANDLE& mutex_;
+  UniqueHandle& mutex_;
   const UpdateArgs& args_;
 };
 
 }  // namespace
 
 bool update_at_start_win(UpdateHub& hub, UniqueHandle& mutex, const UpdateArgs& args) {
-  return with_raw_mutex(mutex, [&](HANDLE& raw) {
-    const StartEnv env{args, own_exe_path(), updates_dir()};
-    SystemStartHandover handover(hub, raw, args);
-    return update_at_start(hub, env, system_fs(), handover);
-  });
+  const StartEnv env{args, own_exe_path(), updates_dir()};
+  SystemStartHandover handover(hub, mutex, args);
+  return update_at_start(hub, env, system_fs(), handover);
 }
 
 void signal_updated_instance(UpdateHub& hub) {
   const std::optional<std::uint32_t> pid = hub.updated_from_pid.take();
   if (!pid) return;
   const std::u16string name = wide(updated_event_name(*pid));
-  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, reinterpret_cast<const wchar_t*>(name.c_str()));
+  const UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, reinterpret_cast<const wchar_t*>(name.c_str())));
   if (event == nullptr) return;
-  SetEvent(event);
-  CloseHandle(event);
+  SetEvent(event.get());
 }
 
 bool install_at_shutdown(UpdateHub& hub, UniqueHandle& mutex, const UpdateArgs& args) {
   const std::optional<std::string> reason = hub.install_request.take();
   if (!reason) return false;
-  return !with_raw_mutex(mutex, [&](HANDLE& raw) { return install_update(hub, raw, *reason, args.failed_versions); });
+  return !install_update(hub, mutex, *reason, args.failed_versions);
 }
 
 void restore_program_at_exit() {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/handles_win.h"
 #include "core/os.h"
 #include "core/text_win.h"
 #include "shell/desktop_wallpaper_abi_win.h"
@@ -27,11 +28,9 @@ std::string hresult_text(HRESULT hr) {
   return message.empty() ? code : fmt::format("{} ({})", message, code);
 }
 
-// A string the object allocated, as UTF-8; the allocation is freed.
-std::string take_string(LPWSTR s) {
-  std::string out = s == nullptr ? std::string() : narrow(std::u16string_view(reinterpret_cast<const char16_t*>(s)));
-  CoTaskMemFree(s);
-  return out;
+// A string the object allocated, as UTF-8.
+std::string text_of(const UniqueCoTaskString& s) {
+  return s == nullptr ? std::string() : narrow(std::u16string_view(reinterpret_cast<const char16_t*>(s.get())));
 }
 
 struct ReleaseWallpaper {
@@ -60,11 +59,9 @@ class SystemWallpaper final : public WallpaperApi {
   Result<std::string> monitor_path(std::uint32_t i) override {
     LPWSTR s = nullptr;
     const HRESULT hr = w()->vtbl->get_monitor_device_path_at(w(), i, &s);
-    if (FAILED(hr)) {
-      CoTaskMemFree(s);
-      return WallpaperError{hresult_text(hr)};
-    }
-    return take_string(s);
+    const UniqueCoTaskString held(s);  // whatever it allocated, also when it failed
+    if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
+    return text_of(held);
   }
 
   bool attached(const std::string& monitor) override {
@@ -75,11 +72,9 @@ class SystemWallpaper final : public WallpaperApi {
   Result<std::string> get_wallpaper(const std::string& monitor) override {
     LPWSTR s = nullptr;
     const HRESULT hr = w()->vtbl->get_wallpaper(w(), to_wide(monitor).c_str(), &s);
-    if (FAILED(hr)) {
-      CoTaskMemFree(s);
-      return WallpaperError{hresult_text(hr)};
-    }
-    return take_string(s);
+    const UniqueCoTaskString held(s);  // whatever it allocated, also when it failed
+    if (FAILED(hr)) return WallpaperError{hresult_text(hr)};
+    return text_of(held);
   }
 
   std::optional<std::string> set_wallpaper(const std::string& monitor, const std::string& path) override {
@@ -123,13 +118,9 @@ WallpaperQueue& wallpaper_queue() {
 }  // namespace
 
 void set_wallpaper(std::string_view name) {
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  {
-    // Released before the apartment ends.
-    SystemWallpaper api;
-    change_wallpaper(name, api, wallpaper_files());
-  }
-  if (SUCCEEDED(init)) CoUninitialize();
+  const ComApartment apartment(COINIT_MULTITHREADED);
+  SystemWallpaper api;  // released before the apartment ends
+  change_wallpaper(name, api, wallpaper_files());
 }
 
 void wallpaper_mode(std::string_view value) { set_wallpaper(value == "mine" ? std::string_view() : value); }

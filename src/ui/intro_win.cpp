@@ -12,6 +12,7 @@
 #include "core/command_line.h"
 #include "core/handles_win.h"
 #include "core/log.h"
+#include "core/window_queries_win.h"
 #include "ui/intro.h"
 
 namespace korvel {
@@ -38,14 +39,9 @@ class RealIntroSystem final : public IntroSystem {
   bool play_sound(const void* wav) override {
     return PlaySoundW(static_cast<LPCWSTR>(wav), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT) != FALSE;
   }
-  bool key_down(int code) override { return (GetAsyncKeyState(code) & 0x8000) != 0; }
+  bool key_down(int code) override { return korvel::key_down(code); }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 };
-
-bool client_area_animations_off() {
-  BOOL on = TRUE;
-  return SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0) && !on;
-}
 
 bool reduce_motion_asked() {
   const std::vector<std::string> args = process_args();
@@ -151,7 +147,7 @@ bool play_intro(bool play_sound, std::span<const HWND> overlays, IntroSystem& sy
   IntroState s;
   s.system = &system;
   s.overlays.assign(overlays.begin(), overlays.end());
-  s.clock.reduce_motion = client_area_animations_off() || reduce_motion_asked();
+  s.clock.reduce_motion = client_animations_off() || reduce_motion_asked();
   if (play_sound) {
     const void* wav = intro_wav();
     s.sound = wav != nullptr && system.play_sound(wav);

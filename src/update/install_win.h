@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/handles_win.h"
 #include "update/install.h"
 
 namespace korvel {
 
 class WinHandover final : public Handover {
  public:
-  // Takes over the single-instance mutex handle: release_mutex closes it and sets it to null.
-  explicit WinHandover(HANDLE& mutex) : mutex_(mutex) {}
+  // Works on the caller's single-instance mutex: release_mutex closes it, leaving it empty.
+  explicit WinHandover(UniqueHandle& mutex) : mutex_(mutex) {}
   ~WinHandover();
   WinHandover(const WinHandover&) = delete;
   WinHandover& operator=(const WinHandover&) = delete;
@@ -31,21 +32,19 @@ class WinHandover final : public Handover {
 
   // The new version's process while it is kept (null otherwise): the tests let it end before
   // the wait begins.
-  HANDLE new_process() const { return process_.hProcess; }
+  HANDLE new_process() const { return process_.process.get(); }
 
  private:
-  void close_process();
-
-  HANDLE& mutex_;
-  HANDLE event_ = nullptr;
-  PROCESS_INFORMATION process_{};
+  UniqueHandle& mutex_;
+  UniqueHandle event_;
+  ProcessHandles process_;
 };
 
 // Installs the staged update when the stored feed and the staged file still pass, and hands
 // over to it. True when this process must end at once (the mutex handle is then closed and
-// null); false when nothing was installed (the handle is untouched). failed_versions: those
+// empty); false when nothing was installed (the handle is untouched). failed_versions: those
 // this start was told did not start (UpdateArgs), which are not installed again.
-bool install_update(UpdateHub& hub, HANDLE& mutex, std::string_view reason,
+bool install_update(UpdateHub& hub, UniqueHandle& mutex, std::string_view reason,
                     const std::vector<std::string>& failed_versions);
 
 }  // namespace korvel

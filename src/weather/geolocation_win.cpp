@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 
+#include "core/handles_win.h"
 #include "core/log.h"
 #include "weather/geolocation_abi_win.h"
 #include "weather/weather.h"
@@ -90,6 +92,12 @@ const Runtime& runtime() {
   return rt;
 }
 
+// A string of the runtime, deleted by the runtime when dropped.
+struct HstringDeleter {
+  void operator()(Hstring s) const { runtime().delete_string(s); }
+};
+using UniqueHstring = std::unique_ptr<HstringHeader, HstringDeleter>;
+
 // An agile factory serves every later attempt; only the weather thread asks for it.
 std::mutex FACTORY_LOCK;
 ActivationFactory* AGILE_FACTORY = nullptr;
@@ -105,15 +113,17 @@ HRESULT factory_from_library(Hstring name, Ref<ActivationFactory>& factory) {
     const std::size_t dot = base.rfind('.');
     if (dot == std::string::npos) return last;
     base.resize(dot);
-    const HMODULE library = LoadLibraryExA((base + ".dll").c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    UniqueLibrary library(LoadLibraryExA((base + ".dll").c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (library == nullptr) continue;
     GetFactory get = nullptr;
-    look_up(library, "DllGetActivationFactory", get);
+    look_up(library.get(), "DllGetActivationFactory", get);
     if (get != nullptr) {
       last = get(name, reinterpret_cast<ActivationFactory**>(factory.out()));
-      if (SUCCEEDED(last) && factory.get() != nullptr) return S_OK;  // the library stays loaded
+      if (SUCCEEDED(last) && factory.get() != nullptr) {
+        library.release();  // stays loaded: the factory's code lives in it
+        return S_OK;
+      }
     }
-    FreeLibrary(library);
   }
 }
 
@@ -128,9 +138,11 @@ HRESULT geolocator_factory(Ref<ActivationFactory>& factory) {
   }
   const Runtime& rt = runtime();
   if (FAILED(rt.missing)) return rt.missing;
-  Hstring name = nullptr;
-  HRESULT hr = rt.create_string(GEOLOCATOR_CLASS, static_cast<UINT32>(wcslen(GEOLOCATOR_CLASS)), &name);
+  Hstring created = nullptr;
+  HRESULT hr = rt.create_string(GEOLOCATOR_CLASS, static_cast<UINT32>(wcslen(GEOLOCATOR_CLASS)), &created);
   if (FAILED(hr)) return hr;
+  const UniqueHstring held(created);
+  const Hstring name = held.get();
   hr = rt.get_activation_factory(name, IID_ACTIVATION_FACTORY, factory.out());
   if (hr == NOT_INITIALIZED) {
     void* cookie = nullptr;  // kept: this thread stays in the multithreaded apartment
@@ -140,7 +152,6 @@ HRESULT geolocator_factory(Ref<ActivationFactory>& factory) {
   if (FAILED(hr) || factory.get() == nullptr) {
     if (SUCCEEDED(factory_from_library(name, factory))) hr = S_OK;
   }
-  rt.delete_string(name);
   if (FAILED(hr)) return hr;
   if (factory.get() == nullptr) return E_POINTER;
   Ref<Object> agile;
@@ -159,7 +170,7 @@ HRESULT geolocator_factory(Ref<ActivationFactory>& factory) {
 struct Completion {
   const CompletedHandlerVtbl* vtbl;
   std::atomic<ULONG> refs{1};
-  HANDLE event;
+  UniqueHandle event;
   GUID iid;
 };
 
@@ -179,15 +190,12 @@ ULONG STDMETHODCALLTYPE completion_add_ref(void* self) { return static_cast<Comp
 ULONG STDMETHODCALLTYPE completion_release(void* self) {
   auto* c = static_cast<Completion*>(self);
   const ULONG left = c->refs.fetch_sub(1) - 1;
-  if (left == 0) {
-    CloseHandle(c->event);
-    delete c;
-  }
+  if (left == 0) delete c;  // with its event
   return left;
 }
 
 HRESULT STDMETHODCALLTYPE completion_invoke(void* self, void*, AsyncStatus) {
-  SetEvent(static_cast<Completion*>(self)->event);
+  SetEvent(static_cast<Completion*>(self)->event.get());
   return S_OK;
 }
 
@@ -203,9 +211,10 @@ HRESULT wait_async(AsyncOperation<R>* operation, const GUID& handler_iid, R* res
   hr = info->vtbl->get_status(info.get(), &status);
   if (FAILED(hr)) return hr;
   if (status == ASYNC_STARTED) {
-    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (event == nullptr) return HRESULT_FROM_WIN32(GetLastError());
-    auto* completion = new Completion{&COMPLETION_VTBL, {1}, event, handler_iid};
+    UniqueHandle made(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (made == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    const HANDLE event = made.get();
+    auto* completion = new Completion{&COMPLETION_VTBL, {1}, std::move(made), handler_iid};
     hr = operation->vtbl->put_completed(operation, completion);
     const DWORD waited = SUCCEEDED(hr) ? WaitForSingleObject(event, OPERATION_BOUND_MS) : WAIT_FAILED;
     completion_release(completion);

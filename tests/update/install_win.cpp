@@ -52,7 +52,7 @@ struct WineInstall {
   std::filesystem::path staged = data.base() / "Korvel" / "update" / "1.3.0.exe";
   std::string previous;  // the previous version's bytes
   std::string fresh;     // the staged version's bytes
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+  UniqueHandle mutex{CreateMutexW(nullptr, FALSE, nullptr)};
   UpdateHub hub;  // the update state of the run that installs
 
   explicit WineInstall(const std::string& fixture) {
@@ -64,7 +64,6 @@ struct WineInstall {
     fresh = test::read_all(staged);
   }
   ~WineInstall() {
-    if (mutex != nullptr) CloseHandle(mutex);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
@@ -93,7 +92,7 @@ struct WineInstall {
   // Starts the program file and waits for it: proof that a runnable program is in place.
   bool runnable() const {
     const auto result = [&] {
-      HANDLE m = nullptr;
+      UniqueHandle m;
       WinHandover h(m);
       return h.start_detached(program, "--probe");
     }();
