@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/log.h"
 #include "render/sprite_atlas.h"
 
 namespace korvel {
-
-std::atomic<bool> GPU_ERASE_FAILURE_LOGGED{false};
-
 namespace {
 
 // A column is stretched from the middle two columns of its ramp strip, rows 1 to 65, so that
@@ -107,8 +105,8 @@ std::span<const Vec2> command_points(const DrawList& list, const DrawCmd& cmd) {
   return std::span<const Vec2>(list.points).subspan(first, count);
 }
 
-GpuError walk_draw_list(GpuSink& sink, SpriteStaging& staged, const DrawList& list, float left, float top,
-                        bool power_saving) {
+GpuError walk_draw_list(GpuSink& sink, SpriteStaging& staged, bool& erase_failure_logged, const DrawList& list,
+                        float left, float top, bool power_saving) {
   sink.begin_draw(left, top);
   GpuError error;
   const std::span<const DrawCmd> cmds(list.cmds);
@@ -144,7 +142,7 @@ GpuError walk_draw_list(GpuSink& sink, SpriteStaging& staged, const DrawList& li
       case DrawTag::ErasePolygon: {
         std::size_t end = i + 1;
         while (end < cmds.size() && cmds[end].tag == DrawTag::ErasePolygon) ++end;
-        if (!sink.erase_polygons(list, cmds.subspan(i, end - i)) && !GPU_ERASE_FAILURE_LOGGED.exchange(true)) {
+        if (!sink.erase_polygons(list, cmds.subspan(i, end - i)) && !std::exchange(erase_failure_logged, true)) {
           log_line("gpu: erase failed, windows over a tree may show it (logged once)");
         }
         i = end - 1;

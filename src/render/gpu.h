@@ -4,7 +4,6 @@
 // the walk to Direct2D; tests send it to a recording fake.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -92,15 +91,13 @@ class GpuSink {
   ~GpuSink() = default;
 };
 
-// Set once the erase failure has been logged, so that it is logged once per process.
-extern std::atomic<bool> GPU_ERASE_FAILURE_LOGGED;
-
 // One frame: BeginDraw, every command of the list in order (sprites, columns and spans staged
 // and drawn by as few sprite-batch draws as the order allows), EndDraw, and, when nothing
 // failed, Present with sync interval 2 while saving power, else 1. The result is the first
-// error. The staging lists are empty afterwards.
-GpuError walk_draw_list(GpuSink& sink, SpriteStaging& staged, const DrawList& list, float left, float top,
-                        bool power_saving);
+// error. The staging lists are empty afterwards. A failed erase is logged once while
+// erase_failure_logged, the run's, is false, which it sets.
+GpuError walk_draw_list(GpuSink& sink, SpriteStaging& staged, bool& erase_failure_logged, const DrawList& list,
+                        float left, float top, bool power_saving);
 
 // The points of a Polygon or ErasePolygon command, cut to those the list holds.
 std::span<const Vec2> command_points(const DrawList& list, const DrawCmd& cmd);

@@ -338,9 +338,11 @@ ComPtr<ID2D1PathGeometry1> path_geometry_from_points(ID2D1Factory1* factory, std
   return geometry;
 }
 
-GpuError draw_gpu(GpuRenderer& gpu, const DrawList& list, std::int32_t left, std::int32_t top, bool power_saving) {
+GpuError draw_gpu(GpuRenderer& gpu, bool& erase_failure_logged, const DrawList& list, std::int32_t left,
+                  std::int32_t top, bool power_saving) {
   Direct2DSink sink(gpu);
-  return walk_draw_list(sink, gpu.sprites, list, static_cast<float>(left), static_cast<float>(top), power_saving);
+  return walk_draw_list(sink, gpu.sprites, erase_failure_logged, list, static_cast<float>(left),
+                        static_cast<float>(top), power_saving);
 }
 
 GpuError resize_gpu_overlay(GpuRenderer& gpu, const Rect& virtual_screen) {

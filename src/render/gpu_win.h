@@ -96,8 +96,10 @@ GpuError flush_sprites(GpuRenderer& gpu);
 ComPtr<ID2D1PathGeometry1> path_geometry_from_points(ID2D1Factory1* factory, std::span<const Vec2> points);
 
 // One frame of the list, drawn with the virtual screen's corner (left, top) at the window's
-// origin, presented with sync interval 2 while saving power, else 1.
-GpuError draw_gpu(GpuRenderer& gpu, const DrawList& list, std::int32_t left, std::int32_t top, bool power_saving);
+// origin, presented with sync interval 2 while saving power, else 1; erase_failure_logged as
+// walk_draw_list has it.
+GpuError draw_gpu(GpuRenderer& gpu, bool& erase_failure_logged, const DrawList& list, std::int32_t left,
+                  std::int32_t top, bool power_saving);
 
 // Moves the window over a new virtual screen and resizes the swap chain to it.
 GpuError resize_gpu_overlay(GpuRenderer& gpu, const Rect& virtual_screen);

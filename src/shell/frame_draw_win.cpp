@@ -29,7 +29,7 @@ void use_cpu_overlays(Overlay& o, RendererOrigin origin) {
 DrawTimes draw_gpu_frame(Overlay& o, const DrawList& list, Clock::time_point start) {
   DrawTimes t;
   const Clock::time_point built = Clock::now();
-  const GpuError error = draw_gpu(*o.renderer.gpu, list, o.virtual_rect.l, o.virtual_rect.t, o.power_saving);
+  const GpuError error = draw_gpu(*o.renderer.gpu, o.gpu_erase_failure_logged, list, o.virtual_rect.l, o.virtual_rect.t, o.power_saving);
   const Clock::time_point end = Clock::now();
   t.render = built - start;
   t.present = end - built;

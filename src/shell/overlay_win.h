@@ -68,6 +68,7 @@ struct Overlay {
   double idle_seconds = 0;                // since the user's last input
   std::optional<SnowKind> applied_kind;   // the snow kind last applied to the World; none before the first
   bool power_saving = false;              // on battery power or with battery saver on
+  bool gpu_erase_failure_logged = false;  // a GPU erase failed and was logged: once a run, whichever renderer
   bool ignore_away = false;               // --ignore-away
   bool overlay_hidden = false;            // the overlay windows are hidden for a pause
   bool shy_paused = false;                // the snow is paused because of screen sharing

@@ -18,7 +18,7 @@ class SystemStartHandover final : public StartHandover {
     // The previous version must be able to take the mutex when it starts.
     WinHandover handover(mutex_);
     handover.release_mutex();
-    rollback(system_fs(), handover, program, pending.new_version, pending.old_version, false);
+    rollback(hub_, system_fs(), handover, program, pending.new_version, pending.old_version, false);
   }
 
   bool install_at_launch() override { return install_update(hub_, mutex_, "launch", args_.failed_versions); }

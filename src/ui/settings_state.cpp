@@ -2,28 +2,11 @@
 
 #include "ui/autostart.h"
 
-#include "core/locked.h"
 #include "core/settings.h"
 #include "ui/settings_controls.h"
 
 namespace korvel {
-namespace {
-
-Locked<std::optional<bool>> REPORTS_AT_OPEN;
-
-}  // namespace
-
-std::atomic<bool> HIGH_CONTRAST{false};
-
 SettingsChoices load_settings_choices() { return settings_choices_from(settings_load(), autostart_enabled()); }
-
-std::optional<bool> reports_at_open() { return REPORTS_AT_OPEN.copy(); }
-
-void note_reports_at_open(bool reports) {
-  REPORTS_AT_OPEN.with([&](std::optional<bool>& v) {
-    if (!v) v = reports;
-  });
-}
 
 RefreshState gather_state(const SettingsSession& session, const WeatherView& weather, const UiFlags& flags,
                           const SettingsReads& reads) {

@@ -2,7 +2,6 @@
 // layout and refresh found), owned by the window's own record; and what a refresh gathers.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,12 +43,5 @@ RefreshState gather_state(const SettingsSession& session, const WeatherView& wea
 
 // Reads the choices from settings.txt and the place start with Windows is kept.
 SettingsChoices load_settings_choices();
-
-// The crash-reports choice at the first opening in this run; set once.
-std::optional<bool> reports_at_open();
-void note_reports_at_open(bool reports);
-
-// Windows high-contrast mode is on (read at each opening and on a colour change).
-extern std::atomic<bool> HIGH_CONTRAST;
 
 }  // namespace korvel

@@ -53,7 +53,6 @@ constexpr int LATER_BUTTON = 1001;
 constexpr COLORREF SEPARATOR_COLOUR = RGB(227, 227, 227);
 constexpr COLORREF NOTE_COLOUR = RGB(92, 92, 92);
 
-std::atomic<bool> CLASS_REGISTERED{false};
 thread_local std::optional<SettingsWindow> WINDOW;
 
 // What the open window owns at its DPI, which its record lends out (SettingsWindow::font,
@@ -183,7 +182,6 @@ DpiResources dpi_resources(SettingsWindow& w, UINT dpi) {
 }
 
 bool register_class(HINSTANCE instance) {
-  if (CLASS_REGISTERED.load()) return true;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = settings_wnd_proc;
@@ -196,7 +194,6 @@ bool register_class(HINSTANCE instance) {
     log_line(fmt::format("settings: RegisterClassExW failed: {}", GetLastError()));
     return false;
   }
-  CLASS_REGISTERED = true;
   return true;
 }
 
@@ -486,12 +483,12 @@ COLORREF text_colour(HWND control) {
   if (!IsWindowEnabled(control)) return GetSysColor(COLOR_GRAYTEXT);
   const int id = GetDlgCtrlID(control);
   if (!is_note_id(static_cast<std::uint16_t>(id))) return GetSysColor(COLOR_WINDOWTEXT);
-  return HIGH_CONTRAST.load() ? GetSysColor(COLOR_GRAYTEXT) : NOTE_COLOUR;
+  return WINDOW && WINDOW->high_contrast ? GetSysColor(COLOR_GRAYTEXT) : NOTE_COLOUR;
 }
 
 void paint_separators(HDC dc) {
   if (!WINDOW) return;
-  const COLORREF colour = HIGH_CONTRAST.load() ? GetSysColor(COLOR_WINDOWTEXT) : SEPARATOR_COLOUR;
+  const COLORREF colour = WINDOW->high_contrast ? GetSysColor(COLOR_WINDOWTEXT) : SEPARATOR_COLOUR;
   const UniqueBrush brush(CreateSolidBrush(colour));
   const int l = scale_px(SETTINGS_LEFT, WINDOW->dpi);
   const int r = scale_px(SETTINGS_RIGHT, WINDOW->dpi);
@@ -555,8 +552,7 @@ std::optional<HWND> open_settings(POINT at, UiServices& services) {
   SettingsSession session;
   session.page = services.settings_page;
   session.choices = load_settings_choices();
-  note_reports_at_open(session.choices.reports);
-  HIGH_CONTRAST = high_contrast_on();
+  if (!services.reports_at_open) services.reports_at_open = session.choices.reports;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &mi);
@@ -572,6 +568,7 @@ std::optional<HWND> open_settings(POINT at, UiServices& services) {
   SettingsWindow w;
   w.window = window;
   w.services = &services;
+  w.high_contrast = high_contrast_on();
   OWNED = dpi_resources(w, GetDpiForWindow(window));
   init_common_controls();
   create_controls(window, instance, session.page);
@@ -618,7 +615,7 @@ void settings_layout(SettingsWindow& w) {
   in.list_closed = list.bottom - list.top;
   in.page = std::min<std::uint32_t>(w.session.page, 2);
   // The rows the last refresh decided on, as its view saw the program's state.
-  const std::optional<bool> reports = reports_at_open();
+  const std::optional<bool> reports = w.services->reports_at_open;
   in.when = layout_conditions(w.session.layout.values, reports && checked(child(window, C::Reports)) != *reports);
   const std::vector<std::string> notes = type_note_texts();
   in.type_notes = notes;
@@ -709,7 +706,7 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
       return 0;
     case WM_SETTINGCHANGE:
     case WM_SYSCOLORCHANGE:
-      HIGH_CONTRAST = high_contrast_on();
+      if (WINDOW && WINDOW->window == window) WINDOW->high_contrast = high_contrast_on();
       RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       break;
     case WM_NOTIFY: {

@@ -30,6 +30,7 @@ struct SettingsWindow {
   bool closing = false;            // being destroyed: what its controls send now is no choice
   HWND kept_focus = nullptr;       // the focused control while the window is inactive
   bool taking_on_close = false;    // closing takes what the user left in a control's hands
+  bool high_contrast = false;      // Windows high-contrast mode, read at the opening and on a colour change
 };
 
 // A copy of this thread's record; nothing while no window exists.

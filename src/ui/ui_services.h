@@ -28,6 +28,9 @@ struct UiServices {
   std::uint32_t settings_page = 0;   // the page the next settings window opens on: the last one's
   ShotSamples shot{};                // set by the settings screenshot only
   bool screenshot = false;           // a screenshot mode: its windows leave the foreground alone
+  // The crash-reports choice at the run's first settings window, which tells whether the
+  // restart note is due; set once.
+  std::optional<bool> reports_at_open;
 
   // The shell's functions, which run_app hands in (a one-shot mode only those it needs); an
   // empty entry is skipped.

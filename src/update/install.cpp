@@ -114,13 +114,13 @@ void clear_update_pending() {
   settings_edit([](const std::string& text) { return settings_text_remove(text, "update_pending"); });
 }
 
-void rollback(FsOps& fs, Handover& handover, const std::filesystem::path& program, std::string_view new_version,
-              std::string_view previous_version, bool with_process) {
+void rollback(UpdateHub& hub, FsOps& fs, Handover& handover, const std::filesystem::path& program,
+              std::string_view new_version, std::string_view previous_version, bool with_process) {
   if (with_process) handover.end_new(END_WAIT);
   if (const auto e = put_old_back(fs, program)) log_line(fmt::format("update: rollback failed ({})", *e));
   settings_set("update_failed", new_version);
   clear_update_pending();
-  report_once(fmt::format("update: {} did not start, back to {}", new_version, previous_version));
+  report_once(hub, fmt::format("update: {} did not start, back to {}", new_version, previous_version));
   if (const auto e = handover.start_detached(program, fmt::format("--update-failed={}", new_version))) {
     log_line(fmt::format("update: could not start {} again ({})", previous_version, *e));
   }
@@ -190,7 +190,7 @@ bool install_planned(UpdateHub& hub, const InstallPlan& plan, FsOps& fs, Handove
   if (const auto e = handover.start_new(plan.program, fmt::format("--updated-from={}:{}", plan.running_version, current_process_id()))) {
     log_line(fmt::format("update: could not start {} ({})", plan.version, *e));
     handover.close_event();
-    rollback(fs, handover, plan.program, plan.version, plan.running_version, false);
+    rollback(hub, fs, handover, plan.program, plan.version, plan.running_version, false);
     return true;
   }
   const Handover::Wait outcome = handover.wait_new(plan.handover_wait);
@@ -201,7 +201,7 @@ bool install_planned(UpdateHub& hub, const InstallPlan& plan, FsOps& fs, Handove
     return true;
   }
   log_line(fmt::format("update: {} did not start, back to {}", plan.version, plan.running_version));
-  rollback(fs, handover, plan.program, plan.version, plan.running_version, true);
+  rollback(hub, fs, handover, plan.program, plan.version, plan.running_version, true);
   return true;
 }
 

@@ -100,8 +100,8 @@ bool install_planned(UpdateHub& hub, const InstallPlan& plan, FsOps& fs, Handove
 // After a failed start of the new version (given with_process when it still runs): puts the
 // previous file back, records the failed version, forgets the pending record, reports once
 // and starts the program file with "--update-failed={new}".
-void rollback(FsOps& fs, Handover& handover, const std::filesystem::path& program, std::string_view new_version,
-              std::string_view previous_version, bool with_process);
+void rollback(UpdateHub& hub, FsOps& fs, Handover& handover, const std::filesystem::path& program,
+              std::string_view new_version, std::string_view previous_version, bool with_process);
 
 // When the program file is missing and program.old is there (a failed move in or rollback
 // whose move back and copy both failed), puts .old in its place, renamed or else copied, and

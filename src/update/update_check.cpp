@@ -59,7 +59,7 @@ void show_failed(UpdateHub& hub, bool manual) {
 
 // Reports the first refusal of a run; later ones are only logged.
 void report_first_refusal(UpdateHub& hub, const std::string& line) {
-  if (!hub.refusal_reported.exchange(true)) report_once(line);
+  if (!hub.refusal_reported.exchange(true)) report_once(hub, line);
 }
 
 bool reported_feed_error(FeedError e) {

@@ -1,7 +1,8 @@
 // The self-update of one run, in one record: owned by run_app (a one-shot mode has its own) and
 // handed by reference to the worker, the start-up and shutdown steps, the frame's update step,
 // the tray menu, the settings window and the notice balloons. Each value has its own lock or is
-// atomic, and a lock is held only to copy or replace its value, so no holder ever takes two.
+// atomic, and a lock is held only to copy or replace its value, so no holder ever takes two;
+// the one exception is the reported texts' lock, held while a text goes to the crash reports.
 #pragma once
 
 #include <atomic>
@@ -51,6 +52,8 @@ struct UpdateHub {
   // update_failed in settings.txt does not hold it yet: the rollback could not write the file.
   // Nothing is installed before it is recorded, so a broken release is never installed twice.
   Locked<std::optional<std::string>> unrecorded_failure;
+  // The texts sent to the crash-report service once each (report_once).
+  ReportedTexts reported_texts;
 };
 
 }  // namespace korvel

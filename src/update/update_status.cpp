@@ -8,15 +8,6 @@
 
 namespace korvel {
 
-namespace {
-
-// The texts report_once has sent; its lock is held while a text is handed to the client, so
-// two threads never send one text twice.
-std::mutex REPORTED_LOCK;
-std::vector<std::string> REPORTED_TEXTS;
-
-}  // namespace
-
 UpdateShared UpdateStatusCell::copy() const {
   std::lock_guard lock(mutex_);
   return value_;
@@ -35,16 +26,17 @@ void CheckRequest::wake() {
   cv_.notify_all();
 }
 
-void report_once(std::string_view text) {
-  std::lock_guard lock(REPORTED_LOCK);
-  if (std::find(REPORTED_TEXTS.begin(), REPORTED_TEXTS.end(), text) != REPORTED_TEXTS.end()) return;
-  REPORTED_TEXTS.emplace_back(text);
+void report_once(UpdateHub& hub, std::string_view text) {
+  ReportedTexts& reported = hub.reported_texts;
+  std::lock_guard lock(reported.mutex);
+  if (std::find(reported.texts.begin(), reported.texts.end(), text) != reported.texts.end()) return;
+  reported.texts.emplace_back(text);
   capture_report_message(text, ReportLevel::Warning);
 }
 
-std::vector<std::string> reported_texts() {
-  std::lock_guard lock(REPORTED_LOCK);
-  return REPORTED_TEXTS;
+std::vector<std::string> reported_texts(const UpdateHub& hub) {
+  std::lock_guard lock(hub.reported_texts.mutex);
+  return hub.reported_texts.texts;
 }
 
 void unstage_update(UpdateHub& hub) {

@@ -95,12 +95,19 @@ class CheckRequest {
 
 struct UpdateHub;
 
+// The texts report_once has taken in a run. Its lock is held while a text is handed to the
+// crash-report client, so two threads never send one text twice.
+struct ReportedTexts {
+  mutable std::mutex mutex;
+  std::vector<std::string> texts;  // in the order they came
+};
+
 // Sends the text to the crash-report service as a warning, once per run and text. The texts
 // already sent stay recorded also while reports are off.
-void report_once(std::string_view text);
+void report_once(UpdateHub& hub, std::string_view text);
 
 // The texts report_once has taken in this run, in order.
-std::vector<std::string> reported_texts();
+std::vector<std::string> reported_texts(const UpdateHub& hub);
 
 // After a failed install: Ready(v) becomes Available(v); other states stay.
 void unstage_update(UpdateHub& hub);

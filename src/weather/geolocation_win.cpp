@@ -98,10 +98,6 @@ struct HstringDeleter {
 };
 using UniqueHstring = std::unique_ptr<HstringHeader, HstringDeleter>;
 
-// An agile factory serves every later attempt; only the weather thread asks for it.
-std::mutex FACTORY_LOCK;
-ActivationFactory* AGILE_FACTORY = nullptr;
-
 // The class's own component library, when the system's activation has no factory: the class
 // name cut at its last dot, then at the one before, then at the first, with ".dll". Searched
 // in System32 only, never in the program's own folder.
@@ -127,14 +123,12 @@ HRESULT factory_from_library(Hstring name, Ref<ActivationFactory>& factory) {
   }
 }
 
-HRESULT geolocator_factory(Ref<ActivationFactory>& factory) {
-  {
-    std::lock_guard lock(FACTORY_LOCK);
-    if (AGILE_FACTORY != nullptr) {
-      AGILE_FACTORY->vtbl->add_ref(AGILE_FACTORY);
-      *factory.out() = AGILE_FACTORY;
-      return S_OK;
-    }
+// An agile factory serves every later attempt of the cache's owner.
+HRESULT geolocator_factory(LocationCache& cache, Ref<ActivationFactory>& factory) {
+  if (auto* const kept = static_cast<ActivationFactory*>(cache.factory.get())) {
+    kept->vtbl->add_ref(kept);
+    *factory.out() = kept;
+    return S_OK;
   }
   const Runtime& rt = runtime();
   if (FAILED(rt.missing)) return rt.missing;
@@ -156,11 +150,10 @@ HRESULT geolocator_factory(Ref<ActivationFactory>& factory) {
   if (factory.get() == nullptr) return E_POINTER;
   Ref<Object> agile;
   if (SUCCEEDED(query(factory.get(), IID_AGILE_OBJECT, agile))) {
-    std::lock_guard lock(FACTORY_LOCK);
-    if (AGILE_FACTORY == nullptr) {
-      factory->vtbl->add_ref(factory.get());
-      AGILE_FACTORY = factory.get();
-    }
+    factory->vtbl->add_ref(factory.get());
+    cache.factory = std::shared_ptr<void>(factory.get(), [](void* kept) {
+      static_cast<ActivationFactory*>(kept)->vtbl->release(kept);
+    });
   }
   return S_OK;
 }
@@ -239,9 +232,9 @@ PositionResult denied(const char* why) {
 
 }  // namespace
 
-PositionResult locate_computer() {
+PositionResult locate_computer(LocationCache& cache) {
   Ref<ActivationFactory> factory;
-  HRESULT hr = geolocator_factory(factory);
+  HRESULT hr = geolocator_factory(cache, factory);
   if (FAILED(hr)) return failed_call(hr);
 
   // 1. Ask for access.

@@ -171,7 +171,7 @@ WeatherStatus status_without_weather(const WeatherChoice& choice, const WeatherR
 
 }  // namespace
 
-PositionResult ServiceWeatherSources::locate() { return locate_computer(); }
+PositionResult ServiceWeatherSources::locate() { return locate_computer(location_); }
 
 CitySearchResult ServiceWeatherSources::search(const std::string& city, const std::string& lang) {
   return city_search(service_, city, lang, cancel_);

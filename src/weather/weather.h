@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,9 +43,15 @@ PositionResult geolocation_error(std::uint32_t hresult);
 // line or at exactly 0, 0; else Located, rounded to 0.1°.
 PositionResult position_from(double lat, double lon);
 
+// What one position attempt keeps for the next: the location runtime's factory, when it may be
+// used from any thread (opaque here: the Windows build's). Empty in the native build.
+struct LocationCache {
+  std::shared_ptr<void> factory;
+};
+
 // One position attempt through the Windows location runtime (geolocation_win.cpp); the native
 // build has none.
-PositionResult locate_computer();
+PositionResult locate_computer(LocationCache& cache);
 
 // What a cycle asks of the world outside; the thread uses the real ones, tests their fakes.
 class WeatherSources {
@@ -70,6 +77,7 @@ class ServiceWeatherSources final : public WeatherSources {
  private:
   WeatherService service_;
   const ProcessCancel* cancel_;
+  LocationCache location_;
 };
 
 // The thread's own memory across cycles; never shared, never stored.

@@ -72,9 +72,12 @@ using Ops = std::vector<std::string>;
 
 class GpuWalk : public ::testing::Test {
  protected:
-  GpuError walk(bool power_saving = false) { return walk_draw_list(sink, staged, list, 0, 0, power_saving); }
+  GpuError walk(bool power_saving = false) {
+    return walk_draw_list(sink, staged, erase_failure_logged, list, 0, 0, power_saving);
+  }
   RecordingSink sink;
   SpriteStaging staged = new_sprite_staging();
+  bool erase_failure_logged = false;
   DrawList list = new_draw_list();
 };
 
@@ -92,7 +95,7 @@ TEST_F(GpuWalk, NonSpriteCommandsFlushTheSpritesStagedBeforeThem) {
 }
 
 TEST_F(GpuWalk, AnEmptyListStillClearsEndsAndPresents) {
-  EXPECT_EQ(walk_draw_list(sink, staged, list, -1920, -8, true), std::nullopt);
+  EXPECT_EQ(walk_draw_list(sink, staged, erase_failure_logged, list, -1920, -8, true), std::nullopt);
   EXPECT_EQ(sink.ops, (Ops{"begin -1920 -8", "end", "present 2"}));
 }
 
@@ -104,9 +107,8 @@ TEST_F(GpuWalk, ConsecutiveErasePolygonsAreOneRun) {
   EXPECT_EQ(sink.ops, (Ops{"begin 0 0", "erase 3", "polygon 3", "erase 1", "end", "present 1"}));
 }
 
-TEST_F(GpuWalk, AFailingEraseIsLoggedOncePerProcessAndDrawingGoesOn) {
+TEST_F(GpuWalk, AFailingEraseIsLoggedOnceARunAndDrawingGoesOn) {
   test::ScopedDataDir dir;
-  GPU_ERASE_FAILURE_LOGGED = false;
   sink.erase_ok = false;
   push_erase_polygon(list, TRIANGLE);
   push_fill_rect(list, 0, 0, 1, 1, WHITE);

@@ -211,7 +211,7 @@ TEST_F(Install, ANewVersionThatDoesNotStartIsRolledBack) {
   EXPECT_FALSE(f.has(".bad"));
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);
-  EXPECT_THAT(reported_texts(), Contains("update: 1.3.0 did not start, back to " + RUNNING));
+  EXPECT_THAT(reported_texts(hub), Contains("update: 1.3.0 did not start, back to " + RUNNING));
   EXPECT_THAT(test::log_texts(), ElementsAre("update: installing 1.3.0 (menu)", "update: 1.3.0 did not start, back to " + RUNNING));
 }
 
@@ -323,7 +323,8 @@ TEST(Rollback, WithoutOldStillRecordsTheFailureAndStartsTheProgram) {
   settings_set("update_pending", "1.3.0|" + RUNNING + "|0");
   FaultyFs fs;
   FakeHandover handover;
-  rollback(fs, handover, f.program, "1.3.0", RUNNING, false);
+  UpdateHub hub;
+  rollback(hub, fs, handover, f.program, "1.3.0", RUNNING, false);
   EXPECT_THAT(handover.calls, ElementsAre("start_detached korvel.exe --update-failed=1.3.0"));
   EXPECT_EQ(settings_get("update_failed"), "1.3.0");
   EXPECT_EQ(settings_get("update_pending"), std::nullopt);

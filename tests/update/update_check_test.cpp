@@ -174,7 +174,7 @@ TEST_F(UpdateCheck, RefusedDownloadsLeaveNoPartFileAndAreReportedOnce) {
        },
        true, "download: The system cannot find the file specified."},
   };
-  const std::size_t reports_before = reported_texts().size();
+  const std::size_t reports_before = reported_texts(*hub).size();
   for (const Case& c : cases) {
     env.download_answer = c.download;
     env.version_ok = c.version_ok;
@@ -187,7 +187,7 @@ TEST_F(UpdateCheck, RefusedDownloadsLeaveNoPartFileAndAreReportedOnce) {
     EXPECT_EQ(schedule.next_check, T0 + 86400 * S) << c.reason;  // still a verified feed
   }
   EXPECT_EQ(hub->staged_update.copy(), std::nullopt);
-  const auto reports = reported_texts();
+  const auto reports = reported_texts(*hub);
   ASSERT_LE(reports.size(), reports_before + 1);
   if (reports.size() == reports_before + 1) {
     EXPECT_EQ(reports.back(), "update: download refused (sha256)");
@@ -346,11 +346,11 @@ TEST_F(UpdateCheck, AStagedVersionStaysReadyOnlyWhileTheStoredFeedStillOffersIt)
 }
 
 TEST_F(UpdateCheck, RefusedFeedsAreLoggedAndOnlyBadSignaturesReported) {
-  const std::size_t before = reported_texts().size();
+  const std::size_t before = reported_texts(*hub).size();
   env.feed_answer = [] { return answer("{not json"); };
   EXPECT_FALSE(run_update_check(*hub, env, false));
   EXPECT_EQ(test::log_texts().back(), "update: feed refused (malformed)");
-  EXPECT_EQ(reported_texts().size(), before);
+  EXPECT_EQ(reported_texts(*hub).size(), before);
   EXPECT_FALSE(hub->refusal_reported);
 
   env.feed_answer = [] { return answer(test_keys::signed_feed(release_payload("1.3.0", "{}"), {TestKey::F})); };

@@ -8,10 +8,11 @@ namespace korvel {
 namespace {
 
 TEST(Geolocation, WithoutTheRuntimeClassTheAttemptFailsWithItsError) {
-  const PositionResult r = locate_computer();
+  LocationCache cache;
+  const PositionResult r = locate_computer(cache);
   EXPECT_EQ(r.outcome, PositionOutcome::Failed);
   EXPECT_EQ(r.text, "HRESULT(80040154)");  // class not registered
-  EXPECT_EQ(locate_computer(), r);         // a second attempt the same way
+  EXPECT_EQ(locate_computer(cache), r);    // a second attempt the same way
 }
 
 }  // namespace
