@@ -28,81 +28,42 @@ struct ProcessHandles {
   explicit ProcessHandles(const PROCESS_INFORMATION& started) : process(started.hProcess), thread(started.hThread) {}
 };
 
-struct GdiObjectDeleter {
-  void operator()(HGDIOBJ h) const {
-    if (h != nullptr) DeleteObject(h);
+// The deleter of a holder: the system's call that frees one kind of handle. A unique_ptr never
+// calls it for a null handle.
+template <auto Free>
+struct FreeWith {
+  template <class H>
+  void operator()(H h) const {
+    Free(h);
   }
 };
+// A holder of a handle of the pointer type H, freed with Free when dropped.
+template <class H, auto Free>
+using UniqueOf = std::unique_ptr<std::remove_pointer_t<H>, FreeWith<Free>>;
+
 // A bitmap or another GDI object, deleted when dropped.
-using UniqueGdiObject = std::unique_ptr<void, GdiObjectDeleter>;
+using UniqueGdiObject = UniqueOf<HGDIOBJ, &DeleteObject>;
 // The same, typed, for a caller that hands it on as what it is.
 template <class H>
-using UniqueGdi = std::unique_ptr<std::remove_pointer_t<H>, GdiObjectDeleter>;
+using UniqueGdi = UniqueOf<H, &DeleteObject>;
 using UniqueFont = UniqueGdi<HFONT>;
 using UniqueBrush = UniqueGdi<HBRUSH>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
 
-struct IconDestroyer {
-  void operator()(HICON h) const {
-    if (h != nullptr) DestroyIcon(h);
-  }
-};
 // An icon made or loaded unshared (LoadImageW without LR_SHARED, CreateIconIndirect).
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
-
-struct MenuDestroyer {
-  void operator()(HMENU h) const {
-    if (h != nullptr) DestroyMenu(h);
-  }
-};
+using UniqueIcon = UniqueOf<HICON, &DestroyIcon>;
 // A menu no window holds; destroying it destroys the submenus appended to it.
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
-
-struct DcDeleter {
-  void operator()(HDC h) const {
-    if (h != nullptr) DeleteDC(h);
-  }
-};
+using UniqueMenu = UniqueOf<HMENU, &DestroyMenu>;
 // A device context made by CreateCompatibleDC.
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-struct WindowDestroyer {
-  void operator()(HWND h) const {
-    if (h != nullptr) DestroyWindow(h);
-  }
-};
+using UniqueDc = UniqueOf<HDC, &DeleteDC>;
 // A window of this thread that nothing else destroys.
-using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
-
-struct WinEventUnhooker {
-  void operator()(HWINEVENTHOOK h) const {
-    if (h != nullptr) UnhookWinEvent(h);
-  }
-};
-using UniqueWinEventHook = std::unique_ptr<std::remove_pointer_t<HWINEVENTHOOK>, WinEventUnhooker>;
-
-struct HookUnhooker {
-  void operator()(HHOOK h) const {
-    if (h != nullptr) UnhookWindowsHookEx(h);
-  }
-};
+using UniqueWindow = UniqueOf<HWND, &DestroyWindow>;
+using UniqueWinEventHook = UniqueOf<HWINEVENTHOOK, &UnhookWinEvent>;
 // A hook of SetWindowsHookExW, taken off when dropped.
-using UniqueHook = std::unique_ptr<std::remove_pointer_t<HHOOK>, HookUnhooker>;
-
-struct DesktopCloser {
-  void operator()(HDESK h) const {
-    if (h != nullptr) CloseDesktop(h);
-  }
-};
-using UniqueDesktop = std::unique_ptr<std::remove_pointer_t<HDESK>, DesktopCloser>;
-
-struct LibraryFreer {
-  void operator()(HMODULE h) const {
-    if (h != nullptr) FreeLibrary(h);
-  }
-};
+using UniqueHook = UniqueOf<HHOOK, &UnhookWindowsHookEx>;
+using UniqueDesktop = UniqueOf<HDESK, &CloseDesktop>;
 // A library loaded by LoadLibraryExW; release() keeps it loaded for the rest of the run.
-using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
+using UniqueLibrary = UniqueOf<HMODULE, &FreeLibrary>;
 
 // A WinHTTP session, connection or request handle (HINTERNET). The closer lives in
 // handles_win.cpp, so that including this header does not bring in winhttp.h.
