@@ -574,5 +574,15 @@ TEST_F(UpdateCheck, TheStopEndsARunningCurl) {
   EXPECT_EQ(status().state, UpdateState::Checking);  // nothing learnt, nothing shown
 }
 
+// A warning goes to the crash reports once a run, however often it comes again.
+TEST(ReportOnce, EachTextIsSentOnceARun) {
+  UpdateHub hub;
+  report_once(hub, "update: 1.3.0 did not start, back to 1.2.0");
+  report_once(hub, "update: download refused (sha256)");
+  report_once(hub, "update: 1.3.0 did not start, back to 1.2.0");
+  EXPECT_EQ(reported_texts(hub), (std::vector<std::string>{"update: 1.3.0 did not start, back to 1.2.0",
+                                                           "update: download refused (sha256)"}));
+}
+
 }  // namespace
 }  // namespace korvel
