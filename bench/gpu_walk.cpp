@@ -51,8 +51,9 @@ void BM_WalkHeavyFrame(benchmark::State& state) {
   const DrawList list = heavy_frame();
   SpriteStaging staged = new_sprite_staging();
   CountingSink sink;
+  bool erase_failure_logged = false;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(walk_draw_list(sink, staged, list, 0, 0, false));
+    benchmark::DoNotOptimize(walk_draw_list(sink, staged, erase_failure_logged, list, 0, 0, false));
   }
   benchmark::DoNotOptimize(sink.instances);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * list.cmds.size()));
