@@ -139,6 +139,9 @@ struct AppStart {
   Rect virtual_rect;              // bounding box of the monitors
   HWND tray = nullptr;            // the tray window, also NOTICE_WINDOW and HOOK_TARGET; the frame owns it
   NOTIFYICONDATAW tray_icon{};    // as added; the frame takes a copy
+  // The settings window's wallpaper choices, for the wallpaper thread; declared before the
+  // workers, so that it outlives them.
+  WallpaperQueue wallpapers;
   // The threads beside this one; the shutdown stops and joins them.
   Workers workers;
   float scale = 1;        // system DPI / 96, not clamped
@@ -154,7 +157,7 @@ void hand_over_shell_services(AppStart& app) {
   UiServices& ui = app.ui_services;
   ui.pump_frame = &pump_frame;
   ui.end_intro = &end_intro;
-  ui.start_wallpaper = &start_wallpaper;
+  ui.wallpaper = &app.wallpapers;
 }
 
 // settings.txt as start-up reads it, once, waiting a moment for a file another program holds.
@@ -243,7 +246,8 @@ void start_workers(AppStart& app, const SettingsText& settings) {
     fatal_error("sharing thread");
   }
   // The settings window's wallpaper choices are made here, one after another.
-  if (const auto error = workers.start("wallpaper", wallpaper_thread)) {
+  if (const auto error =
+          workers.start("wallpaper", [&queue = app.wallpapers](const StopToken& stop) { wallpaper_thread(queue, stop); })) {
     log_line(fmt::format("wallpaper thread: {}", *error));
   }
 }

@@ -102,19 +102,6 @@ class SystemWallpaper final : public WallpaperApi {
   std::unique_ptr<DesktopWallpaper, ReleaseWallpaper> object_;
 };
 
-// The choices waiting for the wallpaper thread.
-struct WallpaperQueue {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::string> names;
-  bool stop = false;
-};
-
-WallpaperQueue& wallpaper_queue() {
-  static WallpaperQueue queue;
-  return queue;
-}
-
 }  // namespace
 
 void set_wallpaper(std::string_view name) {
@@ -125,34 +112,32 @@ void set_wallpaper(std::string_view name) {
 
 void wallpaper_mode(std::string_view value) { set_wallpaper(value == "mine" ? std::string_view() : value); }
 
-void start_wallpaper(std::string_view name) {
-  WallpaperQueue& q = wallpaper_queue();
+void WallpaperQueue::choose(std::string_view name) {
   {
-    const std::lock_guard lock(q.mutex);
-    q.names.emplace_back(name);
+    const std::lock_guard lock(mutex_);
+    names_.emplace_back(name);
   }
-  q.wake.notify_one();
+  wake_.notify_one();
 }
 
-void wallpaper_thread(const StopToken& stop) {
-  WallpaperQueue& q = wallpaper_queue();
+void wallpaper_thread(WallpaperQueue& q, const StopToken& stop) {
   if (!stop.on_stop([&q] {
         {
-          const std::lock_guard lock(q.mutex);
-          q.stop = true;
+          const std::lock_guard lock(q.mutex_);
+          q.stop_ = true;
         }
-        q.wake.notify_one();
+        q.wake_.notify_one();
       })) {
     return;
   }
   for (;;) {
     std::string name;
     {
-      std::unique_lock lock(q.mutex);
-      q.wake.wait(lock, [&q] { return q.stop || !q.names.empty(); });
-      if (q.stop) return;
-      name = std::move(q.names.front());
-      q.names.pop_front();
+      std::unique_lock lock(q.mutex_);
+      q.wake_.wait(lock, [&q] { return q.stop_ || !q.names_.empty(); });
+      if (q.stop_) return;
+      name = std::move(q.names_.front());
+      q.names_.pop_front();
     }
     set_wallpaper(name);
   }

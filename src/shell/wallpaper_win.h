@@ -2,9 +2,14 @@
 // settings window hands its choices to.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "core/workers.h"
+#include "ui/ui_services.h"
 
 namespace korvel {
 
@@ -15,11 +20,23 @@ void set_wallpaper(std::string_view name);
 // --wallpaper=: the change on this thread; "mine" is the user's own wallpaper.
 void wallpaper_mode(std::string_view value);
 
-// Hands a choice to the wallpaper thread and returns at once; choices are made one after
-// another, in the order given.
-void start_wallpaper(std::string_view name);
+// The choices waiting for the wallpaper thread, made one after another in the order given; the
+// run owns it, and it outlives the thread.
+class WallpaperQueue final : public WallpaperChoices {
+ public:
+  // Hands a choice to the thread and returns at once.
+  void choose(std::string_view name) override;
 
-// The body of the wallpaper thread: waits for choices without a timer until the stop.
-void wallpaper_thread(const StopToken& stop);
+ private:
+  friend void wallpaper_thread(WallpaperQueue& queue, const StopToken& stop);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> names_;
+  bool stop_ = false;
+};
+
+// The body of the wallpaper thread: waits for the queue's choices without a timer until the stop.
+void wallpaper_thread(WallpaperQueue& queue, const StopToken& stop);
 
 }  // namespace korvel

@@ -366,7 +366,7 @@ void close_settings_window(HWND window);
 class WindowEffects final : public SettingsEffects {
  public:
   explicit WindowEffects(HWND window)
-      : window_(window), start_wallpaper_(WINDOW ? WINDOW->services->start_wallpaper : nullptr) {}
+      : window_(window), wallpaper_(WINDOW ? WINDOW->services->wallpaper : nullptr) {}
 
   bool ask_restart() override {
     SetTimer(window_, FRAME_TIMER, FRAME_TIMER_MS, nullptr);
@@ -375,7 +375,7 @@ class WindowEffects final : public SettingsEffects {
     return restart;
   }
   void start_wallpaper(std::string_view name) override {
-    if (start_wallpaper_) start_wallpaper_(name);
+    if (wallpaper_ != nullptr) wallpaper_->choose(name);
   }
   void set_autostart(bool on) override { korvel::set_autostart(on); }
   bool autostart_enabled() override { return korvel::autostart_enabled(); }
@@ -388,7 +388,7 @@ class WindowEffects final : public SettingsEffects {
 
  private:
   HWND window_;
-  void (*start_wallpaper_)(std::string_view name);  // the shell's, when it gave one
+  WallpaperChoices* wallpaper_;  // the run's, when it gave one
 };
 
 void settings_command(HWND window, std::uint16_t id, std::uint16_t code) {

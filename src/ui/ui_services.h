@@ -16,6 +16,17 @@
 
 namespace korvel {
 
+// Where the settings window's wallpaper choices go: the shell's wallpaper thread, which makes
+// them one after another.
+class WallpaperChoices {
+ public:
+  // Hands a choice over and returns at once; an empty name is the user's own wallpaper.
+  virtual void choose(std::string_view name) = 0;
+
+ protected:
+  ~WallpaperChoices() = default;
+};
+
 // The settings screenshot's sample data on the Snow page; a normal run leaves it empty.
 struct ShotSamples {
   bool all_rows = false;            // every optional row of the Snow page, with sample data
@@ -31,13 +42,13 @@ struct UiServices {
   // The crash-reports choice at the run's first settings window, which tells whether the
   // restart note is due; set once.
   std::optional<bool> reports_at_open;
+  // Where the wallpaper choices go (the run's wallpaper thread); without it a choice is only
+  // remembered in the list.
+  WallpaperChoices* wallpaper = nullptr;
 
   // The shell's functions, which run_app hands in (a one-shot mode only those it needs); an
   // empty entry is skipped.
   void (*pump_frame)() = nullptr;  // one frame, from a window's timer inside its modal loops
-  // Hands a wallpaper choice to the wallpaper thread (empty name: the user's own); without it a
-  // choice is only remembered in the list.
-  void (*start_wallpaper)(std::string_view name) = nullptr;
   void (*end_intro)(std::string_view reason) = nullptr;  // ends a running intro
   // Opens the Windows location settings; the ShellExecuteW result (above 32 is success). Empty:
   // the wizard's own open_location_settings.

@@ -71,6 +71,12 @@ void click(HWND window, C id) {
   test::pump_settings_messages();
 }
 
+// The wallpaper choices the window hands over, in order.
+struct WallpapersSeen final : WallpaperChoices {
+  std::vector<std::string> names;
+  void choose(std::string_view name) override { names.emplace_back(name); }
+};
+
 // What choosing a list item sends.
 void choose(HWND window, C id, int item, WORD code) {
   SendMessageW(ctl(window, id), CB_SETCURSEL, item, 0);
@@ -431,13 +437,15 @@ TEST_F(SettingsWindowTest, AFailedWallpaperChoiceStaysChosen) {
   on_tab_changed(w);
   const HWND list = ctl(w, C::Wallpaper);
   EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 3);
+  WallpaperQueue queue;  // outlives the thread
   Workers workers;
-  ASSERT_EQ(workers.start("wallpaper", wallpaper_thread), std::nullopt);
-  ui_.services.start_wallpaper = &start_wallpaper;
+  ASSERT_EQ(workers.start("wallpaper", [&queue](const StopToken& stop) { wallpaper_thread(queue, stop); }),
+            std::nullopt);
+  ui_.services.wallpaper = &queue;
   // Taken back before the thread goes.
   struct Unhand {
     UiServices& services;
-    ~Unhand() { services.start_wallpaper = nullptr; }
+    ~Unhand() { services.wallpaper = nullptr; }
   } unhand{ui_.services};
   const auto failures = [] {
     const std::vector<std::string> lines = test::log_texts();
@@ -940,7 +948,7 @@ TEST_F(SettingsFocusTest, TheLocationAndPlaceListsCountWhenLeftOrEntered) {
 // Closing the window, with Esc or its close box, while the language or the wallpaper list has
 // the focus after arrow steps takes the stepped choice, as leaving the list does.
 TEST_F(SettingsFocusTest, ClosingTakesTheSteppedLanguageOrWallpaper) {
-  static std::vector<std::string> wallpapers;
+  WallpapersSeen wallpapers;
   struct Case {
     C list;
     int steps;
@@ -956,8 +964,8 @@ TEST_F(SettingsFocusTest, ClosingTakesTheSteppedLanguageOrWallpaper) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("list {} steps {} close box {}", id_of(c.list), c.steps, c.close_box));
-    wallpapers.clear();
-    ui_.services.start_wallpaper = [](std::string_view name) { wallpapers.emplace_back(name); };
+    wallpapers.names.clear();
+    ui_.services.wallpaper = &wallpapers;
     QUESTIONS = 0;
     const HWND w = open("lang=system\n");
     ASSERT_NE(w, nullptr);
@@ -967,7 +975,7 @@ TEST_F(SettingsFocusTest, ClosingTakesTheSteppedLanguageOrWallpaper) {
     activate_with_focus(w, list);
     for (int i = 0; i < c.steps; ++i) key(VK_DOWN);
     EXPECT_EQ(QUESTIONS, 0);
-    EXPECT_TRUE(wallpapers.empty());
+    EXPECT_TRUE(wallpapers.names.empty());
     if (c.close_box) {
       SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
       test::pump_settings_messages();
@@ -979,9 +987,9 @@ TEST_F(SettingsFocusTest, ClosingTakesTheSteppedLanguageOrWallpaper) {
       EXPECT_EQ(settings_get(c.key), c.value);
       EXPECT_EQ(QUESTIONS, std::string_view(c.value) == "en" ? 0 : 1);
     } else {
-      EXPECT_EQ(wallpapers, std::vector<std::string>{c.value});
+      EXPECT_EQ(wallpapers.names, std::vector<std::string>{c.value});
     }
-    ui_.services.start_wallpaper = nullptr;
+    ui_.services.wallpaper = nullptr;
   }
 }
 
@@ -1033,8 +1041,8 @@ void change_control(HWND window, HWND control) {
 // the one it gives back.
 TEST_F(SettingsFocusTest, AKeyboardWalkOfEveryPageNeverLeavesTheFocusNowhere) {
   test::ScopedUserValue run_value{test::RUN_KEY, L"Korvel"};
-  static std::vector<std::string> wallpapers;
-  ui_.services.start_wallpaper = [](std::string_view name) { wallpapers.emplace_back(name); };
+  WallpapersSeen wallpapers;
+  ui_.services.wallpaper = &wallpapers;
   for (std::uint32_t page = 0; page < SETTINGS_PAGE_COUNT; ++page) {
     SCOPED_TRACE(fmt::format("page {}", page_word(page)));
     forget_trees();
@@ -1068,7 +1076,7 @@ TEST_F(SettingsFocusTest, AKeyboardWalkOfEveryPageNeverLeavesTheFocusNowhere) {
     key(VK_ESCAPE);
     EXPECT_FALSE(settings_window().has_value());
   }
-  ui_.services.start_wallpaper = nullptr;
+  ui_.services.wallpaper = nullptr;
   ui_.services.settings_page = 0;
 }
 
