@@ -161,6 +161,16 @@ function(korvel_split_debug_info target)
     VERBATIM)
 endfunction()
 
+# The program's link, for korvel.exe and its test twin at the next version: it starts at
+# korvel_entry (main_win.cpp), which limits library searches to System32 before the run time
+# starts; its debug information goes beside it and its static imports are checked.
+function(korvel_program target)
+  target_link_libraries(${target} PRIVATE korvel_lib)
+  target_link_options(${target} PRIVATE -Wl,-e,korvel_entry)
+  korvel_split_debug_info(${target})
+  korvel_check_static_imports(${target})
+endfunction()
+
 # {fmt} and nlohmann-json are Debian's headers. The cross compiler must not see the rest of
 # /usr/include, so each one is linked into a folder of its own in the build tree.
 macro(korvel_header_only_deps)

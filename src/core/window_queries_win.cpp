@@ -65,6 +65,12 @@ std::string window_text(HWND window) { return narrow(window_text_utf16(window));
 
 void set_window_text(HWND window, std::string_view text) { SetWindowTextW(window, wchars(wide(text))); }
 
+bool owned_by_this_process(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return pid == GetCurrentProcessId();
+}
+
 bool high_contrast_on() {
   HIGHCONTRASTW hc{};
   hc.cbSize = sizeof(hc);

@@ -1,6 +1,6 @@
 // Thin helpers over Win32 that the Windows files of several folders and windows share: a window
 // handle as the plain records carry it, a window's frame, class name, text and monitor, the
-// cursor, the keys and the high-contrast setting.
+// cursor, the keys, the high-contrast setting and the client-area animation setting.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,9 @@ std::string window_text(HWND window);
 
 // Sets the window's text from UTF-8.
 void set_window_text(HWND window, std::string_view text);
+
+// The window belongs to this process.
+bool owned_by_this_process(HWND window);
 
 // The user's high-contrast setting is on (SPI_GETHIGHCONTRAST); off when it cannot be read.
 bool high_contrast_on();

@@ -4,7 +4,6 @@
 
 #include "core/window_queries_win.h"
 #include "ui/settings_window_win.h"
-#include "shell/pause_win.h"
 
 namespace korvel {
 

@@ -50,7 +50,6 @@ struct RunningFrame {
   Clock::time_point step_start;  // the step's time runs from the Shift read to the hook's regions
   Clock::duration step{};
   bool drag_active = false;      // a window drag is being followed
-  float rate = 0;                // the step's snowfall rate
   RestMarks marks;               // what the step read that no window event reports
 };
 
@@ -123,7 +122,6 @@ FrameInput gather_input(Overlay& o, UiFlags& flags, TreeEditSystem& tree_edit, R
   input.cursor = cursor ? Vec2{static_cast<float>(cursor->x), static_cast<float>(cursor->y)} : Vec2{};
   const SnowfallDecision snow = frame_snowfall(o, flags, ws);
   input.rate = snow.rate;
-  run.rate = snow.rate;
   run.marks = rest_marks(o, flags, ws, last_input, cursor);
 
   input.shift = key_down(VK_SHIFT);
@@ -198,7 +196,7 @@ bool running_frame(Overlay& o, FrameMode mode, UiFlags& flags, Clock::time_point
   const DrawList& list = build_scene(o.world);
   const DrawTimes draw = draw_frame(o, list, render_start, run.drag_active);
   keep_stats(o, run, draw, start);
-  note_frame_for_rest(o, {world_at_rest(o.world), run.rate, run.drag_active, overlays_current(o)},
+  note_frame_for_rest(o, {world_at_rest(o.world), input.rate, run.drag_active, overlays_current(o)},
                       std::move(run.marks), std::move(input.windows), start);
   pace(o, mode, start, run.drag_active);
   return true;

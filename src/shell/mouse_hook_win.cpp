@@ -22,9 +22,7 @@ class WindowsHookSystem final : public HookSystem {
   bool own_window_at(std::int32_t x, std::int32_t y) override {
     const HWND window = WindowFromPoint(POINT{x, y});
     if (window == nullptr) return false;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId()) return false;
+    if (!owned_by_this_process(window)) return false;
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0;
   }
 

@@ -22,9 +22,7 @@ std::vector<OwnWindow> own_windows(const std::vector<HWND>& overlays) {
   EnumWindows(
       [](HWND h, LPARAM param) -> BOOL {
         auto& s = *reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        if (pid != GetCurrentProcessId()) return TRUE;
+        if (!owned_by_this_process(h)) return TRUE;
         const auto listed = [h](const std::vector<HWND>& list) { return std::find(list.begin(), list.end(), h) != list.end(); };
         OwnWindow w;
         w.id = handle_id(h);

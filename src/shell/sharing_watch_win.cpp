@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/log.h"
+#include "core/window_queries_win.h"
 #include "ui/shell_state.h"
 #include "ui/snow_state.h"
 #include "shell/sharing_watch.h"
@@ -19,9 +20,7 @@ BOOL CALLBACK sharing_enum_proc(HWND window, LPARAM found) {
   // The program's own windows show no sign, and reading one's title sends it a message that only
   // its thread answers: the user-interface thread, which at shutdown serves none while it waits
   // for this one to stop. Another program's title is read without a message.
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == GetCurrentProcessId()) return TRUE;
+  if (owned_by_this_process(window)) return TRUE;
   wchar_t title[SHARING_TITLE_UNITS] = {};
   const int n = GetWindowTextW(window, title, static_cast<int>(SHARING_TITLE_UNITS));
   const std::u16string_view raw(reinterpret_cast<const char16_t*>(title), n > 0 ? static_cast<std::size_t>(n) : 0);

@@ -23,14 +23,17 @@ HWND focused_control(HWND window) {
   return focus != nullptr && focus != window && IsChild(window, focus) ? focus : nullptr;
 }
 
+HWND still_child(HWND window, HWND kept) {
+  return kept != nullptr && IsWindow(kept) && IsChild(window, kept) ? kept : nullptr;
+}
+
 bool dialog_activate(HWND window, WPARAM wparam, HWND& kept) {
   if (LOWORD(wparam) == WA_INACTIVE) {
     kept = focused_control(window);
     return false;
   }
   if (HIWORD(wparam) != 0) return false;  // minimised: nothing shows a focus
-  const HWND from = kept != nullptr && IsWindow(kept) && IsChild(window, kept) ? kept : nullptr;
-  const HWND target = focus_target(window, from);
+  const HWND target = focus_target(window, still_child(window, kept));
   kept = nullptr;  // the focus is back: nothing is kept till the next deactivation
   if (target == nullptr) return false;
   SetFocus(target);
@@ -40,7 +43,7 @@ bool dialog_activate(HWND window, WPARAM wparam, HWND& kept) {
 void hand_focus_on(HWND window, HWND before) {
   if (before == nullptr || can_take_focus(before)) return;
   if (const HWND now = focused_control(window); now != nullptr && can_take_focus(now)) return;
-  if (!IsWindow(before) || !IsChild(window, before)) return;
+  if (still_child(window, before) == nullptr) return;
   if (const HWND target = focus_target(window, before)) SetFocus(target);
 }
 

@@ -16,6 +16,9 @@ bool can_take_focus(HWND control);
 // is elsewhere or on the window itself.
 HWND focused_control(HWND window);
 
+// A control kept for the focus while it is still one of the window's; null otherwise.
+HWND still_child(HWND window, HWND kept);
+
 // WM_ACTIVATE as a dialog answers it. Deactivated: the focused control is kept in `kept`.
 // Activated (not minimised): the focus goes back to the kept control, or, when it can no longer
 // take it, to the next one that can (the first of the window when none was kept). True when

@@ -41,10 +41,10 @@ bool append_items(HMENU menu, const std::vector<MenuItem>& items) {
 
 }  // namespace
 
-HMENU build_popup_menu(const std::vector<MenuItem>& items) {
+UniqueMenu build_popup_menu(const std::vector<MenuItem>& items) {
   UniqueMenu menu(CreatePopupMenu());
   if (menu == nullptr || !append_items(menu.get(), items)) return nullptr;
-  return menu.release();
+  return menu;
 }
 
 std::uint16_t track_popup_menu(HMENU menu, HWND owner, UINT_PTR frame_timer) {

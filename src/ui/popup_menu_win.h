@@ -5,13 +5,14 @@
 
 #include <vector>
 
+#include "core/handles_win.h"
 #include "ui/tray_menu.h"
 
 namespace korvel {
 
-// The menu with its submenus, checks and greyed items, for the caller to hold (UniqueMenu,
-// which frees the submenus too); null when it could not be built.
-HMENU build_popup_menu(const std::vector<MenuItem>& items);
+// The menu with its submenus, checks and greyed items (freeing it frees the submenus too);
+// empty when it could not be built.
+UniqueMenu build_popup_menu(const std::vector<MenuItem>& items);
 
 // Tracks the menu at the cursor, owned by the window, after making that window the
 // foreground window (without it the menu would not close on a click elsewhere), then posts

@@ -30,7 +30,7 @@ struct SettingsReads {
   std::optional<std::string> shot_city;  // the screenshot's sample city state (ShotSamples)
   Lang lang = Lang::En;                  // the UI language
   std::string edit_text;                 // the city box's text now
-  bool edit_focused = false;             // the city box has the keyboard focus
+  bool edit_focused = false;             // the city box has the focus, or keeps it while the window is inactive
   bool over_fullscreen = false;          // SNOW_OVER_FULLSCREEN
   bool over_maximized = false;           // SNOW_OVER_MAXIMIZED
   UpdateLine update;

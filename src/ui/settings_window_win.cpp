@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -55,8 +54,8 @@ constexpr COLORREF NOTE_COLOUR = RGB(92, 92, 92);
 
 thread_local std::optional<SettingsWindow> WINDOW;
 
-// What the open window owns at its DPI, which its record lends out (SettingsWindow::font,
-// big_icon, small_icon): made with the window, made anew at a DPI change, dropped with it.
+// What the open window owns at its DPI, its font lent out by its record (SettingsWindow::font):
+// made with the window, made anew at a DPI change, dropped with it.
 struct DpiResources {
   UniqueFont font;  // the message font at the window's DPI
   UniqueIcon big_icon;
@@ -174,10 +173,10 @@ DpiResources dpi_resources(SettingsWindow& w, UINT dpi) {
   DpiResources made{UniqueFont(make_font(dpi)), UniqueIcon(load_icon(dpi, true)), UniqueIcon(load_icon(dpi, false))};
   w.dpi = dpi;
   w.font = made.font.get();
-  w.big_icon = made.big_icon.get();
-  w.small_icon = made.small_icon.get();
-  if (w.big_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w.big_icon));
-  if (w.small_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w.small_icon));
+  if (made.big_icon != nullptr) SendMessageW(w.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(made.big_icon.get()));
+  if (made.small_icon != nullptr) {
+    SendMessageW(w.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(made.small_icon.get()));
+  }
   return made;
 }
 
@@ -279,7 +278,7 @@ void resize_to_client(const SettingsWindow& w, std::int32_t width, std::int32_t 
 // that gets the focus back when it is activated again.
 HWND control_in_hand(const SettingsWindow& w) {
   if (const HWND focus = focused_control(w.window)) return focus;
-  return w.kept_focus != nullptr && IsWindow(w.kept_focus) && IsChild(w.window, w.kept_focus) ? w.kept_focus : nullptr;
+  return still_child(w.window, w.kept_focus);
 }
 
 ControlState read_state(HWND window, HWND in_hand, const ControlState& want) {

@@ -20,10 +20,8 @@ namespace korvel {
 // The open window and what it keeps. Present exactly while the window exists.
 struct SettingsWindow {
   HWND window = nullptr;
-  // Lent by the window, which owns them and frees them when it is destroyed or its DPI changes.
+  // Lent by the window, which owns it and frees it when it is destroyed or its DPI changes.
   HFONT font = nullptr;   // the message font at the window's DPI
-  HICON big_icon = nullptr;
-  HICON small_icon = nullptr;
   std::uint32_t dpi = 96;
   UiServices* services = nullptr;  // run_app's (or a one-shot mode's); outlives the window
   SettingsSession session;         // what the window keeps between refreshes

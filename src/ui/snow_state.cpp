@@ -51,7 +51,7 @@ Saved parse_saved_state(std::string_view text) {
       s.snow = static_cast<SnowKind>(i);
       known = true;
     }
-    if (!known) log_bad(SnowKey::Snow, *kind, snow_kind_name(static_cast<std::uint8_t>(s.snow)));
+    if (!known) log_bad(SnowKey::Snow, *kind, snow_kind_name(s.snow));
   }
   if (const auto& shy = value(SnowKey::Shy)) {
     if (*shy == "hide") {
@@ -118,7 +118,7 @@ bool write_snow_state(const Saved& s, SnowKeys known) {
   const std::string_view values[SNOW_KEY_COUNT] = {
       s.snowing ? "1" : "0",
       intensity,
-      snow_kind_name(static_cast<std::uint8_t>(s.snow)),
+      snow_kind_name(s.snow),
       shy_word(s.shy),
       s.shy_snow ? "1" : "0",
   };

@@ -20,7 +20,7 @@ namespace {
 
 // Builds and tracks the menu; the chosen id, 0 when it was dismissed or could not be shown.
 std::uint16_t track_tray_menu(HWND tray, const std::vector<MenuItem>& items) {
-  const UniqueMenu menu(build_popup_menu(items));
+  const UniqueMenu menu = build_popup_menu(items);
   if (menu == nullptr) return 0;
   return track_popup_menu(menu.get(), tray);
 }

@@ -15,7 +15,7 @@ class TrayTreeMenu final : public TreeMenuSystem {
   explicit TrayTreeMenu(HWND tray) : tray_(tray) {}
 
   bool make_menu(const std::vector<MenuItem>& items) override {
-    menu_.reset(build_popup_menu(items));
+    menu_ = build_popup_menu(items);
     return menu_ != nullptr;
   }
 

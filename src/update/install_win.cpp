@@ -35,8 +35,6 @@ std::optional<std::string> start_process(const std::filesystem::path& program, c
 
 }  // namespace
 
-WinHandover::~WinHandover() = default;
-
 std::optional<std::string> WinHandover::create_event() {
   const std::wstring name = to_wide(updated_event_name(GetCurrentProcessId()));
   event_.reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));

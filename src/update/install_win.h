@@ -17,7 +17,6 @@ class WinHandover final : public Handover {
  public:
   // Works on the caller's single-instance mutex: release_mutex closes it, leaving it empty.
   explicit WinHandover(UniqueHandle& mutex) : mutex_(mutex) {}
-  ~WinHandover();
   WinHandover(const WinHandover&) = delete;
   WinHandover& operator=(const WinHandover&) = delete;
 

@@ -38,15 +38,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 constexpr auto BOUND = std::chrono::seconds(30);
 
-bool logged(std::string_view prefix) { return !test::logged_line(prefix).empty(); }
-
 std::size_t start_lines() { return test::count_starting(test::read_log(data_dir() / "korvel.log"), "start v"); }
-
-std::string log_dump() {
-  std::string out;
-  for (const std::string& line : test::log_texts()) out += "  " + line + "\n";
-  return out;
-}
 
 long long ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -112,7 +104,7 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
   test::ScopedDataDir dir;
   test::TrayApp app;
   ASSERT_TRUE(test::start_with_tray(app, L"--cpu --intensity 3.2 --exit-after 120", BOUND));
-  ASSERT_TRUE(test::wait_for("the end of start-up", [] { return logged("windows build "); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the end of start-up", [] { return test::logged("windows build "); }, BOUND));
   ASSERT_TRUE(snow_falls());
 
   ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_UP, VK_RETURN}, BOUND));  // Quit Korvel
@@ -132,7 +124,7 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
   const std::uint64_t bare = lower_quarter_hash();
   const auto last_snow = std::find_if(looks.rbegin(), looks.rend(), [&](const auto& l) { return l.second != bare; });
   const Clock::time_point snow_seen = last_snow == looks.rend() ? chosen : last_snow->first;
-  ASSERT_TRUE(quit.has_value()) << log_dump();
+  ASSERT_TRUE(quit.has_value()) << test::log_all();
   // The snow goes at the start of the last frame, before the overlay's teardown and its 2 s
   // wait, so the last look that saw it was more than 2 s before "quit" on any machine: a busy
   // one only looks less often. Left on the overlay, the snow went with the window, a moment
@@ -145,8 +137,8 @@ TEST(Quit, FromTheTrayMenuTheSnowGoesAtOnceAndTheProgramSoonAfter) {
       << ms_between(snow_seen, *quit) << " ms before \"quit\" (" << looks.size()
       << " looks at the screen, at most " << widest << " ms apart)";
   const std::optional<long long> shutdown = shutdown_ms();
-  ASSERT_TRUE(shutdown.has_value()) << log_dump();
-  EXPECT_LT(*shutdown, 2 * WM_WAIT_MS) << log_dump();
+  ASSERT_TRUE(shutdown.has_value()) << test::log_all();
+  EXPECT_LT(*shutdown, 2 * WM_WAIT_MS) << test::log_all();
   // The log says where the time went, and every thread ended within the bound.
   const std::vector<std::string> lines = test::log_texts();
   ASSERT_GE(lines.size(), 2u);
@@ -168,7 +160,7 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   test::TrayApp app;
   ASSERT_TRUE(test::start_with_tray(app, L"--cpu --exit-after 120", BOUND));
   const EndRestarted end_restarted{app.pid};
-  ASSERT_TRUE(test::wait_for("the end of start-up", [] { return logged("windows build "); }, BOUND));
+  ASSERT_TRUE(test::wait_for("the end of start-up", [] { return test::logged("windows build "); }, BOUND));
   ASSERT_TRUE(test::choose_from_tray_menu(app, {VK_UP, VK_UP, VK_RETURN}, BOUND));  // Settings…
   HWND settings = nullptr;
   ASSERT_TRUE(test::wait_for("the settings window", [&] {
@@ -180,13 +172,13 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   // back about once a second, so a pick that a refresh overtook is made again.
   const HWND list = GetDlgItem(settings, id_of(SettingsControl::Language));
   ASSERT_NE(list, nullptr);
-  for (int tries = 0; tries < 5 && !logged("settings: language=fr"); ++tries) {
+  for (int tries = 0; tries < 5 && !test::logged("settings: language=fr"); ++tries) {
     SendMessageW(list, CB_SETCURSEL, 3, 0);
     SendNotifyMessageW(settings, WM_COMMAND, MAKEWPARAM(id_of(SettingsControl::Language), CBN_SELENDOK),
                        reinterpret_cast<LPARAM>(list));
-    test::wait_for("the language's line", [] { return logged("settings: language="); }, 5s);
+    test::wait_for("the language's line", [] { return test::logged("settings: language="); }, 5s);
   }
-  ASSERT_TRUE(logged("settings: language=fr")) << log_dump();
+  ASSERT_TRUE(test::logged("settings: language=fr")) << test::log_all();
   HWND question = nullptr;
   ASSERT_TRUE(test::wait_for("the restart question", [&] {
     question = test::process_window(app.pid, L"#32770");
@@ -194,22 +186,22 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   }, BOUND));
   PostMessageW(question, TDM_CLICK_BUTTON, 1000, 0);  // Restart
 
-  ASSERT_TRUE(test::wait_for("the restart request", [] { return logged("settings: restarting for the language"); },
+  ASSERT_TRUE(test::wait_for("the restart request", [] { return test::logged("settings: restarting for the language"); },
                              BOUND));
   const Clock::time_point asked = Clock::now();
-  ASSERT_TRUE(test::wait_for("the old instance's end", [] { return test::has_log_line("quit"); }, BOUND)) << log_dump();
+  ASSERT_TRUE(test::wait_for("the old instance's end", [] { return test::has_log_line("quit"); }, BOUND)) << test::log_all();
   const Clock::time_point quit = Clock::now();
-  ASSERT_TRUE(test::wait_for("the new instance's start line", [] { return start_lines() == 2; }, BOUND)) << log_dump();
+  ASSERT_TRUE(test::wait_for("the new instance's start line", [] { return start_lines() == 2; }, BOUND)) << test::log_all();
   EXPECT_EQ(test::wait_exit(app.process, 30000), std::optional<DWORD>(0));
   // The old instance's shutdown takes one wait, and nothing waits between the answer and the
   // shutdown: the dialog's and the settings window's ends take a few hundred milliseconds on a
   // slow busy machine (looking at the log adds a few tens), a hidden window's wait 2 s.
   const std::optional<long long> shutdown = shutdown_ms();
-  ASSERT_TRUE(shutdown.has_value()) << log_dump();
-  EXPECT_LT(*shutdown, 2 * WM_WAIT_MS) << log_dump();
+  ASSERT_TRUE(shutdown.has_value()) << test::log_all();
+  EXPECT_LT(*shutdown, 2 * WM_WAIT_MS) << test::log_all();
   EXPECT_LE(ms_between(asked, quit) - *shutdown, 1000)
       << ms_between(asked, quit) << " ms from the answer to \"quit\", of which the shutdown took " << *shutdown << " ms\n"
-      << log_dump();
+      << test::log_all();
 
   // The old instance logged its end and the restart before the new one started.
   const std::vector<std::string> lines = test::log_texts();
@@ -217,12 +209,12 @@ TEST(Quit, TheRestartForANewLanguageStartsTheNewInstanceSoon) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].starts_with("start v")) starts.push_back(i);
   }
-  ASSERT_EQ(starts.size(), 2u) << log_dump();
+  ASSERT_EQ(starts.size(), 2u) << test::log_all();
   const auto at = [&](std::string_view text) {
     return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), text) - lines.begin());
   };
-  EXPECT_LT(at("quit"), at("settings: restarted for the language")) << log_dump();
-  EXPECT_LT(at("settings: restarted for the language"), starts[1]) << log_dump();
+  EXPECT_LT(at("quit"), at("settings: restarted for the language")) << test::log_all();
+  EXPECT_LT(at("settings: restarted for the language"), starts[1]) << test::log_all();
   ASSERT_TRUE(test::wait_for("the new instance's tray window", [&] { return other_instance(app.pid) != 0; }, BOUND));
 }
 

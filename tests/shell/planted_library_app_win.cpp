@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/handles_win.h"
 #include "feed_test_keys.h"
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
@@ -56,14 +57,14 @@ constexpr Planted PLANTED[] = {
 // The file names of the modules of the process, in lower case.
 std::set<std::wstring> loaded_modules(DWORD pid) {
   std::set<std::wstring> modules;
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  const UniqueHandle held(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+  const HANDLE snapshot = held.get();
   if (snapshot == INVALID_HANDLE_VALUE) return modules;
   MODULEENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
     modules.insert(lower(entry.szModule));
   }
-  CloseHandle(snapshot);
   return modules;
 }
 

@@ -37,7 +37,7 @@ TEST(SnowfallRate, LevelsOverrideAndBattery) {
   }
 }
 
-// The weather's rule for the frame: a forecast's amount byte is the level (none when it does not
+// The weather's rule for the frame: a forecast's amount is the level (none when it does not
 // snow) and its wind and melt push the World; without a forecast the hand-picked amount holds
 // and nothing pushes. Pausing takes the snow and the blizzard, never the wind.
 TEST(DecideSnowfall, ForecastOrHandPickedAmountAndWhatThePauseAndTheBatteryTake) {

@@ -35,11 +35,17 @@ DWORD window_process(HWND window) {
   return pid;
 }
 
-HWND thread_focus(HWND window) {
+std::optional<GUITHREADINFO> gui_thread_info(HWND window) {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
   const DWORD thread = window != nullptr ? GetWindowThreadProcessId(window, nullptr) : 0;
-  return thread != 0 && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+  if (thread == 0 || !GetGUIThreadInfo(thread, &info)) return std::nullopt;
+  return info;
+}
+
+HWND thread_focus(HWND window) {
+  const std::optional<GUITHREADINFO> info = gui_thread_info(window);
+  return info ? info->hwndFocus : nullptr;
 }
 
 std::string control_text(HWND control) {

@@ -29,6 +29,10 @@ HWND process_popup_menu(DWORD pid);
 // The process that owns the window; 0 for none.
 DWORD window_process(HWND window);
 
+// The state of the thread that owns `window` (its focus, its active window), also of another
+// process; nothing when it cannot be read.
+std::optional<GUITHREADINFO> gui_thread_info(HWND window);
+
 // The window that holds the keyboard focus in the thread that owns `window`, also of another
 // process; null when that thread's focus is nowhere.
 HWND thread_focus(HWND window);

@@ -73,9 +73,8 @@ HWND open_other_window() {
   // Until the window's own thread took the switch: a switch back before it did would never
   // reach the window as one.
   const auto active_there = [&] {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndActive : window;
+    const std::optional<GUITHREADINFO> info = gui_thread_info(window);
+    return info ? info->hwndActive : window;
   };
   ::testing::AssertionResult away = wait_for("the test's window in front, the window no longer active", [&] {
     pump_messages();

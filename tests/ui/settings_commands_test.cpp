@@ -57,11 +57,10 @@ struct FakeEffects final : SettingsEffects {
   FakeWindow& w;
 };
 
-// The tree menu requests posted to the tray window.
-int MENU_REQUESTS = 0;
-
+// Counts the tree menu requests posted to the tray window.
 struct CountingPoster final : TrayPoster {
-  bool post(std::uintptr_t, std::uint32_t) override { return ++MENU_REQUESTS > 0; }
+  bool post(std::uintptr_t, std::uint32_t) override { return ++posts > 0; }
+  int posts = 0;
 };
 
 CommandRead read(C id, std::uint16_t code, bool checked = false, std::int32_t selection = 0) {
@@ -343,7 +342,6 @@ class TreePageCommands : public SettingsCommands {
       g.config() = two;
     }
     take_pending_trees();
-    MENU_REQUESTS = 0;
     end_tree_edit_mode();
     HOOK_TARGET = 1;
   }
@@ -398,7 +396,7 @@ TEST_F(TreePageCommands, OffAndOnAgainKeepEveryTreeAndStoreTheFlagOnce) {
 TEST_F(TreePageCommands, TheEditButtonAsksForTheMenuAndChangesNothing) {
   ASSERT_TRUE(run(read(C::EditTree, CLICK)));
   EXPECT_TRUE(TREE_EDIT_MODE);
-  EXPECT_EQ(MENU_REQUESTS, 1);
+  EXPECT_EQ(tray_.posts, 1);
   EXPECT_EQ(test::log_texts().back(), "settings: edit tree");
   EXPECT_FALSE(take_pending_trees());
   EXPECT_EQ(settings(), "lang=en\n");

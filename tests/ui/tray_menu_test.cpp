@@ -74,7 +74,7 @@ TEST(TrayMenuItems, ChecksAndOptionalEntries) {
       // "Hide now" ticks the Shy Snowmen entry itself (id 0) too: it outlasts a restart.
       {"blizzard, hide now", state([](TrayMenuState& s) { s.intensity = AmountLevel::Blizzard; s.shy_mode = ShyMode::HideNow; }), {1}, {1, 13, 0, 41, 43}},
       {"auto checks no amount", state([](TrayMenuState& s) { s.auto_on = true; s.intensity = AmountLevel::Heavy; }), {1}, {1, 14, 40, 43}},
-      {"any shy byte above 1 is off", state([](TrayMenuState& s) { s.shy_mode = static_cast<ShyMode>(7); s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
+      {"a shy mode beyond the three is off", state([](TrayMenuState& s) { s.shy_mode = static_cast<ShyMode>(7); s.shy_hide_snow = false; }), {1}, {1, 11, 42}},
       {"update only", state([](TrayMenuState& s) { s.update_text = "Restart to update to 1.3.0"; }), {60, 0, 1}, {1, 11, 40, 43}},
       {"news only", state([](TrayMenuState& s) { s.news_title = "Snow news"; }), {61, 0, 1}, {1, 11, 40, 43}},
       {"update and news", state([](TrayMenuState& s) { s.update_text = "u"; s.news_title = "n"; }), {60, 61, 0, 1}, {1, 11, 40, 43}},

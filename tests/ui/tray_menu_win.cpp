@@ -22,7 +22,8 @@ TEST(TrayMenuWin, HideNowTicksTheShySnowmenEntry) {
   for (const std::uint8_t mode : {0, 1, 2}) {
     TrayMenuState s;
     s.shy_mode = shy_mode_of(mode);
-    const HMENU menu = build_popup_menu(tray_menu_items(s));
+    const UniqueMenu held = build_popup_menu(tray_menu_items(s));
+    const HMENU menu = held.get();
     ASSERT_NE(menu, nullptr);
     const int at = submenu_position(menu);
     ASSERT_GE(at, 0);
@@ -33,7 +34,6 @@ TEST(TrayMenuWin, HideNowTicksTheShySnowmenEntry) {
     EXPECT_EQ((info.fState & MFS_CHECKED) != 0, mode == 1) << int{mode};
     // The submenu's own "Hide now" is ticked as before.
     EXPECT_EQ((GetMenuState(GetSubMenu(menu, at), 41, MF_BYCOMMAND) & MF_CHECKED) != 0, mode == 1) << int{mode};
-    DestroyMenu(menu);
   }
 }
 

@@ -11,13 +11,11 @@
 
 #include "core/settings.h"
 #include "core/text.h"
-#include "feed_test_keys.h"
 #include "support/desktop_win.h"
 #include "support/korvel_app_win.h"
 #include "support/log_lines.h"
 #include "support/scoped_data_dir.h"
 #include "update/feed.h"
-#include "update/file_checks.h"
 #include "update/installed_copy_win.h"
 #include "update/update_feeds.h"
 #include "update/update_fixtures_win.h"
@@ -39,10 +37,7 @@ std::size_t count_of(const std::vector<std::string>& lines, std::string_view tex
 
 // The stored feed, offering the staged file as 1.3.0 with its size and hash as they are now.
 void store_feed_offering(const std::filesystem::path& staged) {
-  const std::string payload =
-      R"({"schema":1,"release":{"version":"1.3.0","platforms":{"windows-x64":{"url":"https://127.0.0.1/k.exe","sha256":")" +
-      *sha256_file_hex(staged) + R"(","size":)" + std::to_string(std::filesystem::file_size(staged)) + "}}}}";
-  test::write_all(updates_dir() / "feed.json", test_keys::signed_feed(payload, {test_keys::TestKey::R1}));
+  test::write_all(updates_dir() / "feed.json", test::feed_offering(test::read_all(staged), "https://127.0.0.1/k.exe"));
 }
 
 TEST(UpdateStartUnderWine, AnUpdatedStartReportsItselfAndSignalsTheInstaller) {

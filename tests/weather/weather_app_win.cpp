@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/handles_win.h"
 #include "core/settings.h"
 #include "support/desktop_win.h"
 #include "support/fake_curl_win.h"
@@ -92,14 +93,14 @@ TEST(WeatherApp, AutoFollowsTheForecastOfATypedCity) {
 // another test exe's).
 std::size_t running_curls() {
   std::size_t n = 0;
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  const UniqueHandle held(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  const HANDLE snapshot = held.get();
   if (snapshot == INVALID_HANDLE_VALUE) return n;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
     if (_wcsicmp(entry.szExeFile, L"curl.exe") == 0) ++n;
   }
-  CloseHandle(snapshot);
   return n;
 }
 
